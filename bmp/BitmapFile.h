@@ -1,0 +1,109 @@
+// Reader of Windows bitmap (.bmp) files.
+//
+// One reader serves every part of the program that opens a bitmap: the
+// kinestrip converter and the platform's image loader. It depends on nothing
+// but the standard library, so neither of them drags the other in.
+//
+// Every field of the headers is checked against what the file really holds
+// before anything is allocated, and nothing is read outside the bytes given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace bmp {
+
+// Why a file was refused. The words are for a person; the kind is for code.
+enum class Refusal {
+    CannotOpen,   // the file could not be opened or read
+    NotABitmap,   // no "BM" signature, or an info header of no known size
+    CutShort,     // the file ends before its headers or its pixels do
+    Unsupported,  // a valid bitmap of a kind this reader does not decode (JPEG/PNG inside, ...)
+    Damaged,      // headers that contradict themselves or the file (bad bit count, broken RLE, ...)
+};
+
+struct Problem {
+    Refusal kind;
+    std::string reason;  // e.g. "cut short: the pixels need 49152 bytes, the file holds 1024"
+};
+
+// The largest picture accepted, in either direction and in pixels. A damaged
+// header cannot make us allocate more than this allows.
+inline constexpr std::int32_t kMaxDimension = 32768;
+// The largest decoded 24-bit block, in bytes (what a kinestrip record's
+// 32-bit size field and a reader's memory can hold comfortably).
+inline constexpr std::uint64_t kMaxFrameBytes = std::uint64_t{1} << 30;
+
+// How many bytes from the start of the file ParseHeaders needs at most:
+// file header, the largest info header, bit-field masks and a 256-entry palette.
+inline constexpr std::size_t kHeaderWindow = 14 + 124 + 12 + 256 * 4;
+
+// Compression values of the info header.
+inline constexpr std::uint32_t kRgb = 0;
+inline constexpr std::uint32_t kRle8 = 1;
+inline constexpr std::uint32_t kRle4 = 2;
+inline constexpr std::uint32_t kBitFields = 3;
+inline constexpr std::uint32_t kAlphaBitFields = 6;
+
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+
+// What the headers of a bitmap file say, after checking them against the
+// file's size. Fields keep the file's meaning.
+struct Layout {
+    std::int32_t width = 0;        // > 0
+    std::int32_t height = 0;       // as stored, never 0: negative means top row first
+    std::uint16_t bitCount = 0;    // 1, 4, 8, 16, 24 or 32
+    std::uint32_t compression = kRgb;
+    std::uint32_t infoHeaderSize = 0;  // 12 (OS/2 core), 40, 52, 56, 64, 108 or 124
+    std::uint32_t pixelOffset = 0;     // bfOffBits: where the pixel array starts
+    std::uint32_t statedBlockSize = 0; // biSizeImage as stored (may be 0)
+    // Bytes of pixel data at pixelOffset that decoding reads: the rows for
+    // uncompressed kinds, the RLE stream for compressed ones. Always within the file.
+    std::uint64_t blockSize = 0;
+    std::uint64_t sourceRowBytes = 0;  // row length in the file, 4-byte aligned (0 for RLE)
+    std::vector<Rgb> palette;          // for 1, 4 and 8 bits; entries the file holds
+    std::uint32_t redMask = 0, greenMask = 0, blueMask = 0;  // for 16 and 32 bits
+
+    std::int32_t rows() const { return height < 0 ? -height : height; }
+    bool topDown() const { return height < 0; }
+    // Uncompressed 24 bits per pixel: its rows are a kinestrip pixel block
+    // once the first and third byte of every pixel are exchanged.
+    bool isPlain24() const { return bitCount == 24 && compression == kRgb; }
+};
+
+// Row length of a 24-bit frame: 3 × width rounded up to a multiple of 4.
+constexpr std::uint64_t FrameRowBytes(std::int32_t width) {
+    return (std::uint64_t(width > 0 ? width : 0) * 3 + 3) / 4 * 4;
+}
+
+// Reads the headers. fileStart holds the first min(fileSize, kHeaderWindow)
+// bytes of the file (fewer means the file is that short); fileSize is the
+// whole file's length. Returns nullopt and fills problem when the file is refused.
+std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std::uint64_t fileSize,
+                                   Problem& problem);
+
+// Decodes the pixel block (the layout.blockSize bytes at layout.pixelOffset)
+// of any kind into a 24-bit frame: FrameRowBytes(width) bytes per row, each
+// pixel red, green, blue, fill bytes 0, rows in the file's order (bottom row
+// first unless the layout is top-down). Pixels that an RLE stream leaves
+// undefined are black. Returns nullopt and fills problem for a damaged stream.
+std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout,
+                                                    std::span<const std::uint8_t> block,
+                                                    Problem& problem);
+
+// A whole file, decoded.
+struct Bitmap {
+    Layout layout;
+    std::vector<std::uint8_t> frame;  // as DecodeFrame gives it
+};
+
+// Opens, checks and decodes a file; the file is closed on every path.
+std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem);
+
+}  // namespace bmp
