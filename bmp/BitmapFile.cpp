@@ -1,0 +1,1 @@
+#include "bmp/BitmapFile.h"
