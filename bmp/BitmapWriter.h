@@ -1,0 +1,18 @@
+// Writes 24-bit bitmap files, the way back from a kinestrip frame.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace bmp {
+
+// A whole uncompressed 24-bit bitmap file (14-byte file header, 40-byte info
+// header, rows) from a frame in the kinestrip layout: red, green, blue per
+// pixel, FrameRowBytes(width) bytes per row, rows in the order the height's
+// sign gives (negative: top row first), which the file keeps.
+// frame must hold FrameRowBytes(width) × |height| bytes.
+std::vector<std::uint8_t> EncodeBitmap24(std::int32_t width, std::int32_t height,
+                                         std::span<const std::uint8_t> frame);
+
+}  // namespace bmp

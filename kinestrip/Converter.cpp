@@ -1,0 +1,365 @@
+#include "kinestrip/Converter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "bmp/BitmapFile.h"
+#include "kinestrip/FrameHeader.h"
+#include "kinestrip/KinestripReader.h"
+#include "kinestrip/PosixFile.h"
+
+namespace {
+
+// Rows are streamed through a buffer of about this size: big enough that
+// system calls cost nothing next to the copying, small enough to stay in cache.
+constexpr std::size_t kStreamBytes = std::size_t{512} << 10;
+
+struct FrameSize {
+    std::int32_t width;
+    std::int32_t height;
+    bool operator==(const FrameSize&) const = default;
+};
+
+std::string Describe(FrameSize size) {
+    std::string text = std::to_string(size.width) + " x " + std::to_string(size.height);
+    if (size.height < 0) text += " (top row first)";
+    return text;
+}
+
+FrameStatus StatusOf(bmp::Refusal refusal) {
+    switch (refusal) {
+        case bmp::Refusal::CannotOpen: return FrameStatus::CannotOpen;
+        case bmp::Refusal::NotABitmap: return FrameStatus::NotABitmap;
+        case bmp::Refusal::CutShort: return FrameStatus::CutShort;
+        case bmp::Refusal::Unsupported: return FrameStatus::Unsupported;
+        case bmp::Refusal::Damaged: return FrameStatus::Damaged;
+    }
+    return FrameStatus::Damaged;
+}
+
+FrameResult Refuse(const std::string& path, FrameStatus status, std::string reason) {
+    return FrameResult{path, status, std::move(reason)};
+}
+
+// A bitmap whose headers were checked against the file, open for reading.
+struct CheckedBitmap {
+    PosixFile file;
+    bmp::Layout layout;
+    // Decoded pixels for every kind but plain 24-bit, which is streamed.
+    std::vector<std::uint8_t> decoded;
+
+    FrameSize Size() const { return {layout.width, layout.height}; }
+};
+
+std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& refusal) {
+    CheckedBitmap bitmap;
+    int error = 0;
+    bitmap.file = PosixFile::OpenForReading(path, error);
+    std::int64_t size = bitmap.file.IsOpen() ? bitmap.file.Size(error) : -1;
+    if (size < 0) {
+        refusal = Refuse(path, FrameStatus::CannotOpen, "cannot open: " + ErrorText(error));
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> start(std::min<std::uint64_t>(std::uint64_t(size), bmp::kHeaderWindow));
+    const std::int64_t got = bitmap.file.ReadAt(0, start, error);
+    if (got < 0) {
+        refusal = Refuse(path, FrameStatus::CannotOpen, "cannot read: " + ErrorText(error));
+        return std::nullopt;
+    }
+    start.resize(std::size_t(got));
+    bmp::Problem problem;
+    auto layout = bmp::ParseHeaders(start, std::uint64_t(size), problem);
+    if (!layout) {
+        refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
+        return std::nullopt;
+    }
+    bitmap.layout = std::move(*layout);
+    if (!bitmap.layout.isPlain24()) {
+        // Other kinds are small next to what they decode to: read them whole.
+        std::vector<std::uint8_t> block(bitmap.layout.blockSize);
+        const std::int64_t read = bitmap.file.ReadAt(bitmap.layout.pixelOffset, block, error);
+        if (read < 0 || std::uint64_t(read) != block.size()) {
+            refusal = Refuse(path, read < 0 ? FrameStatus::CannotOpen : FrameStatus::CutShort,
+                             read < 0 ? "cannot read: " + ErrorText(error)
+                                      : "cut short: the file shrank while it was read");
+            return std::nullopt;
+        }
+        auto frame = bmp::DecodeFrame(bitmap.layout, block, problem);
+        if (!frame) {
+            refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
+            return std::nullopt;
+        }
+        bitmap.decoded = std::move(*frame);
+    }
+    return bitmap;
+}
+
+// The output kinestrip file, opened for appending only when there is a
+// record to write, and removed again if this call created it and wrote nothing.
+class OutputStrip {
+public:
+    explicit OutputStrip(std::string path) : m_path(std::move(path)) {}
+    OutputStrip(const OutputStrip&) = delete;
+    OutputStrip& operator=(const OutputStrip&) = delete;
+    ~OutputStrip() { Finish(); }
+
+    // Checks an existing output: it must be a kinestrip file whose records
+    // fill it exactly. Learns the size of its frames.
+    bool Inspect(FrameStatus& status, std::string& reason) {
+        struct stat info {};
+        if (::stat(m_path.c_str(), &info) != 0) {
+            if (errno == ENOENT) return true;
+            status = FrameStatus::CannotWrite;
+            reason = "cannot open " + m_path + ": " + ErrorText(errno);
+            return false;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            status = FrameStatus::CannotWrite;
+            reason = m_path + " is not a regular file";
+            return false;
+        }
+        KinestripReader reader;
+        if (!reader.Open(m_path)) {
+            status = FrameStatus::CannotWrite;
+            reason = m_path + ": " + reader.Error();
+            return false;
+        }
+        FrameHeader header;
+        bool first = true;
+        for (;;) {
+            switch (reader.NextHeader(header)) {
+                case KinestripReader::Step::Record:
+                    if (first) m_frameSize = FrameSize{header.width, header.height};
+                    first = false;
+                    continue;
+                case KinestripReader::Step::End:
+                    return true;
+                case KinestripReader::Step::CutShort:
+                    status = FrameStatus::NotAKinestrip;
+                    reason = m_path + " is not a kinestrip file: its records do not fill it (the one at byte " +
+                             std::to_string(reader.RecordOffset()) + " is cut short); it was left untouched";
+                    return false;
+                case KinestripReader::Step::Failed:
+                    status = FrameStatus::CannotWrite;
+                    reason = m_path + ": " + reader.Error();
+                    return false;
+            }
+        }
+    }
+
+    const std::optional<FrameSize>& FrameSizeOfStrip() const { return m_frameSize; }
+    void AdoptFrameSize(FrameSize size) {
+        if (!m_frameSize) m_frameSize = size;
+    }
+
+    // Opens for appending (once); returns errno, or 0.
+    int Open() {
+        if (m_file.IsOpen()) return 0;
+        int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            m_created = fd >= 0;
+        }
+        if (fd < 0) return errno;
+        m_file = PosixFile(fd);
+        int error = 0;
+        const std::int64_t size = m_file.Size(error);
+        if (size < 0) return error;
+        m_length = std::uint64_t(size);
+        return 0;
+    }
+
+    std::uint64_t Length() const { return m_length; }
+    const std::string& Path() const { return m_path; }
+
+    int Write(std::span<const std::uint8_t> bytes) {
+        const int error = m_file.WriteAll(bytes);
+        if (error == 0) m_length += bytes.size();
+        return error;
+    }
+
+    // Cuts the file back to length; returns errno, or 0.
+    int CutBack(std::uint64_t length) {
+        if (::ftruncate(m_file.Descriptor(), off_t(length)) != 0) return errno;
+        m_length = length;
+        return 0;
+    }
+
+    // Closes; returns errno of a failed close (a write the system lost), or 0.
+    int Finish() {
+        if (!m_file.IsOpen()) return 0;
+        const bool empty = m_length == 0;
+        const int error = m_file.Close();
+        if (m_created && empty) ::unlink(m_path.c_str());
+        return error;
+    }
+
+private:
+    std::string m_path;
+    PosixFile m_file;
+    std::optional<FrameSize> m_frameSize;
+    std::uint64_t m_length = 0;
+    bool m_created = false;
+};
+
+// Writes one record. On failure the output is cut back to where the record
+// began and the result says why.
+FrameResult WriteRecord(OutputStrip& out, CheckedBitmap& bitmap, const std::string& path,
+                        std::vector<std::uint8_t>& buffer) {
+    const bmp::Layout& layout = bitmap.layout;
+    const auto headerBytes = EncodeFrameHeader(MakeFrameHeader(layout.width, layout.height));
+    const std::uint64_t recordStart = out.Length();
+    auto fail = [&](FrameStatus status, std::string reason) {
+        out.CutBack(recordStart);
+        return Refuse(path, status, std::move(reason));
+    };
+    auto cannotWrite = [&](int error) {
+        return fail(FrameStatus::CannotWrite, "cannot write " + out.Path() + ": " + ErrorText(error));
+    };
+
+    if (!layout.isPlain24()) {
+        if (int error = out.Write(headerBytes)) return cannotWrite(error);
+        if (int error = out.Write(bitmap.decoded)) return cannotWrite(error);
+        return FrameResult{path, FrameStatus::Written, {}};
+    }
+
+    // Plain 24-bit rows are the record's rows once red and blue change
+    // places: stream them through the buffer, the header in front of the first.
+    const std::uint64_t rowBytes = layout.sourceRowBytes;
+    const std::uint64_t rowsPerChunk = std::max<std::uint64_t>(1, kStreamBytes / rowBytes);
+    buffer.resize(kFrameHeaderBytes + rowsPerChunk * rowBytes);
+    std::copy(headerBytes.begin(), headerBytes.end(), buffer.begin());
+    std::size_t headerInFront = kFrameHeaderBytes;
+    const std::uint64_t rows = std::uint64_t(layout.rows());
+    for (std::uint64_t row = 0; row < rows; row += rowsPerChunk) {
+        const std::uint64_t chunkRows = std::min(rowsPerChunk, rows - row);
+        std::span<std::uint8_t> chunk(buffer.data() + headerInFront, chunkRows * rowBytes);
+        int error = 0;
+        const std::int64_t got = bitmap.file.ReadAt(layout.pixelOffset + row * rowBytes, chunk, error);
+        if (got < 0) return fail(FrameStatus::CannotOpen, "cannot read: " + ErrorText(error));
+        if (std::uint64_t(got) != chunk.size())
+            return fail(FrameStatus::CutShort, "cut short: the file shrank while it was read");
+        bmp::SwapRedBlue24(chunk, layout.width, rowBytes);
+        if (int failed = out.Write({buffer.data(), headerInFront + chunk.size()}))
+            return cannotWrite(failed);
+        headerInFront = 0;
+    }
+    return FrameResult{path, FrameStatus::Written, {}};
+}
+
+// Opens and checks a bitmap and its size against the strip's frames.
+std::optional<CheckedBitmap> CheckFrame(const std::string& path,
+                                        const std::optional<FrameSize>& stripSize,
+                                        FrameResult& refusal) {
+    auto bitmap = CheckBitmap(path, refusal);
+    if (!bitmap) return std::nullopt;
+    if (stripSize && bitmap->Size() != *stripSize) {
+        refusal = Refuse(path, FrameStatus::SizeMismatch,
+                         "size " + Describe(bitmap->Size()) + " differs from the strip's frames, " +
+                             Describe(*stripSize));
+        return std::nullopt;
+    }
+    return bitmap;
+}
+
+}  // namespace
+
+std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
+                                               std::span<const std::string> bitmapPaths) {
+    std::vector<FrameResult> results;
+    if (bitmapPaths.empty()) return results;
+    OutputStrip out(outputPath);
+    FrameStatus outputStatus = FrameStatus::Written;
+    std::string outputReason;
+    const bool outputUsable = out.Inspect(outputStatus, outputReason);
+    std::vector<std::uint8_t> buffer;
+
+    for (const std::string& path : bitmapPaths) {
+        if (!outputUsable) {
+            results.push_back(Refuse(path, outputStatus, outputReason));
+            continue;
+        }
+        FrameResult refusal;
+        auto bitmap = CheckFrame(path, out.FrameSizeOfStrip(), refusal);
+        if (!bitmap) {
+            results.push_back(std::move(refusal));
+            continue;
+        }
+        if (int error = out.Open()) {
+            results.push_back(Refuse(path, FrameStatus::CannotWrite,
+                                     "cannot write " + outputPath + ": " + ErrorText(error)));
+            continue;
+        }
+        results.push_back(WriteRecord(out, *bitmap, path, buffer));
+        if (results.back().Written()) out.AdoptFrameSize(bitmap->Size());
+    }
+    if (int error = out.Finish()) {
+        // The system lost a write it had accepted: no record of this call can be trusted.
+        for (FrameResult& result : results) {
+            if (!result.Written()) continue;
+            result.status = FrameStatus::CannotWrite;
+            result.reason = "cannot write " + outputPath + ": " + ErrorText(error);
+        }
+    }
+    return results;
+}
+
+StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::string> bitmapPaths,
+                          const ConvertProgress& progress) {
+    StripReport report;
+    if (bitmapPaths.empty()) return report;
+    OutputStrip out(outputPath);
+    if (!out.Inspect(report.outputStatus, report.outputReason)) return report;
+
+    // Every bitmap is checked first, so that a refusal writes nothing at all.
+    std::optional<FrameSize> stripSize = out.FrameSizeOfStrip();
+    for (const std::string& path : bitmapPaths) {
+        FrameResult refusal;
+        auto bitmap = CheckFrame(path, stripSize, refusal);
+        if (!bitmap) report.refused.push_back(std::move(refusal));
+        else if (!stripSize) stripSize = bitmap->Size();
+    }
+    if (!report.refused.empty()) return report;
+
+    if (int error = out.Open()) {
+        report.outputStatus = FrameStatus::CannotWrite;
+        report.outputReason = "cannot write " + outputPath + ": " + ErrorText(error);
+        return report;
+    }
+    report.lengthBefore = out.Length();
+    std::vector<std::uint8_t> buffer;
+    for (const std::string& path : bitmapPaths) {
+        // Checked again: a file may have changed since the first pass.
+        FrameResult result;
+        auto bitmap = CheckFrame(path, stripSize, result);
+        if (bitmap) result = WriteRecord(out, *bitmap, path, buffer);
+        if (!result.Written()) {
+            if (result.status == FrameStatus::CannotWrite) {
+                report.outputStatus = result.status;
+                report.outputReason = result.reason;
+            } else {
+                report.refused.push_back(std::move(result));
+            }
+            if (int error = out.CutBack(report.lengthBefore)) {
+                report.outputStatus = FrameStatus::CannotWrite;
+                report.outputReason = "cannot cut " + outputPath + " back to " +
+                                      std::to_string(report.lengthBefore) + " bytes: " + ErrorText(error);
+                return report;
+            }
+            report.framesWritten = 0;
+            return report;
+        }
+        ++report.framesWritten;
+        if (progress) progress(report.framesWritten, bitmapPaths.size());
+    }
+    if (int error = out.Finish()) {
+        report.outputStatus = FrameStatus::CannotWrite;
+        report.outputReason = "cannot write " + outputPath + ": " + ErrorText(error);
+    }
+    return report;
+}

@@ -1,0 +1,82 @@
+// Turns bitmap files into kinestrip frame records appended to a file.
+//
+// A record is written whole or not at all, and only sound records are
+// written: a bitmap that is damaged, foreign or of another size than the
+// strip's frames is refused with a reason and adds no byte to the output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+enum class FrameStatus {
+    Written,
+    CannotOpen,     // the bitmap could not be opened or read
+    NotABitmap,     // not a bitmap file at all
+    CutShort,       // the bitmap ends before its headers or pixels do
+    Unsupported,    // a bitmap of a kind that cannot be converted
+    Damaged,        // headers or pixel data that contradict themselves
+    SizeMismatch,   // the picture's size differs from the strip's frames
+    NotAKinestrip,  // the output exists and is not a kinestrip file
+    CannotWrite,    // the output could not be opened, written or cut back
+};
+
+struct FrameResult {
+    std::string path;  // the bitmap
+    FrameStatus status = FrameStatus::Written;
+    std::string reason;  // empty when written, else words for a person
+
+    bool Written() const { return status == FrameStatus::Written; }
+};
+
+// Appends one record per bitmap, strictly in list order, each completely
+// before the next. A refused bitmap adds nothing; a failed write cuts the
+// output back to its length before that record. An empty list opens no file.
+std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
+                                               std::span<const std::string> bitmapPaths);
+
+// The same in the classic call shape: the output path, the bitmap paths and
+// a null end marker, checked at compile time, so nothing can be read past it:
+//     AppendBitmapFrames(out, "a.bmp", "b.bmp", nullptr);
+template <typename... PathsThenEnd>
+std::vector<FrameResult> AppendBitmapFrames(std::string_view outputPath,
+                                            PathsThenEnd&&... pathsThenEnd) {
+    static_assert(sizeof...(pathsThenEnd) >= 1, "the list ends with nullptr");
+    using Last = std::tuple_element_t<sizeof...(pathsThenEnd) - 1, std::tuple<PathsThenEnd...>>;
+    static_assert(std::is_null_pointer_v<std::remove_cvref_t<Last>>,
+                  "the list of bitmap paths ends with nullptr");
+    std::vector<std::string> paths;
+    paths.reserve(sizeof...(pathsThenEnd) - 1);
+    auto add = [&paths](auto&& path) {
+        if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<decltype(path)>>)
+            paths.emplace_back(std::string_view(path));
+    };
+    (add(pathsThenEnd), ...);
+    return AppendBitmapFrameList(std::string(outputPath), paths);
+}
+
+// Called after each frame written: frames done, frames in all.
+using ConvertProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+struct StripReport {
+    std::vector<FrameResult> refused;  // bitmaps that cannot be converted, in list order
+    FrameStatus outputStatus = FrameStatus::Written;  // NotAKinestrip or CannotWrite on failure
+    std::string outputReason;
+    std::size_t framesWritten = 0;
+    std::uint64_t lengthBefore = 0;  // of the output, before this call
+
+    bool Succeeded() const { return refused.empty() && outputStatus == FrameStatus::Written; }
+};
+
+// All or nothing: checks every bitmap first (it converts, and it has the
+// size of the other bitmaps and of the frames already in the output); writes
+// only when every one passes. If a write fails part way, the output is cut
+// back to the length it had before this call.
+StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::string> bitmapPaths,
+                          const ConvertProgress& progress = {});

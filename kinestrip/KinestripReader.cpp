@@ -1,0 +1,97 @@
+#include "kinestrip/KinestripReader.h"
+
+#include <array>
+
+bool KinestripReader::Open(const std::string& path) {
+    int error = 0;
+    m_file = PosixFile::OpenForReading(path, error);
+    if (!m_file.IsOpen()) {
+        m_error = "cannot open: " + ErrorText(error);
+        return false;
+    }
+    const std::int64_t size = m_file.Size(error);
+    if (size < 0) {
+        m_error = "cannot read: " + ErrorText(error);
+        m_file.Close();
+        return false;
+    }
+    m_fileSize = std::uint64_t(size);
+    m_position = 0;
+    m_pendingBlock = 0;
+    m_error.clear();
+    return true;
+}
+
+KinestripReader::Step KinestripReader::NextHeader(FrameHeader& header) {
+    if (m_pendingBlock != 0) SkipBlock();
+    m_recordOffset = m_position;
+    if (m_position == m_fileSize) return Step::End;
+    if (m_fileSize - m_position < kFrameHeaderBytes) return Step::CutShort;
+
+    std::array<std::uint8_t, kFrameHeaderBytes> bytes{};
+    int error = 0;
+    const std::int64_t got = m_file.ReadAt(m_position, bytes, error);
+    if (got < 0) {
+        m_error = "cannot read: " + ErrorText(error);
+        return Step::Failed;
+    }
+    if (std::size_t(got) < bytes.size()) return Step::CutShort;  // the file shrank under us
+    header = DecodeFrameHeader(bytes);
+    if (m_fileSize - m_position - kFrameHeaderBytes < header.imageSize) return Step::CutShort;
+    m_position += kFrameHeaderBytes;
+    m_pendingBlock = header.imageSize;
+    return Step::Record;
+}
+
+bool KinestripReader::ReadBlock(std::span<std::uint8_t> block) {
+    int error = 0;
+    const std::int64_t got = m_file.ReadAt(m_position, block, error);
+    if (got < 0 || std::size_t(got) != block.size()) {
+        m_error = got < 0 ? "cannot read: " + ErrorText(error) : "cut short while reading";
+        return false;
+    }
+    m_position += block.size();
+    m_pendingBlock = 0;
+    return true;
+}
+
+void KinestripReader::SkipBlock() {
+    m_position += m_pendingBlock;
+    m_pendingBlock = 0;
+}
+
+std::size_t KinestripSummary::FirstDifferentSize() const {
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        if (records[i].header.width != records[0].header.width ||
+            records[i].header.height != records[0].header.height)
+            return i;
+    }
+    return records.size();
+}
+
+KinestripSummary SummariseKinestrip(const std::string& path) {
+    KinestripSummary summary;
+    KinestripReader reader;
+    if (!reader.Open(path)) {
+        summary.error = reader.Error();
+        return summary;
+    }
+    summary.fileSize = reader.FileSize();
+    FrameHeader header;
+    for (;;) {
+        switch (reader.NextHeader(header)) {
+            case KinestripReader::Step::Record:
+                summary.records.push_back({header, reader.RecordOffset()});
+                continue;
+            case KinestripReader::Step::End:
+                return summary;
+            case KinestripReader::Step::CutShort:
+                summary.cutShort = true;
+                summary.cutAt = reader.RecordOffset();
+                return summary;
+            case KinestripReader::Step::Failed:
+                summary.error = reader.Error();
+                return summary;
+        }
+    }
+}

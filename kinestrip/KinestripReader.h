@@ -1,0 +1,70 @@
+// Reads a kinestrip file record by record. The one reader of the format:
+// the frame player, the converter's check of an existing output and the
+// kinestrip command all go through it, so they agree on what a file holds.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kinestrip/FrameHeader.h"
+#include "kinestrip/PosixFile.h"
+
+class KinestripReader {
+public:
+    enum class Step {
+        Record,    // a header was read and its whole pixel block lies in the file
+        End,       // the file ended exactly after the last record
+        CutShort,  // the file ends inside a header or inside the pixel block it announces
+        Failed,    // the file could not be read
+    };
+
+    // Opens path; false when it cannot be opened (Error() says why).
+    bool Open(const std::string& path);
+
+    // Reads the next header. A block that the file does not hold whole is
+    // reported before anyone allocates room for it.
+    Step NextHeader(FrameHeader& header);
+    // Reads the pixel block of the header just read into block (its size is
+    // the header's imageSize). False when the read failed.
+    bool ReadBlock(std::span<std::uint8_t> block);
+    // Passes over the pixel block of the header just read.
+    void SkipBlock();
+
+    std::uint64_t FileSize() const { return m_fileSize; }
+    // Offset of the record the last NextHeader read (or tried to read).
+    std::uint64_t RecordOffset() const { return m_recordOffset; }
+    // Why Open, NextHeader or ReadBlock failed, in words.
+    const std::string& Error() const { return m_error; }
+
+private:
+    PosixFile m_file;
+    std::uint64_t m_fileSize = 0;
+    std::uint64_t m_position = 0;
+    std::uint64_t m_recordOffset = 0;
+    std::uint32_t m_pendingBlock = 0;
+    std::string m_error;
+};
+
+// What a whole file holds, without reading its pixels.
+struct KinestripSummary {
+    struct Record {
+        FrameHeader header;
+        std::uint64_t offset;  // of the record's header
+    };
+    std::vector<Record> records;
+    std::uint64_t fileSize = 0;
+    bool cutShort = false;      // the file ends inside a record
+    std::uint64_t cutAt = 0;    // offset of the record cut short
+    std::string error;          // set when the file could not be opened or read
+
+    bool Readable() const { return error.empty(); }
+    // The records fill the file exactly.
+    bool WellFormed() const { return Readable() && !cutShort; }
+    // Index of the first record whose width or height differs from the first
+    // record's, or records.size() when all agree.
+    std::size_t FirstDifferentSize() const;
+};
+
+KinestripSummary SummariseKinestrip(const std::string& path);

@@ -1,0 +1,96 @@
+#include "kinestrip/PosixFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_fd = other.Release();
+    }
+    return *this;
+}
+
+PosixFile PosixFile::OpenForReading(const std::string& path, int& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    error = fd < 0 ? errno : 0;
+    return PosixFile(fd);
+}
+
+int PosixFile::Close() {
+    if (m_fd < 0) return 0;
+    const int result = ::close(std::exchange(m_fd, -1));
+    return result == 0 ? 0 : errno;
+}
+
+int PosixFile::Release() { return std::exchange(m_fd, -1); }
+
+std::int64_t PosixFile::Size(int& error) const {
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0) {
+        error = errno;
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    return info.st_size;
+}
+
+std::int64_t PosixFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer,
+                               int& error) const {
+    std::size_t total = 0;
+    while (total < buffer.size()) {
+        const ssize_t got = ::pread(m_fd, buffer.data() + total, buffer.size() - total,
+                                    off_t(offset + total));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return -1;
+        }
+        if (got == 0) break;
+        total += std::size_t(got);
+    }
+    return std::int64_t(total);
+}
+
+std::int64_t PosixFile::Read(std::span<std::uint8_t> buffer, int& error) const {
+    std::size_t total = 0;
+    while (total < buffer.size()) {
+        const ssize_t got = ::read(m_fd, buffer.data() + total, buffer.size() - total);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return -1;
+        }
+        if (got == 0) break;
+        total += std::size_t(got);
+    }
+    return std::int64_t(total);
+}
+
+int PosixFile::WriteAll(std::span<const std::uint8_t> data) const {
+    std::size_t total = 0;
+    while (total < data.size()) {
+        const ssize_t put = ::write(m_fd, data.data() + total, data.size() - total);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        total += std::size_t(put);
+    }
+    return 0;
+}
+
+std::string ErrorText(int error) {
+    std::string text = std::strerror(error);
+    if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}

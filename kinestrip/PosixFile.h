@@ -1,0 +1,45 @@
+// An open file descriptor that closes itself, with the few whole-buffer
+// operations the kinestrip code needs. Errors come back as errno values so a
+// caller can say why in words (std::strerror).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+class PosixFile {
+public:
+    PosixFile() = default;
+    explicit PosixFile(int fd) : m_fd(fd) {}
+    PosixFile(PosixFile&& other) noexcept : m_fd(other.Release()) {}
+    PosixFile& operator=(PosixFile&& other) noexcept;
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+    ~PosixFile() { Close(); }
+
+    // Opens for reading; on failure the result is not open and error holds errno.
+    static PosixFile OpenForReading(const std::string& path, int& error);
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
+    // Closes now; returns errno of a failed close (a late write error), else 0.
+    int Close();
+    int Release();
+
+    // Size of a regular file, or -1 with errno in error.
+    std::int64_t Size(int& error) const;
+    // Reads up to buffer.size() bytes at offset; returns how many arrived
+    // (fewer only at the end of the file), or -1 with errno in error.
+    std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer, int& error) const;
+    // Reads at the current position; same result as ReadAt.
+    std::int64_t Read(std::span<std::uint8_t> buffer, int& error) const;
+    // Writes all of data; returns 0, or errno when a write failed part way.
+    int WriteAll(std::span<const std::uint8_t> data) const;
+
+private:
+    int m_fd = -1;
+};
+
+// "No such file or directory" and the like, for messages.
+std::string ErrorText(int error);

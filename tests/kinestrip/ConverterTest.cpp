@@ -1,0 +1,329 @@
+#include "kinestrip/Converter.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "kinestrip/FrameHeader.h"
+#include "support/BitmapBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The record the converter must write for a well-formed 24-bit bitmap:
+// the header, then every stored row with each pixel's bytes reversed and
+// the fill bytes exactly as the bitmap held them.
+Bytes ExpectedRecord(const Bitmap24Spec& spec) {
+    const Bytes file = BuildBitmap24(spec);
+    const std::size_t rowBytes = RowBytes24(spec.width);
+    const std::size_t rows = std::size_t(std::abs(spec.height));
+    const auto header = EncodeFrameHeader(MakeFrameHeader(spec.width, spec.height));
+    Bytes record(header.begin(), header.end());
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::uint8_t* line = file.data() + 54 + spec.gapBeforePixels + row * rowBytes;
+        for (int x = 0; x < spec.width; ++x) {
+            record.push_back(line[3 * x + 2]);
+            record.push_back(line[3 * x + 1]);
+            record.push_back(line[3 * x]);
+        }
+        record.insert(record.end(), line + spec.width * 3, line + rowBytes);
+    }
+    return record;
+}
+
+class Converter : public ::testing::Test {
+protected:
+    std::string Bitmap(const std::string& name, const Bitmap24Spec& spec) {
+        const std::string path = dir / name;
+        WriteFileBytes(path, BuildBitmap24(spec));
+        return path;
+    }
+    TempDir dir;
+    std::string out = dir / "out.ks";
+};
+
+TEST_F(Converter, TwoByTwoBitmapBecomesTheFortyByteRecord) {
+    Bitmap24Spec spec;
+    spec.pixel = [](int x, int row) {
+        // blue, green, red; distinct per pixel so a wrong order shows
+        return std::array<std::uint8_t, 3>{std::uint8_t(0xB0 + 2 * row + x), std::uint8_t(0x60 + 2 * row + x),
+                                           std::uint8_t(0x10 + 2 * row + x)};
+    };
+    spec.fillByte = 0x5A;
+    const std::string bitmap = Bitmap("a.bmp", spec);
+
+    const auto results = AppendBitmapFrames(out, bitmap.c_str(), nullptr);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].Written()) << results[0].reason;
+    const Bytes expected = {
+        0x02, 0, 0, 0, 0x02, 0, 0, 0, 0x01, 0, 0, 0, 0x18, 0, 0, 0, 0x01, 0, 0, 0, 0x10, 0, 0, 0,
+        // bottom row: left pixel red, green, blue; right pixel; two fill bytes
+        0x10, 0x60, 0xB0, 0x11, 0x61, 0xB1, 0x5A, 0x5A,
+        0x12, 0x62, 0xB2, 0x13, 0x63, 0xB3, 0x5A, 0x5A};
+    EXPECT_EQ(ReadFileBytes(out), expected);
+}
+
+class EveryWidth : public Converter, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(EveryWidth, EveryRowIsReversedAndFillBytesKept) {
+    Bitmap24Spec spec;
+    spec.width = GetParam();
+    spec.height = 3;
+    spec.fillByte = 0xA7;
+    AppendBitmapFrames(out, Bitmap("w.bmp", spec), nullptr);
+    EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(spec));
+}
+
+// Widths 1 to 3 have 1 to 3 fill bytes per row, 4 has none; 5 and 7 catch a
+// reversal that walks the block in plain 3-byte steps across row ends.
+INSTANTIATE_TEST_SUITE_P(Widths, EveryWidth, ::testing::Values(1, 2, 3, 4, 5, 7));
+
+TEST_F(Converter, AppendingAgainKeepsEarlierRecordsInFront) {
+    Bitmap24Spec spec;
+    const std::string a = Bitmap("a.bmp", spec), b = Bitmap("b.bmp", spec), c = Bitmap("c.bmp", spec);
+    AppendBitmapFrames(out, a, b, c, nullptr);
+    const Bytes first = ReadFileBytes(out);
+    ASSERT_EQ(first.size(), 120u);
+    AppendBitmapFrames(out, a, b, c, nullptr);
+    const Bytes both = ReadFileBytes(out);
+    ASSERT_EQ(both.size(), 240u);
+    EXPECT_EQ(Bytes(both.begin(), both.begin() + 120), first);
+    EXPECT_EQ(Bytes(both.begin() + 120, both.end()), first);
+}
+
+TEST_F(Converter, TopDownBitmapKeepsItsNegativeHeightAndRowOrder) {
+    Bitmap24Spec spec;
+    spec.width = 3;
+    spec.height = -4;
+    AppendBitmapFrames(out, Bitmap("t.bmp", spec), nullptr);
+    const Bytes record = ReadFileBytes(out);
+    EXPECT_EQ(record, ExpectedRecord(spec));
+    EXPECT_EQ(DecodeFrameHeader(std::span<const std::uint8_t, 24>(record.data(), 24)).height, -4);
+}
+
+TEST_F(Converter, ZeroStatedBlockSizeIsComputedSoNoPixelIsLost) {
+    Bitmap24Spec spec;
+    spec.width = 3;
+    spec.sizeImage = 0;
+    AppendBitmapFrames(out, Bitmap("z.bmp", spec), nullptr);
+    EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(spec));
+}
+
+TEST_F(Converter, GapBeforeThePixelsIsSkipped) {
+    Bitmap24Spec spec;
+    spec.gapBeforePixels = 70;
+    AppendBitmapFrames(out, Bitmap("g.bmp", spec), nullptr);
+    EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(spec));
+}
+
+TEST_F(Converter, EmptyListOpensNoFile) {
+    EXPECT_TRUE(AppendBitmapFrames(out, nullptr).empty());
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_TRUE(MakeKinestrip(out, {}).Succeeded());
+    EXPECT_FALSE(FileExists(out));
+}
+
+struct BadInput {
+    const char* name;
+    std::function<Bytes()> bytes;
+    FrameStatus status;
+};
+
+class Refused : public Converter, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(Refused, AddsNoByteToTheOutput) {
+    const BadInput& bad = GetParam();
+    const std::string path = dir / "bad.bmp";
+    if (bad.bytes) WriteFileBytes(path, bad.bytes());
+    // An existing strip, to show it is left exactly as it was.
+    AppendBitmapFrames(out, Bitmap("good.bmp", {}), nullptr);
+    const Bytes before = ReadFileBytes(out);
+
+    const auto results = AppendBitmapFrames(out, path, nullptr);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].status, bad.status) << results[0].reason;
+    EXPECT_FALSE(results[0].reason.empty());
+    EXPECT_EQ(ReadFileBytes(out), before);
+
+    const std::string fresh = dir / "fresh.ks";
+    EXPECT_FALSE(AppendBitmapFrames(fresh, path, nullptr)[0].Written());
+    EXPECT_FALSE(FileExists(fresh)) << "a refused bitmap created the output";
+}
+
+Bytes WithField(Bytes file, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) file[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Refused,
+    ::testing::Values(
+        BadInput{"Missing", nullptr, FrameStatus::CannotOpen},
+        BadInput{"NoSignature", [] { Bytes f = BuildBitmap24({}); f[0] = 'R'; f[1] = 'I'; return f; },
+                 FrameStatus::NotABitmap},
+        BadInput{"HeadersCutShort", [] { Bitmap24Spec s; s.truncateTo = 30; return BuildBitmap24(s); },
+                 FrameStatus::CutShort},
+        BadInput{"PixelsCutShort", [] { Bitmap24Spec s; s.truncateTo = 54 + 12; return BuildBitmap24(s); },
+                 FrameStatus::CutShort},
+        BadInput{"StatedBlockTooSmall", [] { Bitmap24Spec s; s.sizeImage = 8; return BuildBitmap24(s); },
+                 FrameStatus::Damaged},
+        BadInput{"GiantDimensions",
+                 [] { return WithField(WithField(BuildBitmap24({}), 18, 10000), 22, 10000); },
+                 FrameStatus::CutShort},
+        BadInput{"OtherSize", [] { Bitmap24Spec s; s.width = 3; return BuildBitmap24(s); },
+                 FrameStatus::SizeMismatch},
+        BadInput{"UpsideDownOfTheStrip", [] { Bitmap24Spec s; s.height = -2; return BuildBitmap24(s); },
+                 FrameStatus::SizeMismatch}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Converter, SizeMismatchNamesBothSizes) {
+    Bitmap24Spec small;
+    Bitmap24Spec wide;
+    wide.width = 5;
+    wide.height = 3;
+    const auto results = AppendBitmapFrames(out, Bitmap("a.bmp", small), Bitmap("b.bmp", wide), nullptr);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].Written());
+    EXPECT_EQ(results[1].status, FrameStatus::SizeMismatch);
+    EXPECT_NE(results[1].reason.find("5 x 3"), std::string::npos) << results[1].reason;
+    EXPECT_NE(results[1].reason.find("2 x 2"), std::string::npos) << results[1].reason;
+    EXPECT_EQ(ReadFileBytes(out).size(), 40u);
+}
+
+TEST_F(Converter, OutputThatIsNotAKinestripIsLeftUntouched) {
+    const Bytes wave = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                        16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0};
+    const Bytes cutStrip = [] {
+        Bytes b(24 + 10, 0);
+        b[0] = 2; b[4] = 2; b[20] = 16;  // announces 16 bytes, holds 10
+        return b;
+    }();
+    for (const Bytes& content : {wave, cutStrip}) {
+        WriteFileBytes(out, content);
+        const auto results = AppendBitmapFrames(out, Bitmap("a.bmp", {}), nullptr);
+        EXPECT_EQ(results[0].status, FrameStatus::NotAKinestrip) << results[0].reason;
+        EXPECT_NE(results[0].reason.find("not a kinestrip file"), std::string::npos);
+        EXPECT_EQ(ReadFileBytes(out), content);
+        EXPECT_EQ(MakeKinestrip(out, std::vector<std::string>{dir / "a.bmp"}).outputStatus,
+                  FrameStatus::NotAKinestrip);
+        EXPECT_EQ(ReadFileBytes(out), content);
+    }
+}
+
+TEST_F(Converter, MakeWritesNothingWhenAnyBitmapIsRefused) {
+    AppendBitmapFrames(out, Bitmap("first.bmp", {}), nullptr);
+    const Bytes before = ReadFileBytes(out);
+    Bitmap24Spec cut;
+    cut.truncateTo = 60;
+    const std::vector<std::string> list = {Bitmap("a.bmp", {}), Bitmap("cut.bmp", cut), Bitmap("b.bmp", {}),
+                                           dir / "missing.bmp"};
+    const StripReport report = MakeKinestrip(out, list);
+    EXPECT_FALSE(report.Succeeded());
+    ASSERT_EQ(report.refused.size(), 2u);
+    EXPECT_EQ(report.refused[0].path, list[1]);
+    EXPECT_EQ(report.refused[0].status, FrameStatus::CutShort);
+    EXPECT_EQ(report.refused[1].path, list[3]);
+    EXPECT_EQ(report.refused[1].status, FrameStatus::CannotOpen);
+    EXPECT_EQ(ReadFileBytes(out), before);
+}
+
+TEST_F(Converter, MakeChecksSizesAgainstTheFirstBitmapOfANewStrip) {
+    Bitmap24Spec other;
+    other.height = 3;
+    const std::vector<std::string> list = {Bitmap("a.bmp", {}), Bitmap("b.bmp", other)};
+    const StripReport report = MakeKinestrip(out, list);
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].status, FrameStatus::SizeMismatch);
+    EXPECT_FALSE(FileExists(out));
+}
+
+TEST_F(Converter, MakeAppendsEveryFrameInListOrder) {
+    Bitmap24Spec a, b;
+    b.pixel = [](int x, int row) { return std::array<std::uint8_t, 3>{1, std::uint8_t(x), std::uint8_t(row)}; };
+    WriteFileBytes(out, ExpectedRecord(a));
+    std::size_t progressCalls = 0;
+    const StripReport report = MakeKinestrip(out, std::vector<std::string>{Bitmap("b.bmp", b), Bitmap("a.bmp", a)},
+                                             [&](std::size_t done, std::size_t total) {
+                                                 EXPECT_EQ(total, 2u);
+                                                 EXPECT_EQ(done, ++progressCalls);
+                                             });
+    EXPECT_TRUE(report.Succeeded());
+    EXPECT_EQ(report.framesWritten, 2u);
+    EXPECT_EQ(report.lengthBefore, 40u);
+    Bytes expected = ExpectedRecord(a);
+    for (const Bytes& record : {ExpectedRecord(b), ExpectedRecord(a)})
+        expected.insert(expected.end(), record.begin(), record.end());
+    EXPECT_EQ(ReadFileBytes(out), expected);
+}
+
+// Runs body in a child process whose files may not grow past limit bytes,
+// so a write fails part way as it would on a full disk.
+template <typename Body>
+void WithFileSizeLimit(rlim_t limit, Body body) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        const rlimit bound{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &bound);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's checks failed";
+}
+
+TEST_F(Converter, FailedWriteCutsTheOutputBackToItsFormerLength) {
+    Bitmap24Spec big;
+    big.width = 64;
+    big.height = 64;  // 12312-byte record
+    const std::string bitmap = Bitmap("big.bmp", big);
+    AppendBitmapFrames(out, bitmap, nullptr);
+    const Bytes before = ReadFileBytes(out);
+
+    WithFileSizeLimit(before.size() + 5000, [&] {
+        const auto results = AppendBitmapFrames(out, bitmap, nullptr);
+        return results.size() == 1 && results[0].status == FrameStatus::CannotWrite;
+    });
+    EXPECT_EQ(ReadFileBytes(out), before);
+
+    // Make: the first frame fits, the second does not; both go.
+    WithFileSizeLimit(before.size() + 20000, [&] {
+        const StripReport report = MakeKinestrip(out, std::vector<std::string>{bitmap, bitmap});
+        return report.outputStatus == FrameStatus::CannotWrite && report.framesWritten == 0 &&
+               report.outputReason.find("cannot write") != std::string::npos;
+    });
+    EXPECT_EQ(ReadFileBytes(out), before);
+}
+
+TEST_F(Converter, FailedFirstWriteLeavesNoNewFileBehind) {
+    Bitmap24Spec big;
+    big.width = 64;
+    big.height = 64;
+    const std::string bitmap = Bitmap("big.bmp", big);
+    WithFileSizeLimit(1000, [&] { return !AppendBitmapFrames(out, bitmap, nullptr)[0].Written(); });
+    EXPECT_FALSE(FileExists(out));
+}
+
+TEST_F(Converter, UnwritableFolderIsReportedAndNothingIsCreated) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    const std::string locked = dir / "locked";
+    ::mkdir(locked.c_str(), 0555);
+    const auto results = AppendBitmapFrames(locked + "/out.ks", Bitmap("a.bmp", {}), nullptr);
+    EXPECT_EQ(results[0].status, FrameStatus::CannotWrite);
+    EXPECT_NE(results[0].reason.find("permission denied"), std::string::npos) << results[0].reason;
+}
+
+TEST_F(Converter, OutputInAMissingFolderIsReported) {
+    const auto results = AppendBitmapFrames(dir / "no/such/out.ks", Bitmap("a.bmp", {}), nullptr);
+    EXPECT_EQ(results[0].status, FrameStatus::CannotWrite);
+    EXPECT_NE(results[0].reason.find("no such file"), std::string::npos) << results[0].reason;
+}
+
+}  // namespace

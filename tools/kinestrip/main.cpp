@@ -1,0 +1,43 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kinestrip make OUT.ks BITMAP.bmp...   append one frame per bitmap\n"
+    "       kinestrip info FILE.ks                list the frames of a kinestrip file\n"
+    "       kinestrip extract FILE.ks DIR         write every frame back as a bitmap\n"
+    "       kinestrip COMMAND --help              more about one command\n"
+    "\n"
+    "A kinestrip file is a run of raw 24-bit frames, one record per bitmap, each a\n"
+    "24-byte header (width, height, 1, bits per pixel, 1, block size) and the pixels,\n"
+    "red, green, blue, rows padded to 4 bytes.\n"
+    "Exit status: 0 done, 1 refused input or failed write, 2 usage.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const CommandOutput io{stdout, stderr, ::isatty(STDERR_FILENO) == 1};
+    if (args.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string command = args.front();
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
+    if (command == "make") return RunMake(rest, io);
+    if (command == "info") return RunInfo(rest, io);
+    if (command == "extract") return RunExtract(rest, io);
+    std::fprintf(stderr, "kinestrip: unknown command '%s'\n%s", command.c_str(), kUsage);
+    return 2;
+}
