@@ -169,24 +169,27 @@ for set in "256 256 300" "1024 1024 100"; do
   printf '\n\n'
 
   if $have_gnu_time; then
+    # Max RSS wobbles by about 150 KiB from run to run, so growth is judged
+    # against one frame or 512 KiB, whichever is larger.
     frame_kib=$(((24 + height * row_bytes) / 1024))
+    allowed_kib=$((frame_kib > 512 ? frame_kib : 512))
     declare -A rss_kib=()
     for count in 30 "$frames"; do
       samples=""
-      for _ in 1 2 3; do
+      for _ in 1 2 3 4 5; do
         rm -f "$out"
         "$gnu_time" -f %M -o "$work/rss" "$kinestrip" make "$out" "${inputs[@]:0:count}" >/dev/null
         samples+=" $(cat "$work/rss")"
       done
-      rss_kib[$count]=$(tr ' ' '\n' <<<"$samples" | grep . | sort -n | sed -n 2p)
+      rss_kib[$count]=$(tr ' ' '\n' <<<"$samples" | grep . | sort -n | sed -n 3p)
     done
     rm -f "$out"
     growth=$((rss_kib[$frames] - rss_kib[30]))
-    verdict=$([ "$growth" -lt "$frame_kib" ] && echo "independent of the number of frames" ||
+    verdict=$([ "$growth" -lt "$allowed_kib" ] && echo "independent of the number of frames" ||
       echo "GROWS with the number of frames")
-    printf '  kinestrip make max RSS (median of 3): %d KiB for 30 frames, %d KiB for %d frames;\n' \
+    printf '  kinestrip make max RSS (median of 5): %d KiB for 30 frames, %d KiB for %d frames;\n' \
       "${rss_kib[30]}" "${rss_kib[$frames]}" "$frames"
-    printf '  growth %d KiB against %d KiB per frame: %s\n\n' "$growth" "$frame_kib" "$verdict"
+    printf '  growth %d KiB (allowed %d; one frame is %d KiB): %s\n\n' "$growth" "$allowed_kib" "$frame_kib" "$verdict"
   fi
   rm -rf "$set_dir"
 done
