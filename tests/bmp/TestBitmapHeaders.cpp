@@ -1,5 +1,5 @@
 #include "BitmapBuilder.h"
-#include "CaseName.h"
+#include "TestPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -345,7 +345,9 @@ TEST(ParseHeaders, RleBlockIsTheStatedStreamOrTheRestOfTheFile)
 {
     const std::vector<std::uint8_t> stream = {2, 7, 0, 0, 2, 7, 0, 1, 0xaa, 0xbb};
     for (const auto& [stated, block] : {std::pair{0u, 10u}, std::pair{8u, 8u}}) {
-        const std::vector<std::uint8_t> file = Built(Rle8(2, 2, stream), [&](BitmapSpec& s) { s.sizeImage = stated; });
+        BitmapSpec spec = Rle8(2, 2, stream);
+        spec.sizeImage = stated;
+        const std::vector<std::uint8_t> file = BuildBitmap(spec);
         Problem problem{};
         const std::optional<Layout> layout = Parse(file, problem);
         ASSERT_TRUE(layout) << problem.reason;

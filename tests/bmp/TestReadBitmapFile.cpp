@@ -1,4 +1,5 @@
 #include "BitmapBuilder.h"
+#include "TestPrinting.h"
 
 #include <gtest/gtest.h>
 
