@@ -45,7 +45,8 @@ TEST_P(GiantHeaders, AreRefusedBeforeAnythingLargeIsAllocated)
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("bmp-giant-" + std::to_string(::getpid()) + "-" + GetParam().name + ".bmp");
     const std::vector<std::uint8_t> file = BuildBitmap(GetParam().spec);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 
     ForgetAllocations();
     Problem problem{};

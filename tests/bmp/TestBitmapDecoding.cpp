@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
         RleCase{"Rle8EndOfBitmapLeavesTheRestBlack", kRle8, {2, 8, 0, 1, 2, 9}, {{8, 8}, {-1, -1}}},
         RleCase{"Rle8WithoutEndOfBitmap", kRle8, {2, 8, 0, 0, 2, 9}, {{8, 8}, {9, 9}}},
         RleCase{"Rle8FinalAbsoluteRunWithoutItsPadding", kRle8, {0, 3, 1, 2, 3}, {{1, 2, 3}}},
-        RleCase{"Rle4RunsAlternateNibbles", kRle4, {5, 0x12, 0, 0, 2, 0x33, 0, 1}, {{1, 2, 1, 2, 1}, {3, 3, -1, -1, -1}}},
+        RleCase{"Rle4RunsAlternateNibbles", kRle4, {5, 0x12, 0, 0, 2, 0x33, 0, 1},
+                {{1, 2, 1, 2, 1}, {3, 3, -1, -1, -1}}},
         // 5 nibbles take 3 bytes, padded to 4.
         RleCase{"Rle4AbsoluteRunWithPadding", kRle4, {0, 5, 0x45, 0x67, 0x80, 0xff, 0, 1}, {{4, 5, 6, 7, 8}}},
         RleCase{"Rle4AbsoluteRunOfThree", kRle4, {0, 3, 0xab, 0xc0, 2, 0xdd, 0, 1}, {{10, 11, 12, 13, 13}}}),
@@ -234,15 +235,24 @@ TEST_P(BrokenRleStreams, AreRefusedAsDamaged)
 INSTANTIATE_TEST_SUITE_P(
     DecodeFrame, BrokenRleStreams,
     testing::Values(
-        BrokenRleCase{"RunPastTheRowEnd", 4, 2, kRle8, {3, 1, 2, 1}, "damaged: an RLE run of 2 pixels at column 3 passes the end of the 4-pixel row"},
-        BrokenRleCase{"AbsoluteRunPastTheRowEnd", 4, 1, kRle4, {0, 5, 0x12, 0x34, 0x50, 0}, "damaged: an RLE run of 5 pixels at column 0 passes the end of the 4-pixel row"},
-        BrokenRleCase{"DeltaPastTheRowEnd", 4, 2, kRle8, {2, 1, 0, 2, 3, 0}, "damaged: an RLE delta moves to column 5 of the 4-pixel row"},
-        BrokenRleCase{"DeltaAboveThePicture", 4, 2, kRle8, {0, 2, 0, 3}, "damaged: the RLE stream runs beyond its 2 rows"},
-        BrokenRleCase{"LineEndsAboveThePicture", 4, 1, kRle8, {0, 0, 0, 0}, "damaged: the RLE stream runs beyond its 1 rows"},
-        BrokenRleCase{"PaintsAboveThePicture", 4, 1, kRle8, {0, 0, 1, 7}, "damaged: the RLE stream paints beyond its 1 rows"},
-        BrokenRleCase{"BreaksOffInAnAbsoluteRun", 4, 1, kRle8, {1, 1, 0, 4, 9, 9}, "damaged: the RLE stream breaks off inside a command at byte 2"},
-        BrokenRleCase{"BreaksOffInADelta", 4, 2, kRle8, {0, 2, 1}, "damaged: the RLE stream breaks off inside a command at byte 0"},
-        BrokenRleCase{"StrayLastByte", 4, 1, kRle8, {2, 1, 0}, "damaged: the RLE stream breaks off inside a command at byte 2"}),
+        BrokenRleCase{"RunPastTheRowEnd", 4, 2, kRle8, {3, 1, 2, 1},
+                      "damaged: an RLE run of 2 pixels at column 3 passes the end of the 4-pixel row"},
+        BrokenRleCase{"AbsoluteRunPastTheRowEnd", 4, 1, kRle4, {0, 5, 0x12, 0x34, 0x50, 0},
+                      "damaged: an RLE run of 5 pixels at column 0 passes the end of the 4-pixel row"},
+        BrokenRleCase{"DeltaPastTheRowEnd", 4, 2, kRle8, {2, 1, 0, 2, 3, 0},
+                      "damaged: an RLE delta moves to column 5 of the 4-pixel row"},
+        BrokenRleCase{"DeltaAboveThePicture", 4, 2, kRle8, {0, 2, 0, 3},
+                      "damaged: the RLE stream moves above the picture's top row"},
+        BrokenRleCase{"LineEndsAboveThePicture", 4, 1, kRle8, {0, 0, 0, 0},
+                      "damaged: the RLE stream moves above the picture's top row"},
+        BrokenRleCase{"PaintsAboveThePicture", 4, 1, kRle8, {0, 0, 1, 7},
+                      "damaged: the RLE stream paints above the picture's top row"},
+        BrokenRleCase{"BreaksOffInAnAbsoluteRun", 4, 1, kRle8, {1, 1, 0, 4, 9, 9},
+                      "damaged: the RLE stream breaks off inside a command at byte 2"},
+        BrokenRleCase{"BreaksOffInADelta", 4, 2, kRle8, {0, 2, 1},
+                      "damaged: the RLE stream breaks off inside a command at byte 0"},
+        BrokenRleCase{"StrayLastByte", 4, 1, kRle8, {2, 1, 0},
+                      "damaged: the RLE stream breaks off inside a command at byte 2"}),
     CaseName());
 
 TEST(DecodeFrame, BlockShorterThanTheLayoutSaysIsCutShort)

@@ -143,7 +143,7 @@ const RefusalCase kRefusals[] = {
     {"Rle4WithEightBits", [] { return Built(Indexed(8, 16), [](BitmapSpec& s) { s.compression = kRle4; }); },
      Refusal::Damaged, "damaged: compression 2 with 8 bits per pixel"},
     {"BitFieldsWith24Bits",
-     [] { return Built(Rgb24(2, 2), [](BitmapSpec& s) { s.compression = kBitFields; s.masks = {0xff, 0xff00, 0xff0000}; }); },
+     [] { return Built(BitFields16({0x7c00, 0x03e0, 0x001f}), [](BitmapSpec& s) { s.bitCount = 24; }); },
      Refusal::Damaged, "damaged: compression 3 with 24 bits per pixel"},
     {"RleTopDown", [] { return BuildBitmap(Rle8(2, -2, {0, 1})); }, Refusal::Damaged,
      "damaged: a top-down bitmap cannot be RLE-compressed"},
@@ -271,10 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PaletteCase{"ImpliedByBitCount", Indexed(4, 16), 16},
                     PaletteCase{"Stated", [] { auto s = Indexed(8, 12); s.colorsUsed = 12; return s; }(), 12},
                     // Entries beyond 2^bitCount cannot be used: they are dropped.
-                    PaletteCase{"StatedBeyondTheIndices", [] { auto s = Indexed(1, 5); s.colorsUsed = 5; return s; }(), 2},
+                    PaletteCase{"StatedBeyondTheIndices",
+                                [] { auto s = Indexed(1, 5); s.colorsUsed = 5; return s; }(), 2},
                     // With no stated count, the room before the pixels bounds it.
                     PaletteCase{"ImpliedButShorter", Indexed(8, 100), 100},
-                    PaletteCase{"CoreHeader", [] { auto s = Indexed(8, 252); s.infoHeaderSize = 12; return s; }(), 252}),
+                    PaletteCase{"CoreHeader",
+                                [] { auto s = Indexed(8, 252); s.infoHeaderSize = 12; return s; }(), 252}),
     CaseName());
 
 TEST(ParseHeaders, CoreHeaderPaletteHasThreeByteEntries)
@@ -328,7 +330,8 @@ BitmapSpec Pixels32(std::uint32_t infoHeaderSize, std::uint32_t compression, std
 INSTANTIATE_TEST_SUITE_P(
     ParseHeaders, Masks,
     testing::Values(
-        MaskCase{"Default16", [] { auto s = BitFields16({}); s.compression = kRgb; return s; }(), 0x7c00, 0x03e0, 0x001f},
+        MaskCase{"Default16", [] { auto s = BitFields16({}); s.compression = kRgb; return s; }(),
+                 0x7c00, 0x03e0, 0x001f},
         MaskCase{"Default32", Pixels32(40, kRgb, {}), 0xff0000, 0xff00, 0xff},
         MaskCase{"AfterInfoHeader", BitFields16({0xf800, 0x07e0, 0x001f}), 0xf800, 0x07e0, 0x001f},
         MaskCase{"AlphaAfterInfoHeader", Pixels32(40, kAlphaBitFields, {0xff000000, 0xff00, 0xff, 0xff0000}),

@@ -27,7 +27,8 @@ protected:
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
         const std::filesystem::path path = m_directory / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path.string();
     }
 
