@@ -19,23 +19,23 @@ namespace {
 
 struct GiantCase {
     const char* name;
-    BitmapSpec spec;
+    BitmapRecipe recipe;
     Refusal kind;
 };
 
 void PrintTo(const GiantCase& giant, std::ostream* out) { *out << giant.name; }
 
-BitmapSpec Claiming(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t compression)
+BitmapRecipe Claiming(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t compression)
 {
-    BitmapSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = bitCount;
-    spec.compression = compression;
-    if (bitCount <= 8) spec.palette.assign(std::size_t{1} << bitCount, Rgb{9, 9, 9});
-    spec.pixels.assign(200, 0);
-    spec.sizeImage = 0;
-    return spec;
+    BitmapRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.bitCount = bitCount;
+    recipe.compression = compression;
+    if (bitCount <= 8) recipe.palette.assign(std::size_t{1} << bitCount, Rgb{9, 9, 9});
+    recipe.pixels.assign(200, 0);
+    recipe.sizeImage = 0;
+    return recipe;
 }
 
 class GiantHeaders : public testing::TestWithParam<GiantCase> {};
@@ -44,7 +44,7 @@ TEST_P(GiantHeaders, AreRefusedBeforeAnythingLargeIsAllocated)
 {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("bmp-giant-" + std::to_string(::getpid()) + "-" + GetParam().name + ".bmp");
-    const std::vector<std::uint8_t> file = BuildBitmap(GetParam().spec);
+    const std::vector<std::uint8_t> file = BuildBitmap(GetParam().recipe);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 

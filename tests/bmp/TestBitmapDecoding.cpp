@@ -11,9 +11,9 @@ using namespace bmp::test;
 namespace {
 
 // Decodes a file that BuildBitmap made; fails the test if it is refused.
-std::vector<std::uint8_t> Decode(const BitmapSpec& spec)
+std::vector<std::uint8_t> Decode(const BitmapRecipe& recipe)
 {
-    const std::vector<std::uint8_t> file = BuildBitmap(spec);
+    const std::vector<std::uint8_t> file = BuildBitmap(recipe);
     Problem problem{};
     const std::optional<Layout> layout = Parse(file, problem);
     EXPECT_TRUE(layout) << problem.reason;
@@ -24,9 +24,9 @@ std::vector<std::uint8_t> Decode(const BitmapSpec& spec)
     return frame.value_or(std::vector<std::uint8_t>{});
 }
 
-Problem DecodeRefusal(const BitmapSpec& spec)
+Problem DecodeRefusal(const BitmapRecipe& recipe)
 {
-    const std::vector<std::uint8_t> file = BuildBitmap(spec);
+    const std::vector<std::uint8_t> file = BuildBitmap(recipe);
     Problem problem{};
     const std::optional<Layout> layout = Parse(file, problem);
     EXPECT_TRUE(layout) << problem.reason;
@@ -74,42 +74,42 @@ TEST(DecodeFrame, IndexedPixelsOfEveryDepthComeThroughThePalette)
             {0, indices - 1, 1 % indices, 0, indices / 2, indices - 1, 3 % indices},
             {indices - 1, 0, 0, 2 % indices, 1, (indices / 2 + 1) % indices, 0},
         };
-        BitmapSpec spec;
-        spec.width = 7;
-        spec.height = 2;
-        spec.bitCount = bitCount;
-        spec.palette = Palette(indices);
+        BitmapRecipe recipe;
+        recipe.width = 7;
+        recipe.height = 2;
+        recipe.bitCount = bitCount;
+        recipe.palette = Palette(indices);
         const std::size_t rowBytes = (7 * bitCount + 31) / 32 * 4;
-        spec.pixels.assign(rowBytes * 2, 0);
+        recipe.pixels.assign(rowBytes * 2, 0);
         for (std::size_t y = 0; y < 2; ++y)
             for (std::size_t x = 0; x < 7; ++x) {
                 const std::size_t bit = x * bitCount;  // the leftmost pixel sits in the high bits
-                spec.pixels[y * rowBytes + bit / 8] |= std::uint8_t(picture[y][x] << (8 - bitCount - bit % 8));
+                recipe.pixels[y * rowBytes + bit / 8] |= std::uint8_t(picture[y][x] << (8 - bitCount - bit % 8));
             }
-        EXPECT_EQ(Decode(spec), FrameOf(picture, spec.palette)) << bitCount << " bits";
+        EXPECT_EQ(Decode(recipe), FrameOf(picture, recipe.palette)) << bitCount << " bits";
     }
 }
 
 TEST(DecodeFrame, IndexBeyondThePaletteIsBlack)
 {
-    BitmapSpec spec;
-    spec.width = 3;
-    spec.height = 1;
-    spec.bitCount = 8;
-    spec.palette = Palette(3);
-    spec.colorsUsed = 3;
-    spec.pixels = {2, 3, 200, 0};
-    EXPECT_EQ(Decode(spec), FrameOf({{2, -1, -1}}, spec.palette));
+    BitmapRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 1;
+    recipe.bitCount = 8;
+    recipe.palette = Palette(3);
+    recipe.colorsUsed = 3;
+    recipe.pixels = {2, 3, 200, 0};
+    EXPECT_EQ(Decode(recipe), FrameOf({{2, -1, -1}}, recipe.palette));
 }
 
 TEST(DecodeFrame, TwentyFourBitsExchangeRedAndBlueAndClearTheFillBytes)
 {
-    BitmapSpec spec;
-    spec.width = 1;
-    spec.height = -2;  // rows stay in the file's order: here the top row first
-    spec.pixels = {1, 2, 3, 0xee, 4, 5, 6, 0xee};
+    BitmapRecipe recipe;
+    recipe.width = 1;
+    recipe.height = -2;  // rows stay in the file's order: here the top row first
+    recipe.pixels = {1, 2, 3, 0xee, 4, 5, 6, 0xee};
     const std::vector<std::uint8_t> expected = {3, 2, 1, 0, 6, 5, 4, 0};
-    EXPECT_EQ(Decode(spec), expected);
+    EXPECT_EQ(Decode(recipe), expected);
 }
 
 struct ChannelCase {
@@ -127,15 +127,15 @@ class Channels : public testing::TestWithParam<ChannelCase> {};
 TEST_P(Channels, WidenToEightBitsByRepeatingTheirBits)
 {
     const ChannelCase& channel = GetParam();
-    BitmapSpec spec;
-    spec.width = 1;
-    spec.height = 1;
-    spec.bitCount = channel.bitCount;
-    spec.compression = channel.masks.empty() ? kRgb : kBitFields;
-    spec.masks = channel.masks;
-    spec.pixels = {std::uint8_t(channel.pixel), std::uint8_t(channel.pixel >> 8), std::uint8_t(channel.pixel >> 16),
+    BitmapRecipe recipe;
+    recipe.width = 1;
+    recipe.height = 1;
+    recipe.bitCount = channel.bitCount;
+    recipe.compression = channel.masks.empty() ? kRgb : kBitFields;
+    recipe.masks = channel.masks;
+    recipe.pixels = {std::uint8_t(channel.pixel), std::uint8_t(channel.pixel >> 8), std::uint8_t(channel.pixel >> 16),
                    std::uint8_t(channel.pixel >> 24)};
-    const std::vector<std::uint8_t> frame = Decode(spec);
+    const std::vector<std::uint8_t> frame = Decode(recipe);
     ASSERT_EQ(frame.size(), 4u);
     EXPECT_EQ(int(frame[0]), int(channel.expected.red));
     EXPECT_EQ(int(frame[1]), int(channel.expected.green));
@@ -171,16 +171,17 @@ struct RleCase {
 
 void PrintTo(const RleCase& rle, std::ostream* out) { *out << rle.name; }
 
-BitmapSpec RleSpec(std::uint32_t compression, std::int32_t width, std::int32_t height, std::vector<std::uint8_t> stream)
+BitmapRecipe RleRecipe(std::uint32_t compression, std::int32_t width, std::int32_t height,
+                       std::vector<std::uint8_t> stream)
 {
-    BitmapSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.compression = compression;
-    spec.bitCount = compression == kRle8 ? 8 : 4;
-    spec.palette = Palette(compression == kRle8 ? 256 : 16);
-    spec.pixels = std::move(stream);
-    return spec;
+    BitmapRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.compression = compression;
+    recipe.bitCount = compression == kRle8 ? 8 : 4;
+    recipe.palette = Palette(compression == kRle8 ? 256 : 16);
+    recipe.pixels = std::move(stream);
+    return recipe;
 }
 
 class RleStreams : public testing::TestWithParam<RleCase> {};
@@ -188,9 +189,9 @@ class RleStreams : public testing::TestWithParam<RleCase> {};
 TEST_P(RleStreams, PaintTheirPicture)
 {
     const RleCase& rle = GetParam();
-    const BitmapSpec spec = RleSpec(rle.compression, std::int32_t(rle.picture.front().size()),
+    const BitmapRecipe recipe = RleRecipe(rle.compression, std::int32_t(rle.picture.front().size()),
                                     std::int32_t(rle.picture.size()), rle.stream);
-    EXPECT_EQ(Decode(spec), FrameOf(rle.picture, spec.palette));
+    EXPECT_EQ(Decode(recipe), FrameOf(rle.picture, recipe.palette));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,7 +228,7 @@ class BrokenRleStreams : public testing::TestWithParam<BrokenRleCase> {};
 TEST_P(BrokenRleStreams, AreRefusedAsDamaged)
 {
     const BrokenRleCase& rle = GetParam();
-    const Problem problem = DecodeRefusal(RleSpec(rle.compression, rle.width, rle.height, rle.stream));
+    const Problem problem = DecodeRefusal(RleRecipe(rle.compression, rle.width, rle.height, rle.stream));
     EXPECT_EQ(problem.kind, Refusal::Damaged);
     EXPECT_EQ(problem.reason, rle.reason);
 }
@@ -257,9 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecodeFrame, BlockShorterThanTheLayoutSaysIsCutShort)
 {
-    BitmapSpec spec;
-    spec.pixels.assign(16, 0);
-    const std::vector<std::uint8_t> file = BuildBitmap(spec);
+    BitmapRecipe recipe;
+    recipe.pixels.assign(16, 0);
+    const std::vector<std::uint8_t> file = BuildBitmap(recipe);
     Problem problem{};
     const std::optional<Layout> layout = Parse(file, problem);
     ASSERT_TRUE(layout) << problem.reason;
