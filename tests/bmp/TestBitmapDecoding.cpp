@@ -190,7 +190,7 @@ TEST_P(RleStreams, PaintTheirPicture)
 {
     const RleCase& rle = GetParam();
     const BitmapRecipe recipe = RleRecipe(rle.compression, std::int32_t(rle.picture.front().size()),
-                                    std::int32_t(rle.picture.size()), rle.stream);
+                                        std::int32_t(rle.picture.size()), rle.stream);
     EXPECT_EQ(Decode(recipe), FrameOf(rle.picture, recipe.palette));
 }
 
