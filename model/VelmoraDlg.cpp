@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/FileSelection.h"
 #include "app/Preview.h"
+#include "editor/KSCreator.h"
 #include "model/ModelFolder.h"
 
 CVelmoraDlg::CVelmoraDlg(CWnd* pParent) : CDialog(IDD_VELMORA_DIALOG, pParent) {
@@ -29,6 +30,7 @@ BEGIN_MESSAGE_MAP(CVelmoraDlg, CDialog)
     ON_BN_CLICKED(IDC_SELECT_MOVE_SOUND, OnSelectMoveSound)
     ON_BN_CLICKED(IDC_SELECT_JUMP_SOUND, OnSelectJumpSound)
     ON_BN_CLICKED(IDC_MAKE, OnMake)
+    ON_BN_CLICKED(IDC_KINESTRIP_EDITOR, OnKinestripEditor)
 END_MESSAGE_MAP()
 
 BOOL CVelmoraDlg::OnInitDialog() {
@@ -89,6 +91,11 @@ void CVelmoraDlg::OnAbout() {
 void CVelmoraDlg::OnPreview() {
     CPreview dlgPreview(nullptr);
     dlgPreview.DoModal();
+}
+
+void CVelmoraDlg::OnKinestripEditor() {
+    CKSCreator dlgEditor(nullptr);
+    dlgEditor.DoModal();
 }
 
 void CVelmoraDlg::OnSelectJumpFrames() {

@@ -25,6 +25,7 @@ protected:
     void OnSelectJumpSound();
     void OnMake();
     void OnPreview();
+    void OnKinestripEditor();
 
     // Enter in an edit would end the program and lose the five fields.
     BOOL PreTranslateMessage(MSG* pMsg) override;
