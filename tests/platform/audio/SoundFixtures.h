@@ -1,0 +1,61 @@
+// Sound files made by the tests themselves, and the samples SDL's disk
+// driver really wrote.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TempDir.h"
+
+// Writes interleaved 16-bit samples with libsndfile; format is an SF_FORMAT_
+// container and encoding. Fails the current test if it cannot.
+void WriteSound(const std::string& path, int format, int sampleRate, int channels,
+                const std::vector<std::int16_t>& samples);
+
+// Frames of a stereo ramp whose left and right channels differ and never
+// pass through silence, so the sound is easy to find in the output.
+std::vector<std::int16_t> StereoRamp(int frames);
+
+using Seconds = std::chrono::duration<double>;
+inline constexpr Seconds kPatience{30.0};
+
+// The disk driver's output for this process. The first call points SDL at
+// a fresh file and must come before the audio engine starts.
+class DiskOutput {
+public:
+    static DiskOutput& Get();
+
+    // Frames written so far; sounds played after this call lie past it.
+    std::int64_t Mark() const;
+    // Waits for `frames` frames past the first non-silent frame after mark
+    // and returns them interleaved; empty if they do not come in time.
+    std::vector<std::int16_t> WaitForSound(std::int64_t mark, std::int64_t frames) const;
+    // Waits until `frames` frames follow mark and returns them.
+    std::vector<std::int16_t> WaitForFrames(std::int64_t mark, std::int64_t frames) const;
+
+private:
+    DiskOutput();
+    std::vector<std::int16_t> Read(std::int64_t fromFrame) const;
+
+    TempDir m_dir;
+    std::string m_path;
+};
+
+// Points SDL at an audio driver that does not exist, so the engine finds no
+// output. Must come before the audio engine starts.
+void UseNoAudioDriver();
+
+// Waits for the condition, checking it now and then; false if it never held.
+template <typename Condition>
+bool WaitUntil(Condition condition, Seconds patience = kPatience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
