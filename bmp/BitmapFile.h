@@ -58,16 +58,16 @@ struct Rgb {
 struct Layout {
     std::int32_t width = 0;        // > 0
     std::int32_t height = 0;       // as stored, never 0: negative means top row first
-    std::uint16_t bitCount = 0;    // 1, 4, 8, 16, 24 or 32
+    std::uint16_t bitCount = 0;    // 1, 2, 4, 8, 16, 24 or 32
     std::uint32_t compression = kRgb;
-    std::uint32_t infoHeaderSize = 0;  // 12 (OS/2 core), 40, 52, 56, 64, 108 or 124
+    std::uint32_t infoHeaderSize = 0;  // 12 (OS/2 core), 16 or 64 (OS/2 2.x), 40, 52, 56, 108 or 124
     std::uint32_t pixelOffset = 0;     // bfOffBits: where the pixel array starts
     std::uint32_t statedBlockSize = 0; // biSizeImage as stored (may be 0)
     // Bytes of pixel data at pixelOffset that decoding reads: the rows for
     // uncompressed kinds, the RLE stream for compressed ones. Always within the file.
     std::uint64_t blockSize = 0;
     std::uint64_t sourceRowBytes = 0;  // row length in the file, 4-byte aligned (0 for RLE)
-    std::vector<Rgb> palette;          // for 1, 4 and 8 bits; entries the file holds
+    std::vector<Rgb> palette;          // for 1, 2, 4 and 8 bits; at most 2^bitCount entries
     std::uint32_t redMask = 0, greenMask = 0, blueMask = 0;  // for 16 and 32 bits
 
     std::int32_t rows() const { return height < 0 ? -height : height; }
@@ -105,5 +105,12 @@ struct Bitmap {
 
 // Opens, checks and decodes a file; the file is closed on every path.
 std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem);
+
+// Turns blue, green, red pixels into red, green, blue (and back) in place:
+// exchanges the first and third byte of every 3-byte pixel of `rows`, where a
+// row starts every rowBytes bytes and holds `width` pixels. Fill bytes, and a
+// last pixel that does not lie wholly inside `rows`, are left as they are, so
+// a block that ends inside a row is handled too.
+void SwapRedBlue24(std::span<std::uint8_t> rows, std::int32_t width, std::uint64_t rowBytes);
 
 }  // namespace bmp

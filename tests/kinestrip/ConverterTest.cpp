@@ -133,6 +133,8 @@ struct BadInput {
     const char* name;
     std::function<Bytes()> bytes;
     FrameStatus status;
+    bool refusedInAFreshStrip = true;  // false for refusals that need the strip's frames
+    friend void PrintTo(const BadInput& bad, std::ostream* out) { *out << bad.name; }
 };
 
 class Refused : public Converter, public ::testing::WithParamInterface<BadInput> {};
@@ -151,6 +153,7 @@ TEST_P(Refused, AddsNoByteToTheOutput) {
     EXPECT_FALSE(results[0].reason.empty());
     EXPECT_EQ(ReadFileBytes(out), before);
 
+    if (!bad.refusedInAFreshStrip) return;
     const std::string fresh = dir / "fresh.ks";
     EXPECT_FALSE(AppendBitmapFrames(fresh, path, nullptr)[0].Written());
     EXPECT_FALSE(FileExists(fresh)) << "a refused bitmap created the output";
@@ -174,13 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"StatedBlockTooSmall", [] { Bitmap24Spec s; s.sizeImage = 8; return BuildBitmap24(s); },
                  FrameStatus::Damaged},
         BadInput{"GiantDimensions",
-                 [] { return WithField(WithField(BuildBitmap24({}), 18, 10000), 22, 10000); },
+                 [] {
+                     // 300 MB of pixels announced by a 70-byte file
+                     return WithField(WithField(WithField(BuildBitmap24({}), 18, 10000), 22, 10000), 34, 0);
+                 },
                  FrameStatus::CutShort},
         BadInput{"OtherSize", [] { Bitmap24Spec s; s.width = 3; return BuildBitmap24(s); },
-                 FrameStatus::SizeMismatch},
+                 FrameStatus::SizeMismatch, false},
         BadInput{"UpsideDownOfTheStrip", [] { Bitmap24Spec s; s.height = -2; return BuildBitmap24(s); },
-                 FrameStatus::SizeMismatch}),
-    [](const auto& info) { return std::string(info.param.name); });
+                 FrameStatus::SizeMismatch, false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(Converter, SizeMismatchNamesBothSizes) {
     Bitmap24Spec small;

@@ -30,6 +30,7 @@ struct FileCase {
     std::size_t records;
     bool cutShort;
     std::size_t firstDifferent;  // FirstDifferentSize()
+    friend void PrintTo(const FileCase& file, std::ostream* out) { *out << file.name; }
 };
 
 class Summary : public ::testing::TestWithParam<FileCase> {};
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"HugeBlockAnnounced", Join({kFrame, Record(2, 2, 0xFFFFFFF0u, 4)}), 1, true, 1},
         FileCase{"DifferentSizes", Join({kFrame, Record(3, 1, 12, 12), kFrame}), 3, false, 1},
         FileCase{"HeaderOnlyRecords", Join({Record(2, 2, 0, 0), Record(2, 2, 0, 0)}), 2, false, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(KinestripReader, ReadsBlocksInOrder) {
     TempDir dir;

@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Run {
+struct CommandRun {
     int status;
     std::string out;
     std::string err;
@@ -32,12 +32,12 @@ std::string Slurp(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-Run Kinestrip(const TempDir& dir, const std::vector<std::string>& args) {
+CommandRun Kinestrip(const TempDir& dir, const std::vector<std::string>& args) {
     std::string command = Quote(KINESTRIP_COMMAND);
     for (const std::string& arg : args) command += " " + Quote(arg);
     command += " >" + Quote(dir / "stdout") + " 2>" + Quote(dir / "stderr");
     const int raw = std::system(command.c_str());
-    return Run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "stdout"), Slurp(dir / "stderr")};
+    return CommandRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "stdout"), Slurp(dir / "stderr")};
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -61,7 +61,7 @@ TEST_F(Command, UsageErrorsExitWithTwoAndHelpWithZero) {
     EXPECT_EQ(Kinestrip(dir, {"info"}).status, 2);
     EXPECT_EQ(Kinestrip(dir, {"extract", strip}).status, 2);
     for (const char* command : {"make", "info", "extract"}) {
-        const Run help = Kinestrip(dir, {command, "--help"});
+        const CommandRun help = Kinestrip(dir, {command, "--help"});
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_TRUE(Contains(help.out, std::string("kinestrip ") + command)) << help.out;
     }
@@ -70,11 +70,11 @@ TEST_F(Command, UsageErrorsExitWithTwoAndHelpWithZero) {
 
 TEST_F(Command, MakeAppendsAndInfoListsTheFrames) {
     const std::string a = Bitmap("a.bmp"), b = Bitmap("b.bmp");
-    const Run made = Kinestrip(dir, {"make", strip, a, b});
+    const CommandRun made = Kinestrip(dir, {"make", strip, a, b});
     EXPECT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(ReadFileBytes(strip).size(), 80u);
 
-    const Run info = Kinestrip(dir, {"info", strip});
+    const CommandRun info = Kinestrip(dir, {"info", strip});
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_TRUE(Contains(info.out, "frame 0: 2 x 2, 24 bits, 16 bytes")) << info.out;
     EXPECT_TRUE(Contains(info.out, "frame 1: 2 x 2, 24 bits, 16 bytes")) << info.out;
@@ -87,7 +87,7 @@ TEST_F(Command, MakeRefusesEverythingWhenOneBitmapIsBad) {
     wide.width = 9;
     const std::string other = Bitmap("wide.bmp", wide);
     WriteFileBytes(dir / "notes.txt", {'h', 'e', 'l', 'l', 'o'});
-    const Run made = Kinestrip(dir, {"make", strip, good, other, dir / "notes.txt"});
+    const CommandRun made = Kinestrip(dir, {"make", strip, good, other, dir / "notes.txt"});
     EXPECT_EQ(made.status, 1);
     EXPECT_TRUE(Contains(made.err, other + ": size 9 x 2 differs")) << made.err;
     EXPECT_TRUE(Contains(made.err, dir / "notes.txt") && Contains(made.err, "not a bitmap")) << made.err;
@@ -107,7 +107,7 @@ TEST_F(Command, InfoStatesWhatBreaksReadersExpectations) {
     const Bytes tallRecord = ReadFileBytes(other);
     bytes.insert(bytes.end(), tallRecord.begin(), tallRecord.end());
     WriteFileBytes(strip, bytes);
-    Run info = Kinestrip(dir, {"info", strip});
+    CommandRun info = Kinestrip(dir, {"info", strip});
     EXPECT_EQ(info.status, 1);
     EXPECT_TRUE(Contains(info.out, "frames of different sizes: frame 1 is 2 x 3, frame 0 is 2 x 2")) << info.out;
 
@@ -126,7 +126,7 @@ TEST_F(Command, ExtractNeverReplacesAFile) {
     ASSERT_EQ(Kinestrip(dir, {"extract", strip, out}).status, 0);
     const std::string first = out + "/frame0000.bmp";
     WriteFileBytes(first, {'k', 'e', 'e', 'p'});
-    const Run again = Kinestrip(dir, {"extract", strip, out});
+    const CommandRun again = Kinestrip(dir, {"extract", strip, out});
     EXPECT_EQ(again.status, 1);
     EXPECT_TRUE(Contains(again.err, "frame0000.bmp")) << again.err;
     EXPECT_EQ(ReadFileBytes(first), (Bytes{'k', 'e', 'e', 'p'}));
@@ -146,7 +146,7 @@ TEST_F(Command, MakeThenExtractGivesThePixelsBack) {
         }
         const std::string name = entry.path().stem().string();
         const std::string ks = dir / (name + ".ks");
-        const Run made = Kinestrip(dir, {"make", ks, source});
+        const CommandRun made = Kinestrip(dir, {"make", ks, source});
         ASSERT_EQ(made.status, 0) << source << ": " << made.err;
         const std::string frames = dir / name;
         ASSERT_EQ(Kinestrip(dir, {"extract", ks, frames}).status, 0) << source;

@@ -1,0 +1,151 @@
+// How fast CFramePlayer::Load brings a kinestrip file into memory, next to
+// the floor of doing so: one allocation of the file's size and one read into
+// it. Reading into fresh memory costs page faults that `cat FILE >/dev/null`
+// does not pay, so the floor pays them too. Each measurement runs in a child
+// process of its own, so its peak memory (max RSS) is its own.
+//
+//   frame_player_load [FRAMES [SIDE [RUNS [FILE]]]]   (defaults 256 1024 5 /dev/shm/...)
+//
+// It checks the loaded frames against the file before it reports a time.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bmp/BitmapFile.h"
+#include "kinestrip/FrameHeader.h"
+#include "kinestrip/FramePlayer.h"
+#include "kinestrip/PosixFile.h"
+
+namespace {
+
+struct Sample {
+    double seconds;
+    long maxRssKiB;
+};
+
+// Runs work() in a child; the child reports its time through a pipe.
+template <typename Work>
+Sample Measure(Work work) {
+    int channel[2];
+    if (::pipe(channel) != 0) std::exit(2);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = work();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (::write(channel[1], &seconds, sizeof seconds) != sizeof seconds) ::_exit(3);
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(channel[1]);
+    double seconds = 0;
+    const bool got = ::read(channel[0], &seconds, sizeof seconds) == sizeof seconds;
+    ::close(channel[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "frame_player_load: a measurement failed its check\n");
+        std::exit(1);
+    }
+    return {seconds, usage.ru_maxrss};
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void WriteStrip(const std::string& path, int frames, int side) {
+    const FrameHeader header = MakeFrameHeader(side, side);
+    const auto headerBytes = EncodeFrameHeader(header);
+    std::vector<std::uint8_t> record(headerBytes.begin(), headerBytes.end());
+    record.resize(kFrameHeaderBytes + header.imageSize);
+    std::uint32_t state = 12345;
+    PosixFile out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    for (int i = 0; i < frames; ++i) {
+        for (std::size_t at = kFrameHeaderBytes; at < record.size(); ++at) {
+            state = state * 1664525u + 1013904223u;
+            record[at] = std::uint8_t(state >> 24);
+        }
+        if (!out.IsOpen() || out.WriteAll(record) != 0) {
+            std::fprintf(stderr, "frame_player_load: cannot write %s\n", path.c_str());
+            std::exit(2);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 256;
+    const int side = argc > 2 ? std::atoi(argv[2]) : 1024;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+    const std::string path = argc > 4 ? argv[4] : "/dev/shm/velmora-frame-player-load.ks";
+    WriteStrip(path, frames, side);
+    const FrameHeader header = MakeFrameHeader(side, side);
+    const std::uint64_t fileSize = std::uint64_t(frames) * (kFrameHeaderBytes + header.imageSize);
+
+    auto floor = [&] {
+        int error = 0;
+        PosixFile in = PosixFile::OpenForReading(path, error);
+        auto* block = static_cast<std::uint8_t*>(std::malloc(fileSize));
+        const bool ok = block && in.Read({block, fileSize}, error) == std::int64_t(fileSize);
+        std::free(block);
+        return ok;
+    };
+    auto load = [&] {
+        CFramePlayer player;
+        player.Load(path.c_str());
+        if (player.FrameCount() != UINT(std::min(frames, int(kMaxFrames)))) return false;
+        // The last frame must hold the last record's bytes; compared in
+        // small pieces so the check adds nothing to the peak.
+        int error = 0;
+        PosixFile in = PosixFile::OpenForReading(path, error);
+        const std::uint8_t* frame = player.GetFrame(player.FrameCount() - 1);
+        std::uint8_t piece[65536];
+        const std::uint64_t start = fileSize - header.imageSize;
+        for (std::uint64_t done = 0; done < header.imageSize; done += sizeof piece) {
+            const std::size_t size = std::size_t(std::min<std::uint64_t>(sizeof piece, header.imageSize - done));
+            if (in.ReadAt(start + done, {piece, size}, error) != std::int64_t(size) ||
+                std::memcmp(frame + done, piece, size) != 0)
+                return false;
+        }
+        return true;
+    };
+
+    std::vector<double> floorTimes, loadTimes;
+    long floorRss = 0, loadRss = 0;
+    Measure(floor);  // warm the page cache
+    // What a child holds before it does anything: the program and its libraries.
+    const long baselineRss = Measure([] { return true; }).maxRssKiB;
+    for (int i = 0; i < runs; ++i) {
+        const Sample f = Measure(floor);
+        const Sample l = Measure(load);
+        floorTimes.push_back(f.seconds);
+        loadTimes.push_back(l.seconds);
+        floorRss = std::max(floorRss, f.maxRssKiB);
+        loadRss = std::max(loadRss, l.maxRssKiB);
+    }
+    ::unlink(path.c_str());
+
+    const double frameMiB = header.imageSize / 1048576.0;
+    std::printf("file: %d frames of %d x %d, %.0f MiB\n", frames, side, side, fileSize / 1048576.0);
+    std::printf("floor (one allocation, one read): median %.3f s, max RSS %.0f MiB\n", Median(floorTimes),
+                floorRss / 1024.0);
+    std::printf("CFramePlayer::Load:               median %.3f s, max RSS %.0f MiB\n", Median(loadTimes),
+                loadRss / 1024.0);
+    std::printf("ratio load/floor: %.3f (goal <= 1.15)\n", Median(loadTimes) / Median(floorTimes));
+    std::printf("Load's peak beyond the program (%.1f MiB) and the frames: %.1f MiB (goal <= one frame, %.1f MiB)\n",
+                baselineRss / 1024.0, (loadRss - baselineRss) / 1024.0 - frames * frameMiB, frameMiB);
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include "kinestrip/FramePlayer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "bmp/BitmapFile.h"
+#include "kinestrip/KinestripReader.h"
+#include "kinestrip/Memory.h"
+
+namespace {
+
+bool SameFrames(const FrameHeader& a, const FrameHeader& b) {
+    return a.width == b.width && a.height == b.height && a.imageSize == b.imageSize;
+}
+
+// A block that holds every row of a 24-bit picture of the header's size.
+bool Drawable(const FrameHeader& header) {
+    if (header.width <= 0 || header.height == 0) return false;
+    const std::uint64_t rows = header.height < 0 ? -std::int64_t(header.height) : header.height;
+    return rows <= std::uint64_t(bmp::kMaxDimension) && header.width <= bmp::kMaxDimension &&
+           header.imageSize >= bmp::FrameRowBytes(header.width) * rows;
+}
+
+}  // namespace
+
+CFramePlayer::CFramePlayer() : m_Frames{}, m_FrameCount(0), m_Header{}, m_Current(0) {}
+
+CFramePlayer::~CFramePlayer() { FreeFrames(); }
+
+void CFramePlayer::Load(const char* path) {
+    KinestripReader reader;
+    if (path == nullptr || !reader.Open(path)) return;
+    FreeFrames();
+
+    FrameHeader header;
+    while (m_FrameCount < kMaxFrames && reader.NextHeader(header) == KinestripReader::Step::Record) {
+        // Every frame is drawn with one header, so a record that differs
+        // from the first would be drawn wrongly or read past its block.
+        if (m_FrameCount > 0 && !SameFrames(header, m_Header)) break;
+        BYTE* block = AllocZeroed(header.imageSize);
+        if (block == nullptr) break;
+        if (!reader.ReadBlock({block, header.imageSize})) {
+            FreeBuffer(block);
+            break;
+        }
+        m_Frames[m_FrameCount++] = block;
+        m_Header = header;
+    }
+    m_Current = 0;
+}
+
+void CFramePlayer::NextFrame() {
+    ++m_Current;
+    if (m_Current >= m_FrameCount) m_Current = 0;
+}
+
+void CFramePlayer::Draw(HDC hdc, int x, int y) {
+    if (m_FrameCount == 0 || !Drawable(m_Header)) return;
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = m_Header.width;
+    info.bmiHeader.biHeight = m_Header.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biSizeImage = m_Header.imageSize;
+    info.bmiHeader.biXPelsPerMeter = 3780;
+    info.bmiHeader.biYPelsPerMeter = 3780;
+
+    // Frames hold red, green, blue; a device-independent bitmap is blue,
+    // green, red. Exchange them in a copy so the frame keeps its bytes.
+    const BYTE* frame = m_Frames[m_Current];
+    std::vector<BYTE> pixels(frame, frame + m_Header.imageSize);
+    bmp::SwapRedBlue24(pixels, m_Header.width, bmp::FrameRowBytes(m_Header.width));
+    // The block's own header says which row comes first; a negative size
+    // here would mirror the picture instead.
+    const int rows = m_Header.height < 0 ? -m_Header.height : m_Header.height;
+    StretchDIBits(hdc, x, y, m_Header.width, rows, 0, 0, m_Header.width, rows, pixels.data(), &info,
+                  DIB_RGB_COLORS, SRCCOPY);
+}
+
+BYTE* CFramePlayer::GetFrame(UINT index) { return index < m_FrameCount ? m_Frames[index] : nullptr; }
+
+void CFramePlayer::FreeFrames() {
+    for (UINT i = 0; i < m_FrameCount; ++i) {
+        FreeBuffer(m_Frames[i]);
+        m_Frames[i] = nullptr;
+    }
+    m_FrameCount = 0;
+    m_Current = 0;
+}

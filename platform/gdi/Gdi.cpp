@@ -1,0 +1,303 @@
+#include "platform/gdi/Gdi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/win/Handles.h"
+#include "platform/win/Window.h"
+
+namespace platform::gdi {
+
+const Pixel kIconPalette[16] = {
+    MakePixel(0x00, 0x00, 0x00), MakePixel(0x80, 0x00, 0x00), MakePixel(0x00, 0x80, 0x00),
+    MakePixel(0x80, 0x80, 0x00), MakePixel(0x00, 0x00, 0x80), MakePixel(0x80, 0x00, 0x80),
+    MakePixel(0x00, 0x80, 0x80), MakePixel(0xC0, 0xC0, 0xC0), MakePixel(0x80, 0x80, 0x80),
+    MakePixel(0xFF, 0x00, 0x00), MakePixel(0x00, 0xFF, 0x00), MakePixel(0xFF, 0xFF, 0x00),
+    MakePixel(0x00, 0x00, 0xFF), MakePixel(0xFF, 0x00, 0xFF), MakePixel(0x00, 0xFF, 0xFF),
+    MakePixel(0xFF, 0xFF, 0xFF),
+};
+
+void Surface::resize(int width, int height, Pixel fill) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    std::vector<Pixel> resized(std::size_t(width) * std::size_t(height), fill);
+    for (int y = 0; y < std::min(height, height_); ++y)
+        for (int x = 0; x < std::min(width, width_); ++x)
+            resized[std::size_t(y) * std::size_t(width) + std::size_t(x)] = pixel(x, y);
+    pixels_ = std::move(resized);
+    width_ = width;
+    height_ = height;
+}
+
+void Surface::fill(Pixel p) { std::fill(pixels_.begin(), pixels_.end(), p); }
+
+namespace {
+
+struct BitmapObject {
+    Surface surface;
+    HDC selectedInto = nullptr;
+};
+
+struct DeviceContext {
+    HWND window = nullptr;      // a window DC
+    HBITMAP selected = nullptr; // a memory DC's bitmap
+    Surface stock{1, 1, MakePixel(0, 0, 0)};  // what a memory DC draws into with no bitmap
+};
+
+HandleTable<HDC, DeviceContext>& DCs() {
+    static HandleTable<HDC, DeviceContext> table;
+    return table;
+}
+HandleTable<HBITMAP, BitmapObject>& Bitmaps() {
+    static HandleTable<HBITMAP, BitmapObject> table;
+    return table;
+}
+HandleTable<HICON, Icon>& Icons() {
+    static HandleTable<HICON, Icon> table;
+    return table;
+}
+
+// After drawing: a window shows what was drawn into it.
+void Drew(HDC hdc) {
+    if (HWND hwnd = WindowOf(hdc))
+        if (win::Window* window = win::FindWindow(hwnd)) win::SurfaceChanged(*window);
+}
+
+Pixel FromColorRef(COLORREF c) { return MakePixel(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+}  // namespace
+
+Surface DecodeIconImage(const win::IconImage& image) {
+    Surface surface(image.size, image.size, 0);
+    for (int y = 0; y < image.size && y < int(image.rows.size()); ++y) {
+        const std::string_view row = image.rows[std::size_t(y)];
+        for (int x = 0; x < image.size && x < int(row.size()); ++x) {
+            const char c = row[std::size_t(x)];
+            int index = -1;
+            if (c >= '0' && c <= '9') index = c - '0';
+            if (c >= 'a' && c <= 'f') index = c - 'a' + 10;
+            if (index >= 0) surface.setPixel(x, y, kIconPalette[index]);
+        }
+    }
+    return surface;
+}
+
+HICON LoadIconResource(UINT id) {
+    static std::map<UINT, HICON> loaded;
+    if (auto it = loaded.find(id); it != loaded.end()) return it->second;
+    const win::IconResource* resource = win::FindIcon(id);
+    if (!resource) return nullptr;
+    auto icon = std::make_unique<Icon>();
+    icon->big = DecodeIconImage(resource->big);
+    icon->small = DecodeIconImage(resource->small);
+    const HICON handle = Icons().add(std::move(icon));
+    loaded.emplace(id, handle);
+    return handle;
+}
+
+HICON AddIcon(Icon icon) { return Icons().add(std::make_unique<Icon>(std::move(icon))); }
+
+const Icon* FindIcon(HICON icon) { return Icons().find(icon); }
+
+void DrawImage(Surface& target, int x, int y, const Surface& image) {
+    for (int row = 0; row < image.height(); ++row)
+        for (int column = 0; column < image.width(); ++column) {
+            const Pixel p = image.pixel(column, row);
+            if (Alpha(p) != 0 && target.contains(x + column, y + row)) target.setPixel(x + column, y + row, p);
+        }
+}
+
+Surface* TargetOf(HDC hdc) {
+    DeviceContext* dc = DCs().find(hdc);
+    if (!dc) return nullptr;
+    if (dc->window) {
+        win::Window* window = win::FindWindow(dc->window);
+        return window ? &win::SurfaceOf(*window) : nullptr;
+    }
+    if (BitmapObject* bitmap = Bitmaps().find(dc->selected)) return &bitmap->surface;
+    return &dc->stock;
+}
+
+HWND WindowOf(HDC hdc) {
+    const DeviceContext* dc = DCs().find(hdc);
+    return dc ? dc->window : nullptr;
+}
+
+void Fill(HDC hdc, Pixel colour) {
+    if (Surface* target = TargetOf(hdc)) {
+        target->fill(colour);
+        Drew(hdc);
+    }
+}
+
+void ReleaseDCsOf(HWND hwnd) {
+    std::vector<HDC> stale;
+    DCs().forEach([&](HDC hdc, const DeviceContext& dc) {
+        if (dc.window == hwnd) stale.push_back(hdc);
+    });
+    for (HDC hdc : stale) DCs().remove(hdc);
+}
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+using platform::gdi::Surface;
+
+HDC GetDC(HWND hwnd) {
+    if (!platform::win::FindWindow(hwnd)) return nullptr;
+    auto dc = std::make_unique<DeviceContext>();
+    dc->window = hwnd;
+    return DCs().add(std::move(dc));
+}
+
+int ReleaseDC(HWND, HDC hdc) {
+    const DeviceContext* dc = DCs().find(hdc);
+    if (!dc || !dc->window) return 0;
+    DCs().remove(hdc);
+    return 1;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
+    platform::win::Window* window = platform::win::FindWindow(hwnd);
+    if (!window || !paint) return nullptr;
+    window->needsPaint = false;
+    *paint = {GetDC(hwnd), TRUE, {0, 0, window->width(), window->height()}};
+    SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0);
+    return paint->hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+    if (!paint) return FALSE;
+    return ReleaseDC(hwnd, paint->hdc);
+}
+
+HDC CreateCompatibleDC(HDC) { return DCs().add(std::make_unique<DeviceContext>()); }
+
+BOOL DeleteDC(HDC hdc) {
+    DeviceContext* dc = DCs().find(hdc);
+    if (!dc || dc->window) return FALSE;
+    if (BitmapObject* bitmap = Bitmaps().find(dc->selected)) bitmap->selectedInto = nullptr;
+    DCs().remove(hdc);
+    return TRUE;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
+    if (width <= 0 || height <= 0 || std::int64_t(width) * height > (std::int64_t(1) << 28)) return nullptr;
+    auto bitmap = std::make_unique<BitmapObject>();
+    bitmap->surface = Surface(width, height, MakePixel(0, 0, 0));
+    return Bitmaps().add(std::move(bitmap));
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+    DeviceContext* dc = DCs().find(hdc);
+    BitmapObject* bitmap = Bitmaps().find(static_cast<HBITMAP>(object));
+    // Only bitmaps are selectable, into memory DCs, one DC at a time.
+    if (!dc || dc->window || !bitmap || (bitmap->selectedInto && bitmap->selectedInto != hdc)) return nullptr;
+    const HBITMAP previous = dc->selected;
+    if (BitmapObject* old = Bitmaps().find(previous)) old->selectedInto = nullptr;
+    dc->selected = static_cast<HBITMAP>(object);
+    bitmap->selectedInto = hdc;
+    return previous;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+    const auto handle = static_cast<HBITMAP>(object);
+    const BitmapObject* bitmap = Bitmaps().find(handle);
+    if (!bitmap || bitmap->selectedInto) return FALSE;
+    Bitmaps().remove(handle);
+    return TRUE;
+}
+
+int GetObject(HGDIOBJ object, int size, LPVOID out) {
+    BitmapObject* bitmap = Bitmaps().find(static_cast<HBITMAP>(object));
+    if (!bitmap || !out || size < int(sizeof(BITMAP))) return 0;
+    BITMAP info{0, bitmap->surface.width(), bitmap->surface.height(), bitmap->surface.width() * 4, 1, 32, nullptr};
+    std::memcpy(out, &info, sizeof info);
+    return int(sizeof info);
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) {
+    Surface* to = TargetOf(dest);
+    Surface* from = TargetOf(source);
+    if (!to || !from || rop != SRCCOPY || width < 0 || height < 0) return FALSE;
+    // Copying within one surface must read the old pixels.
+    const Surface copy = to == from ? *from : Surface();
+    const Surface& read = to == from ? copy : *from;
+    for (int row = 0; row < height; ++row) {
+        const int toY = y + row, fromY = sourceY + row;
+        if (toY < 0 || toY >= to->height() || fromY < 0 || fromY >= read.height()) continue;
+        for (int column = 0; column < width; ++column) {
+            const int toX = x + column, fromX = sourceX + column;
+            if (toX < 0 || toX >= to->width() || fromX < 0 || fromX >= read.width()) continue;
+            to->setPixel(toX, toY, read.pixel(fromX, fromY) | 0xFF000000u);
+        }
+    }
+    Drew(dest);
+    return TRUE;
+}
+
+int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, int sourceX, int sourceY,
+                  int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                  DWORD rop) {
+    Surface* target = TargetOf(hdc);
+    if (!target || !bits || !info || usage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    const int bytesPerPixel = header.biBitCount / 8;
+    if (header.biCompression != BI_RGB || (header.biBitCount != 24 && header.biBitCount != 32)) return 0;
+    if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN) return 0;
+    if (destWidth <= 0 || destHeight <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return 0;
+    const std::int64_t imageWidth = header.biWidth;
+    const std::int64_t imageHeight = header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight;
+    const bool bottomUp = header.biHeight > 0;
+    const std::int64_t stride = (imageWidth * header.biBitCount + 31) / 32 * 4;
+    // A stated block size shorter than the rows need is a block we must not read.
+    if (header.biSizeImage != 0 && std::int64_t(header.biSizeImage) < stride * imageHeight) return 0;
+    const auto* block = static_cast<const std::uint8_t*>(bits);
+    // For a bottom-up block the source rectangle is measured from its bottom row.
+    const std::int64_t sourceTop = bottomUp ? imageHeight - sourceY - sourceHeight : sourceY;
+    for (int row = 0; row < destHeight; ++row) {
+        const int toY = destY + row;
+        if (toY < 0 || toY >= target->height()) continue;
+        const std::int64_t imageY = sourceTop + std::int64_t(row) * sourceHeight / destHeight;
+        if (imageY < 0 || imageY >= imageHeight) continue;
+        const std::int64_t storedRow = bottomUp ? imageHeight - 1 - imageY : imageY;
+        const std::uint8_t* line = block + storedRow * stride;
+        for (int column = 0; column < destWidth; ++column) {
+            const int toX = destX + column;
+            if (toX < 0 || toX >= target->width()) continue;
+            const std::int64_t imageX = sourceX + std::int64_t(column) * sourceWidth / destWidth;
+            if (imageX < 0 || imageX >= imageWidth) continue;
+            const std::uint8_t* p = line + imageX * bytesPerPixel;
+            target->setPixel(toX, toY, MakePixel(p[2], p[1], p[0]));
+        }
+    }
+    Drew(hdc);
+    return sourceHeight;
+}
+
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
+    Surface* target = TargetOf(hdc);
+    const Icon* image = FindIcon(icon);
+    if (!target || !image) return FALSE;
+    DrawImage(*target, x, y, image->big);
+    Drew(hdc);
+    return TRUE;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+    const Surface* target = TargetOf(hdc);
+    if (!target || !target->contains(x, y)) return CLR_INVALID;
+    const Pixel p = target->pixel(x, y);
+    return RGB(Red(p), Green(p), Blue(p));
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+    Surface* target = TargetOf(hdc);
+    if (!target || !target->contains(x, y)) return CLR_INVALID;
+    target->setPixel(x, y, FromColorRef(color));
+    Drew(hdc);
+    return color;
+}

@@ -1,0 +1,73 @@
+// The seam between the window model and what presents it. A backend shows
+// the model's windows (fltk) or lets a test play the user (headless); user
+// input comes back through platform/win/Input.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace platform::screen {
+
+enum class Change {
+    Text,      // window or control text
+    Enabled,
+    Visible,   // shown or hidden
+    Geometry,
+    Minimized,
+    Focus,     // the window's dialog moved its focus to this control
+    Icon,      // big or small icon of a top-level window
+    Surface,   // GDI drew into the window
+    List,      // list box entries or selection
+};
+
+// A file dialog as the system asks for it; the backend answers with a path
+// or nothing (cancelled).
+struct FileRequest {
+    bool save = false;
+    std::string title;
+    // (description, pattern) pairs from the filter buffer.
+    std::vector<std::pair<std::string, std::string>> filters;
+    int filterIndex = 1;
+};
+
+class Screen {
+public:
+    virtual ~Screen() = default;
+
+    // Windows. Called on the user-interface thread after the model changed.
+    virtual void windowCreated(HWND) {}
+    virtual void windowDestroyed(HWND) {}
+    virtual void windowChanged(HWND, Change) {}
+
+    // A modal loop for this window starts or ends (they nest).
+    virtual void modalLoopStarted(HWND) {}
+    virtual void modalLoopEnded(HWND) {}
+
+    // Blocks until user input was handled, wake() was called or the clock
+    // reaches deadlineMs. May return early.
+    virtual void waitForInput(std::optional<std::uint64_t> deadlineMs) = 0;
+    // Makes a waitForInput return. Safe from any thread.
+    virtual void wake() = 0;
+    // Milliseconds on the clock timers run by.
+    virtual std::uint64_t nowMs() = 0;
+
+    // The system menu of a window is to be shown; the choice comes back as
+    // input::ChooseSystemCommand.
+    virtual void openSystemMenu(HWND) {}
+
+    // A modal file dialog: the path chosen, or nullopt when cancelled.
+    virtual std::optional<std::string> chooseFile(const FileRequest&) { return std::nullopt; }
+};
+
+// The backend in use. A backend installs itself while it lives; with none,
+// asking for it aborts with a message (a dialog cannot run on nothing).
+Screen& CurrentScreen();
+bool HasScreen();
+void InstallScreen(Screen* screen);
+
+}  // namespace platform::screen

@@ -1,0 +1,46 @@
+// A table of records behind opaque handles. Handle values count up across
+// every table and are never reused, so a stale handle, or one of another
+// kind, finds nothing instead of a stranger.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace platform {
+
+// One counter for every kind of handle.
+inline std::uintptr_t NextHandleValue() {
+    static std::uintptr_t next = 0x1000;
+    return next++;
+}
+
+template <class Handle, class Record>
+class HandleTable {
+public:
+    Handle add(std::unique_ptr<Record> record) {
+        const std::uintptr_t value = NextHandleValue();
+        records_.emplace(value, std::move(record));
+        return reinterpret_cast<Handle>(value);
+    }
+    Record* find(Handle handle) const {
+        auto it = records_.find(reinterpret_cast<std::uintptr_t>(handle));
+        return it == records_.end() ? nullptr : it->second.get();
+    }
+    std::unique_ptr<Record> remove(Handle handle) {
+        auto it = records_.find(reinterpret_cast<std::uintptr_t>(handle));
+        if (it == records_.end()) return nullptr;
+        auto record = std::move(it->second);
+        records_.erase(it);
+        return record;
+    }
+    template <class Visit>
+    void forEach(Visit visit) const {
+        for (auto& [value, record] : records_) visit(reinterpret_cast<Handle>(value), *record);
+    }
+
+private:
+    std::map<std::uintptr_t, std::unique_ptr<Record>> records_;
+};
+
+}  // namespace platform

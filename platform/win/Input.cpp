@@ -1,0 +1,159 @@
+// User input and the dialog manager: focus, Tab order, Enter, Escape and the
+// system menu key, the way a desktop dialog answers them.
+#include "platform/win/Input.h"
+
+#include <algorithm>
+
+#include "platform/win/MessageLoop.h"
+#include "platform/win/Window.h"
+
+namespace platform::win::input {
+namespace {
+
+// The modifiers of the key being handled, for GetKeyState.
+Modifiers heldModifiers;
+
+bool IsTabStop(HWND hwnd) {
+    const Window* window = FindWindow(hwnd);
+    return window && window->visible && window->enabled && (window->style & WS_TABSTOP);
+}
+
+void MoveFocus(Window& dialog, bool backwards) {
+    const auto& children = dialog.children;
+    if (children.empty()) return;
+    const auto count = std::ptrdiff_t(children.size());
+    auto current = std::find(children.begin(), children.end(), dialog.focus);
+    std::ptrdiff_t index = current == children.end() ? (backwards ? 0 : count - 1) : current - children.begin();
+    for (std::ptrdiff_t step = 0; step < count; ++step) {
+        index = (index + (backwards ? count - 1 : 1)) % count;
+        if (IsTabStop(children[std::size_t(index)])) {
+            SetFocus(children[std::size_t(index)]);
+            return;
+        }
+    }
+}
+
+void SendCommand(HWND dialog, int id) {
+    const HWND control = GetDlgItem(dialog, id);
+    // A disabled button does not answer its key either.
+    if (control && !IsWindowEnabled(control)) return;
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), reinterpret_cast<LPARAM>(control));
+}
+
+void DialogKey(Window& dialog, const MSG& message) {
+    const HWND hwnd = dialog.handle;
+    const Window* focus = FindWindow(dialog.focus);
+    const bool onPushButton = focus && focus->isPushButton();
+    switch (message.wParam) {
+        case VK_TAB: MoveFocus(dialog, GetKeyState(VK_SHIFT) < 0); break;
+        case VK_RETURN:
+            if (onPushButton) {
+                SendMessage(dialog.focus, BM_CLICK, 0, 0);
+            } else {
+                const LRESULT defaultId = SendMessage(hwnd, DM_GETDEFID, 0, 0);
+                SendCommand(hwnd, HIWORD(UINT_PTR(defaultId)) == DC_HASDEFID ? LOWORD(UINT_PTR(defaultId)) : IDOK);
+            }
+            break;
+        case VK_ESCAPE: SendCommand(hwnd, IDCANCEL); break;
+        case VK_SPACE:
+            if (message.message == WM_SYSKEYDOWN)
+                SendMessage(hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+            else if (onPushButton)
+                SendMessage(dialog.focus, BM_CLICK, 0, 0);
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+bool AcceptsInput(HWND hwnd) {
+    const Window* window = FindWindow(hwnd);
+    const Window* top = TopLevelOf(hwnd);
+    if (!window || !top || !top->enabled || !top->visible || top->modalEnded) return false;
+    return window == top || (window->enabled && window->visible);
+}
+
+void Click(HWND control) {
+    Window* window = FindWindow(control);
+    if (!window || window->isTopLevel() || !AcceptsInput(control)) return;
+    if (window->isPushButton()) {
+        SetFocus(control);
+        SendMessage(control, BM_CLICK, 0, 0);
+    } else if (window->windowClass == WindowClass::Edit || window->windowClass == WindowClass::ListBox) {
+        SetFocus(control);
+    }
+}
+
+void EditText(HWND edit, const std::string& text) {
+    Window* window = FindWindow(edit);
+    if (!window || window->windowClass != WindowClass::Edit || !AcceptsInput(edit)) return;
+    SetFocus(edit);
+    if (window->text == text) return;
+    window->text = text;
+    Notify(edit, screen::Change::Text);
+    SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), EN_CHANGE), reinterpret_cast<LPARAM>(edit));
+}
+
+void SelectListEntry(HWND list, int index) {
+    Window* window = FindWindow(list);
+    if (!window || window->windowClass != WindowClass::ListBox || !AcceptsInput(list)) return;
+    if (index < 0 || index >= int(window->listEntries.size())) return;
+    SetFocus(list);
+    window->listSelection = index;
+    Notify(list, screen::Change::List);
+    if (window->style & LBS_NOTIFY)
+        SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), LBN_SELCHANGE),
+                    reinterpret_cast<LPARAM>(list));
+}
+
+void Key(HWND topLevel, UINT virtualKey, Modifiers modifiers) {
+    Window* top = FindWindow(topLevel);
+    if (!top || !top->isTopLevel() || !AcceptsInput(topLevel)) return;
+    MSG message{top->focus ? top->focus : topLevel, modifiers.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 0, 0,
+                {0, 0}};
+    struct Held {
+        explicit Held(Modifiers m) { heldModifiers = m; }
+        ~Held() { heldModifiers = {}; }
+    } held(modifiers);
+    if (top->keyboardHook) {
+        // The hook may end the dialog and take the window with it.
+        auto hook = top->keyboardHook;
+        if (hook(message)) return;
+        top = FindWindow(topLevel);
+        if (!top) return;
+    }
+    if (top->windowClass == WindowClass::Dialog) DialogKey(*top, message);
+}
+
+void FocusControl(HWND control) {
+    if (AcceptsInput(control)) SetFocus(control);
+}
+
+void Close(HWND topLevel) {
+    if (AcceptsInput(topLevel)) SendMessage(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void ContextClick(HWND topLevel) {
+    const Window* top = FindWindow(topLevel);
+    if (top && top->systemMenu && AcceptsInput(topLevel)) screen::CurrentScreen().openSystemMenu(topLevel);
+}
+
+void ChooseSystemCommand(HWND topLevel, UINT command) {
+    if (AcceptsInput(topLevel)) SendMessage(topLevel, WM_SYSCOMMAND, command, 0);
+}
+
+void SetMinimized(HWND topLevel, bool minimized) {
+    Window* top = FindWindow(topLevel);
+    if (!top || top->minimized == minimized) return;
+    top->minimized = minimized;
+    top->needsPaint = true;
+}
+
+}  // namespace platform::win::input
+
+SHORT GetKeyState(int virtualKey) {
+    using platform::win::input::heldModifiers;
+    const bool down = (virtualKey == int(VK_SHIFT) && heldModifiers.shift) || (virtualKey == int(VK_MENU) && heldModifiers.alt);
+    return down ? SHORT(0x8000) : SHORT(0);
+}

@@ -1,0 +1,41 @@
+// What a user does, as the backends report it to the window model. Input to
+// a window whose top-level window is disabled (an owner under a modal
+// dialog) or to a disabled control is ignored, as on the desktop.
+#pragma once
+
+#include <string>
+
+#include "platform/win32.h"
+
+namespace platform::win::input {
+
+struct Modifiers {
+    bool shift = false;
+    bool alt = false;
+};
+
+// A click on a control: a push button sends BN_CLICKED to its dialog; an
+// edit or list box takes the focus.
+void Click(HWND control);
+// The user changed an edit's text (typing, pasting).
+void EditText(HWND edit, const std::string& text);
+// The user selected a list entry: LBN_SELCHANGE to the dialog.
+void SelectListEntry(HWND list, int index);
+// A key pressed in a top-level window, given to the focused control's
+// dialog: the dialog's keyboard hook first, then the dialog manager.
+void Key(HWND topLevel, UINT virtualKey, Modifiers modifiers = {});
+// The focus moved to a control by the user's doing (a click).
+void FocusControl(HWND control);
+// The close box.
+void Close(HWND topLevel);
+// A right click on the dialog's background: its system menu opens.
+void ContextClick(HWND topLevel);
+// An item chosen from the system menu the screen showed.
+void ChooseSystemCommand(HWND topLevel, UINT command);
+// The window manager minimised or restored the window.
+void SetMinimized(HWND topLevel, bool minimized);
+
+// Whether a window takes input now.
+bool AcceptsInput(HWND hwnd);
+
+}  // namespace platform::win::input

@@ -1,0 +1,197 @@
+#include "platform/win/MessageLoop.h"
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/screen/Screen.h"
+#include "platform/win/Window.h"
+
+namespace platform::win {
+namespace {
+
+struct PostedMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// The only state other threads touch.
+struct MessageQueue {
+    std::mutex mutex;
+    std::deque<PostedMessage> messages;
+};
+
+MessageQueue& Queue() {
+    static MessageQueue queue;
+    return queue;
+}
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT intervalMs;
+    std::uint64_t dueMs;
+    TIMERPROC procedure;
+};
+
+std::vector<Timer>& Timers() {
+    static std::vector<Timer> timers;
+    return timers;
+}
+
+std::vector<HWND>& ModalStack() {
+    static std::vector<HWND> stack;
+    return stack;
+}
+
+// Desktop timers do not fire faster than this.
+constexpr UINT kMinimumIntervalMs = 10;
+
+bool DispatchOnePosted() {
+    PostedMessage posted;
+    {
+        std::lock_guard lock(Queue().mutex);
+        if (Queue().messages.empty()) return false;
+        posted = Queue().messages.front();
+        Queue().messages.pop_front();
+    }
+    SendMessage(posted.hwnd, posted.message, posted.wParam, posted.lParam);
+    return true;
+}
+
+bool PaintOne() {
+    for (HWND hwnd : TopLevelWindows()) {
+        Window* window = FindWindow(hwnd);
+        if (window->needsPaint && window->visible) {
+            window->needsPaint = false;
+            SendMessage(hwnd, WM_PAINT, 0, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FireOneDueTimer() {
+    auto& timers = Timers();
+    if (timers.empty() || !screen::HasScreen()) return false;
+    const std::uint64_t now = screen::CurrentScreen().nowMs();
+    auto due = std::min_element(timers.begin(), timers.end(),
+                                [](const Timer& a, const Timer& b) { return a.dueMs < b.dueMs; });
+    if (due->dueMs > now) return false;
+    due->dueMs = now + due->intervalMs;
+    const Timer fired = *due;  // the handler may kill or reset it
+    if (fired.procedure)
+        fired.procedure(fired.hwnd, WM_TIMER, fired.id, DWORD(now));
+    else
+        SendMessage(fired.hwnd, WM_TIMER, fired.id, 0);
+    return true;
+}
+
+}  // namespace
+
+bool ProcessPending() {
+    bool any = false;
+    while (DispatchOnePosted() || PaintOne() || FireOneDueTimer()) any = true;
+    return any;
+}
+
+INT_PTR RunModalLoop(HWND dialog) {
+    if (!FindWindow(dialog)) return -1;
+    ModalStack().push_back(dialog);
+    screen::Screen& screen = screen::CurrentScreen();
+    screen.modalLoopStarted(dialog);
+    INT_PTR result = -1;
+    while (true) {
+        const Window* window = FindWindow(dialog);
+        if (!window) break;
+        if (window->modalEnded) {
+            result = window->modalResult;
+            break;
+        }
+        if (DispatchOnePosted() || PaintOne() || FireOneDueTimer()) continue;
+        screen.waitForInput(NextTimerDue());
+    }
+    std::erase(ModalStack(), dialog);
+    screen.modalLoopEnded(dialog);
+    return result;
+}
+
+HWND OwnerForModal(HWND requested) {
+    if (Window* top = TopLevelOf(requested)) return top->handle;
+    return ActiveModalWindow();
+}
+
+INT_PTR RunModal(HWND window, HWND owner, HWND initialFocus) {
+    const bool disableOwner = owner && IsWindowEnabled(owner);
+    if (disableOwner) EnableWindow(owner, FALSE);
+    ShowWindow(window, SW_SHOW);
+    if (initialFocus) SetFocus(initialFocus);
+    const INT_PTR result = RunModalLoop(window);
+    if (disableOwner) EnableWindow(owner, TRUE);
+    if (IsWindow(window)) ShowWindow(window, SW_HIDE);
+    return result;
+}
+
+int ModalDepth() { return int(ModalStack().size()); }
+
+HWND ActiveModalWindow() { return ModalStack().empty() ? nullptr : ModalStack().back(); }
+
+std::optional<std::uint64_t> NextTimerDue() {
+    const auto& timers = Timers();
+    if (timers.empty()) return std::nullopt;
+    return std::min_element(timers.begin(), timers.end(),
+                            [](const Timer& a, const Timer& b) { return a.dueMs < b.dueMs; })
+        ->dueMs;
+}
+
+void KillTimersOf(HWND hwnd) {
+    std::erase_if(Timers(), [&](const Timer& timer) { return timer.hwnd == hwnd; });
+}
+
+void DropMessagesFor(HWND hwnd) {
+    std::lock_guard lock(Queue().mutex);
+    std::erase_if(Queue().messages, [&](const PostedMessage& posted) { return posted.hwnd == hwnd; });
+}
+
+}  // namespace platform::win
+
+using namespace platform::win;
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!hwnd) return FALSE;
+    {
+        std::lock_guard lock(Queue().mutex);
+        Queue().messages.push_back({hwnd, message, wParam, lParam});
+    }
+    if (platform::screen::HasScreen()) platform::screen::CurrentScreen().wake();
+    return TRUE;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+    Window* window = FindWindow(dialog);
+    if (!window) return FALSE;
+    window->modalEnded = true;
+    window->modalResult = result;
+    return TRUE;
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC procedure) {
+    if (!FindWindow(hwnd) || !platform::screen::HasScreen()) return 0;
+    const UINT interval = std::max(elapseMs, kMinimumIntervalMs);
+    const std::uint64_t due = platform::screen::CurrentScreen().nowMs() + interval;
+    for (Timer& timer : Timers()) {
+        if (timer.hwnd == hwnd && timer.id == id) {
+            timer = {hwnd, id, interval, due, procedure};
+            return id;
+        }
+    }
+    Timers().push_back({hwnd, id, interval, due, procedure});
+    return id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+    return std::erase_if(Timers(), [&](const Timer& timer) { return timer.hwnd == hwnd && timer.id == id; }) > 0;
+}

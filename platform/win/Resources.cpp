@@ -1,0 +1,47 @@
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/win/DialogTemplate.h"
+
+namespace platform::win {
+namespace {
+
+const ResourceModule*& Installed() {
+    static const ResourceModule* module = nullptr;
+    return module;
+}
+
+template <class Range, class Id>
+auto FindById(const Range& range, Id id) -> decltype(&*std::begin(range)) {
+    for (const auto& entry : range)
+        if (Id(entry.id) == id) return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+void UseResources(const ResourceModule& module) { Installed() = &module; }
+
+const DialogTemplate* FindDialogTemplate(int id) {
+    return Installed() ? FindById(Installed()->dialogs, id) : nullptr;
+}
+
+const StringResource* FindString(UINT id) { return Installed() ? FindById(Installed()->strings, id) : nullptr; }
+
+const IconResource* FindIcon(UINT id) { return Installed() ? FindById(Installed()->icons, id) : nullptr; }
+
+}  // namespace platform::win
+
+int LoadString(HINSTANCE, UINT id, LPSTR buffer, int maxCount) {
+    if (!buffer || maxCount <= 0) return 0;
+    const platform::win::StringResource* entry = platform::win::FindString(id);
+    const char* text = entry ? entry->text : "";
+    const std::size_t count = std::min(std::strlen(text), std::size_t(maxCount - 1));
+    std::memcpy(buffer, text, count);
+    buffer[count] = '\0';
+    return int(count);
+}
+
+HICON LoadIcon(HINSTANCE, UINT id) { return platform::gdi::LoadIconResource(id); }

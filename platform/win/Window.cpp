@@ -1,0 +1,451 @@
+#include "platform/win/Window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/win/Handles.h"
+#include "platform/win/MessageLoop.h"
+
+namespace platform::win {
+namespace {
+
+HandleTable<HWND, Window>& Windows() {
+    static HandleTable<HWND, Window> table;
+    return table;
+}
+
+// The system menu of a window of the dialog kind.
+void AddDefaultSystemMenuItems(Menu& menu) {
+    menu.items = {
+        {MF_STRING, SC_MOVE, "&Move"},
+        {MF_STRING, SC_MINIMIZE, "Mi&nimize"},
+        {MF_STRING, SC_CLOSE, "&Close"},
+    };
+}
+
+HandleTable<HMENU, Menu>& Menus() {
+    static HandleTable<HMENU, Menu> table;
+    return table;
+}
+
+struct KindStyle {
+    WindowClass windowClass;
+    DWORD style;
+};
+
+KindStyle StyleOf(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::PushButton: return {WindowClass::Button, BS_PUSHBUTTON};
+        case ControlKind::DefaultPushButton: return {WindowClass::Button, BS_DEFPUSHBUTTON};
+        case ControlKind::GroupBox: return {WindowClass::Button, BS_GROUPBOX};
+        case ControlKind::Edit: return {WindowClass::Edit, WS_BORDER};
+        case ControlKind::Label: return {WindowClass::Static, SS_LEFT};
+        case ControlKind::Icon: return {WindowClass::Static, SS_ICON};
+        case ControlKind::ListBox: return {WindowClass::ListBox, WS_BORDER};
+    }
+    return {WindowClass::Static, SS_LEFT};
+}
+
+int CopyText(const std::string& text, LPSTR buffer, int maxCount) {
+    if (buffer == nullptr || maxCount <= 0) return 0;
+    const std::size_t count = std::min(text.size(), std::size_t(maxCount - 1));
+    std::memcpy(buffer, text.data(), count);
+    buffer[count] = '\0';
+    return int(count);
+}
+
+LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto& entries = list.listEntries;
+    const auto count = int(entries.size());
+    const auto index = int(wParam);
+    switch (message) {
+        case LB_ADDSTRING:
+            entries.emplace_back(lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
+            Notify(list.handle, screen::Change::List);
+            return count;
+        case LB_DELETESTRING:
+            if (index < 0 || index >= count) return LB_ERR;
+            entries.erase(entries.begin() + index);
+            list.listSelection = LB_ERR;
+            Notify(list.handle, screen::Change::List);
+            return count - 1;
+        case LB_RESETCONTENT:
+            entries.clear();
+            list.listSelection = LB_ERR;
+            Notify(list.handle, screen::Change::List);
+            return 0;
+        case LB_SETCURSEL:
+            list.listSelection = index >= 0 && index < count ? index : LB_ERR;
+            Notify(list.handle, screen::Change::List);
+            return index >= 0 && index < count ? index : LB_ERR;
+        case LB_GETCURSEL: return list.listSelection;
+        case LB_GETCOUNT: return count;
+        case LB_GETTEXTLEN: return index >= 0 && index < count ? LRESULT(entries[std::size_t(index)].size()) : LB_ERR;
+        case LB_GETTEXT: {
+            // As on the desktop the buffer must hold LB_GETTEXTLEN + 1 characters.
+            if (index < 0 || index >= count || lParam == 0) return LB_ERR;
+            const std::string& entry = entries[std::size_t(index)];
+            auto* out = reinterpret_cast<LPSTR>(lParam);
+            std::memcpy(out, entry.c_str(), entry.size() + 1);
+            return LRESULT(entry.size());
+        }
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+Window* FindWindow(HWND hwnd) { return Windows().find(hwnd); }
+
+Window* TopLevelOf(HWND hwnd) {
+    Window* window = FindWindow(hwnd);
+    while (window && window->parent) window = FindWindow(window->parent);
+    return window;
+}
+
+std::vector<HWND> TopLevelWindows() {
+    std::vector<HWND> result;
+    Windows().forEach([&](HWND handle, const Window& window) {
+        if (window.isTopLevel()) result.push_back(handle);
+    });
+    return result;
+}
+
+void Notify(HWND hwnd, screen::Change change) {
+    if (screen::HasScreen()) screen::CurrentScreen().windowChanged(hwnd, change);
+}
+
+HWND CreateWindowRecord(WindowSpec spec) {
+    auto window = std::make_unique<Window>();
+    window->windowClass = spec.windowClass;
+    window->id = spec.id;
+    window->text = std::move(spec.text);
+    window->style = spec.style;
+    window->exStyle = spec.exStyle;
+    window->rect = spec.rect;
+    window->parent = spec.parent;
+    window->owner = spec.owner;
+    window->enabled = (spec.style & WS_DISABLED) == 0;
+    window->procedure = std::move(spec.procedure);
+    Window* record = window.get();
+    const HWND handle = Windows().add(std::move(window));
+    record->handle = handle;
+    if (Window* parent = FindWindow(spec.parent)) {
+        parent->children.push_back(handle);
+        record->visible = (spec.style & WS_VISIBLE) != 0;
+    }
+    if (record->isTopLevel() && (record->style & WS_SYSMENU)) record->systemMenu = CreateSystemMenu(handle);
+    return handle;
+}
+
+HWND CreateDialogFromTemplate(const DialogTemplate& dialogTemplate, HWND owner, WindowProcedure procedure) {
+    WindowSpec spec(WindowClass::Dialog);
+    spec.text = dialogTemplate.caption ? dialogTemplate.caption : "";
+    // Shown by whoever runs the dialog, once it is initialised.
+    spec.style = dialogTemplate.style & ~WS_VISIBLE;
+    spec.exStyle = dialogTemplate.exStyle;
+    spec.rect = DialogUnitsToPixels(dialogTemplate.x, dialogTemplate.y, dialogTemplate.width, dialogTemplate.height);
+    spec.owner = owner;
+    spec.procedure = std::move(procedure);
+    const HWND dialog = CreateWindowRecord(std::move(spec));
+    for (const ControlTemplate& control : dialogTemplate.controls) {
+        const KindStyle kind = StyleOf(control.kind);
+        WindowSpec child(kind.windowClass);
+        child.id = control.id;
+        child.text = control.kind == ControlKind::Icon || !control.text ? "" : control.text;
+        child.style = WS_CHILD | WS_VISIBLE | kind.style | control.styles;
+        child.rect = DialogUnitsToPixels(control.x, control.y, control.width, control.height);
+        child.parent = dialog;
+        const HWND hwnd = CreateWindowRecord(std::move(child));
+        if (control.kind == ControlKind::Icon) FindWindow(hwnd)->image = gdi::LoadIconResource(UINT(control.iconId));
+    }
+    Notify(dialog, screen::Change::Geometry);
+    return dialog;
+}
+
+gdi::Surface& SurfaceOf(Window& window) {
+    if (!window.surface) window.surface = std::make_unique<gdi::Surface>(window.width(), window.height());
+    return *window.surface;
+}
+
+void SurfaceChanged(Window& window) {
+    window.drawn = true;
+    Notify(window.handle, screen::Change::Surface);
+}
+
+HMENU CreateSystemMenu(HWND owner) {
+    auto menu = std::make_unique<Menu>();
+    menu->owner = owner;
+    AddDefaultSystemMenuItems(*menu);
+    return Menus().add(std::move(menu));
+}
+
+Menu* FindMenu(HMENU menu) { return Menus().find(menu); }
+void DestroyMenu(HMENU menu) { Menus().remove(menu); }
+
+}  // namespace platform::win
+
+using namespace platform;
+using platform::win::FindWindow;
+using platform::win::Notify;
+using platform::win::Window;
+using platform::win::WindowClass;
+using Change = platform::screen::Change;
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = FindWindow(hwnd);
+    if (!window) return 0;
+    if (window->procedure) {
+        // The procedure may destroy the window: hold it by value meanwhile.
+        auto procedure = window->procedure;
+        return procedure(hwnd, message, wParam, lParam);
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = FindWindow(hwnd);
+    if (!window) return 0;
+    switch (message) {
+        case WM_SETTEXT:
+            window->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+            Notify(hwnd, Change::Text);
+            return TRUE;
+        case WM_GETTEXT: return win::CopyText(window->text, reinterpret_cast<LPSTR>(lParam), int(wParam));
+        case WM_GETTEXTLENGTH: return LRESULT(window->text.size());
+        case WM_SETICON: {
+            HICON& slot = wParam == ICON_BIG ? window->bigIcon : window->smallIcon;
+            const HICON previous = slot;
+            slot = reinterpret_cast<HICON>(lParam);
+            Notify(hwnd, Change::Icon);
+            return reinterpret_cast<LRESULT>(previous);
+        }
+        case WM_GETICON: return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? window->bigIcon : window->smallIcon);
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(hwnd, &paint);
+            EndPaint(hwnd, &paint);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+        case WM_ICONERASEBKGND:
+            gdi::Fill(reinterpret_cast<HDC>(wParam), gdi::kButtonFace);
+            return TRUE;
+        case WM_CLOSE:
+            // A dialog's close box is its cancel command.
+            if (window->windowClass == WindowClass::Dialog)
+                SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(WORD(IDCANCEL), BN_CLICKED),
+                            reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDCANCEL)));
+            else
+                DestroyWindow(hwnd);
+            return 0;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
+                case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+                case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+                case SC_KEYMENU:
+                    if (window->systemMenu && screen::HasScreen()) screen::CurrentScreen().openSystemMenu(hwnd);
+                    break;
+                default: break;
+            }
+            return 0;
+        case DM_GETDEFID:
+            for (HWND child : window->children) {
+                const Window* control = FindWindow(child);
+                if (control && control->windowClass == WindowClass::Button &&
+                    (control->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                    return LRESULT(MAKELPARAM(WORD(control->id), DC_HASDEFID));
+            }
+            return 0;
+        case BM_CLICK:
+            if (window->isPushButton())
+                SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), BN_CLICKED),
+                            reinterpret_cast<LPARAM>(hwnd));
+            return 0;
+        default:
+            if (window->windowClass == WindowClass::ListBox) return win::ListBoxProcedure(*window, message, wParam, lParam);
+            return 0;
+    }
+}
+
+BOOL IsWindow(HWND hwnd) { return FindWindow(hwnd) != nullptr; }
+
+HWND GetDlgItem(HWND dialog, int id) {
+    const Window* window = FindWindow(dialog);
+    if (!window) return nullptr;
+    for (HWND child : window->children)
+        if (FindWindow(child)->id == id) return child;
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+    const Window* window = FindWindow(hwnd);
+    return window ? window->id : 0;
+}
+
+HWND GetParent(HWND hwnd) {
+    const Window* window = FindWindow(hwnd);
+    if (!window) return nullptr;
+    return window->parent ? window->parent : window->owner;
+}
+
+int GetWindowText(HWND hwnd, LPSTR buffer, int maxCount) {
+    if (buffer == nullptr || maxCount <= 0) return 0;
+    return int(SendMessage(hwnd, WM_GETTEXT, WPARAM(maxCount), reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLength(HWND hwnd) { return int(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
+
+BOOL SetWindowText(HWND hwnd, LPCSTR text) {
+    if (!IsWindow(hwnd)) return FALSE;
+    return BOOL(SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    Window* window = FindWindow(hwnd);
+    if (!window) return FALSE;
+    const BOOL wasDisabled = !window->enabled;
+    if (window->enabled != bool(enable)) {
+        window->enabled = enable;
+        Notify(hwnd, Change::Enabled);
+        SendMessage(hwnd, WM_ENABLE, WPARAM(enable), 0);
+    }
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    const Window* window = FindWindow(hwnd);
+    return window && window->enabled;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+    const Window* window = FindWindow(hwnd);
+    return window && window->visible;
+}
+
+BOOL ShowWindow(HWND hwnd, int command) {
+    Window* window = FindWindow(hwnd);
+    if (!window) return FALSE;
+    const BOOL wasVisible = window->visible;
+    switch (command) {
+        case SW_HIDE: window->visible = false; break;
+        case SW_MINIMIZE: window->visible = true; window->minimized = true; break;
+        case SW_RESTORE: window->visible = true; window->minimized = false; break;
+        default: window->visible = true; break;
+    }
+    window->needsPaint = window->visible;
+    Notify(hwnd, command == SW_MINIMIZE || command == SW_RESTORE ? Change::Minimized : Change::Visible);
+    return wasVisible;
+}
+
+BOOL IsIconic(HWND hwnd) {
+    const Window* window = FindWindow(hwnd);
+    return window && window->minimized;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+    Window* window = FindWindow(hwnd);
+    if (!window) return FALSE;
+    window->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    if (window->surface) window->surface->resize(window->width(), window->height());
+    if (repaint) window->needsPaint = true;
+    Notify(hwnd, Change::Geometry);
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+    const Window* window = FindWindow(hwnd);
+    if (!window || !rect) return FALSE;
+    *rect = {0, 0, window->width(), window->height()};
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+    const Window* window = FindWindow(hwnd);
+    if (!window || !rect) return FALSE;
+    RECT result = window->rect;
+    // Children are placed in their parent's client area: add the parents' origins.
+    for (const Window* parent = FindWindow(window->parent); parent; parent = FindWindow(parent->parent)) {
+        result.left += parent->rect.left;
+        result.right += parent->rect.left;
+        result.top += parent->rect.top;
+        result.bottom += parent->rect.top;
+    }
+    *rect = result;
+    return TRUE;
+}
+
+HWND SetFocus(HWND hwnd) {
+    Window* window = FindWindow(hwnd);
+    Window* top = win::TopLevelOf(hwnd);
+    if (!window || !top) return nullptr;
+    const HWND previous = top->focus;
+    if (previous == hwnd) return previous;
+    top->focus = hwnd;
+    if (previous) SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    Notify(hwnd, Change::Focus);
+    return previous;
+}
+
+HWND GetFocus() {
+    const Window* active = FindWindow(win::ActiveModalWindow());
+    return active ? active->focus : nullptr;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+    Window* window = FindWindow(hwnd);
+    if (!window) return FALSE;
+    // Owned windows go first, then the window itself, then its children.
+    for (HWND other : win::TopLevelWindows())
+        if (const Window* owned = FindWindow(other); owned && owned->owner == hwnd) DestroyWindow(other);
+    SendMessage(hwnd, WM_DESTROY, 0, 0);
+    window = FindWindow(hwnd);
+    if (!window) return TRUE;
+    const std::vector<HWND> children = window->children;
+    for (HWND child : children) DestroyWindow(child);
+    window = FindWindow(hwnd);
+    if (!window) return TRUE;
+    win::KillTimersOf(hwnd);
+    win::DropMessagesFor(hwnd);
+    gdi::ReleaseDCsOf(hwnd);
+    if (Window* parent = FindWindow(window->parent)) std::erase(parent->children, hwnd);
+    if (window->systemMenu) win::DestroyMenu(window->systemMenu);
+    if (screen::HasScreen()) screen::CurrentScreen().windowDestroyed(hwnd);
+    SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+    win::Windows().remove(hwnd);
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
+    Window* window = FindWindow(hwnd);
+    if (!window) return FALSE;
+    window->needsPaint = true;
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    Window* window = FindWindow(hwnd);
+    if (!window) return FALSE;
+    if (window->needsPaint && window->visible) SendMessage(hwnd, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+        case SM_CXICON:
+        case SM_CYICON: return 32;
+        case SM_CXSMICON:
+        case SM_CYSMICON: return 16;
+        case SM_CXSCREEN: return 1024;
+        case SM_CYSCREEN: return 768;
+        default: return 0;
+    }
+}
+
+DWORD GetSysColor(int index) {
+    if (index == COLOR_BTNFACE) return RGB(gdi::Red(gdi::kButtonFace), gdi::Green(gdi::kButtonFace), gdi::Blue(gdi::kButtonFace));
+    return 0;
+}

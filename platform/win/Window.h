@@ -1,0 +1,129 @@
+// The window model: every window and control is a record behind an HWND.
+// It depends on no toolkit; a screen backend presents it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Surface.h"
+#include "platform/screen/Screen.h"
+#include "platform/win/DialogTemplate.h"
+#include "platform/win32.h"
+
+namespace platform::win {
+
+enum class WindowClass { Dialog, Button, Edit, Static, ListBox };
+
+using WindowProcedure = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+// Sees keyboard messages for a dialog before the dialog manager does;
+// returns true when it handled the message.
+using KeyboardHook = std::function<bool(MSG&)>;
+
+struct MenuItem {
+    UINT flags;
+    UINT id;
+    std::string text;
+};
+
+struct Menu {
+    HWND owner;
+    std::vector<MenuItem> items;
+};
+
+// What a message box was asked to show: the headless screen reports it.
+struct MessageBoxRequest {
+    std::string text;
+    std::string caption;
+    UINT type;
+    HWND owner;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    WindowClass windowClass = WindowClass::Dialog;
+    int id = kNoId;
+    std::string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect{};  // in the parent's client coordinates; top-level: screen
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+    std::vector<HWND> children;  // in template order
+    bool enabled = true;
+    bool visible = false;
+    bool minimized = false;
+    bool needsPaint = false;
+    WindowProcedure procedure;  // empty: the class's default behaviour
+
+    // Top-level windows.
+    HWND focus = nullptr;
+    bool modalEnded = false;
+    INT_PTR modalResult = 0;
+    KeyboardHook keyboardHook;
+    HMENU systemMenu = nullptr;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    std::optional<MessageBoxRequest> messageBox;
+
+    // Controls.
+    HICON image = nullptr;  // static icon
+    std::vector<std::string> listEntries;
+    int listSelection = LB_ERR;
+
+    // What GDI drew into this window. Created on the first window DC;
+    // `drawn` says whether anything was drawn there yet.
+    std::unique_ptr<gdi::Surface> surface;
+    bool drawn = false;
+
+    int width() const { return rect.right - rect.left; }
+    int height() const { return rect.bottom - rect.top; }
+    bool isTopLevel() const { return parent == nullptr; }
+    bool isPushButton() const {
+        const DWORD type = style & BS_TYPEMASK;
+        return windowClass == WindowClass::Button && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+    }
+    bool isGroupBox() const { return windowClass == WindowClass::Button && (style & BS_TYPEMASK) == BS_GROUPBOX; }
+};
+
+// nullptr for a handle that names no window (or no longer does).
+Window* FindWindow(HWND hwnd);
+// The top-level window a window belongs to.
+Window* TopLevelOf(HWND hwnd);
+// Every top-level window, oldest first.
+std::vector<HWND> TopLevelWindows();
+
+struct WindowSpec {
+    explicit WindowSpec(WindowClass kind) : windowClass(kind) {}
+    WindowClass windowClass;
+    int id = kNoId;
+    std::string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect{};
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+    WindowProcedure procedure;
+};
+HWND CreateWindowRecord(WindowSpec spec);
+
+// Creates a hidden dialog and its controls from a template; WM_INITDIALOG is
+// the caller's to send. Returns nullptr when the template id is unknown.
+HWND CreateDialogFromTemplate(const DialogTemplate& dialogTemplate, HWND owner, WindowProcedure procedure);
+
+// The surface of a window, created at its client size on first use.
+gdi::Surface& SurfaceOf(Window& window);
+// Something drew into the window's surface.
+void SurfaceChanged(Window& window);
+
+// Tells the screen, if there is one, that a window changed.
+void Notify(HWND hwnd, screen::Change change);
+
+// The system menu a top-level window starts with, and menu lookup.
+HMENU CreateSystemMenu(HWND owner);
+Menu* FindMenu(HMENU menu);
+void DestroyMenu(HMENU menu);
+
+}  // namespace platform::win

@@ -1,0 +1,201 @@
+#include "kinestrip/FramePlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bmp/BitmapFile.h"
+#include "kinestrip/Converter.h"
+#include "support/BitmapBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Record(std::int32_t width, std::int32_t height, std::uint8_t fill, std::size_t cutTo = SIZE_MAX) {
+    const FrameHeader header = MakeFrameHeader(width, height);
+    const auto encoded = EncodeFrameHeader(header);
+    Bytes record(encoded.begin(), encoded.end());
+    record.resize(record.size() + header.imageSize, fill);
+    if (cutTo < record.size()) record.resize(cutTo);
+    return record;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+class FramePlayer : public ::testing::Test {
+protected:
+    void Load(const Bytes& content) {
+        WriteFileBytes(path, content);
+        player.Load(path.c_str());
+    }
+    TempDir dir;
+    std::string path = dir / "strip.ks";
+    CFramePlayer player;
+};
+
+struct LoadCase {
+    const char* name;
+    Bytes content;
+    UINT frames;
+    friend void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Loading : public FramePlayer, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(Loading, KeepsTheWholeFramesBeforeAnyBreak) {
+    Load(GetParam().content);
+    EXPECT_EQ(player.FrameCount(), GetParam().frames);
+    for (UINT i = 0; i < player.FrameCount(); ++i) {
+        ASSERT_NE(player.GetFrame(i), nullptr);
+        EXPECT_EQ(player.GetFrame(i)[0], std::uint8_t(i + 1)) << "frame " << i << " holds another's pixels";
+    }
+    EXPECT_EQ(player.GetFrame(player.FrameCount()), nullptr);
+}
+
+Bytes ManyFrames(int count) {
+    Bytes all;
+    for (int i = 0; i < count; ++i) {
+        const Bytes record = Record(2, 2, std::uint8_t(i + 1));
+        all.insert(all.end(), record.begin(), record.end());
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Loading,
+    ::testing::Values(
+        LoadCase{"Empty", {}, 0},
+        LoadCase{"OneRecord", Record(2, 2, 1), 1},
+        LoadCase{"ThreeRecords", Join({Record(2, 2, 1), Record(2, 2, 2), Record(2, 2, 3)}), 3},
+        LoadCase{"ThirdBlockCutShort", Join({Record(2, 2, 1), Record(2, 2, 2), Record(2, 2, 3, 30)}), 2},
+        LoadCase{"FirstHeaderCutShort", Bytes(20, 1), 0},
+        // A bigger record would overrun the first record's size: loading stops before it.
+        LoadCase{"LargerRecord", Join({Record(2, 2, 1), Record(2, 2, 2), Record(4, 4, 3)}), 2},
+        LoadCase{"OtherWidth", Join({Record(4, 1, 1), Record(2, 2, 2)}), 1},
+        LoadCase{"OtherHeightSign", Join({Record(2, 2, 1), Record(2, -2, 2)}), 1},
+        LoadCase{"MoreThanTheLimit", ManyFrames(257), 256}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(FramePlayer, NextFrameLoopsOverTheFrames) {
+    Load(ManyFrames(3));
+    std::vector<UINT> seen;
+    for (int i = 0; i < 4; ++i) {
+        player.NextFrame();
+        seen.push_back(player.CurrentFrame());
+    }
+    EXPECT_EQ(seen, (std::vector<UINT>{1, 2, 0, 1}));
+
+    Load(ManyFrames(1));
+    player.NextFrame();
+    EXPECT_EQ(player.CurrentFrame(), 0u);
+}
+
+TEST_F(FramePlayer, LoadingAgainReplacesTheFramesAndFreeingTwiceIsHarmless) {
+    Load(ManyFrames(3));
+    player.NextFrame();
+    Load(ManyFrames(2));
+    EXPECT_EQ(player.FrameCount(), 2u);
+    EXPECT_EQ(player.CurrentFrame(), 0u);
+    player.FreeFrames();
+    player.FreeFrames();
+    EXPECT_EQ(player.FrameCount(), 0u);
+    EXPECT_EQ(player.GetFrame(0), nullptr);
+    // LeakSanitizer reports any block the reload or the frees lost.
+}
+
+TEST_F(FramePlayer, MissingFileLeavesThePlayerAsItWas) {
+    Load(ManyFrames(3));
+    player.Load((dir / "missing.ks").c_str());
+    EXPECT_EQ(player.FrameCount(), 3u);
+}
+
+// Pixels drawn into a memory bitmap, as the bitmap file had them.
+class Drawing : public FramePlayer, public ::testing::WithParamInterface<std::int32_t> {
+protected:
+    COLORREF PixelAt(HDC dc, int x, int y) { return GetPixel(dc, x, y); }
+};
+
+TEST_P(Drawing, ShowsTheSourceBitmapsPixelsAtTheGivenPlace) {
+    Bitmap24Spec spec;
+    spec.height = GetParam();
+    spec.pixel = [](int x, int row) {
+        return std::array<std::uint8_t, 3>{std::uint8_t(0x10 + x), std::uint8_t(0x40 + row), std::uint8_t(0x80 + x + 2 * row)};
+    };
+    const std::string bitmap = dir / "a.bmp";
+    WriteFileBytes(bitmap, BuildBitmap24(spec));
+    ASSERT_TRUE(AppendBitmapFrames(path, bitmap, nullptr)[0].Written());
+    player.Load(path.c_str());
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(dc, 6, 5);
+    HGDIOBJ old = SelectObject(dc, target);
+    const COLORREF background = GetPixel(dc, 0, 0);
+    player.Draw(dc, 3, 2);
+
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            COLORREF expected = background;
+            if (x >= 3 && x < 5 && y >= 2 && y < 4) {
+                const int px = x - 3, top = y - 2;
+                // Stored rows run bottom-up for a positive height.
+                const int row = spec.height > 0 ? 1 - top : top;
+                const auto bgr = spec.pixel(px, row);
+                expected = RGB(bgr[2], bgr[1], bgr[0]);
+            }
+            ASSERT_EQ(PixelAt(dc, x, y), expected) << "first wrong pixel at (" << x << ", " << y << ")";
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, Drawing, ::testing::Values(2, -2));
+
+TEST_F(FramePlayer, DrawWithNoFrameDrawsNothing) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(dc, 2, 2);
+    HGDIOBJ old = SelectObject(dc, target);
+    const COLORREF before = GetPixel(dc, 1, 1);
+    player.Draw(dc, 0, 0);
+    Load(Join({Record(2, 2, 0xFF, 24)}));  // a header whose block is missing
+    player.Draw(dc, 0, 0);
+    EXPECT_EQ(GetPixel(dc, 1, 1), before);
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+}
+
+}  // namespace
+
+namespace {
+
+// Strips made by the converter from every kind of bitmap the reader takes
+// give their frames back exactly.
+TEST(FramePlayerRoundTrip, ConverterOutputOfEveryKindLoadsBack) {
+    TempDir dir;
+    std::size_t checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VELMORA_CORPUS_DIR) + "/bmpsuite/g")) {
+        bmp::Problem problem;
+        const auto original = bmp::ReadBitmapFile(entry.path().string(), problem);
+        if (!original) continue;  // the reader's own tests say which good files it takes
+        const std::string strip = dir / (entry.path().stem().string() + ".ks");
+        ASSERT_TRUE(AppendBitmapFrames(strip, entry.path().string(), nullptr)[0].Written()) << entry.path();
+        CFramePlayer player;
+        player.Load(strip.c_str());
+        ASSERT_EQ(player.FrameCount(), 1u) << entry.path();
+        const BYTE* frame = player.GetFrame(0);
+        EXPECT_TRUE(std::equal(original->frame.begin(), original->frame.end(), frame)) << entry.path();
+        EXPECT_EQ(player.Header().imageSize, original->frame.size()) << entry.path();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u) << "no corpus file was found";
+}
+
+}  // namespace
