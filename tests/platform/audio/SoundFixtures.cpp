@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+
+#include "platform/win/MessageLoop.h"
+#include "platform/win/Window.h"
 #include <sndfile.h>
 
 void WriteSound(const std::string& path, int format, int sampleRate, int channels,
@@ -93,3 +96,29 @@ std::vector<std::int16_t> DiskOutput::WaitForFrames(std::int64_t mark, std::int6
 }
 
 void UseNoAudioDriver() { setenv("SDL_AUDIODRIVER", "velmora-no-such-driver", 1); }
+
+NotifyWindow::NotifyWindow() {
+    platform::win::WindowSpec spec(platform::win::WindowClass::Dialog);
+    spec.procedure = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != MM_MCINOTIFY)
+            return DefWindowProc(hwnd, message, wParam, lParam);
+        m_received.push_back({wParam, lParam, std::this_thread::get_id()});
+        return 0;
+    };
+    m_hwnd = platform::win::CreateWindowRecord(std::move(spec));
+}
+
+NotifyWindow::~NotifyWindow() { DestroyWindow(m_hwnd); }
+
+const std::vector<Notification>& NotifyWindow::WaitFor(std::size_t count) {
+    WaitUntil([&] {
+        platform::win::ProcessPending();
+        return m_received.size() >= count;
+    });
+    return m_received;
+}
+
+const std::vector<Notification>& NotifyWindow::Received() {
+    platform::win::ProcessPending();
+    return m_received;
+}

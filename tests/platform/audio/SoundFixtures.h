@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/mmsystem/mmsystem.h"
 #include "support/TempDir.h"
 
 // Writes interleaved 16-bit samples with libsndfile; format is an SF_FORMAT_
@@ -47,6 +48,35 @@ private:
 // Points SDL at an audio driver that does not exist, so the engine finds no
 // output. Must come before the audio engine starts.
 void UseNoAudioDriver();
+
+// A hidden window that keeps the MM_MCINOTIFY messages it is sent, and on
+// which thread they came.
+struct Notification {
+    WPARAM code;
+    LPARAM device;
+    std::thread::id thread;
+    bool operator==(const Notification&) const = default;
+};
+
+class NotifyWindow {
+public:
+    NotifyWindow();
+    ~NotifyWindow();
+    NotifyWindow(const NotifyWindow&) = delete;
+    NotifyWindow& operator=(const NotifyWindow&) = delete;
+
+    HWND Handle() const { return m_hwnd; }
+    DWORD_PTR Callback() const { return reinterpret_cast<DWORD_PTR>(m_hwnd); }
+    // Handles the queued messages on this thread, as a message loop would,
+    // until `count` notifications came; returns all that came.
+    const std::vector<Notification>& WaitFor(std::size_t count);
+    // What came so far, after handling what is queued now.
+    const std::vector<Notification>& Received();
+
+private:
+    HWND m_hwnd;
+    std::vector<Notification> m_received;
+};
 
 // Waits for the condition, checking it now and then; false if it never held.
 template <typename Condition>
