@@ -94,11 +94,7 @@ TEST_F(EngineOutput, HaltSilencesTheOutputAndStopsThePosition) {
     const std::int64_t position = engine.Position(id);
     EXPECT_GT(position, 0);
     EXPECT_LT(position, 10 * 44100);
-    // Past what was already on its way to the file, only silence follows.
-    const std::int64_t after = DiskOutput::Get().Mark() + 4096;
-    const auto silence = DiskOutput::Get().WaitForFrames(after, 4096);
-    ASSERT_EQ(silence.size(), 2u * 4096);
-    EXPECT_EQ(std::count(silence.begin(), silence.end(), 0), 2 * 4096);
+    EXPECT_TRUE(DiskOutput::Get().SilenceFollows());
     EXPECT_EQ(engine.Position(id), position);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/Engine.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Window.h"
 #include <sndfile.h>
@@ -46,10 +47,25 @@ DiskOutput::DiskOutput() : m_path(m_dir / "output.raw") {
     setenv("SDL_DISKAUDIODELAY", "3", 1);
 }
 
-std::int64_t DiskOutput::Mark() const {
+namespace {
+
+// More than the disk driver keeps in flight: a period being mixed and what
+// its stream buffers before the file sees it.
+constexpr std::int64_t kInFlightFrames = 4096;
+
+}  // namespace
+
+std::int64_t DiskOutput::Written() const {
     std::error_code error;
     const auto bytes = std::filesystem::file_size(m_path, error);
     return error ? 0 : static_cast<std::int64_t>(bytes / 4);
+}
+
+std::int64_t DiskOutput::Mark() const {
+    platform::audio::Engine::Instance();
+    const std::int64_t mark = Written() + kInFlightFrames;
+    WaitUntil([&] { return Written() >= mark; });
+    return mark;
 }
 
 std::vector<std::int16_t> DiskOutput::Read(std::int64_t fromFrame) const {
@@ -93,6 +109,12 @@ std::vector<std::int16_t> DiskOutput::WaitForFrames(std::int64_t mark, std::int6
     });
     samples.resize(std::min(samples.size(), 2 * static_cast<std::size_t>(frames)));
     return samples;
+}
+
+bool DiskOutput::SilenceFollows(std::int64_t frames) const {
+    const auto samples = WaitForFrames(Mark(), frames);
+    return samples.size() == 2 * static_cast<std::size_t>(frames) &&
+           std::count(samples.begin(), samples.end(), 0) == 2 * frames;
 }
 
 void UseNoAudioDriver() { setenv("SDL_AUDIODRIVER", "velmora-no-such-driver", 1); }

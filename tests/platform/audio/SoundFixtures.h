@@ -29,16 +29,20 @@ class DiskOutput {
 public:
     static DiskOutput& Get();
 
-    // Frames written so far; sounds played after this call lie past it.
+    // A frame past everything played before the call, once it has reached
+    // the file; what plays after the call lies past it. Starts the output.
     std::int64_t Mark() const;
     // Waits for `frames` frames past the first non-silent frame after mark
     // and returns them interleaved; empty if they do not come in time.
     std::vector<std::int16_t> WaitForSound(std::int64_t mark, std::int64_t frames) const;
+    // Whether the next frames after everything played so far are silent.
+    bool SilenceFollows(std::int64_t frames = 4096) const;
     // Waits until `frames` frames follow mark and returns them.
     std::vector<std::int16_t> WaitForFrames(std::int64_t mark, std::int64_t frames) const;
 
 private:
     DiskOutput();
+    std::int64_t Written() const;
     std::vector<std::int16_t> Read(std::int64_t fromFrame) const;
 
     TempDir m_dir;

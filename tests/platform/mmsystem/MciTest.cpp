@@ -172,8 +172,7 @@ TEST_F(Mci, StopAbortsAPendingNotificationAndSilencesTheDevice) {
     EXPECT_EQ(received[0].code, MCI_NOTIFY_ABORTED);
     const DWORD_PTR stoppedAt = Status(device, MCI_STATUS_POSITION);
     EXPECT_GT(stoppedAt, 0u);
-    const auto silence = DiskOutput::Get().WaitForFrames(DiskOutput::Get().Mark() + 4096, 4096);
-    EXPECT_EQ(std::count(silence.begin(), silence.end(), 0), 2 * 4096);
+    EXPECT_TRUE(DiskOutput::Get().SilenceFollows());
     EXPECT_EQ(Status(device, MCI_STATUS_POSITION), stoppedAt);
     EXPECT_EQ(m_window.Received().size(), 1u);
 }
@@ -266,8 +265,7 @@ TEST_F(Mci, ClosingAPlayingDeviceSilencesItAndAbortsItsNotification) {
     const auto& received = m_window.WaitFor(1);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].code, MCI_NOTIFY_ABORTED);
-    const auto silence = DiskOutput::Get().WaitForFrames(DiskOutput::Get().Mark() + 4096, 4096);
-    EXPECT_EQ(std::count(silence.begin(), silence.end(), 0), 2 * 4096);
+    EXPECT_TRUE(DiskOutput::Get().SilenceFollows());
 }
 
 TEST_F(Mci, WaveOutIsTheOutputAndItsVolume) {
