@@ -18,6 +18,9 @@ namespace {
 // Rows are streamed through a buffer of about this size: big enough that
 // system calls cost nothing next to the copying, small enough to stay in cache.
 constexpr std::size_t kStreamBytes = std::size_t{512} << 10;
+// How many checked bitmaps a make keeps open until it writes them, well
+// inside the usual limit of 1024 open files.
+constexpr std::size_t kKeptOpen = 256;
 
 struct FrameSize {
     std::int32_t width;
@@ -317,12 +320,24 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
     if (!out.Inspect(report.outputStatus, report.outputReason)) return report;
 
     // Every bitmap is checked first, so that a refusal writes nothing at all.
+    // The first ones stay open for the writing, which then writes exactly
+    // the files that were checked; decoded pixels are not kept, so memory
+    // does not grow with the list.
     std::optional<FrameSize> stripSize = out.FrameSizeOfStrip();
-    for (const std::string& path : bitmapPaths) {
+    std::vector<std::optional<CheckedBitmap>> checked(bitmapPaths.size());
+    std::size_t keptOpen = 0;
+    for (std::size_t i = 0; i < bitmapPaths.size(); ++i) {
         FrameResult refusal;
-        auto bitmap = CheckFrame(path, stripSize, refusal);
-        if (!bitmap) report.refused.push_back(std::move(refusal));
-        else if (!stripSize) stripSize = bitmap->Size();
+        auto bitmap = CheckFrame(bitmapPaths[i], stripSize, refusal);
+        if (!bitmap) {
+            report.refused.push_back(std::move(refusal));
+            continue;
+        }
+        if (!stripSize) stripSize = bitmap->Size();
+        if (bitmap->layout.isPlain24() && keptOpen < kKeptOpen) {
+            checked[i] = std::move(bitmap);
+            ++keptOpen;
+        }
     }
     if (!report.refused.empty()) return report;
 
@@ -333,10 +348,12 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
     }
     report.lengthBefore = out.Length();
     std::vector<std::uint8_t> buffer;
-    for (const std::string& path : bitmapPaths) {
-        // Checked again: a file may have changed since the first pass.
+    for (std::size_t i = 0; i < bitmapPaths.size(); ++i) {
+        const std::string& path = bitmapPaths[i];
         FrameResult result;
-        auto bitmap = CheckFrame(path, stripSize, result);
+        std::optional<CheckedBitmap> bitmap = std::move(checked[i]);
+        // One not kept open is checked again: it may have changed meanwhile.
+        if (!bitmap) bitmap = CheckFrame(path, stripSize, result);
         if (bitmap) result = WriteRecord(out, *bitmap, path, buffer);
         if (!result.Written()) {
             if (result.status == FrameStatus::CannotWrite) {

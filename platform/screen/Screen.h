@@ -33,6 +33,13 @@ struct FileRequest {
     // (description, pattern) pairs from the filter buffer.
     std::vector<std::pair<std::string, std::string>> filters;
     int filterIndex = 1;
+    // The rest of what the caller asked for, for tests to read.
+    DWORD flags = 0;
+    DWORD structSize = 0;
+    HWND owner = nullptr;
+    DWORD maxFile = 0;
+    std::string initialName;
+    std::string initialFolder;
 };
 
 class Screen {

@@ -13,8 +13,8 @@ Bytes Record(std::int32_t width, std::int32_t height, std::uint32_t imageSize, s
     FrameHeader header = MakeFrameHeader(width, height);
     header.imageSize = imageSize;
     const auto encoded = EncodeFrameHeader(header);
-    Bytes record(encoded.begin(), encoded.end());
-    record.resize(record.size() + blockBytes, 0x77);
+    Bytes record(encoded.size() + blockBytes, 0x77);
+    std::copy(encoded.begin(), encoded.end(), record.begin());
     return record;
 }
 
@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KinestripReader, ReadsBlocksInOrder) {
     TempDir dir;
     const std::string path = dir / "strip.ks";
-    Bytes second = Record(2, 2, 16, 0);
-    for (std::uint8_t i = 0; i < 16; ++i) second.push_back(i);
+    Bytes second = Record(2, 2, 16, 16);
+    for (std::uint8_t i = 0; i < 16; ++i) second[24 + i] = i;
     WriteFileBytes(path, Join({kFrame, second}));
 
     KinestripReader reader;

@@ -22,9 +22,13 @@ struct CommandRun {
 };
 
 std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    std::string quoted(1, '\'');
+    for (char c : arg) {
+        if (c == '\'') quoted.append("'\\''");
+        else quoted.push_back(c);
+    }
+    quoted.push_back('\'');
+    return quoted;
 }
 
 std::string Slurp(const std::string& path) {
@@ -34,8 +38,8 @@ std::string Slurp(const std::string& path) {
 
 CommandRun Kinestrip(const TempDir& dir, const std::vector<std::string>& args) {
     std::string command = Quote(KINESTRIP_COMMAND);
-    for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " >" + Quote(dir / "stdout") + " 2>" + Quote(dir / "stderr");
+    for (const std::string& arg : args) command.append(" ").append(Quote(arg));
+    command.append(" >").append(Quote(dir / "stdout")).append(" 2>").append(Quote(dir / "stderr"));
     const int raw = std::system(command.c_str());
     return CommandRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "stdout"), Slurp(dir / "stderr")};
 }

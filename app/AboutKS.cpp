@@ -1,0 +1,10 @@
+#include "app/AboutKS.h"
+
+#include "res/Resources.h"
+
+CAboutKS::CAboutKS(CWnd* pParent) : CDialog(IDD_ABOUTKS, pParent) {}
+
+void CAboutKS::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
+
+BEGIN_MESSAGE_MAP(CAboutKS, CDialog)
+END_MESSAGE_MAP()

@@ -1,0 +1,15 @@
+// The kinestrip editor's About box. It shows its template as it is and closes through
+// OK, Escape or the close box.
+#pragma once
+
+#include "platform/mfc.h"
+
+class CAboutKS : public CDialog {
+public:
+    explicit CAboutKS(CWnd* pParent = nullptr);
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,29 @@
+// The model dialog: the program's main window.
+#pragma once
+
+#include "platform/mfc.h"
+#include "res/Resources.h"
+
+class CVelmoraDlg : public CDialog {
+public:
+    explicit CVelmoraDlg(CWnd* pParent = nullptr);
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    // Window chrome: the About entry of the system menu, minimised painting.
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnAbout();
+
+    CEdit m_ModelFolder;
+    CEdit m_JumpSound;
+    CEdit m_MoveSound;
+    CEdit m_MoveFrames;
+    CEdit m_JumpFrames;
+    HICON m_hIcon;
+
+    DECLARE_MESSAGE_MAP()
+};

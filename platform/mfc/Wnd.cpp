@@ -1,0 +1,211 @@
+#include <cstdio>
+
+#include "platform/mfc.h"
+#include "platform/win/DialogTemplate.h"
+#include "platform/win/Window.h"
+
+using platform::mfc::MessageMap;
+using platform::mfc::MessageMapEntry;
+
+BOOL CString::LoadString(UINT id) {
+    const platform::win::StringResource* entry = platform::win::FindString(id);
+    text_ = entry && entry->text ? entry->text : "";
+    return entry != nullptr;
+}
+
+namespace platform::mfc {
+
+const MessageMapEntry* FindMessageEntry(const MessageMap* map, UINT message, UINT code, UINT id) {
+    for (; map; map = map->base ? map->base() : nullptr) {
+        for (const MessageMapEntry* entry = map->entries; entry->call; ++entry) {
+            if (entry->message != message) continue;
+            if (message != WM_COMMAND || (entry->code == code && id >= entry->firstId && id <= entry->lastId))
+                return entry;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace platform::mfc
+
+const MessageMap* CCmdTarget::GetThisMessageMap() {
+    static const MessageMapEntry entries[] = {{0, 0, 0, 0, nullptr}};
+    static const MessageMap map{nullptr, entries};
+    return &map;
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT id, UINT code) {
+    const MessageMapEntry* entry = platform::mfc::FindMessageEntry(GetMessageMap(), WM_COMMAND, code, id);
+    if (!entry) return FALSE;
+    entry->call(this, MAKEWPARAM(WORD(id), WORD(code)), 0);
+    return TRUE;
+}
+
+// Device contexts ----------------------------------------------------------
+
+CDC::~CDC() {
+    if (ownsMemoryDC_) ::DeleteDC(m_hDC);
+}
+
+BOOL CDC::CreateCompatibleDC(CDC* other) {
+    if (ownsMemoryDC_) ::DeleteDC(m_hDC);
+    m_hDC = ::CreateCompatibleDC(other ? other->m_hDC : nullptr);
+    ownsMemoryDC_ = m_hDC != nullptr;
+    return ownsMemoryDC_;
+}
+
+BOOL CDC::DeleteDC() {
+    if (!ownsMemoryDC_) return FALSE;
+    ownsMemoryDC_ = false;
+    return ::DeleteDC(std::exchange(m_hDC, nullptr));
+}
+
+CPaintDC::CPaintDC(CWnd* window) : m_hWnd(window->m_hWnd) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }
+CPaintDC::~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
+
+CClientDC::CClientDC(CWnd* window) : m_hWnd(window->m_hWnd) { m_hDC = ::GetDC(m_hWnd); }
+CClientDC::~CClientDC() { ::ReleaseDC(m_hWnd, m_hDC); }
+
+// Windows ------------------------------------------------------------------
+
+CWnd::~CWnd() {
+    if (ownsWindow_ && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+    ReleaseDC(dc_.get());
+}
+
+BOOL CWnd::Attach(HWND hwnd) {
+    if (m_hWnd || !::IsWindow(hwnd)) return FALSE;
+    m_hWnd = hwnd;
+    return TRUE;
+}
+
+HWND CWnd::Detach() {
+    items_.clear();
+    return std::exchange(m_hWnd, nullptr);
+}
+
+CWnd* CWnd::GetDlgItem(int id) {
+    const HWND hwnd = ::GetDlgItem(m_hWnd, id);
+    if (!hwnd) return nullptr;
+    auto& item = items_[hwnd];
+    if (!item) {
+        item = std::make_unique<CWnd>();
+        item->Attach(hwnd);
+    }
+    return item.get();
+}
+
+void CWnd::GetWindowText(CString& text) const {
+    const platform::win::Window* window = platform::win::FindWindow(m_hWnd);
+    text = window ? window->text : std::string();
+}
+
+BOOL CWnd::DestroyWindow() { return ::DestroyWindow(m_hWnd); }
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) {
+    const HMENU menu = ::GetSystemMenu(m_hWnd, revert);
+    if (!menu) return nullptr;
+    systemMenu_.m_hMenu = menu;
+    return &systemMenu_;
+}
+
+HICON CWnd::SetIcon(HICON icon, BOOL big) {
+    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+}
+
+CDC* CWnd::GetDC() {
+    if (dc_) return nullptr;  // one at a time, as the desktop's cache would allow
+    dc_ = std::make_unique<CDC>();
+    dc_->m_hDC = ::GetDC(m_hWnd);
+    return dc_.get();
+}
+
+int CWnd::ReleaseDC(CDC* dc) {
+    if (!dc || dc != dc_.get()) return 0;
+    const int released = ::ReleaseDC(m_hWnd, dc->m_hDC);
+    dc_.reset();
+    return released;
+}
+
+BOOL CWnd::UpdateData(BOOL saveAndValidate) {
+    CDataExchange exchange(this, saveAndValidate);
+    DoDataExchange(&exchange);
+    return TRUE;
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Handlers may send messages of their own: keep the outer one for Default().
+    const MSG outer = current_;
+    current_ = {m_hWnd, message, wParam, lParam, 0, {0, 0}};
+    LRESULT result = 0;
+    if (message == WM_COMMAND) {
+        if (!OnCommand(wParam, lParam)) result = DefWindowProc(message, wParam, lParam);
+    } else if (const MessageMapEntry* entry = platform::mfc::FindMessageEntry(GetMessageMap(), message, 0, 0)) {
+        result = entry->call(this, wParam, lParam);
+    } else {
+        result = DefWindowProc(message, wParam, lParam);
+    }
+    current_ = outer;
+    if (message == WM_NCDESTROY) {
+        ownsWindow_ = false;
+        Detach();
+    }
+    return result;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
+    const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+    if (OnCmdMsg(id, code)) return TRUE;
+    // Commands no window takes go to the application, as menus' commands do.
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(id, code);
+}
+
+LRESULT CWnd::Default() { return DefWindowProc(current_.message, current_.wParam, current_.lParam); }
+
+void CWnd::OnPaint() { DefWindowProc(WM_PAINT, 0, 0); }
+void CWnd::OnSysCommand(UINT command, LPARAM lParam) { DefWindowProc(WM_SYSCOMMAND, command, lParam); }
+void CWnd::OnTimer(UINT id) { DefWindowProc(WM_TIMER, id, 0); }
+HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(DefWindowProc(WM_QUERYDRAGICON, 0, 0)); }
+
+void CWnd::HandleMessagesOf(HWND hwnd) {
+    platform::win::Window* window = platform::win::FindWindow(hwnd);
+    if (!window) return;
+    m_hWnd = hwnd;
+    ownsWindow_ = true;
+    window->procedure = [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+        return WindowProc(message, wParam, lParam);
+    };
+    window->keyboardHook = [this](MSG& message) { return PreTranslateMessage(&message) != FALSE; };
+}
+
+void CListBox::GetText(int index, CString& text) const {
+    const platform::win::Window* window = platform::win::FindWindow(m_hWnd);
+    if (window && index >= 0 && index < int(window->listEntries.size())) text = window->listEntries[std::size_t(index)];
+    else text.Empty();
+}
+
+// Data exchange ------------------------------------------------------------
+
+void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
+    if (control.m_hWnd) return;
+    const HWND hwnd = ::GetDlgItem(exchange->m_pDlgWnd->m_hWnd, id);
+    if (!hwnd) {
+        // A template that lacks the control is a broken program, not bad input.
+        std::fprintf(stderr, "velmora: the dialog has no control %d to bind\n", id);
+        std::abort();
+    }
+    control.Attach(hwnd);
+}
+
+void DDX_Text(CDataExchange* exchange, int id, CString& value) {
+    const HWND hwnd = ::GetDlgItem(exchange->m_pDlgWnd->m_hWnd, id);
+    if (exchange->m_bSaveAndValidate) {
+        const platform::win::Window* window = platform::win::FindWindow(hwnd);
+        value = window ? window->text : std::string();
+    } else {
+        ::SetWindowText(hwnd, value);
+    }
+}

@@ -1,0 +1,444 @@
+#include "platform/screen/fltk/FltkScreen.h"
+
+#include <FL/Enumerations.H>
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/fl_draw.H>
+
+#include <chrono>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/win/Input.h"
+#include "platform/win/Window.h"
+
+namespace platform::screen {
+namespace {
+
+using win::FindWindow;
+using win::Window;
+
+// 8-point MS Sans Serif is about 11 pixels high: FLTK's text must fit the
+// same rectangles.
+constexpr Fl_Fontsize kFontSize = 11;
+// Labels sit in rectangles cut to the narrower dialog font.
+constexpr Fl_Fontsize kLabelFontSize = 10;
+
+HWND HandleOf(const Fl_Widget* widget) { return static_cast<HWND>(widget->user_data()); }
+
+// RGB bytes of a surface, as fl_draw_image and Fl_RGB_Image want them.
+std::vector<unsigned char> BytesOf(const gdi::Surface& surface, bool withAlpha) {
+    const int depth = withAlpha ? 4 : 3;
+    std::vector<unsigned char> bytes(std::size_t(surface.width()) * std::size_t(surface.height()) * std::size_t(depth));
+    std::size_t at = 0;
+    for (const gdi::Pixel p : surface.pixels()) {
+        bytes[at++] = gdi::Red(p);
+        bytes[at++] = gdi::Green(p);
+        bytes[at++] = gdi::Blue(p);
+        if (withAlpha) bytes[at++] = gdi::Alpha(p);
+    }
+    return bytes;
+}
+
+void DrawSurface(const gdi::Surface& surface, int x, int y) {
+    if (surface.width() == 0 || surface.height() == 0) return;
+    const std::vector<unsigned char> bytes = BytesOf(surface, false);
+    fl_draw_image(bytes.data(), x, y, surface.width(), surface.height(), 3);
+}
+
+// An image that owns its pixels.
+class OwnedImage {
+public:
+    explicit OwnedImage(const gdi::Surface& surface)
+        : bytes_(BytesOf(surface, true)), image_(bytes_.data(), surface.width(), surface.height(), 4) {}
+    Fl_RGB_Image* get() { return &image_; }
+
+private:
+    std::vector<unsigned char> bytes_;
+    Fl_RGB_Image image_;
+};
+
+// A group box: the frame line with the caption on it, as the desktop draws it.
+class GroupFrame : public Fl_Widget {
+public:
+    GroupFrame(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+    void draw() override {
+        fl_font(labelfont(), kFontSize);
+        const int lineY = y() + kFontSize / 2;
+        fl_draw_box(FL_ENGRAVED_FRAME, x(), lineY, w(), h() - (lineY - y()), FL_BACKGROUND_COLOR);
+        if (!label() || !*label()) return;
+        int textWidth = 0, textHeight = 0;
+        fl_measure(label(), textWidth, textHeight, 0);
+        fl_color(FL_BACKGROUND_COLOR);
+        fl_rectf(x() + 6, y(), textWidth + 4, kFontSize + 2);
+        fl_color(active_r() ? FL_FOREGROUND_COLOR : fl_inactive(FL_FOREGROUND_COLOR));
+        fl_draw(label(), x() + 8, y() + kFontSize - 1);
+    }
+};
+
+}  // namespace
+
+// One shown top-level window.
+class FltkScreen::DialogWindow : public Fl_Double_Window {
+public:
+    explicit DialogWindow(Window& model)
+        : Fl_Double_Window(model.rect.left, model.rect.top, std::max(model.width(), 1), std::max(model.height(), 1)),
+          hwnd_(model.handle) {
+        user_data(hwnd_);
+        copy_label(model.text.c_str());
+        callback([](Fl_Widget* window, void*) { win::input::Close(HandleOf(window)); });
+        begin();
+        for (HWND child : model.children) addControl(*FindWindow(child));
+        end();
+        updateIcon();
+    }
+
+    HWND handle() const { return hwnd_; }
+
+    Fl_Widget* widgetOf(HWND control) const {
+        for (int index = 0; index < children(); ++index)
+            if (HandleOf(child(index)) == control) return child(index);
+        return nullptr;
+    }
+
+    void updateControl(HWND control, Change change) {
+        Fl_Widget* widget = widgetOf(control);
+        const Window* model = FindWindow(control);
+        if (!widget || !model) return;
+        switch (change) {
+            case Change::Text:
+                if (auto* input = dynamic_cast<Fl_Input*>(widget)) {
+                    if (model->text != input->value()) input->value(model->text.c_str());
+                } else {
+                    setLabel(*widget, *model);
+                }
+                break;
+            case Change::Enabled: model->enabled ? widget->activate() : widget->deactivate(); break;
+            case Change::Visible: model->visible ? widget->show() : widget->hide(); break;
+            case Change::Geometry: widget->resize(model->rect.left, model->rect.top, model->width(), model->height()); break;
+            case Change::Focus: widget->take_focus(); break;
+            case Change::List: fillList(*widget, *model); break;
+            case Change::Surface:
+            case Change::Icon:
+            case Change::Minimized: break;
+        }
+        redraw();
+    }
+
+    void updateIcon() {
+        const Window* model = FindWindow(hwnd_);
+        const gdi::Icon* icon = model ? gdi::FindIcon(model->bigIcon ? model->bigIcon : model->smallIcon) : nullptr;
+        if (!icon) return;
+        OwnedImage big(icon->big);
+        if (icon->small.width() > 0) {
+            OwnedImage small(icon->small);
+            const Fl_RGB_Image* both[2] = {big.get(), small.get()};
+            // FLTK keeps copies of the images it is given.
+            icons(both, 2);
+        } else {
+            const Fl_RGB_Image* one[1] = {big.get()};
+            icons(one, 1);
+        }
+    }
+
+    int handle(int event) override {
+        switch (event) {
+            case FL_KEYBOARD:
+                if (routeKey()) return 1;
+                break;
+            case FL_PUSH:
+                if (Fl::event_button() == FL_RIGHT_MOUSE && !controlUnderMouse()) {
+                    win::input::ContextClick(hwnd_);
+                    return 1;
+                }
+                break;
+            case FL_HIDE:
+                if (!closing_) win::input::SetMinimized(hwnd_, true);
+                break;
+            case FL_SHOW: win::input::SetMinimized(hwnd_, false); break;
+            default: break;
+        }
+        return Fl_Double_Window::handle(event);
+    }
+
+    void draw() override {
+        const Window* model = FindWindow(hwnd_);
+        if (!model) return;
+        if (model->surface) {
+            DrawSurface(*model->surface, 0, 0);
+            draw_children();
+        } else {
+            Fl_Double_Window::draw();
+        }
+        // What the program drew into a control lies over the control.
+        for (HWND child : model->children) {
+            const Window* control = FindWindow(child);
+            if (control && control->visible && control->drawn && control->surface)
+                DrawSurface(*control->surface, control->rect.left, control->rect.top);
+        }
+    }
+
+    void close() {
+        closing_ = true;
+        hide();
+    }
+
+private:
+    void addControl(const Window& control) {
+        const int x = control.rect.left, y = control.rect.top, w = control.width(), h = control.height();
+        Fl_Widget* widget = nullptr;
+        switch (control.windowClass) {
+            case win::WindowClass::Button:
+                if (control.isGroupBox()) {
+                    widget = new GroupFrame(x, y, w, h);
+                } else {
+                    auto* button = new Fl_Button(x, y, w, h);
+                    button->callback([](Fl_Widget* b, void*) { win::input::Click(HandleOf(b)); });
+                    if ((control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) button->box(FL_BORDER_BOX);
+                    widget = button;
+                }
+                break;
+            case win::WindowClass::Edit: {
+                auto* input = new Fl_Input(x, y, w, h);
+                input->textsize(kFontSize);
+                input->value(control.text.c_str());
+                input->when(FL_WHEN_CHANGED);
+                input->callback([](Fl_Widget* edit, void*) {
+                    win::input::EditText(HandleOf(edit), static_cast<Fl_Input*>(edit)->value());
+                });
+                widget = input;
+                break;
+            }
+            case win::WindowClass::ListBox: {
+                auto* list = new Fl_Hold_Browser(x, y, w, h);
+                list->textsize(kFontSize);
+                list->callback([](Fl_Widget* l, void*) {
+                    const int line = static_cast<Fl_Hold_Browser*>(l)->value();
+                    if (line > 0) win::input::SelectListEntry(HandleOf(l), line - 1);
+                });
+                widget = list;
+                break;
+            }
+            case win::WindowClass::Static:
+            case win::WindowClass::Dialog: {
+                auto* box = new Fl_Box(x, y, w, h);
+                if ((control.style & SS_TYPEMASK) == SS_ICON) {
+                    if (const gdi::Icon* icon = gdi::FindIcon(control.image)) {
+                        images_.push_back(std::make_unique<OwnedImage>(icon->big));
+                        box->image(images_.back()->get());
+                        box->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT);
+                    }
+                } else {
+                    // FLTK's sans face is wider than the dialog font: a one-line
+                    // label may run past its rectangle rather than lose its end.
+                    const bool oneLine = h < 2 * kFontSize || (control.style & SS_TYPEMASK) == SS_LEFTNOWORDWRAP;
+                    box->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | (oneLine ? 0 : FL_ALIGN_WRAP | FL_ALIGN_CLIP));
+                }
+                box->labelsize(kLabelFontSize);
+                widget = box;
+                break;
+            }
+        }
+        widget->user_data(control.handle);
+        if (widget->labelsize() != kLabelFontSize) widget->labelsize(kFontSize);
+        setLabel(*widget, control);
+        if (!control.enabled) widget->deactivate();
+        if (!control.visible) widget->hide();
+        if (control.windowClass == win::WindowClass::ListBox) fillList(*widget, control);
+        // Only tab stops take the keyboard focus, as in a desktop dialog.
+        widget->visible_focus((control.style & WS_TABSTOP) != 0);
+    }
+
+    static void setLabel(Fl_Widget& widget, const Window& control) {
+        if (control.windowClass == win::WindowClass::Edit || control.windowClass == win::WindowClass::ListBox) return;
+        if ((control.style & SS_TYPEMASK) == SS_ICON && control.windowClass == win::WindowClass::Static) return;
+        std::string text = control.text;
+        const bool mnemonic = control.windowClass == win::WindowClass::Button;
+        if (!mnemonic || (control.style & SS_NOPREFIX)) {
+            // FLTK reads '&' as a mnemonic in buttons only; plain text keeps it.
+            if (mnemonic) {
+                std::string escaped;
+                for (char c : text) escaped += c == '&' ? std::string("&&") : std::string(1, c);
+                text = escaped;
+            }
+        }
+        // '@' starts a symbol in FLTK labels.
+        std::string safe;
+        for (char c : text) safe += c == '@' ? std::string("@@") : std::string(1, c);
+        widget.copy_label(safe.c_str());
+    }
+
+    static void fillList(Fl_Widget& widget, const Window& control) {
+        auto* list = dynamic_cast<Fl_Hold_Browser*>(&widget);
+        if (!list) return;
+        list->clear();
+        for (const std::string& entry : control.listEntries) list->add(entry.c_str());
+        list->value(control.listSelection >= 0 ? control.listSelection + 1 : 0);
+    }
+
+    bool controlUnderMouse() const {
+        for (int index = 0; index < children(); ++index) {
+            Fl_Widget* c = child(index);
+            if (c->visible() && Fl::event_inside(c) && !dynamic_cast<Fl_Box*>(c) && !dynamic_cast<GroupFrame*>(c))
+                return true;
+        }
+        return false;
+    }
+
+    bool routeKey() {
+        UINT key = 0;
+        win::input::Modifiers modifiers{Fl::event_state(FL_SHIFT) != 0, Fl::event_state(FL_ALT) != 0};
+        switch (Fl::event_key()) {
+            case FL_Tab: key = VK_TAB; break;
+            case FL_Enter:
+            case FL_KP_Enter: key = VK_RETURN; break;
+            case FL_Escape: key = VK_ESCAPE; break;
+            case ' ':
+                if (modifiers.alt) key = VK_SPACE;
+                break;
+            default: break;
+        }
+        if (!key) return false;
+        // The model's focus follows FLTK's, which the mouse may have moved.
+        if (Fl_Widget* focus = Fl::focus(); focus && focus->window() == this) win::input::FocusControl(HandleOf(focus));
+        win::input::Key(hwnd_, key, modifiers);
+        return true;
+    }
+
+    HWND hwnd_;
+    bool closing_ = false;
+    std::vector<std::unique_ptr<OwnedImage>> images_;
+};
+
+FltkScreen::FltkScreen() {
+    if (HasScreen()) throw std::logic_error("another screen backend is installed");
+    FL_NORMAL_SIZE = kFontSize;
+    Fl::background(gdi::Red(gdi::kButtonFace), gdi::Green(gdi::kButtonFace), gdi::Blue(gdi::kButtonFace));
+    Fl::visible_focus(1);
+    // Lets Fl::awake from other threads end a wait.
+    Fl::lock();
+    InstallScreen(this);
+}
+
+FltkScreen::~FltkScreen() {
+    for (auto& [hwnd, window] : windows_) {
+        window->close();
+        Fl::delete_widget(window);
+    }
+    InstallScreen(nullptr);
+    Fl::unlock();
+}
+
+void FltkScreen::show(HWND hwnd) {
+    Window* model = FindWindow(hwnd);
+    if (!model) return;
+    if (auto it = windows_.find(hwnd); it != windows_.end()) {
+        it->second->show();
+        return;
+    }
+    auto* window = new DialogWindow(*model);
+    // An owned window stays above its owner.
+    if (model->owner) window->set_non_modal();
+    windows_.emplace(hwnd, window);
+    window->show();
+    if (Fl_Widget* focus = window->widgetOf(model->focus)) focus->take_focus();
+}
+
+void FltkScreen::hide(HWND hwnd) {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return;
+    it->second->close();
+    // Deleted by FLTK once no callback of it runs any more.
+    Fl::delete_widget(it->second);
+    windows_.erase(it);
+}
+
+void FltkScreen::windowDestroyed(HWND hwnd) { hide(hwnd); }
+
+void FltkScreen::windowChanged(HWND hwnd, Change change) {
+    Window* model = FindWindow(hwnd);
+    if (!model) return;
+    if (model->isTopLevel()) {
+        auto it = windows_.find(hwnd);
+        switch (change) {
+            case Change::Visible:
+                model->visible ? show(hwnd) : hide(hwnd);
+                return;
+            default: break;
+        }
+        if (it == windows_.end()) return;
+        DialogWindow* window = it->second;
+        switch (change) {
+            case Change::Text: window->copy_label(model->text.c_str()); break;
+            case Change::Icon: window->updateIcon(); break;
+            case Change::Geometry: window->resize(model->rect.left, model->rect.top, model->width(), model->height()); break;
+            case Change::Minimized: model->minimized ? window->iconize() : window->show(); break;
+            default: window->redraw(); break;
+        }
+        return;
+    }
+    const Window* top = win::TopLevelOf(hwnd);
+    if (!top) return;
+    if (auto it = windows_.find(top->handle); it != windows_.end()) it->second->updateControl(hwnd, change);
+}
+
+void FltkScreen::waitForInput(std::optional<std::uint64_t> deadlineMs) {
+    double seconds = 1e6;
+    if (deadlineMs) {
+        const std::uint64_t now = nowMs();
+        seconds = *deadlineMs > now ? double(*deadlineMs - now) / 1000.0 : 0.0;
+    }
+    Fl::wait(seconds);
+}
+
+void FltkScreen::wake() { Fl::awake(); }
+
+std::uint64_t FltkScreen::nowMs() {
+    using namespace std::chrono;
+    return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void FltkScreen::openSystemMenu(HWND hwnd) {
+    const Window* model = FindWindow(hwnd);
+    const win::Menu* menu = model ? win::FindMenu(model->systemMenu) : nullptr;
+    auto it = windows_.find(hwnd);
+    if (!menu || it == windows_.end()) return;
+    std::vector<Fl_Menu_Item> items;
+    for (const win::MenuItem& item : menu->items) {
+        if (item.flags & MF_SEPARATOR) {
+            if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
+            continue;
+        }
+        Fl_Menu_Item entry{};
+        entry.text = item.text.c_str();
+        entry.user_data_ = reinterpret_cast<void*>(std::uintptr_t(item.id));
+        if (item.flags & (MF_GRAYED | MF_DISABLED)) entry.flags |= FL_MENU_INACTIVE;
+        items.push_back(entry);
+    }
+    items.push_back(Fl_Menu_Item{});
+    DialogWindow* window = it->second;
+    const bool fromMouse = Fl::event_inside(0, 0, window->w(), window->h());
+    const Fl_Menu_Item* chosen = items.front().popup(fromMouse ? Fl::event_x() : 0, fromMouse ? Fl::event_y() : 0);
+    if (chosen) win::input::ChooseSystemCommand(hwnd, UINT(reinterpret_cast<std::uintptr_t>(chosen->user_data_)));
+}
+
+std::optional<std::string> FltkScreen::chooseFile(const FileRequest& request) {
+    Fl_Native_File_Chooser chooser;
+    chooser.type(request.save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
+    if (!request.title.empty()) chooser.title(request.title.c_str());
+    std::string filter;
+    for (const auto& [description, pattern] : request.filters) filter += description + "\t" + pattern + "\n";
+    if (!filter.empty()) chooser.filter(filter.c_str());
+    chooser.filter_value(std::max(request.filterIndex - 1, 0));
+    if (chooser.show() != 0 || !chooser.filename()) return std::nullopt;
+    return std::string(chooser.filename());
+}
+
+}  // namespace platform::screen

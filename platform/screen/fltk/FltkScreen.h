@@ -1,0 +1,41 @@
+// A screen of real windows, over FLTK. Each top-level window of the model
+// becomes an Fl_Double_Window while it is shown, each control a widget at
+// its pixel rectangle. The model stays the one source of truth: widgets
+// report what the user did, and show what the model holds.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "platform/screen/Screen.h"
+
+namespace platform::screen {
+
+class FltkScreen : public Screen {
+public:
+    // Whether an X display can be opened; FLTK exits the process otherwise.
+    static bool DisplayAvailable();
+
+    FltkScreen();
+    ~FltkScreen() override;
+    FltkScreen(const FltkScreen&) = delete;
+    FltkScreen& operator=(const FltkScreen&) = delete;
+
+    void windowDestroyed(HWND hwnd) override;
+    void windowChanged(HWND hwnd, Change change) override;
+    void waitForInput(std::optional<std::uint64_t> deadlineMs) override;
+    void wake() override;
+    std::uint64_t nowMs() override;
+    void openSystemMenu(HWND hwnd) override;
+    std::optional<std::string> chooseFile(const FileRequest& request) override;
+
+    class DialogWindow;
+
+private:
+    void show(HWND hwnd);
+    void hide(HWND hwnd);
+
+    std::map<HWND, DialogWindow*> windows_;
+};
+
+}  // namespace platform::screen

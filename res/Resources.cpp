@@ -1,0 +1,174 @@
+#include "res/Resources.h"
+
+#include <algorithm>
+
+namespace res {
+namespace {
+
+using platform::win::ControlKind;
+using platform::win::ControlTemplate;
+using platform::win::DialogTemplate;
+using platform::win::kNoId;
+
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP;
+constexpr DWORD kLabel = WS_GROUP;
+
+// The program icon: a little hero with a sword, 16 colours.
+constexpr std::string_view kProgramIconBig[] = {
+    "................................",
+    "............00000000............",
+    "...........0bbbbbbbb0...........",
+    "..........0bbbbbbbbbb0..........",
+    "..........0bbbbbbbbbb0..........",
+    "..........0bbffffffbb0..........",
+    "..........0bf0ffff0fb0..........",
+    "..........0bf0ffff0fb0..........",
+    "..........0bffffffffb0..........",
+    "...........0ff9999ff0...........",
+    "............0ffffff0............",
+    "..........000cccccc000.......77.",
+    ".........09990cccc0cccc0....777.",
+    "........099990cccc0ccccc0..777..",
+    ".......0999c0ccccccc0cccc0777...",
+    ".......099cc0cccbbccc0ccff70....",
+    ".......09ccc0cccbbccc00ff0f0....",
+    ".......09c0f0ccccccccc00f00.....",
+    ".......090ff0ccccccccc0.00......",
+    ".......0900ff0cccccccc0.........",
+    ".......090.00bbbbbbbbb0.........",
+    ".......00...0cccccccc0..........",
+    "............0cccc0cccc0.........",
+    "............0ccc0.0ccc0.........",
+    "............0ccc0.0ccc0.........",
+    "............0ccc0.0ccc0.........",
+    "............01110.01110.........",
+    "...........011110.011110........",
+    "...........0111100011110........",
+    "...........000000.000000........",
+    "................................",
+    "................................",
+};
+
+constexpr std::string_view kProgramIconSmall[] = {
+    "................",
+    "......0000......",
+    ".....0bbbb0.....",
+    ".....0f0f0f0....",
+    ".....0ffff0.....",
+    "......0990......",
+    "....00cccc00.7..",
+    "...090cccc0c07..",
+    "...990cbbc0cf0..",
+    "...90fcccc00f...",
+    "...0.00cccc0....",
+    "......0cccc0....",
+    "......0c00c0....",
+    "......0c00c0....",
+    ".....0110110....",
+    ".....00000000...",
+};
+
+constexpr bool AllRowsAre(const std::string_view* rows, std::size_t count, std::size_t size) {
+    if (count != size) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (rows[i].size() != size) return false;
+    return true;
+}
+static_assert(AllRowsAre(kProgramIconBig, std::size(kProgramIconBig), 32));
+static_assert(AllRowsAre(kProgramIconSmall, std::size(kProgramIconSmall), 16));
+
+constexpr ControlTemplate kAboutBox[] = {
+    {kNoId, ControlKind::Icon, nullptr, 11, 17, 20, 20, 0, int(IDR_MAINFRAME)},
+    {kNoId, ControlKind::Label, "Velmora Version 0.1", 40, 10, 119, 8, SS_NOPREFIX | WS_GROUP},
+    {kNoId, ControlKind::Label, "Free to use and share; no warranty.", 39, 25, 133, 8, WS_GROUP},
+    {IDOK, ControlKind::DefaultPushButton, "OK", 178, 7, 50, 14, WS_GROUP | WS_TABSTOP},
+};
+
+constexpr ControlTemplate kModelDialog[] = {
+    {IDOK, ControlKind::PushButton, "&Exit", 183, 117, 127, 14, WS_TABSTOP},
+    {IDC_MODEL_FOLDER, ControlKind::Edit, nullptr, 223, 21, 86, 14, kEdit},
+    {kNoId, ControlKind::Label, "Model folder:", 176, 24, 42, 8, kLabel},
+    {IDC_MOVE_FRAMES, ControlKind::Edit, nullptr, 62, 35, 72, 14, kEdit},
+    {kNoId, ControlKind::Label, "Move frames:", 13, 38, 44, 8, kLabel},
+    {IDC_KINESTRIP_EDITOR, ControlKind::PushButton, "&Kinestrip Editor", 13, 54, 146, 14, WS_TABSTOP},
+    {kNoId, ControlKind::Label, "Jump frames:", 13, 23, 42, 8, kLabel},
+    {IDC_JUMP_FRAMES, ControlKind::Edit, nullptr, 62, 20, 72, 14, kEdit},
+    {kNoId, ControlKind::Label, "Move sound:", 13, 91, 42, 8, kLabel},
+    {kNoId, ControlKind::Label, "Jump sound:", 13, 106, 41, 8, kLabel},
+    {IDC_MOVE_SOUND, ControlKind::Edit, nullptr, 57, 88, 40, 14, kEdit},
+    {IDC_JUMP_SOUND, ControlKind::Edit, nullptr, 57, 103, 40, 14, kEdit},
+    {IDC_SELECT_MOVE_SOUND, ControlKind::PushButton, "Select", 100, 88, 40, 14, WS_TABSTOP},
+    {IDC_SELECT_JUMP_SOUND, ControlKind::PushButton, "Select", 100, 103, 40, 14, WS_TABSTOP},
+    {IDC_PLAY_MOVE_SOUND, ControlKind::PushButton, "&Play", 142, 88, 28, 14, WS_TABSTOP},
+    {IDC_PLAY_JUMP_SOUND, ControlKind::PushButton, "&Play", 142, 103, 28, 14, WS_TABSTOP},
+    {IDC_MAKE, ControlKind::PushButton, "&Make", 174, 54, 137, 14, WS_TABSTOP},
+    {kNoId, ControlKind::GroupBox, "Kinestrips", 7, 7, 160, 68, 0},
+    {kNoId, ControlKind::GroupBox, "Sounds", 7, 75, 168, 56, 0},
+    {kNoId, ControlKind::GroupBox, "Output", 170, 7, 146, 68, 0},
+    {IDC_DESCRIPTION, ControlKind::PushButton, "&Description", 174, 38, 65, 14, WS_TABSTOP},
+    {IDC_PREVIEW, ControlKind::PushButton, "&Preview", 242, 38, 69, 14, WS_TABSTOP},
+    {IDC_ABOUT, ControlKind::PushButton, "About Velmora", 183, 101, 127, 14, WS_TABSTOP},
+    {IDC_SELECT_JUMP_FRAMES, ControlKind::PushButton, "Select", 135, 20, 25, 14, WS_TABSTOP},
+    {IDC_SELECT_MOVE_FRAMES, ControlKind::PushButton, "Select", 135, 35, 25, 14, WS_TABSTOP},
+    {IDC_STOP, ControlKind::PushButton, "Stop", 100, 119, 70, 10, WS_TABSTOP},
+};
+
+constexpr ControlTemplate kKinestripCreator[] = {
+    {IDCANCEL, ControlKind::PushButton, "&Close", 267, 207, 50, 14, WS_TABSTOP},
+    {IDC_FILE_LIST, ControlKind::ListBox, nullptr, 0, 11, 96, 139,
+     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP},
+    {kNoId, ControlKind::Label, "File list :", 0, 3, 30, 8, kLabel},
+    {IDC_PICTURE_FRAME, ControlKind::GroupBox, "Picture :", 99, 3, 222, 147, 0},
+    {kNoId, ControlKind::Label, "Filename :", 187, 170, 33, 8, kLabel},
+    {IDC_OUTPUT_PATH, ControlKind::Edit, nullptr, 226, 167, 60, 14, kEdit},
+    {IDC_SELECT_OUTPUT, ControlKind::PushButton, "Select", 287, 167, 27, 14, WS_TABSTOP},
+    {IDC_SELECT_PICTURE, ControlKind::PushButton, "Select", 150, 170, 27, 14, WS_TABSTOP},
+    {IDC_PICTURE_PATH, ControlKind::Edit, nullptr, 69, 170, 79, 14, kEdit},
+    {IDC_MAKE, ControlKind::PushButton, "&Make", 250, 186, 64, 14, WS_TABSTOP},
+    {IDC_PREVIEW, ControlKind::PushButton, "&Preview", 187, 186, 60, 14, WS_TABSTOP},
+    {IDC_ADD, ControlKind::PushButton, "&Add", 14, 170, 53, 14, WS_TABSTOP},
+    {IDC_ABOUT, ControlKind::PushButton, "&About", 215, 207, 50, 14, WS_TABSTOP},
+    {kNoId, ControlKind::GroupBox, "Add/Remove files", 0, 157, 181, 48, 0},
+    {IDC_REMOVE, ControlKind::PushButton, "&Remove", 14, 187, 53, 14, WS_TABSTOP},
+    {kNoId, ControlKind::GroupBox, "Output", 181, 157, 137, 48, 0},
+};
+
+constexpr ControlTemplate kAboutKinestripEditor[] = {
+    {IDOK, ControlKind::DefaultPushButton, "OK", 129, 49, 50, 14, WS_TABSTOP},
+    {kNoId, ControlKind::Label, "Kinestrip editor Version 0.1", 46, 14, 86, 8, SS_LEFTNOWORDWRAP | WS_GROUP},
+    {kNoId, ControlKind::Icon, nullptr, 17, 15, 21, 20, 0, int(IDR_MAINFRAME)},
+    {kNoId, ControlKind::Label, "Part of Velmora.", 45, 25, 106, 8, kLabel},
+    {kNoId, ControlKind::Label, "Free to use.", 45, 39, 64, 8, kLabel},
+    {kNoId, ControlKind::Label, "No warranty.", 45, 52, 71, 8, kLabel},
+};
+
+constexpr ControlTemplate kPreview[] = {
+    {IDOK, ControlKind::DefaultPushButton, "Close", 209, 114, 50, 14, 0},
+    {kNoId, ControlKind::GroupBox, "Preview", 7, 7, 252, 106, 0},
+    {kNoId, ControlKind::Label, "Use Left, Right and Up arrows to control:)", 7, 114, 132, 8, kLabel},
+};
+
+constexpr DialogTemplate kDialogs[] = {
+    {int(IDD_ABOUTBOX), "About Velmora", 0, 0, 235, 55, kDialogStyle, 0, kAboutBox},
+    {int(IDD_VELMORA_DIALOG), "Velmora", 0, 0, 325, 138, kDialogStyle | WS_VISIBLE, WS_EX_APPWINDOW, kModelDialog},
+    {int(IDD_KSCREATOR), "Kinestrip Creator", 0, 0, 321, 222, kDialogStyle, 0, kKinestripCreator},
+    {int(IDD_ABOUTKS), "About Kinestrip editor", 0, 0, 186, 70, kDialogStyle, 0, kAboutKinestripEditor},
+    {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle, 0, kPreview},
+};
+
+constexpr platform::win::StringResource kStrings[] = {
+    {IDS_ABOUTBOX, "&About Velmora..."},
+};
+
+constexpr platform::win::IconResource kIcons[] = {
+    {IDR_MAINFRAME, {32, kProgramIconBig}, {16, kProgramIconSmall}},
+};
+
+constexpr platform::win::ResourceModule kModule{kDialogs, kStrings, kIcons};
+
+}  // namespace
+
+const platform::win::ResourceModule& VelmoraResources() { return kModule; }
+
+}  // namespace res

@@ -1,0 +1,147 @@
+#include "platform/kernel/kernel32.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "support/TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Pattern(std::size_t size, std::uint8_t seed) {
+    Bytes bytes(size);
+    std::uint32_t state = seed;
+    for (auto& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = std::uint8_t(state >> 16);
+    }
+    return bytes;
+}
+
+std::size_t EntriesIn(const std::filesystem::path& folder) {
+    return std::size_t(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+TEST(CopyFile, CopiesEveryByteAndTheRights) {
+    TempDir dir;
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(4097), std::size_t(3) << 20}) {
+        const std::string from = dir / "from", to = dir / ("to" + std::to_string(size));
+        WriteFileBytes(from, Pattern(size, 7));
+        ::chmod(from.c_str(), 0640);
+        ASSERT_TRUE(CopyFile(from.c_str(), to.c_str(), TRUE)) << DescribeError(GetLastError());
+        EXPECT_EQ(ReadFileBytes(to), Pattern(size, 7)) << size;
+        struct stat info {};
+        ::stat(to.c_str(), &info);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
+    }
+}
+
+TEST(CopyFile, NeverReplacesAnExistingFile) {
+    TempDir dir;
+    const std::string from = dir / "from", to = dir / "to";
+    WriteFileBytes(from, Pattern(100, 1));
+    WriteFileBytes(to, Pattern(50, 2));
+    EXPECT_FALSE(CopyFile(from.c_str(), to.c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_EQ(DescribeError(GetLastError()), "already exists, kept unchanged");
+    EXPECT_EQ(ReadFileBytes(to), Pattern(50, 2));
+    EXPECT_EQ(EntriesIn(dir.Path()), 2u) << "a scratch file was left behind";
+
+    // Replacing, when asked, swaps the whole file in at once.
+    EXPECT_TRUE(CopyFile(from.c_str(), to.c_str(), FALSE));
+    EXPECT_EQ(ReadFileBytes(to), Pattern(100, 1));
+    EXPECT_EQ(EntriesIn(dir.Path()), 2u);
+}
+
+TEST(CopyFile, RacingCopiesToOneNameMakeExactlyOneFile) {
+    TempDir dir;
+    const std::string first = dir / "first", second = dir / "second", to = dir / "to";
+    WriteFileBytes(first, Pattern(1 << 20, 1));
+    WriteFileBytes(second, Pattern(1 << 20, 2));
+    for (int round = 0; round < 20; ++round) {
+        std::filesystem::remove(to);
+        std::atomic<int> go{0};
+        BOOL a = FALSE, b = FALSE;
+        std::thread one([&] { while (!go) {} a = CopyFile(first.c_str(), to.c_str(), TRUE); });
+        std::thread two([&] { while (!go) {} b = CopyFile(second.c_str(), to.c_str(), TRUE); });
+        go = 1;
+        one.join();
+        two.join();
+        ASSERT_EQ(a + b, 1) << "round " << round;
+        EXPECT_EQ(ReadFileBytes(to), Pattern(1 << 20, a ? 1 : 2)) << "the file mixes both sources";
+    }
+}
+
+struct Failure {
+    const char* name;
+    std::string from, to;  // relative to the test's folder; "" stays empty
+    DWORD error;
+    friend void PrintTo(const Failure& f, std::ostream* out) { *out << f.name; }
+};
+
+class Refused : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(Refused, SaysWhyAndLeavesNothingBehind) {
+    TempDir dir;
+    WriteFileBytes(dir / "source", Pattern(10, 3));
+    std::filesystem::create_directory(dir.Path() / "folder");
+    const Failure& failure = GetParam();
+    const std::string from = failure.from.empty() ? "" : dir / failure.from;
+    const std::string to = failure.to.empty() ? "" : dir / failure.to;
+    EXPECT_FALSE(CopyFile(from.c_str(), to.c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), failure.error) << DescribeError(GetLastError());
+    EXPECT_EQ(EntriesIn(dir.Path()), 2u);
+    EXPECT_EQ(EntriesIn(dir.Path() / "folder"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refused,
+    ::testing::Values(Failure{"MissingSource", "nothing", "folder/copy", ERROR_FILE_NOT_FOUND},
+                      Failure{"EmptySource", "", "folder/copy", ERROR_FILE_NOT_FOUND},
+                      Failure{"SourceIsAFolder", "folder", "copy", ERROR_DIRECTORY},
+                      Failure{"MissingFolder", "source", "no/such/copy", ERROR_PATH_NOT_FOUND},
+                      Failure{"FolderIsAFile", "source", "source/copy", ERROR_PATH_NOT_FOUND}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(CopyFile, FullDiskLeavesNoPartialCopy) {
+    TempDir dir;
+    const std::string from = dir / "from";
+    WriteFileBytes(from, Pattern(1 << 20, 4));
+    std::filesystem::create_directory(dir.Path() / "out");
+    const std::string to = dir / "out/to";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit bound{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &bound);
+        const BOOL copied = CopyFile(from.c_str(), to.c_str(), TRUE);
+        ::_exit(!copied && GetLastError() == ERROR_DISK_FULL ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy did not fail as a full disk";
+    EXPECT_EQ(EntriesIn(dir.Path() / "out"), 0u) << "a partial copy was left behind";
+}
+
+TEST(CopyFile, UnreadableSourceIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    TempDir dir;
+    const std::string from = dir / "from";
+    WriteFileBytes(from, Pattern(10, 5));
+    ::chmod(from.c_str(), 0);
+    EXPECT_FALSE(CopyFile(from.c_str(), (dir / "to").c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(FileExists(dir / "to"));
+}
+
+}  // namespace
