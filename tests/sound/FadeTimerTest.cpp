@@ -1,33 +1,24 @@
-// The fade's window timer, on a screen whose clock the test moves.
+// The fade's window timer, in a modal loop on the headless screen.
 #include <gtest/gtest.h>
 
 #include "platform/audio/SoundFixtures.h"
-#include "platform/screen/Screen.h"
+#include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Window.h"
 #include "sound/SoundPlayer.h"
 
 namespace {
 
-class ClockScreen : public platform::screen::Screen {
-public:
-    ClockScreen() { platform::screen::InstallScreen(this); }
-    ~ClockScreen() override { platform::screen::InstallScreen(nullptr); }
-    void waitForInput(std::optional<std::uint64_t>) override {}
-    void wake() override {}
-    std::uint64_t nowMs() override { return m_now; }
-    void Advance(std::uint64_t ms) { m_now += ms; }
-
-private:
-    std::uint64_t m_now = 0;
-};
+using platform::screen::HeadlessScreen;
+using platform::screen::User;
 
 TEST(FadeTimer, TicksEveryTenMillisecondsUntilStopped) {
     DiskOutput::Get();
-    ClockScreen screen;
+    HeadlessScreen screen;
     CSoundPlayer player;
     std::vector<UINT_PTR> ticks;
     platform::win::WindowSpec spec(platform::win::WindowClass::Dialog);
+    // The window hands its ticks to the player, as a notify window would.
     spec.procedure = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message != WM_TIMER)
             return DefWindowProc(hwnd, message, wParam, lParam);
@@ -42,22 +33,21 @@ TEST(FadeTimer, TicksEveryTenMillisecondsUntilStopped) {
     player.SetNotifyWindow(window);
     SetWaveVolume(0xFFFFFFFF);
     ASSERT_TRUE(player.StartFade(650, 0x1000));
-    screen.Advance(9);
-    platform::win::ProcessPending();
-    EXPECT_TRUE(ticks.empty());
-    screen.Advance(1);
-    platform::win::ProcessPending();
-    EXPECT_EQ(ticks, std::vector<UINT_PTR>{650});
-    EXPECT_EQ(GetWaveVolume(), 0xEFFFEFFFu);
-    screen.Advance(10);
-    platform::win::ProcessPending();
-    EXPECT_EQ(GetWaveVolume(), 0xDFFFDFFFu);
 
-    EXPECT_TRUE(player.StopFade());
-    EXPECT_FALSE(player.StopFade());
-    screen.Advance(100);
-    platform::win::ProcessPending();
-    EXPECT_EQ(ticks.size(), 2u);
+    screen.script([&](User& user) {
+        user.advance(9);
+        EXPECT_TRUE(user.run([&] { return ticks.empty(); }));
+        user.advance(1);
+        EXPECT_EQ(user.run([&] { return GetWaveVolume(); }), 0xEFFFEFFFu);
+        user.advance(10);
+        EXPECT_EQ(user.run([&] { return GetWaveVolume(); }), 0xDFFFDFFFu);
+        EXPECT_TRUE(user.run([&] { return player.StopFade(); }));
+        EXPECT_FALSE(user.run([&] { return player.StopFade(); }));
+        user.advance(100);
+        user.run([&] { EndDialog(window, IDOK); });
+    });
+    platform::win::RunModalLoop(window);
+    EXPECT_EQ(ticks, (std::vector<UINT_PTR>{650, 650}));
     EXPECT_EQ(GetWaveVolume(), 0xDFFFDFFFu);
     SetWaveVolume(0xFFFFFFFF);
     DestroyWindow(window);
