@@ -2,6 +2,8 @@
 // reports. The device table belongs to the user-interface thread; the audio
 // thread only runs the completions armed here, which carry what they need
 // by value.
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include <strings.h>
@@ -54,7 +56,7 @@ DWORD_PTR CallbackOf(DWORD_PTR param) { return param ? Block<MCI_GENERIC_PARMS>(
 
 // A completion handed back by the engine never ran: its notification says
 // why it never will.
-void Unarm(Device& device, MCIDEVICEID id, const Completion& handedBack, WPARAM why) {
+void Unarm(const Device& device, MCIDEVICEID id, const Completion& handedBack, WPARAM why) {
     if (handedBack)
         PostNotify(device.pendingCallback, why, id);
 }

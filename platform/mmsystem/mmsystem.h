@@ -39,7 +39,6 @@ inline constexpr DWORD MCI_FROM = 0x00000004;
 inline constexpr DWORD MCI_TO = 0x00000008;
 
 inline constexpr DWORD MCI_OPEN_ELEMENT = 0x00000200;
-inline constexpr DWORD MCI_OPEN_ALIAS = 0x00000400;
 inline constexpr DWORD MCI_OPEN_TYPE = 0x00002000;
 inline constexpr DWORD MCI_LOAD_FILE = 0x00000100;
 inline constexpr DWORD MCI_SEEK_TO_START = 0x00000100;
@@ -62,7 +61,6 @@ inline constexpr UINT MM_MCINOTIFY = 0x03B9;
 inline constexpr WPARAM MCI_NOTIFY_SUCCESSFUL = 0x0001;
 inline constexpr WPARAM MCI_NOTIFY_SUPERSEDED = 0x0002;
 inline constexpr WPARAM MCI_NOTIFY_ABORTED = 0x0004;
-inline constexpr WPARAM MCI_NOTIFY_FAILURE = 0x0008;
 
 // Errors.
 inline constexpr MCIERROR MCIERR_BASE = 256;

@@ -68,15 +68,18 @@ struct OpenCase {
 
 TEST_F(Mci, OpensByTypeAndElement) {
     WriteSound(m_dir / "tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, StereoRamp(4410));
+    WriteSound(m_dir / "tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, StereoRamp(4410));
     WriteFileBytes(m_dir / "words.txt", {'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd'});
     const OpenCase cases[] = {
         {"MPEGVideo", "half.wav", 0},
         {"MPEGVideo", "half.flac", 0},
         {"MPEGVideo", "tone.ogg", 0},
+        {"MPEGVideo", "tone.mp3", 0},
         {"mpegvideo", "half.wav", 0},
         {"waveaudio", "half.wav", 0},
         {"waveaudio", "half.flac", MCIERR_INVALID_FILE},
         {"waveaudio", "tone.ogg", MCIERR_INVALID_FILE},
+        {"waveaudio", "tone.mp3", MCIERR_INVALID_FILE},
         {"MPEGVideo", "words.txt", MCIERR_INVALID_FILE},
         {"MPEGVideo", "missing.wav", MCIERR_FILE_NOT_FOUND},
         {"MPEGVideo", "", MCIERR_INVALID_FILE},  // the folder itself
@@ -155,6 +158,20 @@ TEST_F(Mci, AtItsEndAPlayEndsAtOnceAndASeekToTheStartPlaysItAgain) {
     ASSERT_EQ(Send(device, MCI_PLAY, MCI_NOTIFY, &play), 0u);
     ASSERT_EQ(m_window.WaitFor(2).size(), 2u);
     EXPECT_EQ(DiskOutput::Get().WaitForSound(mark, 22050), StereoRamp(22050));
+}
+
+// An MP3's header may promise a few more frames than decode: it still ends.
+TEST_F(Mci, AnMp3PlaysToItsEnd) {
+    WriteSound(m_dir / "tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, StereoRamp(22050));
+    const MCIDEVICEID device = OpenOrFail("MPEGVideo", m_dir / "tone.mp3");
+    EXPECT_NEAR(double(Status(device, MCI_STATUS_LENGTH)), 500.0, 60.0);
+    const std::int64_t mark = DiskOutput::Get().Mark();
+    MCI_PLAY_PARMS play{m_window.Callback(), 0, 0};
+    ASSERT_EQ(Send(device, MCI_PLAY, MCI_NOTIFY, &play), 0u);
+    const auto& received = m_window.WaitFor(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].code, MCI_NOTIFY_SUCCESSFUL);
+    EXPECT_FALSE(DiskOutput::Get().WaitForSound(mark, 20000).empty());
 }
 
 TEST_F(Mci, StopAbortsAPendingNotificationAndSilencesTheDevice) {
