@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include <SDL.h>
+
 namespace platform::audio {
 
 namespace {
@@ -106,7 +108,7 @@ StreamId Engine::Add(Decoder decoder) {
 }
 
 Completion Engine::Remove(StreamId id) {
-    std::unique_ptr<Stream> gone;
+    std::unique_ptr<Stream> gone;  // closed after the lock is released
     std::lock_guard guard(m_lock);
     auto found = m_streams.find(id);
     if (found == m_streams.end())

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-#include <SDL.h>
+#include <SDL_audio.h>
 
 #include "platform/audio/Decoder.h"
 
