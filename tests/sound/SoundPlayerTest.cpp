@@ -211,3 +211,24 @@ TEST_F(SoundPlayer, RestoreGivesBackTheVolumeOpenFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Like g_SoundPlayer: made before the audio engine starts, so destroyed
+// after the engine's own statics would be, while its sound still plays.
+TEST(SoundPlayerAtExit, ClosesItsPlayingDeviceDuringStaticDestruction) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DiskOutput::Get();
+            static CSoundPlayer player;
+            static TempDir dir;
+            WriteSound(dir / "long.wav", kWav, 44100, 2, StereoRamp(10 * 44100));
+            if (!player.Open((dir / "long.wav").c_str(), true) || !player.Play(true, false))
+                std::exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
