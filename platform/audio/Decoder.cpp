@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include <sys/stat.h>
@@ -13,12 +14,19 @@ namespace {
 // Frames of a many-channel file read per pass, so its scratch stays small.
 constexpr std::int64_t kWideChunkFrames = 256;
 
-DecoderError WhyUnopened(const std::string& path) {
+// Only regular files are handed to libsndfile: a pipe or a device could
+// block the reader forever.
+DecoderError CheckFile(const std::string& path) {
     struct stat st {};
+    if (path.empty())
+        return DecoderError::NotFound;
     if (stat(path.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? DecoderError::NotFound : DecoderError::Unreadable;
-    if (!S_ISREG(st.st_mode))
-        return DecoderError::Unsupported;
+    return S_ISREG(st.st_mode) ? DecoderError::None : DecoderError::Unsupported;
+}
+
+// Why libsndfile refused a regular file.
+DecoderError WhyRefused(const std::string& path) {
     FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe)
         return DecoderError::Unreadable;
@@ -53,14 +61,12 @@ void Decoder::Close() {
 
 Decoder Decoder::Open(const std::string& path, DecoderError& error) {
     Decoder decoder;
-    error = DecoderError::None;
-    if (path.empty()) {
-        error = DecoderError::NotFound;
+    error = CheckFile(path);
+    if (error != DecoderError::None)
         return decoder;
-    }
     decoder.m_file = sf_open(path.c_str(), SFM_READ, &decoder.m_info);
     if (!decoder.m_file) {
-        error = WhyUnopened(path);
+        error = WhyRefused(path);
         return decoder;
     }
     if (decoder.m_info.channels < 1 || decoder.m_info.samplerate < 1 || decoder.m_info.frames < 0) {

@@ -114,6 +114,24 @@ TEST_F(EngineOutput, MonoFeedsBothChannels) {
     }
 }
 
+TEST_F(EngineOutput, AFileOfMoreChannelsGivesItsFirstTwo) {
+    const int frames = 1000;  // more than one chunk of the decoder's scratch
+    std::vector<std::int16_t> wide;
+    for (int i = 0; i < frames; ++i)
+        for (int channel = 0; channel < 4; ++channel)
+            wide.push_back(static_cast<std::int16_t>((channel + 1) * 1000 + i));
+    WriteSound(m_dir / "wide.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 4, wide);
+    const StreamId id = AddFile(m_dir / "wide.wav");
+    const std::int64_t mark = DiskOutput::Get().Mark();
+    PlayToEnd(id);
+    const auto out = DiskOutput::Get().WaitForSound(mark, frames);
+    ASSERT_EQ(out.size(), 2u * frames);
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_EQ(out[2 * i], 1000 + i) << "frame " << i;
+        ASSERT_EQ(out[2 * i + 1], 2000 + i) << "frame " << i;
+    }
+}
+
 TEST_F(EngineOutput, AFileOfAnotherRateLastsAsLongAtTheOutputRate) {
     const int frames = 11025;  // half a second at 22050 Hz
     std::vector<std::int16_t> tone(2 * frames, 8000);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -70,6 +72,7 @@ TEST_F(Mci, OpensByTypeAndElement) {
     WriteSound(m_dir / "tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, StereoRamp(4410));
     WriteSound(m_dir / "tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, StereoRamp(4410));
     WriteFileBytes(m_dir / "words.txt", {'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd'});
+    ASSERT_EQ(mkfifo((m_dir / "pipe").c_str(), 0600), 0);  // no writer: reading it would wait forever
     const OpenCase cases[] = {
         {"MPEGVideo", "half.wav", 0},
         {"MPEGVideo", "half.flac", 0},
@@ -83,6 +86,8 @@ TEST_F(Mci, OpensByTypeAndElement) {
         {"MPEGVideo", "words.txt", MCIERR_INVALID_FILE},
         {"MPEGVideo", "missing.wav", MCIERR_FILE_NOT_FOUND},
         {"MPEGVideo", "", MCIERR_INVALID_FILE},  // the folder itself
+        {"MPEGVideo", "pipe", MCIERR_INVALID_FILE},
+        {"MPEGVideo", "half.wav/inside", MCIERR_FILE_NOT_FOUND},
         {"cdaudio", "half.wav", MCIERR_INVALID_DEVICE_NAME},
     };
     std::vector<MCIDEVICEID> ids;
