@@ -42,8 +42,8 @@ std::uint16_t ReadU16(std::span<const std::uint8_t> bytes, std::size_t at)
 
 std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t at)
 {
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+           std::uint32_t{bytes[at + 3]} << 24;
 }
 
 std::int32_t ReadI32(std::span<const std::uint8_t> bytes, std::size_t at)
@@ -51,8 +51,11 @@ std::int32_t ReadI32(std::span<const std::uint8_t> bytes, std::size_t at)
     return static_cast<std::int32_t>(ReadU32(bytes, at));
 }
 
-std::string Number(std::uint64_t value) { return std::to_string(value); }
-std::string Number(std::int64_t value) { return std::to_string(value); }
+template <typename Integer>
+std::string Number(Integer value)
+{
+    return std::to_string(value);
+}
 
 std::string Hex(std::uint32_t value)
 {
@@ -64,7 +67,14 @@ std::string Hex(std::uint32_t value)
 bool KnownInfoHeaderSize(std::uint32_t size)
 {
     switch (size) {
-    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124:
+    case 12:
+    case 16:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124:
         return true;
     default:
         return false;
@@ -119,27 +129,47 @@ std::string UndecodedCompression(const InfoHeader& info)
     if (info.os2 && info.compression == kOs2Huffman) return "Huffman-compressed OS/2 bitmap";
     if (info.os2 && info.compression == kOs2Rle24) return "RLE24-compressed OS/2 bitmap";
     switch (info.compression) {
-    case kJpeg: return "JPEG-compressed bitmap";
-    case kPng: return "PNG-compressed bitmap";
-    case kCmyk: case kCmykRle8: case kCmykRle4: return "CMYK bitmap";
-    default: return {};
+    case kJpeg:
+        return "JPEG-compressed bitmap";
+    case kPng:
+        return "PNG-compressed bitmap";
+    case kCmyk:
+    case kCmykRle8:
+    case kCmykRle4:
+        return "CMYK bitmap";
+    default:
+        return {};
     }
 }
 
 bool DecodedCompression(const InfoHeader& info)
 {
     switch (info.compression) {
-    case kRgb: case kRle8: case kRle4: return true;
-    case kBitFields: case kAlphaBitFields: return !info.os2;
-    default: return false;
+    case kRgb:
+    case kRle8:
+    case kRle4:
+        return true;
+    case kBitFields:
+    case kAlphaBitFields:
+        return !info.os2;
+    default:
+        return false;
     }
 }
 
 bool ValidBitCount(std::uint16_t bitCount)
 {
     switch (bitCount) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: return true;
-    default: return false;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -164,7 +194,7 @@ std::string MaskFault(const Layout& layout)
     for (const auto& channel : channels) {
         if (channel.mask & ~pixelBits)
             return std::string("the ") + channel.name + " mask " + Hex(channel.mask) + " reaches beyond the " +
-                   Number(std::uint64_t{layout.bitCount}) + " bits of a pixel";
+                   Number(layout.bitCount) + " bits of a pixel";
         if (!OneRunOfBits(channel.mask))
             return std::string("the ") + channel.name + " mask " + Hex(channel.mask) + " is not one run of bits";
     }
@@ -253,31 +283,44 @@ bool DecodeUncompressed(const Layout& layout, std::span<const std::uint8_t> bloc
     const std::uint64_t pixelBytes = (std::uint64_t(layout.width) * layout.bitCount + 7) / 8;
     if (layout.sourceRowBytes < pixelBytes) {
         Refuse(problem, Refusal::Damaged,
-               "damaged: rows of " + Number(layout.sourceRowBytes) + " bytes cannot hold " +
-                   Number(std::int64_t{layout.width}) + " pixels of " + Number(std::uint64_t{layout.bitCount}) + " bits");
+               "damaged: rows of " + Number(layout.sourceRowBytes) + " bytes cannot hold " + Number(layout.width) +
+                   " pixels of " + Number(layout.bitCount) + " bits");
         return false;
     }
     const std::uint64_t rowsNeed = layout.sourceRowBytes * std::uint64_t(layout.rows());
     if (block.size() < rowsNeed) {
-        Refuse(problem, Refusal::CutShort,
-               "cut short: the pixel block holds " + Number(std::uint64_t{block.size()}) + " bytes, its rows need " +
-                   Number(rowsNeed));
+        Refuse(
+            problem, Refusal::CutShort,
+            "cut short: the pixel block holds " + Number(block.size()) + " bytes, its rows need " + Number(rowsNeed));
         return false;
     }
     switch (layout.bitCount) {
-    case 1: case 2: case 4: case 8:
+    case 1:
+    case 2:
+    case 4:
+    case 8:
         DecodeIndexedRows(layout, block, frame);
         return true;
-    case 16: case 32:
+    case 16:
+    case 32:
         DecodeBitFieldRows(layout, block, frame);
         return true;
     case 24:
         DecodeRgb24Rows(layout, block, frame);
         return true;
     default:
-        Refuse(problem, Refusal::Damaged, "damaged: " + Number(std::uint64_t{layout.bitCount}) + " bits per pixel");
+        Refuse(problem, Refusal::Damaged, "damaged: " + Number(layout.bitCount) + " bits per pixel");
         return false;
     }
+}
+
+// Refuses a frame larger than kMaxFrameBytes.
+bool FrameFits(std::uint64_t frameBytes, Problem& problem)
+{
+    if (frameBytes <= kMaxFrameBytes) return true;
+    Refuse(problem, Refusal::Unsupported,
+           "unsupported kind: a frame of " + Number(frameBytes) + " bytes, more than " + Number(kMaxFrameBytes));
+    return false;
 }
 
 // Closes the file it opened on every path out of the reader.
@@ -336,32 +379,32 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
     layout.infoHeaderSize = ReadU32(bytes, kFileHeaderSize);
     if (!KnownInfoHeaderSize(layout.infoHeaderSize))
         return Refuse(problem, Refusal::NotABitmap,
-                      "not a bitmap file: no info header has " + Number(std::uint64_t{layout.infoHeaderSize}) + " bytes");
+                      "not a bitmap file: no info header has " + Number(layout.infoHeaderSize) + " bytes");
     std::uint64_t headersEnd = kFileHeaderSize + layout.infoHeaderSize;
     if (bytes.size() < headersEnd)
-        return Refuse(problem, Refusal::CutShort,
-                      "cut short: the headers need " + Number(headersEnd) + " bytes, the file holds " + Number(fileSize));
+        return Refuse(
+            problem, Refusal::CutShort,
+            "cut short: the headers need " + Number(headersEnd) + " bytes, the file holds " + Number(fileSize));
     const InfoHeader info = ReadInfoHeader(bytes.subspan(kFileHeaderSize, layout.infoHeaderSize));
 
     if (info.planes != 1)
         return Refuse(problem, Refusal::Damaged,
-                      "damaged: the bitmap has " + Number(std::uint64_t{info.planes}) + " colour planes, not 1");
+                      "damaged: the bitmap has " + Number(info.planes) + " colour planes, not 1");
     if (const std::string kind = UndecodedCompression(info); !kind.empty())
         return Refuse(problem, Refusal::Unsupported, "unsupported kind: " + kind);
     if (!DecodedCompression(info))
-        return Refuse(problem, Refusal::Damaged,
-                      "damaged: unknown compression " + Number(std::uint64_t{info.compression}));
+        return Refuse(problem, Refusal::Damaged, "damaged: unknown compression " + Number(info.compression));
     if (info.width <= 0)
         return Refuse(problem, Refusal::Damaged, "damaged: the bitmap is " + Number(info.width) + " pixels wide");
     if (info.height == 0) return Refuse(problem, Refusal::Damaged, "damaged: the bitmap is 0 pixels high");
     if (info.width > kMaxDimension || info.height > kMaxDimension || -info.height > kMaxDimension)
         return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: " + Number(info.width) + " x " + Number(info.height < 0 ? -info.height : info.height) +
-                          " pixels, more than " + Number(std::int64_t{kMaxDimension}) + " in one direction");
+                      "unsupported kind: " + Number(info.width) + " x " +
+                          Number(info.height < 0 ? -info.height : info.height) + " pixels, more than " +
+                          Number(kMaxDimension) + " in one direction");
     if (info.bitCount == 64) return Refuse(problem, Refusal::Unsupported, "unsupported kind: 64 bits per pixel");
     if (!ValidBitCount(info.bitCount))
-        return Refuse(problem, Refusal::Damaged,
-                      "damaged: " + Number(std::uint64_t{info.bitCount}) + " bits per pixel");
+        return Refuse(problem, Refusal::Damaged, "damaged: " + Number(info.bitCount) + " bits per pixel");
 
     layout.width = static_cast<std::int32_t>(info.width);
     layout.height = static_cast<std::int32_t>(info.height);
@@ -372,9 +415,9 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
     const bool bitFields = info.compression == kBitFields || info.compression == kAlphaBitFields;
     if ((info.compression == kRle8 && info.bitCount != 8) || (info.compression == kRle4 && info.bitCount != 4) ||
         (bitFields && info.bitCount != 16 && info.bitCount != 32))
-        return Refuse(problem, Refusal::Damaged,
-                      "damaged: compression " + Number(std::uint64_t{info.compression}) + " with " +
-                          Number(std::uint64_t{info.bitCount}) + " bits per pixel");
+        return Refuse(
+            problem, Refusal::Damaged,
+            "damaged: compression " + Number(info.compression) + " with " + Number(info.bitCount) + " bits per pixel");
     if (IsRunLength(info.compression) && layout.topDown())
         return Refuse(problem, Refusal::Damaged, "damaged: a top-down bitmap cannot be RLE-compressed");
 
@@ -383,9 +426,9 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
         const std::uint64_t masksAt = kFileHeaderSize + 40;
         if (info.size == 40) headersEnd += info.compression == kAlphaBitFields ? 16 : 12;
         if (bytes.size() < headersEnd)
-            return Refuse(problem, Refusal::CutShort,
-                          "cut short: the headers need " + Number(headersEnd) + " bytes, the file holds " +
-                              Number(fileSize));
+            return Refuse(
+                problem, Refusal::CutShort,
+                "cut short: the headers need " + Number(headersEnd) + " bytes, the file holds " + Number(fileSize));
         layout.redMask = ReadU32(bytes, masksAt);
         layout.greenMask = ReadU32(bytes, masksAt + 4);
         layout.blueMask = ReadU32(bytes, masksAt + 8);
@@ -405,12 +448,12 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
 
     if (layout.pixelOffset < headersEnd)
         return Refuse(problem, Refusal::Damaged,
-                      "damaged: the pixels at offset " + Number(std::uint64_t{layout.pixelOffset}) +
+                      "damaged: the pixels at offset " + Number(layout.pixelOffset) +
                           " overlap the headers, which end at " + Number(headersEnd));
     if (layout.pixelOffset >= fileSize)
         return Refuse(problem, Refusal::CutShort,
-                      "cut short: the pixels start at offset " + Number(std::uint64_t{layout.pixelOffset}) +
-                          ", the file holds " + Number(fileSize) + " bytes");
+                      "cut short: the pixels start at offset " + Number(layout.pixelOffset) + ", the file holds " +
+                          Number(fileSize) + " bytes");
 
     if (info.bitCount <= 8) {
         // The palette lies between the headers and the pixels. A stated count
@@ -419,41 +462,36 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
         const std::uint64_t indices = std::uint64_t{1} << info.bitCount;
         if (info.colorsUsed > room)
             return Refuse(problem, Refusal::Damaged,
-                          "damaged: a palette of " + Number(std::uint64_t{info.colorsUsed}) +
-                              " colours does not fit before the pixels at offset " +
-                              Number(std::uint64_t{layout.pixelOffset}));
+                          "damaged: a palette of " + Number(info.colorsUsed) +
+                              " colours does not fit before the pixels at offset " + Number(layout.pixelOffset));
         const std::uint64_t entries = std::min(info.colorsUsed ? info.colorsUsed : indices, std::min(indices, room));
         if (entries == 0) return Refuse(problem, Refusal::Damaged, "damaged: the bitmap has no palette");
         const std::uint64_t paletteEnd = headersEnd + entries * info.paletteEntryBytes;
         if (bytes.size() < paletteEnd)
             return Refuse(problem, Refusal::CutShort,
                           "cut short: the palette needs " + Number(paletteEnd) + " bytes, the file holds " +
-                              Number(std::uint64_t{bytes.size()}));
+                              Number(bytes.size()));
         layout.palette.reserve(entries);
         for (std::uint64_t at = headersEnd; at < paletteEnd; at += info.paletteEntryBytes)
             layout.palette.push_back(Rgb{bytes[at + 2], bytes[at + 1], bytes[at]});
     }
 
     const std::uint64_t rows = std::uint64_t(layout.rows());
-    const std::uint64_t frameBytes = FrameRowBytes(layout.width) * rows;
-    if (frameBytes > kMaxFrameBytes)
-        return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: a frame of " + Number(frameBytes) + " bytes, more than " +
-                          Number(kMaxFrameBytes));
+    if (!FrameFits(FrameRowBytes(layout.width) * rows, problem)) return std::nullopt;
 
     const std::uint64_t available = fileSize - layout.pixelOffset;
     if (IsRunLength(layout.compression)) {
         if (layout.statedBlockSize > available)
             return Refuse(problem, Refusal::CutShort,
-                          "cut short: the pixels need " + Number(std::uint64_t{layout.statedBlockSize}) +
-                              " bytes at offset " + Number(std::uint64_t{layout.pixelOffset}) + ", the file holds " +
-                              Number(fileSize));
+                          "cut short: the pixels need " + Number(layout.statedBlockSize) + " bytes at offset " +
+                              Number(layout.pixelOffset) + ", the file holds " + Number(fileSize));
         layout.blockSize = layout.statedBlockSize ? layout.statedBlockSize : available;
+        // The bound on what a short stream may ask for (see kRleFreePixels).
         const std::uint64_t pixels = std::uint64_t(layout.width) * rows;
         if (pixels > kRleFreePixels && pixels > layout.blockSize / 2 * kRlePixelsPerCommand)
             return Refuse(problem, Refusal::Damaged,
                           "damaged: an RLE stream of " + Number(layout.blockSize) + " bytes is too short for " +
-                              Number(std::int64_t{layout.width}) + " x " + Number(rows) + " pixels");
+                              Number(layout.width) + " x " + Number(rows) + " pixels");
         return layout;
     }
 
@@ -461,50 +499,47 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
     const std::uint64_t rowsNeed = layout.sourceRowBytes * rows;
     if (layout.statedBlockSize != 0 && layout.statedBlockSize < rowsNeed)
         return Refuse(problem, Refusal::Damaged,
-                      "damaged: stated pixel block is smaller than its rows need: " +
-                          Number(std::uint64_t{layout.statedBlockSize}) + " bytes stated, " + Number(rowsNeed) +
-                          " needed");
+                      "damaged: stated pixel block is smaller than its rows need: " + Number(layout.statedBlockSize) +
+                          " bytes stated, " + Number(rowsNeed) + " needed");
     if (rowsNeed > available)
         return Refuse(problem, Refusal::CutShort,
                       "cut short: the pixels need " + Number(rowsNeed) + " bytes at offset " +
-                          Number(std::uint64_t{layout.pixelOffset}) + ", the file holds " + Number(fileSize));
+                          Number(layout.pixelOffset) + ", the file holds " + Number(fileSize));
     // Exactly what the rows need, so equal pictures give equal frames.
     layout.blockSize = rowsNeed;
     return layout;
 }
 
 std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout, std::span<const std::uint8_t> block,
-                                                    Problem& problem)
+                                                     Problem& problem)
 {
     // A layout that did not come from ParseHeaders must still not make us
     // write outside the frame or read outside the block.
     if (layout.width <= 0 || layout.width > kMaxDimension || layout.height == 0 || layout.height > kMaxDimension ||
         layout.height < -kMaxDimension)
         return Refuse(problem, Refusal::Damaged,
-                      "damaged: a picture of " + Number(std::int64_t{layout.width}) + " x " +
-                          Number(std::int64_t{layout.height}) + " pixels");
+                      "damaged: a picture of " + Number(layout.width) + " x " + Number(layout.height) + " pixels");
     const std::uint64_t frameBytes = FrameRowBytes(layout.width) * std::uint64_t(layout.rows());
-    if (frameBytes > kMaxFrameBytes)
-        return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: a frame of " + Number(frameBytes) + " bytes, more than " +
-                          Number(kMaxFrameBytes));
+    if (!FrameFits(frameBytes, problem)) return std::nullopt;
     if (block.size() < layout.blockSize)
         return Refuse(problem, Refusal::CutShort,
-                      "cut short: the pixel block holds " + Number(std::uint64_t{block.size()}) + " bytes, " +
+                      "cut short: the pixel block holds " + Number(block.size()) + " bytes, " +
                           Number(layout.blockSize) + " are needed");
     block = block.first(std::size_t(layout.blockSize));
 
     std::vector<std::uint8_t> frame(frameBytes);
     switch (layout.compression) {
-    case kRle8: case kRle4:
+    case kRle8:
+    case kRle4:
         if (!DecodeRunLength(layout, block, frame, problem)) return std::nullopt;
         return frame;
-    case kRgb: case kBitFields: case kAlphaBitFields:
+    case kRgb:
+    case kBitFields:
+    case kAlphaBitFields:
         if (!DecodeUncompressed(layout, block, frame, problem)) return std::nullopt;
         return frame;
     default:
-        return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: compression " + Number(std::uint64_t{layout.compression}));
+        return Refuse(problem, Refusal::Unsupported, "unsupported kind: compression " + Number(layout.compression));
     }
 }
 
@@ -534,9 +569,8 @@ std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
         return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + SystemError(errno));
     if (std::uint64_t(blockRead) < layout->blockSize)
         return Refuse(problem, Refusal::CutShort,
-                      "cut short: the file ended after " + Number(std::uint64_t(blockRead)) + " of the " +
-                          Number(layout->blockSize) + " pixel bytes at offset " +
-                          Number(std::uint64_t{layout->pixelOffset}));
+                      "cut short: the file ended after " + Number(blockRead) + " of the " + Number(layout->blockSize) +
+                          " pixel bytes at offset " + Number(layout->pixelOffset));
     std::optional<std::vector<std::uint8_t>> frame = DecodeFrame(*layout, block, problem);
     if (!frame) return std::nullopt;
     return Bitmap{std::move(*layout), std::move(*frame)};

@@ -28,7 +28,7 @@ enum class Refusal {
 
 struct Problem {
     Refusal kind;
-    std::string reason;  // e.g. "cut short: the pixels need 49152 bytes, the file holds 1024"
+    std::string reason;  // e.g. "cut short: the pixels need 12288 bytes at offset 54, the file holds 4000"
 };
 
 // The largest picture accepted, in either direction and in pixels. A damaged
@@ -85,14 +85,23 @@ constexpr std::uint64_t FrameRowBytes(std::int32_t width) {
 // Reads the headers. fileStart holds the first min(fileSize, kHeaderWindow)
 // bytes of the file (fewer means the file is that short); fileSize is the
 // whole file's length. Returns nullopt and fills problem when the file is refused.
+// bfSize is not trusted: fileSize is. The palette lies between the headers
+// and the pixels: a stated biClrUsed that does not fit there is refused, an
+// implied one (2^bitCount) shrinks to what fits, and entries beyond
+// 2^bitCount are dropped. A picture larger than 16M pixels is refused when
+// its RLE stream is too short to paint it with runs.
 std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std::uint64_t fileSize,
                                    Problem& problem);
 
 // Decodes the pixel block (the layout.blockSize bytes at layout.pixelOffset)
 // of any kind into a 24-bit frame: FrameRowBytes(width) bytes per row, each
 // pixel red, green, blue, fill bytes 0, rows in the file's order (bottom row
-// first unless the layout is top-down). Pixels that an RLE stream leaves
-// undefined are black. Returns nullopt and fills problem for a damaged stream.
+// first unless the layout is top-down). Palette indices beyond the palette
+// and pixels that an RLE stream leaves undefined are black. A bit-field
+// channel of n bits is widened to 8 by repeating its bits (abcde gives
+// abcdeabc), one wider than 8 keeps its top 8. Returns nullopt and fills
+// problem for an RLE stream that breaks off inside a command or paints outside
+// the picture, or for a block shorter than the layout says.
 std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout,
                                                     std::span<const std::uint8_t> block,
                                                     Problem& problem);

@@ -24,7 +24,7 @@ public:
     // Why `count` pixels cannot be painted from here; empty when they can.
     std::string RunFault(std::uint64_t count) const
     {
-        if (m_y >= m_rows) return "the RLE stream paints beyond its " + std::to_string(m_rows) + " rows";
+        if (m_y >= m_rows) return "the RLE stream paints above the picture's top row";
         if (count > m_width - m_x)
             return "an RLE run of " + std::to_string(count) + " pixels at column " + std::to_string(m_x) +
                    " passes the end of the " + std::to_string(m_width) + "-pixel row";
@@ -42,20 +42,32 @@ public:
         ++m_x;
     }
 
-    // Moves right and up; empty when the pen is still on the picture (or just
-    // past its last row, where only the end of bitmap may follow).
-    std::string Move(std::uint64_t right, std::uint64_t up, bool toLineStart)
+    // The moves below say why when the pen leaves the picture. Just above
+    // its top row is allowed: only the end of bitmap may follow there.
+    std::string NextLine()
     {
-        m_x = toLineStart ? 0 : m_x + right;
+        m_x = 0;
+        ++m_y;
+        return PositionFault();
+    }
+
+    std::string Skip(std::uint64_t right, std::uint64_t up)
+    {
+        m_x += right;
         m_y += up;
-        if (m_y > m_rows) return "the RLE stream runs beyond its " + std::to_string(m_rows) + " rows";
+        return PositionFault();
+    }
+
+private:
+    std::string PositionFault() const
+    {
+        if (m_y > m_rows) return "the RLE stream moves above the picture's top row";
         if (m_x > m_width)
             return "an RLE delta moves to column " + std::to_string(m_x) + " of the " + std::to_string(m_width) +
                    "-pixel row";
         return {};
     }
 
-private:
     std::span<std::uint8_t> m_frame;
     std::uint64_t m_rowBytes;
     std::uint64_t m_width;
@@ -103,7 +115,7 @@ bool DecodeRunLength(const Layout& layout, std::span<const std::uint8_t> stream,
         }
         switch (value) {
         case kEndOfLine:
-            if (const std::string fault = pen.Move(0, 1, true); !fault.empty()) return damaged(fault);
+            if (const std::string fault = pen.NextLine(); !fault.empty()) return damaged(fault);
             break;
         case kEndOfBitmap:
             return true;
@@ -112,7 +124,7 @@ bool DecodeRunLength(const Layout& layout, std::span<const std::uint8_t> stream,
             const std::uint8_t right = stream[at];
             const std::uint8_t up = stream[at + 1];
             at += 2;
-            if (const std::string fault = pen.Move(right, up, false); !fault.empty()) return damaged(fault);
+            if (const std::string fault = pen.Skip(right, up); !fault.empty()) return damaged(fault);
             break;
         }
         default: {  // `value` indices given one by one, padded to a 2-byte boundary

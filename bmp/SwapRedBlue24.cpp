@@ -23,15 +23,15 @@ void SwapPixelsPortable(std::uint8_t* pixels, std::uint64_t count)
 __attribute__((target("ssse3"))) void SwapPixelsSsse3(std::uint8_t* pixels, std::uint64_t count)
 {
     const __m128i first = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -128);
-    const __m128i firstFromSecond = _mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
-                                                  -128, -128, -128, -128, 1);
-    const __m128i secondFromFirst = _mm_setr_epi8(-128, 15, -128, -128, -128, -128, -128, -128, -128, -128, -128,
-                                                  -128, -128, -128, -128, -128);
+    const __m128i firstFromSecond =
+        _mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 1);
+    const __m128i secondFromFirst =
+        _mm_setr_epi8(-128, 15, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128);
     const __m128i second = _mm_setr_epi8(0, -128, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, -128, 15);
-    const __m128i secondFromThird = _mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
-                                                  -128, -128, -128, 0, -128);
-    const __m128i thirdFromSecond = _mm_setr_epi8(14, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
-                                                  -128, -128, -128, -128, -128);
+    const __m128i secondFromThird =
+        _mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 0, -128);
+    const __m128i thirdFromSecond =
+        _mm_setr_epi8(14, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128);
     const __m128i third = _mm_setr_epi8(-128, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
     for (; count >= 16; count -= 16, pixels += 48) {
         auto* block = reinterpret_cast<__m128i*>(pixels);
@@ -39,9 +39,9 @@ __attribute__((target("ssse3"))) void SwapPixelsSsse3(std::uint8_t* pixels, std:
         const __m128i b = _mm_loadu_si128(block + 1);
         const __m128i c = _mm_loadu_si128(block + 2);
         _mm_storeu_si128(block, _mm_or_si128(_mm_shuffle_epi8(a, first), _mm_shuffle_epi8(b, firstFromSecond)));
-        _mm_storeu_si128(block + 1, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, secondFromFirst),
-                                                              _mm_shuffle_epi8(b, second)),
-                                                 _mm_shuffle_epi8(c, secondFromThird)));
+        _mm_storeu_si128(block + 1,
+                         _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, secondFromFirst), _mm_shuffle_epi8(b, second)),
+                                      _mm_shuffle_epi8(c, secondFromThird)));
         _mm_storeu_si128(block + 2, _mm_or_si128(_mm_shuffle_epi8(b, thirdFromSecond), _mm_shuffle_epi8(c, third)));
     }
     SwapPixelsPortable(pixels, count);

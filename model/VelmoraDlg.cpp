@@ -1,6 +1,9 @@
 #include "model/VelmoraDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/FileSelection.h"
+#include "app/Preview.h"
+#include "model/ModelFolder.h"
 
 CVelmoraDlg::CVelmoraDlg(CWnd* pParent) : CDialog(IDD_VELMORA_DIALOG, pParent) {
     m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
@@ -20,6 +23,12 @@ BEGIN_MESSAGE_MAP(CVelmoraDlg, CDialog)
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
     ON_BN_CLICKED(IDC_ABOUT, OnAbout)
+    ON_BN_CLICKED(IDC_SELECT_JUMP_FRAMES, OnSelectJumpFrames)
+    ON_BN_CLICKED(IDC_SELECT_MOVE_FRAMES, OnSelectMoveFrames)
+    ON_BN_CLICKED(IDC_PREVIEW, OnPreview)
+    ON_BN_CLICKED(IDC_SELECT_MOVE_SOUND, OnSelectMoveSound)
+    ON_BN_CLICKED(IDC_SELECT_JUMP_SOUND, OnSelectJumpSound)
+    ON_BN_CLICKED(IDC_MAKE, OnMake)
 END_MESSAGE_MAP()
 
 BOOL CVelmoraDlg::OnInitDialog() {
@@ -75,4 +84,63 @@ HCURSOR CVelmoraDlg::OnQueryDragIcon() { return m_hIcon; }
 void CVelmoraDlg::OnAbout() {
     CAboutDlg dlgAbout;
     dlgAbout.DoModal();
+}
+
+void CVelmoraDlg::OnPreview() {
+    CPreview dlgPreview(nullptr);
+    dlgPreview.DoModal();
+}
+
+void CVelmoraDlg::OnSelectJumpFrames() {
+    SelectFileInto(*this, m_JumpFrames, FileDialogKind::Open,
+                   {"Kinestrip Files *.ks", "*.ks", "Any Files *.*", "*.*"});
+}
+
+void CVelmoraDlg::OnSelectMoveFrames() {
+    SelectFileInto(*this, m_MoveFrames, FileDialogKind::Open,
+                   {"Kinestrip Files *.ks", "*.ks", "Any Files *.*", "*.*"});
+}
+
+void CVelmoraDlg::OnSelectMoveSound() {
+    SelectFileInto(*this, m_MoveSound, FileDialogKind::Open,
+                   {"Waveaudio Files *.wav", "*.wav", "Any Files *.*", "*.*"});
+}
+
+void CVelmoraDlg::OnSelectJumpSound() {
+    SelectFileInto(*this, m_JumpSound, FileDialogKind::Open,
+                   {"Waveaudio Files *.wav", "*.wav", "Any Files *.*", "*.*"});
+}
+
+void CVelmoraDlg::OnMake() {
+    // Whole texts: a long path cut short would name another file.
+    auto textOf = [](const CEdit& edit) {
+        CString text;
+        edit.GetWindowText(text);
+        return text.str();
+    };
+    const std::string folder = textOf(m_ModelFolder);
+    if (folder.empty()) {
+        // Without a folder the files would land wherever the program was started.
+        MessageBox("Cannot find model folder", "Error", MB_OK | MB_ICONERROR);
+        return;
+    }
+    const ModelSources sources{textOf(m_JumpSound), textOf(m_MoveSound), textOf(m_JumpFrames),
+                               textOf(m_MoveFrames)};
+    const std::vector<ModelFileFailure> failures = MakeModelFolder(folder, sources);
+    if (failures.empty()) {
+        MessageBox("Created!", "Message.", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    std::string report = "Cannot make the model:";
+    for (const ModelFileFailure& failure : failures) report += "\n" + failure.destination + ": " + failure.reason;
+    MessageBox(report.c_str(), "Error", MB_OK | MB_ICONERROR);
+}
+
+BOOL CVelmoraDlg::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
+        const HWND focus = ::GetFocus();
+        for (const CEdit* edit : {&m_ModelFolder, &m_JumpSound, &m_MoveSound, &m_MoveFrames, &m_JumpFrames})
+            if (focus == edit->m_hWnd) return TRUE;
+    }
+    return CDialog::PreTranslateMessage(pMsg);
 }

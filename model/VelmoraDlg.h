@@ -18,6 +18,17 @@ protected:
     HCURSOR OnQueryDragIcon();
     void OnAbout();
 
+    // Choosing the four files and making the model folder from them.
+    void OnSelectJumpFrames();
+    void OnSelectMoveFrames();
+    void OnSelectMoveSound();
+    void OnSelectJumpSound();
+    void OnMake();
+    void OnPreview();
+
+    // Enter in an edit would end the program and lose the five fields.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
     CEdit m_ModelFolder;
     CEdit m_JumpSound;
     CEdit m_MoveSound;

@@ -1,4 +1,5 @@
 #include "BitmapBuilder.h"
+#include "TestPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ protected:
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
         const std::filesystem::path path = m_directory / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path.string();
     }
 
@@ -35,12 +37,12 @@ protected:
 
 TEST_F(ReadBitmapFileTest, DecodesAFileIntoRedGreenBlueRows)
 {
-    BitmapSpec spec;
-    spec.width = 2;
-    spec.height = 2;
+    BitmapRecipe recipe;
+    recipe.width = 2;
+    recipe.height = 2;
     // Bottom row first, blue-green-red pixels, 2 fill bytes a row.
-    spec.pixels = {1, 2, 3, 4, 5, 6, 0xee, 0xee, 7, 8, 9, 10, 11, 12, 0xee, 0xee};
-    const std::string path = Write("two.bmp", BuildBitmap(spec));
+    recipe.pixels = {1, 2, 3, 4, 5, 6, 0xee, 0xee, 7, 8, 9, 10, 11, 12, 0xee, 0xee};
+    const std::string path = Write("two.bmp", BuildBitmap(recipe));
     Problem problem{};
     const std::optional<Bitmap> bitmap = ReadBitmapFile(path, problem);
     ASSERT_TRUE(bitmap) << problem.reason;
@@ -68,11 +70,11 @@ TEST_F(ReadBitmapFileTest, DirectoryIsNotABitmapFile)
 
 TEST_F(ReadBitmapFileTest, HeaderRefusalsPassThrough)
 {
-    BitmapSpec spec;
-    spec.width = 64;
-    spec.height = 64;
-    spec.pixels.assign(64 * 64 * 3, 0);
-    std::vector<std::uint8_t> file = BuildBitmap(spec);
+    BitmapRecipe recipe;
+    recipe.width = 64;
+    recipe.height = 64;
+    recipe.pixels.assign(64 * 64 * 3, 0);
+    std::vector<std::uint8_t> file = BuildBitmap(recipe);
     file.resize(4000);
     Problem problem{};
     EXPECT_FALSE(ReadBitmapFile(Write("cut.bmp", file), problem));

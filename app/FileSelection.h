@@ -1,0 +1,15 @@
+// Choosing a file into an edit, the one way every dialog of the program
+// does it: the platform's file dialog with no owner, the filter's first
+// pair preselected, and on success the full path replacing the edit's text.
+#pragma once
+
+#include <initializer_list>
+
+#include "platform/mfc.h"
+
+enum class FileDialogKind { Open, Save };
+
+// filterStrings are (description, pattern) pairs in order. Returns whether a
+// file was chosen; a cancelled or failed dialog changes nothing.
+bool SelectFileInto(CDialog& dialog, CEdit& target, FileDialogKind kind,
+                    std::initializer_list<const char*> filterStrings);

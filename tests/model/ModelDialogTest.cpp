@@ -1,0 +1,252 @@
+// The model dialog as the user drives it: choosing files, making the
+// model folder, and the dialogs it opens.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "model/VelmoraDlg.h"
+#include "platform/screen/headless/HeadlessScreen.h"
+#include "platform/win/MessageLoop.h"
+#include "res/Resources.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using platform::screen::HeadlessScreen;
+using platform::screen::User;
+using Bytes = std::vector<std::uint8_t>;
+
+class ModelDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::win::UseResources(res::VelmoraResources());
+        WriteFileBytes(dir / "hero-jump.wav", {'j', 'w'});
+        WriteFileBytes(dir / "hero-move.wav", {'m', 'w', 'w'});
+        WriteFileBytes(dir / "hero-jump.ks", {'j', 'k', 's', 's'});
+        WriteFileBytes(dir / "hero-move.ks", {'m', 'k', 's', 's', 's'});
+        std::filesystem::create_directory(dir.Path() / "hero");
+    }
+
+    void TypeSources(User& user) {
+        user.type(IDC_JUMP_SOUND, dir / "hero-jump.wav");
+        user.type(IDC_MOVE_SOUND, dir / "hero-move.wav");
+        user.type(IDC_JUMP_FRAMES, dir / "hero-jump.ks");
+        user.type(IDC_MOVE_FRAMES, dir / "hero-move.ks");
+    }
+
+    // Runs the dialog with the script; the script must end it.
+    void Run(std::function<void(User&)> steps) {
+        screen.script(std::move(steps));
+        CVelmoraDlg dialog;
+        dialog.DoModal();
+    }
+
+    HeadlessScreen screen;
+    TempDir dir;
+    std::string folder = dir / "hero/";
+};
+
+TEST_F(ModelDialog, MakeCopiesTheFourFilesUnderTheirFixedNames) {
+    Run([&](User& user) {
+        TypeSources(user);
+        user.type(IDC_MODEL_FOLDER, folder);
+        user.click(IDC_MAKE);
+        const auto box = user.messageBox();
+        EXPECT_EQ(box.text, "Created!");
+        EXPECT_EQ(box.caption, "Message.");
+        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONINFORMATION));
+        EXPECT_EQ(box.owner, user.dialog());
+        user.click(IDOK);  // "&Exit"
+    });
+    EXPECT_EQ(ReadFileBytes(folder + "jump.wav"), (Bytes{'j', 'w'}));
+    EXPECT_EQ(ReadFileBytes(folder + "move.wav"), (Bytes{'m', 'w', 'w'}));
+    EXPECT_EQ(ReadFileBytes(folder + "jump.ks"), (Bytes{'j', 'k', 's', 's'}));
+    EXPECT_EQ(ReadFileBytes(folder + "move.ks"), (Bytes{'m', 'k', 's', 's', 's'}));
+}
+
+TEST_F(ModelDialog, MakingAgainNamesAllFourInOrderAndReplacesNothing) {
+    Run([&](User& user) {
+        TypeSources(user);
+        user.type(IDC_MODEL_FOLDER, folder);
+        user.click(IDC_MAKE);
+        EXPECT_EQ(user.messageBox().text, "Created!");
+        user.type(IDC_JUMP_SOUND, dir / "hero-move.wav");  // another source, same destination
+        user.click(IDC_MAKE);
+        const auto box = user.messageBox();
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(box.text, "Cannot make the model:\n" + folder + "jump.wav: already exists, kept unchanged\n" +
+                                folder + "move.wav: already exists, kept unchanged\n" + folder +
+                                "jump.ks: already exists, kept unchanged\n" + folder +
+                                "move.ks: already exists, kept unchanged");
+        user.press(VK_ESCAPE);
+    });
+    EXPECT_EQ(ReadFileBytes(folder + "jump.wav"), (Bytes{'j', 'w'}));
+}
+
+TEST_F(ModelDialog, AnExistingMoveStripIsKeptAndTheOthersAreMade) {
+    WriteFileBytes(folder + "move.ks", {'o', 'l', 'd'});
+    Run([&](User& user) {
+        TypeSources(user);
+        user.type(IDC_MODEL_FOLDER, folder);
+        user.click(IDC_MAKE);
+        EXPECT_EQ(user.messageBox().text,
+                  "Cannot make the model:\n" + folder + "move.ks: already exists, kept unchanged");
+        user.click(IDOK);
+    });
+    EXPECT_EQ(ReadFileBytes(folder + "move.ks"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_TRUE(FileExists(folder + "jump.wav") && FileExists(folder + "move.wav") && FileExists(folder + "jump.ks"));
+}
+
+TEST_F(ModelDialog, AFolderWithoutItsSeparatorStillReceivesTheFiles) {
+    Run([&](User& user) {
+        TypeSources(user);
+        user.type(IDC_MODEL_FOLDER, dir / "hero");
+        user.click(IDC_MAKE);
+        EXPECT_EQ(user.messageBox().text, "Created!");
+        user.click(IDOK);
+    });
+    EXPECT_TRUE(FileExists(folder + "jump.wav"));
+    EXPECT_FALSE(FileExists(dir / "herojump.wav"));
+}
+
+TEST_F(ModelDialog, AllFieldsEmptyCopiesNothingAnywhere) {
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    Run([&](User& user) {
+        user.click(IDC_MAKE);
+        const auto box = user.messageBox();
+        EXPECT_EQ(box.text, "Cannot find model folder");
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
+        user.click(IDOK);
+    });
+    std::filesystem::current_path(before);
+    for (const char* name : {"jump.wav", "move.wav", "jump.ks", "move.ks"}) EXPECT_FALSE(FileExists(dir / name));
+}
+
+TEST_F(ModelDialog, EachMissingPieceIsNamedWithItsReason) {
+    Run([&](User& user) {
+        user.type(IDC_JUMP_SOUND, dir / "hero-jump.wav");
+        user.type(IDC_MOVE_SOUND, dir / "gone.wav");
+        user.type(IDC_MODEL_FOLDER, dir / "no-such-folder/");
+        user.click(IDC_MAKE);
+        const std::string missing = dir / "no-such-folder/";
+        EXPECT_EQ(user.messageBox().text, "Cannot make the model:\n" + missing + "jump.wav: folder not found\n" +
+                                              missing + "move.wav: source not found\n" + missing +
+                                              "jump.ks: source not found\n" + missing + "move.ks: source not found");
+        user.click(IDOK);
+    });
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-folder"));
+}
+
+TEST_F(ModelDialog, TheSameSoundChosenTwiceIsCopiedUnderBothNames) {
+    Run([&](User& user) {
+        TypeSources(user);
+        user.type(IDC_JUMP_SOUND, dir / "hero-move.wav");
+        user.type(IDC_MODEL_FOLDER, folder);
+        user.click(IDC_MAKE);
+        EXPECT_EQ(user.messageBox().text, "Created!");
+        user.click(IDOK);
+    });
+    EXPECT_EQ(ReadFileBytes(folder + "jump.wav"), ReadFileBytes(folder + "move.wav"));
+}
+
+TEST_F(ModelDialog, PathsLongerThan255CharactersAreUsedWhole) {
+    std::filesystem::path deep = dir.Path();
+    for (int i = 0; i < 6; ++i) deep /= std::string(50, char('a' + i));
+    std::filesystem::create_directories(deep);
+    const std::string longFolder = deep.string() + "/";
+    ASSERT_GT(longFolder.size(), 300u);
+    const std::string longSource = longFolder + "source.wav";
+    WriteFileBytes(longSource, {'l', 'o', 'n', 'g'});
+    Run([&](User& user) {
+        TypeSources(user);
+        user.type(IDC_MOVE_SOUND, longSource);
+        user.type(IDC_MODEL_FOLDER, longFolder);
+        user.click(IDC_MAKE);
+        EXPECT_EQ(user.messageBox().text, "Created!");
+        user.click(IDOK);
+    });
+    EXPECT_EQ(ReadFileBytes(longFolder + "move.wav"), (Bytes{'l', 'o', 'n', 'g'}));
+}
+
+struct Selection {
+    int button;
+    int edit;
+    const char* description;
+    const char* pattern;
+    friend void PrintTo(const Selection& s, std::ostream* out) { *out << "button " << s.button; }
+};
+
+class Selecting : public ModelDialog, public ::testing::WithParamInterface<Selection> {};
+
+TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeText) {
+    const Selection& selection = GetParam();
+    Run([&](User& user) {
+        user.type(selection.edit, "typed by hand");
+        user.click(selection.button);
+        const auto request = user.fileDialog(std::nullopt);  // cancelled
+        EXPECT_EQ(user.text(selection.edit), "typed by hand");
+        EXPECT_FALSE(request.save);
+        ASSERT_EQ(request.filters.size(), 2u);
+        EXPECT_EQ(request.filters[0], std::make_pair(std::string(selection.description), std::string(selection.pattern)));
+        EXPECT_EQ(request.filters[1], std::make_pair(std::string("Any Files *.*"), std::string("*.*")));
+        EXPECT_EQ(request.filterIndex, 1);
+        EXPECT_EQ(request.flags, 0x1804u);
+        EXPECT_EQ(request.structSize, 76u);
+        EXPECT_EQ(request.owner, nullptr);
+        EXPECT_EQ(request.initialName, "");
+        EXPECT_EQ(request.initialFolder, "");
+        EXPECT_EQ(request.title, "");
+
+        user.click(selection.button);
+        user.fileDialog("/models/chosen file.bin");
+        EXPECT_EQ(user.text(selection.edit), "/models/chosen file.bin");
+        user.click(IDOK);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, Selecting,
+    ::testing::Values(Selection{IDC_SELECT_JUMP_FRAMES, IDC_JUMP_FRAMES, "Kinestrip Files *.ks", "*.ks"},
+                      Selection{IDC_SELECT_MOVE_FRAMES, IDC_MOVE_FRAMES, "Kinestrip Files *.ks", "*.ks"},
+                      Selection{IDC_SELECT_MOVE_SOUND, IDC_MOVE_SOUND, "Waveaudio Files *.wav", "*.wav"},
+                      Selection{IDC_SELECT_JUMP_SOUND, IDC_JUMP_SOUND, "Waveaudio Files *.wav", "*.wav"}));
+
+TEST_F(ModelDialog, EnterInAnEditKeepsTheDialogOpen) {
+    bool stillOpen = false;
+    Run([&](User& user) {
+        const HWND main = user.dialog();
+        user.type(IDC_MODEL_FOLDER, folder);
+        user.click(IDC_MODEL_FOLDER);
+        user.press(VK_RETURN);
+        stillOpen = user.dialog() == main && user.text(IDC_MODEL_FOLDER) == folder;
+        user.press(VK_ESCAPE);
+    });
+    EXPECT_TRUE(stillOpen);
+}
+
+TEST_F(ModelDialog, TheAboutAndPreviewButtonsOpenTheirDialogsAndComeBack) {
+    Run([&](User& user) {
+        const HWND main = user.dialog();
+        user.click(IDC_ABOUT);
+        EXPECT_EQ(user.caption(), "About Velmora");
+        user.click(IDOK);
+        EXPECT_EQ(user.dialog(), main);
+
+        user.click(IDC_PREVIEW);
+        EXPECT_NE(user.dialog(), main);
+        EXPECT_EQ(user.caption(), "Velmora");
+        user.press(VK_ESCAPE);
+        EXPECT_EQ(user.dialog(), main);
+
+        user.click(IDC_DESCRIPTION);  // does nothing
+        EXPECT_EQ(user.dialog(), main);
+        EXPECT_FALSE(user.messageBoxOpen());
+        user.closeBox();
+    });
+}
+
+}  // namespace
