@@ -26,6 +26,12 @@ protected:
     void OnMake();
     void OnPreview();
 
+    // Auditioning the two sounds.
+    void OnPlayMoveSound();
+    void OnPlayJumpSound();
+    void OnStop();
+    void PlaySoundOf(const CEdit& edit);
+
     // Enter in an edit would end the program and lose the five fields.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
