@@ -90,6 +90,12 @@ TEST_F(SoundAudition, ASoundThatCannotBeOpenedIsReportedAndNotPlayed) {
         EXPECT_EQ(box.caption, "Error");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
 
+        const std::string notes = dir / "notes.txt";
+        WriteFileBytes(notes, {'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd'});
+        user.type(IDC_MOVE_SOUND, notes);
+        user.click(IDC_PLAY_MOVE_SOUND);
+        EXPECT_EQ(user.messageBox().text, "Cannot play " + notes);
+
         user.click(IDC_PLAY_JUMP_SOUND);  // an empty edit
         EXPECT_EQ(user.messageBox().text, "Cannot play ");
         EXPECT_TRUE(DiskOutput::Get().SilenceFollows());
