@@ -99,7 +99,8 @@ public:
         }
     }
 
-    // Waits until the program has handled what another thread posted.
+    // Waits until the program has handled what another thread posted and
+    // waits for input again, or has closed its last dialog.
     void settle();
 
 private:
