@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display and drives it with xdotool:
-# the main window's size and title, "About Velmora" opening the About box,
-# closing it, "&Exit" ending the program. Every wait is bounded.
+# the main window's size and title, "About Velmora" and the system menu
+# opening the About box, closing it, "&Exit" ending the program. Every wait
+# is bounded.
 #   velmora_e2e.sh VELMORA ARTIFACT_DIR
 # Missing tools fail the test: a CI without Xvfb must not pass by skipping.
 set -euo pipefail
@@ -61,6 +62,20 @@ import -window "$about" "$artifacts/velmora-about.png"
 # Its OK button: (178, 7, 50, 14) units, centre (304, 22).
 click_in "$about" 304 22
 wait_until_gone "About Velmora" || fail "the About box did not close"
+
+# The system menu opens as a popup from a right click on the background and
+# from Alt+Space; its last entry, "&About Velmora...", opens the About box.
+for opener in "click 3" "key alt+space"; do
+  # With no window manager nobody gives the focus back when the About box goes.
+  xdotool windowfocus --sync "$main"
+  sleep 0.2
+  xdotool mousemove --window "$main" 3 220 $opener
+  sleep 0.3
+  xdotool key Up Return  # from the top of the menu, Up wraps to its last entry
+  about=$(wait_for_window "About Velmora") || fail "the system menu ($opener) did not open the About box"
+  click_in "$about" 304 22
+  wait_until_gone "About Velmora" || fail "the About box did not close"
+done
 
 # "&Exit": (183, 117, 127, 14) units, centre (369, 201).
 click_in "$main" 369 201

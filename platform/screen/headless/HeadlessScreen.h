@@ -94,7 +94,7 @@ public:
         } else {
             std::optional<Result> result;
             perform([&] { result.emplace(function()); });
-            if (!result) Fail("the program closed its dialogs before the step ran");
+            if (!result) Fail("the step had not returned when the program waited again (did it open a dialog?)");
             return std::move(*result);
         }
     }
