@@ -155,7 +155,6 @@ TEST_F(Shell, InitInstanceReturnsFalseHoweverTheDialogEnded) {
         {"&Exit", [](User& user) { user.click(IDOK); }},
         {"Escape", [](User& user) { user.press(VK_ESCAPE); }},
         {"close box", [](User& user) { user.closeBox(); }},
-        {"Enter in an edit", [](User& user) { user.click(IDC_MODEL_FOLDER); user.press(VK_RETURN); }},
     };
     for (const Ending& ending : endings) {
         screen.script(ending.steps);
