@@ -1,6 +1,7 @@
 #include "app/Velmora.h"
 
 #include "model/VelmoraDlg.h"
+#include "sound/SoundPlayer.h"
 
 BEGIN_MESSAGE_MAP(CVelmoraApp, CWinApp)
     ON_COMMAND(ID_HELP, CWinApp::OnHelp)
@@ -15,6 +16,7 @@ CVelmoraApp::~CVelmoraApp() = default;
 // (g_SoundPlayer, defined right after it in this file), so that the player
 // closes its device before the application object goes.
 CVelmoraApp theApp;
+CSoundPlayer g_SoundPlayer;
 
 BOOL CVelmoraApp::InitInstance() {
     AfxEnableControlContainer();

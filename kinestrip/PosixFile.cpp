@@ -44,12 +44,14 @@ std::int64_t PosixFile::Size(int& error) const {
     return info.st_size;
 }
 
-std::int64_t PosixFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer,
-                               int& error) const {
+namespace {
+
+// Calls read(buffer, count, done) until the buffer is full or the file ends.
+template <typename ReadSome>
+std::int64_t ReadFully(std::span<std::uint8_t> buffer, int& error, ReadSome readSome) {
     std::size_t total = 0;
     while (total < buffer.size()) {
-        const ssize_t got = ::pread(m_fd, buffer.data() + total, buffer.size() - total,
-                                    off_t(offset + total));
+        const ssize_t got = readSome(buffer.data() + total, buffer.size() - total, total);
         if (got < 0) {
             if (errno == EINTR) continue;
             error = errno;
@@ -61,19 +63,18 @@ std::int64_t PosixFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buf
     return std::int64_t(total);
 }
 
+}  // namespace
+
+std::int64_t PosixFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer,
+                               int& error) const {
+    return ReadFully(buffer, error, [&](std::uint8_t* to, std::size_t count, std::size_t done) {
+        return ::pread(m_fd, to, count, off_t(offset + done));
+    });
+}
+
 std::int64_t PosixFile::Read(std::span<std::uint8_t> buffer, int& error) const {
-    std::size_t total = 0;
-    while (total < buffer.size()) {
-        const ssize_t got = ::read(m_fd, buffer.data() + total, buffer.size() - total);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return -1;
-        }
-        if (got == 0) break;
-        total += std::size_t(got);
-    }
-    return std::int64_t(total);
+    return ReadFully(buffer, error,
+                     [&](std::uint8_t* to, std::size_t count, std::size_t) { return ::read(m_fd, to, count); });
 }
 
 int PosixFile::WriteAll(std::span<const std::uint8_t> data) const {

@@ -5,6 +5,7 @@
 #include "app/Preview.h"
 #include "editor/KSCreator.h"
 #include "model/ModelFolder.h"
+#include "sound/SoundPlayer.h"
 
 CVelmoraDlg::CVelmoraDlg(CWnd* pParent) : CDialog(IDD_VELMORA_DIALOG, pParent) {
     m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
@@ -29,6 +30,9 @@ BEGIN_MESSAGE_MAP(CVelmoraDlg, CDialog)
     ON_BN_CLICKED(IDC_PREVIEW, OnPreview)
     ON_BN_CLICKED(IDC_SELECT_MOVE_SOUND, OnSelectMoveSound)
     ON_BN_CLICKED(IDC_SELECT_JUMP_SOUND, OnSelectJumpSound)
+    ON_BN_CLICKED(IDC_PLAY_MOVE_SOUND, OnPlayMoveSound)
+    ON_BN_CLICKED(IDC_PLAY_JUMP_SOUND, OnPlayJumpSound)
+    ON_BN_CLICKED(IDC_STOP, OnStop)
     ON_BN_CLICKED(IDC_MAKE, OnMake)
     ON_BN_CLICKED(IDC_KINESTRIP_EDITOR, OnKinestripEditor)
 END_MESSAGE_MAP()
@@ -142,6 +146,24 @@ void CVelmoraDlg::OnMake() {
     for (const ModelFileFailure& failure : failures) report += "\n" + failure.destination + ": " + failure.reason;
     MessageBox(report.c_str(), "Error", MB_OK | MB_ICONERROR);
 }
+
+void CVelmoraDlg::OnPlayMoveSound() { PlaySoundOf(m_MoveSound); }
+
+void CVelmoraDlg::OnPlayJumpSound() { PlaySoundOf(m_JumpSound); }
+
+void CVelmoraDlg::PlaySoundOf(const CEdit& edit) {
+    // The notifications that Open asks for come to this dialog.
+    g_SoundPlayer.SetNotifyWindow(m_hWnd);
+    CString path;
+    edit.GetWindowText(path);
+    if (!g_SoundPlayer.Open(path, true)) {
+        MessageBox(("Cannot play " + path.str()).c_str(), "Error", MB_OK | MB_ICONERROR);
+        return;
+    }
+    g_SoundPlayer.Play(true, false);
+}
+
+void CVelmoraDlg::OnStop() { g_SoundPlayer.Stop(false); }
 
 BOOL CVelmoraDlg::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {

@@ -27,6 +27,12 @@ protected:
     void OnPreview();
     void OnKinestripEditor();
 
+    // Auditioning the two sounds.
+    void OnPlayMoveSound();
+    void OnPlayJumpSound();
+    void OnStop();
+    void PlaySoundOf(const CEdit& edit);
+
     // Enter in an edit would end the program and lose the five fields.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -284,7 +285,7 @@ private:
     bool ownsWindow_ = false;
     CMenu systemMenu_;
     std::map<HWND, std::unique_ptr<CWnd>> items_;
-    std::unique_ptr<CDC> dc_;
+    std::vector<std::unique_ptr<CDC>> dcs_;  // from GetDC, until ReleaseDC
 };
 
 class CButton : public CWnd {};

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/mfc.h"
@@ -69,8 +70,8 @@ CClientDC::~CClientDC() { ::ReleaseDC(m_hWnd, m_hDC); }
 // Windows ------------------------------------------------------------------
 
 CWnd::~CWnd() {
+    for (const auto& dc : dcs_) ::ReleaseDC(m_hWnd, dc->m_hDC);
     if (ownsWindow_ && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
-    ReleaseDC(dc_.get());
 }
 
 BOOL CWnd::Attach(HWND hwnd) {
@@ -114,16 +115,18 @@ HICON CWnd::SetIcon(HICON icon, BOOL big) {
 }
 
 CDC* CWnd::GetDC() {
-    if (dc_) return nullptr;  // one at a time, as the desktop's cache would allow
-    dc_ = std::make_unique<CDC>();
-    dc_->m_hDC = ::GetDC(m_hWnd);
-    return dc_.get();
+    const HDC hdc = ::GetDC(m_hWnd);
+    if (!hdc) return nullptr;
+    dcs_.push_back(std::make_unique<CDC>());
+    dcs_.back()->m_hDC = hdc;
+    return dcs_.back().get();
 }
 
 int CWnd::ReleaseDC(CDC* dc) {
-    if (!dc || dc != dc_.get()) return 0;
+    auto it = std::find_if(dcs_.begin(), dcs_.end(), [&](const auto& held) { return held.get() == dc; });
+    if (it == dcs_.end()) return 0;
     const int released = ::ReleaseDC(m_hWnd, dc->m_hDC);
-    dc_.reset();
+    dcs_.erase(it);
     return released;
 }
 

@@ -47,7 +47,6 @@ public:
     virtual ~Screen() = default;
 
     // Windows. Called on the user-interface thread after the model changed.
-    virtual void windowCreated(HWND) {}
     virtual void windowDestroyed(HWND) {}
     virtual void windowChanged(HWND, Change) {}
 

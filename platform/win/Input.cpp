@@ -140,7 +140,9 @@ void ContextClick(HWND topLevel) {
 }
 
 void ChooseSystemCommand(HWND topLevel, UINT command) {
-    if (AcceptsInput(topLevel)) SendMessage(topLevel, WM_SYSCOMMAND, command, 0);
+    // Posted, as a desktop menu does: the command runs once the menu is gone
+    // and the screen has finished with the click that opened it.
+    if (AcceptsInput(topLevel)) PostMessage(topLevel, WM_SYSCOMMAND, command, 0);
 }
 
 void SetMinimized(HWND topLevel, bool minimized) {

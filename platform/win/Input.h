@@ -30,7 +30,7 @@ void FocusControl(HWND control);
 void Close(HWND topLevel);
 // A right click on the dialog's background: its system menu opens.
 void ContextClick(HWND topLevel);
-// An item chosen from the system menu the screen showed.
+// An item chosen from the system menu the screen showed: WM_SYSCOMMAND is posted.
 void ChooseSystemCommand(HWND topLevel, UINT command);
 // The window manager minimised or restored the window.
 void SetMinimized(HWND topLevel, bool minimized);

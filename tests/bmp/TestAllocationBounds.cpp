@@ -2,7 +2,7 @@
 // allocates for them. The program watches operator new to see the largest
 // block asked for, so it is a program of its own.
 #include "AllocationCounter.h"
-#include "BitmapBuilder.h"
+#include "support/BitmapRecipe.h"
 #include "TestPrinting.h"
 
 #include <gtest/gtest.h>

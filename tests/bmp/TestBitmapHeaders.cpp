@@ -1,4 +1,4 @@
-#include "BitmapBuilder.h"
+#include "support/BitmapRecipe.h"
 #include "TestPrinting.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -131,6 +132,17 @@ TEST(CopyFile, FullDiskLeavesNoPartialCopy) {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy did not fail as a full disk";
     EXPECT_EQ(EntriesIn(dir.Path() / "out"), 0u) << "a partial copy was left behind";
+}
+
+TEST(CopyFile, ReadOnlyFolderIsRefusedWithNothingLeft) {
+    TempDir dir;
+    const std::string from = dir / "from";
+    WriteFileBytes(from, Pattern(10, 6));
+    const ReadOnlyFolder locked(dir / "locked");
+    if (!locked.Ready()) GTEST_SKIP() << "no read-only folder can be had here";
+    EXPECT_FALSE(CopyFile(from.c_str(), (locked.Path() + "/to").c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(EntriesIn(locked.Path()), 0u);
 }
 
 TEST(CopyFile, UnreadableSourceIsRefused) {

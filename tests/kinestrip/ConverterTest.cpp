@@ -10,6 +10,7 @@
 
 #include "kinestrip/FrameHeader.h"
 #include "support/BitmapBuilder.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -318,12 +319,14 @@ TEST_F(Converter, FailedFirstWriteLeavesNoNewFileBehind) {
 }
 
 TEST_F(Converter, UnwritableFolderIsReportedAndNothingIsCreated) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    const std::string locked = dir / "locked";
-    ::mkdir(locked.c_str(), 0555);
-    const auto results = AppendBitmapFrames(locked + "/out.ks", Bitmap("a.bmp", {}), nullptr);
+    const ReadOnlyFolder locked(dir / "locked");
+    if (!locked.Ready()) GTEST_SKIP() << "no read-only folder can be had here";
+    const auto results = AppendBitmapFrames(locked.Path() + "/out.ks", Bitmap("a.bmp", {}), nullptr);
     EXPECT_EQ(results[0].status, FrameStatus::CannotWrite);
-    EXPECT_NE(results[0].reason.find("permission denied"), std::string::npos) << results[0].reason;
+    EXPECT_TRUE(results[0].reason.find("permission denied") != std::string::npos ||
+                results[0].reason.find("read-only file system") != std::string::npos)
+        << results[0].reason;
+    EXPECT_FALSE(FileExists(locked.Path() + "/out.ks"));
 }
 
 TEST_F(Converter, OutputInAMissingFolderIsReported) {

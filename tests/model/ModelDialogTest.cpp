@@ -1,7 +1,10 @@
 // The model dialog as the user drives it: choosing files, making the
 // model folder, and the dialogs it opens.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 
@@ -9,6 +12,7 @@
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -170,6 +174,62 @@ TEST_F(ModelDialog, PathsLongerThan255CharactersAreUsedWhole) {
         user.click(IDOK);
     });
     EXPECT_EQ(ReadFileBytes(longFolder + "move.wav"), (Bytes{'l', 'o', 'n', 'g'}));
+}
+
+TEST_F(ModelDialog, SourcesThatVanishOrChangeAfterTheirChoiceAreTakenAsTheyAreAtMake) {
+    Run([&](User& user) {
+        user.click(IDC_SELECT_JUMP_SOUND);
+        user.fileDialog(dir / "hero-jump.wav");
+        user.click(IDC_SELECT_MOVE_FRAMES);
+        user.fileDialog(dir / "hero-move.ks");
+        user.type(IDC_MOVE_SOUND, dir / "hero-move.wav");
+        user.type(IDC_JUMP_FRAMES, dir / "hero-jump.ks");
+        std::filesystem::remove(dir.Path() / "hero-jump.wav");
+        WriteFileBytes(dir / "hero-move.ks", {'n', 'e', 'w'});
+        user.type(IDC_MODEL_FOLDER, folder);
+        user.click(IDC_MAKE);
+        EXPECT_EQ(user.messageBox().text, "Cannot make the model:\n" + folder + "jump.wav: source not found");
+        user.click(IDOK);
+    });
+    EXPECT_EQ(ReadFileBytes(folder + "move.ks"), (Bytes{'n', 'e', 'w'}));
+}
+
+TEST_F(ModelDialog, AReadOnlyFolderIsReportedForEveryFile) {
+    const ReadOnlyFolder locked(dir / "locked");
+    if (!locked.Ready()) GTEST_SKIP() << "no read-only folder can be had here";
+    Run([&](User& user) {
+        TypeSources(user);
+        user.type(IDC_MODEL_FOLDER, locked.Path());
+        user.click(IDC_MAKE);
+        const std::string at = locked.Path() + "/";
+        EXPECT_EQ(user.messageBox().text, "Cannot make the model:\n" + at + "jump.wav: access denied\n" + at +
+                                              "move.wav: access denied\n" + at + "jump.ks: access denied\n" + at +
+                                              "move.ks: access denied");
+        user.click(IDOK);
+    });
+    EXPECT_TRUE(std::filesystem::is_empty(locked.Path()));
+}
+
+TEST_F(ModelDialog, AFullDiskLeavesNoPartialCopy) {
+    // Files may not grow past 3 bytes: the sounds fit, the strips do not.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit small{3, before.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    Run([&](User& user) {
+        TypeSources(user);
+        user.type(IDC_MODEL_FOLDER, folder);
+        user.click(IDC_MAKE);
+        EXPECT_EQ(user.messageBox().text,
+                  "Cannot make the model:\n" + folder + "jump.ks: disk full\n" + folder + "move.ks: disk full");
+        user.click(IDOK);
+    });
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_TRUE(FileExists(folder + "jump.wav") && FileExists(folder + "move.wav"));
+    EXPECT_FALSE(FileExists(folder + "jump.ks"));
+    EXPECT_FALSE(FileExists(folder + "move.ks"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2) << "a scratch file was left";
 }
 
 struct Selection {

@@ -170,6 +170,8 @@ public:
     int handle(int event) override {
         switch (event) {
             case FL_KEYBOARD:
+            // With no widget focused, FLTK offers keys to the window as shortcuts.
+            case FL_SHORTCUT:
                 if (routeKey()) return 1;
                 break;
             case FL_PUSH:
@@ -398,6 +400,11 @@ void FltkScreen::windowChanged(HWND hwnd, Change change) {
             case Change::Icon: window->updateIcon(); break;
             case Change::Geometry: window->resize(model->rect.left, model->rect.top, model->width(), model->height()); break;
             case Change::Minimized: model->minimized ? window->iconize() : window->show(); break;
+            case Change::Enabled:
+                // Back from under a modal window: its widget gets the keyboard again.
+                if (model->enabled)
+                    if (Fl_Widget* focus = window->widgetOf(model->focus)) focus->take_focus();
+                break;
             default: window->redraw(); break;
         }
         return;

@@ -24,6 +24,8 @@ void User::Fail(const std::string& why) { throw ScriptError(why); }
 
 void User::perform(std::function<void()> action) {
     HeadlessScreen& s = screen_;
+    if (std::this_thread::get_id() != s.scriptThread_.get_id())
+        Fail("a step was called off the script's thread (inside run(), use the model's calls)");
     std::unique_lock lock(s.mutex_);
     s.changed_.wait(lock, [&] { return (s.programWaiting_ && !s.action_) || s.dialogsClosed_; });
     if (s.dialogsClosed_) Fail("no dialog is open any more");
@@ -189,7 +191,9 @@ gdi::Surface User::pixels(int id) {
 }
 
 void User::settle() {
-    perform([] {});
+    HeadlessScreen& s = screen_;
+    std::unique_lock lock(s.mutex_);
+    s.changed_.wait(lock, [&] { return (s.programWaiting_ && !s.woken_) || s.dialogsClosed_; });
 }
 
 // HeadlessScreen -----------------------------------------------------------
@@ -215,6 +219,8 @@ void HeadlessScreen::startScript() {
             steps_(user_);
         } catch (const std::exception& error) {
             ADD_FAILURE() << "the script stopped: " << error.what();
+            // What it leaves open is closed without a second report.
+            reportedOpen_ = true;
         }
         std::lock_guard lock(mutex_);
         scriptDone_ = true;

@@ -94,12 +94,13 @@ public:
         } else {
             std::optional<Result> result;
             perform([&] { result.emplace(function()); });
-            if (!result) Fail("the program closed its dialogs before the step ran");
+            if (!result) Fail("the step had not returned when the program waited again (did it open a dialog?)");
             return std::move(*result);
         }
     }
 
-    // Waits until the program has handled what another thread posted.
+    // Waits until the program has handled what another thread posted and
+    // waits for input again, or has closed its last dialog.
     void settle();
 
 private:

@@ -1,0 +1,125 @@
+#include "platform/audio/Decoder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace platform::audio {
+
+namespace {
+
+// Frames of a many-channel file read per pass, so its scratch stays small.
+constexpr std::int64_t kWideChunkFrames = 256;
+
+// Only regular files are handed to libsndfile: a pipe or a device could
+// block the reader forever.
+DecoderError CheckFile(const std::string& path) {
+    struct stat st {};
+    if (path.empty())
+        return DecoderError::NotFound;
+    if (stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? DecoderError::NotFound : DecoderError::Unreadable;
+    return S_ISREG(st.st_mode) ? DecoderError::None : DecoderError::Unsupported;
+}
+
+// Why libsndfile refused a regular file.
+DecoderError WhyRefused(const std::string& path) {
+    FILE* probe = std::fopen(path.c_str(), "rb");
+    if (!probe)
+        return DecoderError::Unreadable;
+    std::fclose(probe);
+    return DecoderError::Unsupported;
+}
+
+}  // namespace
+
+Decoder::~Decoder() { Close(); }
+
+Decoder::Decoder(Decoder&& other) noexcept
+    : m_file(std::exchange(other.m_file, nullptr)),
+      m_info(other.m_info),
+      m_interleaved(std::move(other.m_interleaved)) {}
+
+Decoder& Decoder::operator=(Decoder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_file = std::exchange(other.m_file, nullptr);
+        m_info = other.m_info;
+        m_interleaved = std::move(other.m_interleaved);
+    }
+    return *this;
+}
+
+void Decoder::Close() {
+    if (m_file)
+        sf_close(m_file);
+    m_file = nullptr;
+}
+
+Decoder Decoder::Open(const std::string& path, DecoderError& error) {
+    Decoder decoder;
+    error = CheckFile(path);
+    if (error != DecoderError::None)
+        return decoder;
+    decoder.m_file = sf_open(path.c_str(), SFM_READ, &decoder.m_info);
+    if (!decoder.m_file) {
+        error = WhyRefused(path);
+        return decoder;
+    }
+    if (decoder.m_info.channels < 1 || decoder.m_info.samplerate < 1 || decoder.m_info.frames < 0) {
+        decoder.Close();
+        error = DecoderError::Unsupported;
+        return decoder;
+    }
+    if (decoder.m_info.channels > 2)
+        decoder.m_interleaved.resize(static_cast<std::size_t>(kWideChunkFrames * decoder.m_info.channels));
+    return decoder;
+}
+
+bool Decoder::IsRiffWave() const {
+    const int container = m_info.format & SF_FORMAT_TYPEMASK;
+    return IsOpen() && (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX);
+}
+
+std::int64_t Decoder::ReadStereo(float* out, std::int64_t frameCount) {
+    if (!m_file || frameCount <= 0)
+        return 0;
+    if (m_info.channels == 2)
+        return std::max<sf_count_t>(0, sf_readf_float(m_file, out, frameCount));
+    if (m_info.channels == 1) {
+        // Read into the right half of the output, then spread each sample
+        // forward over both channels; no frame is overwritten before it is read.
+        const sf_count_t got = std::max<sf_count_t>(0, sf_readf_float(m_file, out + frameCount, frameCount));
+        for (sf_count_t i = 0; i < got; ++i) {
+            const float sample = out[frameCount + i];
+            out[2 * i] = sample;
+            out[2 * i + 1] = sample;
+        }
+        return got;
+    }
+    std::int64_t done = 0;
+    const auto channels = static_cast<std::size_t>(m_info.channels);
+    while (done < frameCount) {
+        const sf_count_t want = std::min(kWideChunkFrames, frameCount - done);
+        const sf_count_t got = sf_readf_float(m_file, m_interleaved.data(), want);
+        if (got <= 0)
+            break;
+        for (sf_count_t i = 0; i < got; ++i) {
+            out[2 * (done + i)] = m_interleaved[static_cast<std::size_t>(i) * channels];
+            out[2 * (done + i) + 1] = m_interleaved[static_cast<std::size_t>(i) * channels + 1];
+        }
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}
+
+bool Decoder::Seek(std::int64_t frame) {
+    return m_file && frame >= 0 && frame <= m_info.frames && sf_seek(m_file, frame, SEEK_SET) == frame;
+}
+
+}  // namespace platform::audio

@@ -1,0 +1,54 @@
+// A sound file opened for decoding as it plays, read as stereo float frames.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+namespace platform::audio {
+
+enum class DecoderError {
+    None,
+    NotFound,     // no such file, or an empty name
+    Unreadable,   // the file exists but cannot be read
+    Unsupported,  // readable, but not a sound file libsndfile decodes
+};
+
+class Decoder {
+public:
+    Decoder() = default;
+    ~Decoder();
+    Decoder(Decoder&& other) noexcept;
+    Decoder& operator=(Decoder&& other) noexcept;
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // Opens the file and reads its header only; on failure the decoder
+    // stays closed and error says why.
+    static Decoder Open(const std::string& path, DecoderError& error);
+
+    bool IsOpen() const { return m_file != nullptr; }
+    std::int64_t Frames() const { return m_info.frames; }
+    int SampleRate() const { return m_info.samplerate; }
+    int Channels() const { return m_info.channels; }
+    // RIFF WAVE in any encoding libsndfile reads.
+    bool IsRiffWave() const;
+
+    // Reads up to frameCount frames as interleaved left/right floats in
+    // [-1, 1]; a mono file feeds both channels, a file of more channels gives
+    // its first two. Returns the frames read, 0 at the end or on error.
+    std::int64_t ReadStereo(float* out, std::int64_t frameCount);
+    // Moves to a frame; returns false (and stays put) if it cannot.
+    bool Seek(std::int64_t frame);
+
+private:
+    void Close();
+
+    SNDFILE* m_file = nullptr;
+    SF_INFO m_info{};
+    std::vector<float> m_interleaved;  // one chunk of a file of more than two channels
+};
+
+}  // namespace platform::audio

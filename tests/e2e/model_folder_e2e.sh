@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The real program on a virtual X display makes a model folder: the four
+# sources and the folder are typed into their edits with xdotool, "&Make"
+# copies them ("Created!" in a box titled "Message."), and a second "&Make"
+# replaces nothing and reports it in a box titled "Error". Every wait is bounded.
+#   model_folder_e2e.sh VELMORA ARTIFACT_DIR
+set -euo pipefail
+velmora=$1
+artifacts=$2
+for tool in xvfb-run xdotool import; do
+  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+done
+mkdir -p "$artifacts"
+
+if [ -z "${E2E_ON_DISPLAY:-}" ]; then
+  E2E_ON_DISPLAY=1 exec xvfb-run -a --server-args="-screen 0 1024x768x24" "$0" "$@"
+fi
+
+fail() { echo "e2e: $*" >&2; exit 1; }
+
+wait_for_window() {
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_until_gone() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'jump sound' >"$work/j.wav"
+printf 'move sound!' >"$work/m.wav"
+printf 'jump strip' >"$work/j.ks"
+printf 'move strip!' >"$work/m.ks"
+mkdir "$work/hero"
+
+"$velmora" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+main=$(wait_for_window Velmora) || fail "the main window did not appear"
+sleep 0.3
+
+# Types text into the edit whose centre is at (x, y) pixels of the client area.
+type_into() {
+  xdotool mousemove --window "$main" "$1" "$2" click 1
+  sleep 0.1
+  xdotool type --delay 2 "$3"
+}
+
+# Centres of the edits, from their dialog-unit rectangles (x × 6/4, y × 13/8).
+type_into 147 43 "$work/j.ks"      # jump frames, 1009
+type_into 147 68 "$work/m.ks"      # move frames, 1007
+type_into 115 154 "$work/m.wav"    # move sound, 1011
+type_into 115 178 "$work/j.wav"    # jump sound, 1012
+type_into 399 45 "$work/hero/"     # model folder, 1001
+
+make() { xdotool mousemove --window "$main" 363 99 click 1; }
+
+make
+box=$(wait_for_window "Message.") || fail "Make did not report success"
+import -window "$box" "$artifacts/model-created.png"
+xdotool windowfocus --sync "$box" key Return
+wait_until_gone "Message." || fail "the message box did not close"
+for pair in "j.wav jump.wav" "m.wav move.wav" "j.ks jump.ks" "m.ks move.ks"; do
+  set -- $pair
+  cmp -s "$work/$1" "$work/hero/$2" || fail "$2 is not a copy of $1"
+done
+
+printf 'changed' >"$work/j.wav"
+xdotool windowfocus --sync "$main"
+make
+box=$(wait_for_window "Error") || fail "the second Make did not report the files it kept"
+import -window "$box" "$artifacts/model-kept.png"
+xdotool windowfocus --sync "$box" key Return
+wait_until_gone "Error" || fail "the error box did not close"
+[ "$(cat "$work/hero/jump.wav")" = "jump sound" ] || fail "jump.wav was replaced"
+
+xdotool windowfocus --sync "$main"
+xdotool mousemove --window "$main" 369 201 click 1  # "&Exit"
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end after Exit"
+wait "$pid" || fail "velmora exited with status $?"
+echo "e2e: the model folder was made, and made again without replacing a file"

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual X display and drives it with xdotool:
+# the main window's size and title, "About Velmora" and the system menu
+# opening the About box, closing it, "&Exit" ending the program. Every wait
+# is bounded.
+#   velmora_e2e.sh VELMORA ARTIFACT_DIR
+# Missing tools fail the test: a CI without Xvfb must not pass by skipping.
+set -euo pipefail
+velmora=$1
+artifacts=$2
+for tool in xvfb-run xdotool import xwininfo; do
+  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+done
+mkdir -p "$artifacts"
+
+if [ -z "${E2E_ON_DISPLAY:-}" ]; then
+  # Run ourselves again inside a fresh virtual display.
+  E2E_ON_DISPLAY=1 exec xvfb-run -a --server-args="-screen 0 1024x768x24" "$0" "$@"
+fi
+
+fail() { echo "e2e: $*" >&2; exit 1; }
+
+# Waits up to 10 s for a window whose name is exactly $1; prints its id.
+wait_for_window() {
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_until_gone() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+
+# Clicks at a point given in pixels of the window's client area.
+click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+"$velmora" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+
+main=$(wait_for_window Velmora) || fail "the main window did not appear"
+[ "$(xdotool getwindowname "$main")" = "Velmora" ] || fail "title is $(xdotool getwindowname "$main")"
+# Template 102 is 325 × 138 dialog units: 487 × 224 pixels.
+[ "$(size_of "$main")" = "487x224" ] || fail "main window is $(size_of "$main"), not 487x224"
+sleep 0.3  # let the first frame be drawn before the screenshot
+import -window "$main" "$artifacts/velmora-main.png"
+
+# "About Velmora" lies at (183, 101, 127, 14) dialog units: centre (369, 175) pixels.
+click_in "$main" 369 175
+about=$(wait_for_window "About Velmora") || fail "the About box did not open"
+[ "$(size_of "$about")" = "352x89" ] || fail "About box is $(size_of "$about"), not 352x89"
+import -window "$about" "$artifacts/velmora-about.png"
+# Its OK button: (178, 7, 50, 14) units, centre (304, 22).
+click_in "$about" 304 22
+wait_until_gone "About Velmora" || fail "the About box did not close"
+
+# The system menu opens as a popup from a right click on the background and
+# from Alt+Space; its last entry, "&About Velmora...", opens the About box.
+for opener in "click 3" "key alt+space"; do
+  # With no window manager nobody gives the focus back when the About box goes.
+  xdotool windowfocus --sync "$main"
+  sleep 0.2
+  xdotool mousemove --window "$main" 3 220 $opener
+  sleep 0.3
+  xdotool key Up Return  # from the top of the menu, Up wraps to its last entry
+  about=$(wait_for_window "About Velmora") || fail "the system menu ($opener) did not open the About box"
+  click_in "$about" 304 22
+  wait_until_gone "About Velmora" || fail "the About box did not close"
+done
+
+# "&Exit": (183, 117, 127, 14) units, centre (369, 201).
+click_in "$main" 369 201
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end after Exit"
+trap - EXIT
+wait "$pid" || fail "velmora exited with status $?"
+echo "e2e: main window, About box and Exit work"

@@ -1,0 +1,36 @@
+// The Play and Stop buttons on a machine with no sound output at all.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "model/VelmoraDlg.h"
+#include "platform/audio/SoundFixtures.h"
+#include "platform/screen/headless/HeadlessScreen.h"
+#include "platform/win/MessageLoop.h"
+#include "res/Resources.h"
+
+namespace {
+
+using platform::screen::HeadlessScreen;
+using platform::screen::User;
+
+TEST(SoundAuditionWithoutOutput, PlayAndStopCarryOnSilently) {
+    UseNoAudioDriver();
+    platform::win::UseResources(res::VelmoraResources());
+    TempDir dir;
+    const std::string sound = dir / "move.wav";
+    WriteSound(sound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, StereoRamp(4410));
+    EXPECT_EQ(waveOutGetNumDevs(), 0u);
+
+    HeadlessScreen screen;
+    screen.script([&](User& user) {
+        user.type(IDC_MOVE_SOUND, sound);
+        user.click(IDC_PLAY_MOVE_SOUND);
+        user.click(IDC_STOP);
+        EXPECT_FALSE(user.messageBoxOpen()) << "a readable sound is not an error without an output";
+        user.click(IDOK);
+    });
+    CVelmoraDlg dialog;
+    dialog.DoModal();
+}
+
+}  // namespace

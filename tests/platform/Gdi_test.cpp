@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+
+namespace {
+
+using platform::gdi::Pixel;
+
+// A memory DC with a bitmap, filled with one colour.
+class MemoryDC {
+public:
+    MemoryDC(int width, int height, COLORREF fill) : dc_(CreateCompatibleDC(nullptr)) {
+        bitmap_ = CreateCompatibleBitmap(dc_, width, height);
+        SelectObject(dc_, bitmap_);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) SetPixel(dc_, x, y, fill);
+    }
+    ~MemoryDC() {
+        DeleteDC(dc_);
+        DeleteObject(bitmap_);
+    }
+    MemoryDC(const MemoryDC&) = delete;
+    MemoryDC& operator=(const MemoryDC&) = delete;
+    operator HDC() const { return dc_; }
+
+private:
+    HDC dc_;
+    HBITMAP bitmap_ = nullptr;
+};
+
+// Expected pixels as rows of characters, each naming a colour.
+using Picture = std::vector<std::string>;
+
+COLORREF ColourOf(char c) {
+    switch (c) {
+        case 'r': return RGB(255, 0, 0);
+        case 'g': return RGB(0, 255, 0);
+        case 'b': return RGB(0, 0, 255);
+        case 'w': return RGB(255, 255, 255);
+        case 'k': return RGB(0, 0, 0);
+        default: return RGB(128, 128, 128);  // '.': the background
+    }
+}
+const COLORREF kBackground = ColourOf('.');
+
+// Empty when the DC shows the picture, else where and how it differs first.
+std::string FirstWrongPixel(HDC dc, const Picture& expected) {
+    for (int y = 0; y < int(expected.size()); ++y)
+        for (int x = 0; x < int(expected[std::size_t(y)].size()); ++x) {
+            const COLORREF want = ColourOf(expected[std::size_t(y)][std::size_t(x)]);
+            const COLORREF got = GetPixel(dc, x, y);
+            if (got != want) {
+                std::ostringstream out;
+                out << "first wrong pixel at (" << x << ", " << y << "): got 0x" << std::hex << got << ", want 0x"
+                    << want;
+                return out.str();
+            }
+        }
+    return {};
+}
+
+// A 24-bit block from top-down rows of colour names, stored bottom-up or top-down.
+struct Block {
+    BITMAPINFO info{};
+    std::vector<BYTE> bits;
+};
+
+Block MakeBlock(const Picture& rows, bool bottomUp) {
+    Block block;
+    const int width = int(rows[0].size()), height = int(rows.size());
+    const int stride = (width * 3 + 3) / 4 * 4;
+    block.bits.assign(std::size_t(stride * height), 0xEE);  // fill bytes must not show
+    for (int y = 0; y < height; ++y) {
+        const int stored = bottomUp ? height - 1 - y : y;
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = ColourOf(rows[std::size_t(y)][std::size_t(x)]);
+            BYTE* p = &block.bits[std::size_t(stored * stride + x * 3)];
+            p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+        }
+    }
+    block.info.bmiHeader = {40, width, bottomUp ? height : -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    return block;
+}
+
+const Picture kSource = {
+    "rgb",
+    "wkr",
+};
+
+struct StretchCase {
+    const char* name;
+    bool bottomUp;
+    int x, y, width, height;
+    Picture expected;  // of a 5 × 4 target
+};
+
+const StretchCase kStretchCases[] = {
+    {"bottom-up, 1:1", true, 1, 1, 3, 2, {".....", ".rgb.", ".wkr.", "....."}},
+    {"top-down, 1:1", false, 1, 1, 3, 2, {".....", ".rgb.", ".wkr.", "....."}},
+    {"clipped at the top left", true, -1, -1, 3, 2, {"kr...", ".....", ".....", "....."}},
+    {"clipped at the bottom right", false, 3, 3, 3, 2, {".....", ".....", ".....", "...rg"}},
+    {"doubled height", true, 0, 0, 3, 4, {"rgb..", "rgb..", "wkr..", "wkr.."}},
+    {"doubled width", false, 0, 0, 5, 2, {"rrggb", "wwkkr", ".....", "....."}},
+};
+
+TEST(StretchDIBits, DrawsBlocksScaledAndClipped) {
+    for (const StretchCase& c : kStretchCases) {
+        MemoryDC dc(5, 4, kBackground);
+        const Block block = MakeBlock(kSource, c.bottomUp);
+        EXPECT_EQ(StretchDIBits(dc, c.x, c.y, c.width, c.height, 0, 0, 3, 2, block.bits.data(), &block.info,
+                                DIB_RGB_COLORS, SRCCOPY),
+                  2)
+            << c.name;
+        EXPECT_EQ(FirstWrongPixel(dc, c.expected), "") << c.name;
+    }
+}
+
+TEST(StretchDIBits, RefusesWhatItCannotDrawAndLeavesTheTarget) {
+    MemoryDC dc(5, 4, kBackground);
+    Block block = MakeBlock(kSource, true);
+    block.info.bmiHeader.biBitCount = 8;
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 3, 2, 0, 0, 3, 2, block.bits.data(), &block.info, DIB_RGB_COLORS, SRCCOPY), 0);
+    block = MakeBlock(kSource, true);
+    block.info.bmiHeader.biSizeImage = 4;  // shorter than the rows
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 3, 2, 0, 0, 3, 2, block.bits.data(), &block.info, DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(FirstWrongPixel(dc, {".....", ".....", ".....", "....."}), "");
+}
+
+TEST(BitBlt, CopiesTheOverlapAndLeavesTheRest) {
+    MemoryDC source(3, 2, ColourOf('r'));
+    SetPixel(source, 2, 1, ColourOf('b'));
+    MemoryDC target(5, 4, kBackground);
+    // Source rectangle reaches one column past the source's right edge.
+    EXPECT_TRUE(BitBlt(target, 2, 1, 4, 2, source, 0, 0, SRCCOPY));
+    EXPECT_EQ(FirstWrongPixel(target, {".....", "..rrr", "..rrb", "....."}), "");
+}
+
+TEST(BitBlt, WithinOneSurfaceReadsThePixelsAsTheyWere) {
+    MemoryDC dc(4, 1, kBackground);
+    SetPixel(dc, 0, 0, ColourOf('r'));
+    SetPixel(dc, 1, 0, ColourOf('g'));
+    EXPECT_TRUE(BitBlt(dc, 1, 0, 2, 1, dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(FirstWrongPixel(dc, {"rrg."}), "");
+}
+
+TEST(Gdi, BitmapSelectedIntoADcIsNotDeleted) {
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = CreateCompatibleBitmap(dc, 2, 2);
+    const HGDIOBJ previous = SelectObject(dc, bitmap);
+    EXPECT_FALSE(DeleteObject(bitmap));
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    EXPECT_TRUE(DeleteObject(bitmap));
+    EXPECT_FALSE(DeleteObject(bitmap)) << "a stale handle finds nothing";
+}
+
+}  // namespace

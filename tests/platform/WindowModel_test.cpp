@@ -1,0 +1,343 @@
+// The window model driven through the class library, as a user would drive
+// a dialog: focus, keys, modal loops, posted messages, timers.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/mfc.h"
+#include "platform/screen/headless/HeadlessScreen.h"
+#include "platform/win/MessageLoop.h"
+
+namespace {
+
+using platform::screen::HeadlessScreen;
+using platform::screen::kShift;
+using platform::screen::User;
+using platform::win::ControlKind;
+using platform::win::ControlTemplate;
+using platform::win::kNoId;
+
+constexpr int kTestDialog = 1;
+constexpr int kDefaultButtonDialog = 2;
+constexpr int kEdit = 10, kButton = 11, kDisabled = 12, kSecondEdit = 13, kList = 14;
+
+constexpr ControlTemplate kControls[] = {
+    {IDOK, ControlKind::PushButton, "OK", 10, 10, 50, 14, WS_TABSTOP},
+    {kEdit, ControlKind::Edit, nullptr, 10, 30, 50, 14, WS_TABSTOP | ES_AUTOHSCROLL},
+    {kNoId, ControlKind::Label, "Label", 10, 50, 50, 8, WS_GROUP},
+    {kButton, ControlKind::PushButton, "&Button", 70, 10, 50, 14, WS_TABSTOP},
+    {kDisabled, ControlKind::PushButton, "Disabled", 70, 30, 50, 14, WS_TABSTOP | WS_DISABLED},
+    {kNoId, ControlKind::GroupBox, "Group", 130, 5, 60, 60, 0},
+    {kSecondEdit, ControlKind::Edit, nullptr, 135, 20, 50, 14, WS_TABSTOP},
+    {kList, ControlKind::ListBox, nullptr, 135, 40, 50, 20, WS_TABSTOP | LBS_NOTIFY},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 70, 50, 50, 14, WS_TABSTOP},
+};
+
+constexpr ControlTemplate kDefaultButtonControls[] = {
+    {kEdit, ControlKind::Edit, nullptr, 10, 10, 50, 14, WS_TABSTOP},
+    {kButton, ControlKind::DefaultPushButton, "Go", 10, 30, 50, 14, WS_TABSTOP},
+};
+
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+constexpr platform::win::DialogTemplate kDialogs[] = {
+    {kTestDialog, "Test", 0, 0, 200, 80, kStyle, 0, kControls},
+    {kDefaultButtonDialog, "Default", 0, 0, 100, 50, kStyle, 0, kDefaultButtonControls},
+};
+constexpr platform::win::ResourceModule kResources{kDialogs, {}, {}};
+
+class TestDialog : public CDialog {
+public:
+    explicit TestDialog(UINT id = kTestDialog) : CDialog(id) {}
+    std::vector<std::string> events;
+    std::function<void(TestDialog&)> onButton;
+    std::function<void(TestDialog&)> onInit;
+    bool swallowEnter = false;
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        if (onInit) onInit(*this);
+        return TRUE;
+    }
+    BOOL PreTranslateMessage(MSG* message) override {
+        if (swallowEnter && message->message == WM_KEYDOWN && message->wParam == VK_RETURN) {
+            events.push_back("enter kept");
+            return TRUE;
+        }
+        return FALSE;
+    }
+    void OnButton() {
+        events.push_back("button");
+        if (onButton) onButton(*this);
+    }
+    void OnListChange() { events.push_back("selection"); }
+    void OnTimer(UINT id) { events.push_back("timer " + std::to_string(id)); }
+    LRESULT OnPosted(WPARAM wParam, LPARAM) {
+        events.push_back("posted " + std::to_string(wParam));
+        EndDialog(int(wParam));
+        return 0;
+    }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TestDialog, CDialog)
+    ON_BN_CLICKED(kButton, OnButton)
+    ON_LBN_SELCHANGE(kList, OnListChange)
+    ON_WM_TIMER()
+    ON_MESSAGE(WM_APP, OnPosted)
+END_MESSAGE_MAP()
+
+class WindowModel : public ::testing::Test {
+protected:
+    void SetUp() override { platform::win::UseResources(kResources); }
+    HeadlessScreen screen;
+};
+
+TEST_F(WindowModel, TabAndShiftTabFollowTheTabStopsInTemplateOrder) {
+    std::vector<int> forward, backward;
+    screen.script([&](User& user) {
+        forward.push_back(user.focusId());
+        for (int i = 0; i < 6; ++i) {
+            user.press(VK_TAB);
+            forward.push_back(user.focusId());
+        }
+        for (int i = 0; i < 2; ++i) {
+            user.press(VK_TAB, kShift);
+            backward.push_back(user.focusId());
+        }
+        user.press(VK_ESCAPE);
+    });
+    TestDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    // The disabled button, the label and the group box are passed over.
+    EXPECT_EQ(forward, (std::vector<int>{IDOK, kEdit, kButton, kSecondEdit, kList, IDCANCEL, IDOK}));
+    EXPECT_EQ(backward, (std::vector<int>{IDCANCEL, kList}));
+}
+
+struct EndingCase {
+    const char* name;
+    std::function<void(User&)> steps;
+    INT_PTR result;
+};
+
+TEST_F(WindowModel, KeysAndTheCloseBoxEndTheDialog) {
+    const EndingCase cases[] = {
+        {"Escape", [](User& user) { user.press(VK_ESCAPE); }, IDCANCEL},
+        {"close box", [](User& user) { user.closeBox(); }, IDCANCEL},
+        {"Enter in an edit", [](User& user) { user.click(kEdit); user.press(VK_RETURN); }, IDOK},
+        {"Enter on the Cancel button", [](User& user) { user.click(IDCANCEL); }, IDCANCEL},
+        {"Alt+F4 from the system menu",
+         [](User& user) {
+             user.rightClick();
+             ASSERT_TRUE(user.systemMenuOpen());
+             user.chooseFromSystemMenu(SC_CLOSE);
+         },
+         IDCANCEL},
+    };
+    for (const EndingCase& c : cases) {
+        screen.script(c.steps);
+        TestDialog dialog;
+        EXPECT_EQ(dialog.DoModal(), c.result) << c.name;
+    }
+}
+
+TEST_F(WindowModel, EnterOnAPushButtonPressesItAndTheDialogStays) {
+    screen.script([&](User& user) {
+        user.press(VK_TAB);
+        user.press(VK_TAB);  // onto "&Button"
+        user.press(VK_RETURN);
+        EXPECT_EQ(user.caption(), "Test") << "the dialog is still open";
+        user.press(VK_ESCAPE);
+    });
+    TestDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.events, std::vector<std::string>{"button"});
+}
+
+TEST_F(WindowModel, EnterOutsideAPushButtonSendsTheDefaultButtonsCommand) {
+    screen.script([&](User& user) {
+        user.press(VK_RETURN);  // the focus is in the edit
+        user.press(VK_ESCAPE);
+    });
+    TestDialog dialog(kDefaultButtonDialog);
+    dialog.DoModal();
+    EXPECT_EQ(dialog.events, std::vector<std::string>{"button"});
+}
+
+TEST_F(WindowModel, ADialogCanKeepEnterFromTheDialogManager) {
+    screen.script([&](User& user) {
+        user.click(kEdit);
+        user.press(VK_RETURN);
+        user.press(VK_ESCAPE);
+    });
+    TestDialog dialog;
+    dialog.swallowEnter = true;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.events, std::vector<std::string>{"enter kept"});
+}
+
+TEST_F(WindowModel, DisabledButtonsTakeNoClicks) {
+    screen.script([&](User& user) { user.click(kDisabled); });
+    TestDialog dialog;
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(dialog.DoModal(), "control 12 is disabled");
+    EXPECT_TRUE(dialog.events.empty());
+}
+
+TEST_F(WindowModel, AMessageBoxRunsModallyOverItsDisabledOwner) {
+    HWND dialogWindow = nullptr;
+    int answer = 0;
+    screen.script([&](User& user) {
+        dialogWindow = user.dialog();
+        user.click(kButton);
+        ASSERT_TRUE(user.messageBoxOpen());
+        EXPECT_FALSE(user.run([&] { return IsWindowEnabled(dialogWindow); })) << "the owner is disabled";
+        const auto seen = user.messageBox();
+        EXPECT_EQ(seen.text, "Created!");
+        EXPECT_EQ(seen.caption, "Message");
+        EXPECT_EQ(seen.type, MB_OK | MB_ICONINFORMATION);
+        EXPECT_EQ(seen.owner, dialogWindow);
+        EXPECT_TRUE(user.run([&] { return IsWindowEnabled(dialogWindow); }));
+        user.press(VK_ESCAPE);
+    });
+    TestDialog dialog;
+    dialog.onButton = [&](TestDialog& d) { answer = d.MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION); };
+    dialog.DoModal();
+    EXPECT_EQ(answer, IDOK);
+}
+
+TEST_F(WindowModel, NestedDialogsEndInnermostFirst) {
+    std::vector<std::string> captions;
+    screen.script([&](User& user) {
+        user.click(kButton);  // opens a second dialog over the first
+        captions.push_back(user.caption());
+        user.press(VK_ESCAPE);
+        captions.push_back(user.caption());
+        user.press(VK_ESCAPE);
+    });
+    TestDialog dialog;
+    dialog.onButton = [](TestDialog&) { TestDialog(kDefaultButtonDialog).DoModal(); };
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Default", "Test"}));
+}
+
+TEST_F(WindowModel, PostMessageFromAnotherThreadWakesTheModalLoop) {
+    HWND target = nullptr;
+    screen.script([&](User& user) {
+        target = user.dialog();
+        // The script's own thread is not the program's: post from a third one.
+        std::thread poster([&] { PostMessage(target, WM_APP, 7, 0); });
+        poster.join();
+        user.settle();
+    });
+    TestDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), 7);
+    EXPECT_EQ(dialog.events, std::vector<std::string>{"posted 7"});
+}
+
+TEST_F(WindowModel, TimersFireOnTheClockAndDieWithTheirWindow) {
+    screen.script([&](User& user) {
+        user.advance(350);
+        const HWND hwnd = user.dialog();
+        user.run([&] { KillTimer(hwnd, 2); });
+        user.advance(300);
+        user.press(VK_ESCAPE);
+    });
+    TestDialog dialog;
+    dialog.onInit = [](TestDialog& d) {
+        d.SetTimer(1, 100, nullptr);
+        d.SetTimer(2, 150, nullptr);
+        d.SetTimer(3, 1000, nullptr);  // never due before the dialog closes
+    };
+    dialog.DoModal();
+    // 1 every 100 ms, 2 every 150 ms until killed at 350 ms, to 650 ms.
+    EXPECT_EQ(dialog.events, (std::vector<std::string>{"timer 1", "timer 2", "timer 1", "timer 1", "timer 2",
+                                                       "timer 1", "timer 1", "timer 1"}));
+    EXPECT_EQ(platform::win::NextTimerDue(), std::nullopt) << "the closed dialog's timers are gone";
+}
+
+TEST_F(WindowModel, OnlyTheUsersSelectionNotifiesTheDialog) {
+    screen.script([&](User& user) {
+        const HWND list = user.control(kList);
+        user.run([&] {
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("first"));
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("second"));
+            SendMessage(list, LB_SETCURSEL, 1, 0);
+        });
+        user.selectEntry(kList, 0);
+        EXPECT_EQ(user.run([&] { return SendMessage(list, LB_GETCURSEL, 0, 0); }), 0);
+        user.press(VK_ESCAPE);
+    });
+    TestDialog dialog;
+    dialog.DoModal();
+    EXPECT_EQ(dialog.events, std::vector<std::string>{"selection"});
+}
+
+TEST_F(WindowModel, AFileDialogIsAnsweredByTheScript) {
+    screen.script([&](User& user) {
+        user.click(kButton);
+        const auto request = user.fileDialog(std::string("/models/hero/move.ks"));
+        ASSERT_EQ(request.filters.size(), 1u);
+        EXPECT_EQ(request.filters[0].second, "*.ks");
+        EXPECT_EQ(user.text(kEdit), "/models/hero/move.ks");
+        user.click(kButton);
+        user.fileDialog(std::nullopt);
+        EXPECT_EQ(user.text(kEdit), "/models/hero/move.ks") << "a cancelled dialog changes nothing";
+        user.press(VK_ESCAPE);
+    });
+    TestDialog dialog;
+    dialog.onButton = [](TestDialog& d) {
+        platform::screen::FileRequest request;
+        request.filters = {{"Kinestrip Files *.ks", "*.ks"}};
+        if (auto path = platform::screen::CurrentScreen().chooseFile(request))
+            ::SetWindowText(::GetDlgItem(d.m_hWnd, kEdit), path->c_str());
+    };
+    dialog.DoModal();
+}
+
+TEST_F(WindowModel, AScriptThatLeavesADialogOpenFailsAndTheDialogCloses) {
+    screen.script([](User& user) { user.type(kEdit, "left open"); });
+    INT_PTR result = 0;
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(result = TestDialog().DoModal(), "the script ended while \"Test\" was still open");
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(WindowModel, TypedTextReachesDataExchange) {
+    CString saved;
+    screen.script([&](User& user) {
+        user.type(kEdit, "hero");
+        user.click(IDOK);
+    });
+    class ExchangingDialog : public TestDialog {
+    public:
+        explicit ExchangingDialog(CString& target) : target_(target) {}
+
+    protected:
+        void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, kEdit, target_); }
+        CString& target_;
+    } dialog(saved);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(saved, "hero") << "OK saves the dialog's data";
+}
+
+TEST(WindowText, CopiesAtMostTheBufferLessOneAndAZero) {
+    platform::win::WindowSpec spec(platform::win::WindowClass::Edit);
+    spec.text = "a text longer than the buffer";
+    const HWND edit = platform::win::CreateWindowRecord(std::move(spec));
+    char buffer[12];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(GetWindowText(edit, buffer, 8), 7);
+    EXPECT_STREQ(buffer, "a text ");
+    EXPECT_EQ(buffer[8], '#') << "nothing is written past the given size";
+    EXPECT_EQ(GetWindowText(edit, buffer, 0), 0);
+    EXPECT_EQ(buffer[0], 'a') << "a size of 0 writes nothing";
+    DestroyWindow(edit);
+    EXPECT_EQ(GetWindowText(edit, buffer, 8), 0) << "a destroyed window has no text";
+}
+
+}  // namespace
