@@ -1,5 +1,7 @@
 // The image loader: bitmap files and bitmap resources, decoded by the one
 // bitmap reader the converter uses too.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -17,18 +19,21 @@ using platform::gdi::MakePixel;
 using platform::gdi::Surface;
 
 // A decoded frame (rows of red, green, blue in the file's order) as a
-// surface, top row first.
+// surface, top row first. Written in one pass with no fill first: a
+// preview converts a bitmap ten times a second.
 Surface SurfaceOf(const bmp::Bitmap& bitmap) {
     const bmp::Layout& layout = bitmap.layout;
     const int width = layout.width, rows = layout.rows();
     const std::uint64_t rowBytes = bmp::FrameRowBytes(width);
-    Surface surface(width, rows);
+    std::vector<platform::gdi::Pixel> pixels;
+    pixels.reserve(std::size_t(width) * std::size_t(rows));
     for (int y = 0; y < rows; ++y) {
         const int stored = layout.topDown() ? y : rows - 1 - y;
         const std::uint8_t* line = bitmap.frame.data() + std::uint64_t(stored) * rowBytes;
-        for (int x = 0; x < width; ++x, line += 3) surface.setPixel(x, y, MakePixel(line[0], line[1], line[2]));
+        for (const std::uint8_t* end = line + 3 * std::size_t(width); line != end; line += 3)
+            pixels.push_back(MakePixel(line[0], line[1], line[2]));
     }
-    return surface;
+    return Surface(width, rows, std::move(pixels));
 }
 
 std::optional<bmp::Bitmap> DecodeResource(std::span<const std::uint8_t> file) {
@@ -58,10 +63,24 @@ Surface Scaled(const Surface& image, int width, int height) {
 // than the largest bitmap the reader accepts.
 constexpr std::int64_t kMaxScaledPixels = std::int64_t(bmp::kMaxDimension) * 8192;
 
+// A preview loads a bitmap ten times a second, each time into fresh blocks
+// of megabytes (the file's pixels, the decoded frame, the surface). Left to
+// itself, glibc hands such blocks back to the system when they are freed,
+// and faulting them in again costs more than reading and decoding the file:
+// keep them in the heap for the next load instead.
+void KeepImageBlocksInTheHeap() {
+    [[maybe_unused]] static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+        return true;
+    }();
+}
+
 }  // namespace
 
 HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags) {
     if (type != IMAGE_BITMAP || !name || width < 0 || height < 0) return nullptr;
+    KeepImageBlocksInTheHeap();
     std::optional<bmp::Bitmap> bitmap;
     if (flags & LR_LOADFROMFILE) {
         bmp::Problem problem;

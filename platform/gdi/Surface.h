@@ -25,6 +25,11 @@ class Surface {
 public:
     Surface() = default;
     Surface(int width, int height, Pixel fill = kButtonFace) { resize(width, height, fill); }
+    // Takes width × height pixels, top row first; a vector of another size gives an empty surface.
+    Surface(int width, int height, std::vector<Pixel> pixels)
+        : width_(width), height_(height), pixels_(std::move(pixels)) {
+        if (width < 0 || height < 0 || pixels_.size() != std::size_t(width) * std::size_t(height)) *this = Surface();
+    }
 
     int width() const { return width_; }
     int height() const { return height_; }

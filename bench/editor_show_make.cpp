@@ -1,0 +1,227 @@
+// The kinestrip editor's two costly operations, run in the real dialog on
+// the headless screen:
+//  - one showing of a 1024 × 1024 bitmap (the two opens, the decoding, the
+//    drawing into the picture frame), as a selection or a preview step does
+//    it: goal at most 5 ms, so that the 100 ms tick leaves the program idle;
+//  - "&Make" of the whole list, checking every entry before writing, against
+//    `cat` of the same files into one file, the floor of reading and writing
+//    those bytes: goal at most 1.2 × cat.
+// Inputs come from velmora_gen_bitmaps; put them and the output on a tmpfs:
+//   velmora_gen_bitmaps /dev/shm/editor-bench 100 1024 1024
+//   editor_show_make /dev/shm/editor-bench [RUNS [SHOWINGS]]    (defaults 7 200)
+// Before anything is timed, the frame's pixels are compared with the
+// bitmap's and Make's output with the bitmaps, byte for byte; the output's
+// size is checked after every timed Make.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/KSCreator.h"
+#include "platform/screen/headless/HeadlessScreen.h"
+#include "res/Resources.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using platform::screen::User;
+
+double Milliseconds(Clock::duration elapsed) { return std::chrono::duration<double, std::milli>(elapsed).count(); }
+
+struct Figures {
+    double median, fastest, slowest;
+};
+Figures Summary(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "editor_show_make: %s; nothing timed\n", why.c_str());
+    std::exit(1);
+}
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+    std::vector<std::uint8_t> bytes(fs::file_size(path));
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) Fail("cannot read " + path);
+    std::fclose(file);
+    return bytes;
+}
+
+// An uncompressed, bottom-up 24-bit bitmap as velmora_gen_bitmaps writes it.
+struct Bitmap {
+    std::vector<std::uint8_t> file;
+    std::int32_t width = 0, height = 0;
+    std::uint32_t offset = 0;
+    std::size_t rowBytes() const { return (std::size_t(width) * 3 + 3) / 4 * 4; }
+    // Red, green, blue of (x, y), top row first.
+    const std::uint8_t* blueGreenRed(int x, int y) const {
+        return file.data() + offset + std::size_t(height - 1 - y) * rowBytes() + std::size_t(x) * 3;
+    }
+};
+Bitmap LoadBitmap(const std::string& path) {
+    Bitmap bitmap{ReadAll(path)};
+    if (bitmap.file.size() < 54) Fail(path + " is not a bitmap");
+    std::memcpy(&bitmap.offset, bitmap.file.data() + 10, 4);
+    std::memcpy(&bitmap.width, bitmap.file.data() + 18, 4);
+    std::memcpy(&bitmap.height, bitmap.file.data() + 22, 4);
+    if (bitmap.width <= 0 || bitmap.height <= 0 ||
+        bitmap.file.size() < bitmap.offset + bitmap.rowBytes() * std::size_t(bitmap.height))
+        Fail(path + " is not an uncompressed bottom-up bitmap");
+    return bitmap;
+}
+
+// The frame shows the bitmap centred: frame (x, y) is bitmap (x - left, y - top).
+void CheckShowing(const platform::gdi::Surface& frame, const Bitmap& bitmap) {
+    const int left = frame.width() / 2 - bitmap.width / 2, top = frame.height() / 2 - bitmap.height / 2;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const int bx = x - left, by = y - top;
+            if (bx < 0 || by < 0 || bx >= bitmap.width || by >= bitmap.height) continue;
+            const std::uint8_t* p = bitmap.blueGreenRed(bx, by);
+            if (frame.pixel(x, y) != platform::gdi::MakePixel(p[2], p[1], p[0]))
+                Fail("the frame's pixel " + std::to_string(x) + ", " + std::to_string(y) + " is not the bitmap's");
+        }
+}
+
+std::size_t RecordBytes(const Bitmap& bitmap) { return 24 + bitmap.rowBytes() * std::size_t(bitmap.height); }
+
+// Every record: the header {w, h, 1, 24, 1, size} and the rows with red and blue exchanged.
+void CheckStrip(const std::string& output, const std::vector<std::string>& inputs) {
+    const std::vector<std::uint8_t> strip = ReadAll(output);
+    std::size_t at = 0;
+    for (const std::string& input : inputs) {
+        const Bitmap bitmap = LoadBitmap(input);
+        const std::size_t blockBytes = bitmap.rowBytes() * std::size_t(bitmap.height);
+        const std::int32_t expected[6] = {bitmap.width, bitmap.height, 1, 24, 1, std::int32_t(blockBytes)};
+        if (strip.size() < at + 24 + blockBytes || std::memcmp(strip.data() + at, expected, 24) != 0)
+            Fail("the record of " + input + " is wrong");
+        const std::uint8_t* rows = bitmap.file.data() + bitmap.offset;
+        const std::uint8_t* pixels = strip.data() + at + 24;
+        for (std::size_t row = 0; row < std::size_t(bitmap.height); ++row)
+            for (std::size_t x = 0; x < std::size_t(bitmap.width); ++x) {
+                const std::size_t i = row * bitmap.rowBytes() + 3 * x;
+                if (pixels[i] != rows[i + 2] || pixels[i + 1] != rows[i + 1] || pixels[i + 2] != rows[i])
+                    Fail("the pixels of " + input + " are wrong");
+            }
+        at += 24 + blockBytes;
+    }
+    if (at != strip.size()) Fail("the strip is longer than its records");
+}
+
+double TimeCat(const std::vector<std::string>& inputs, const std::string& output) {
+    std::vector<char*> argv{const_cast<char*>("cat")};
+    for (const std::string& input : inputs) argv.push_back(const_cast<char*>(input.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    fs::remove(output);
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, "cat", &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Fail("cat failed");
+    const double elapsed = Milliseconds(Clock::now() - start);
+    posix_spawn_file_actions_destroy(&actions);
+    return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: editor_show_make DIR [RUNS [SHOWINGS]]\n");
+        return 2;
+    }
+    const fs::path folder = argv[1];
+    const int runs = argc > 2 ? std::max(std::atoi(argv[2]), 1) : 7;
+    const int showings = argc > 3 ? std::max(std::atoi(argv[3]), 1) : 200;
+    std::vector<std::string> inputs;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".bmp") inputs.push_back(entry.path().string());
+    std::sort(inputs.begin(), inputs.end());
+    if (inputs.empty()) Fail("no bitmaps in " + folder.string() + " (make them with velmora_gen_bitmaps)");
+    const std::string output = (folder / "strip.ks").string();
+    const Bitmap first = LoadBitmap(inputs.front());
+    const std::uint64_t stripBytes = [&] {
+        std::uint64_t total = 0;
+        for (const std::string& input : inputs) total += RecordBytes(LoadBitmap(input));
+        return total;
+    }();
+    std::uint64_t inputBytes = 0;
+    for (const std::string& input : inputs) inputBytes += fs::file_size(input);
+
+    std::vector<double> showingTimes, makeTimes, catTimes;
+    platform::win::UseResources(res::VelmoraResources());
+    platform::screen::HeadlessScreen screen;
+    screen.script([&](User& user) {
+        user.type(IDC_PICTURE_PATH, inputs.front());
+        user.click(IDC_ADD);
+        user.selectEntry(IDC_FILE_LIST, 0);
+        CheckShowing(user.pixels(IDC_PICTURE_FRAME), first);
+        // The selection handler alone, on the program's thread, as a step runs it.
+        const HWND dialog = user.dialog(), list = user.control(IDC_FILE_LIST);
+        for (int i = 0; i < showings; ++i)
+            showingTimes.push_back(user.run([&] {
+                const Clock::time_point start = Clock::now();
+                SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_FILE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+                return Milliseconds(Clock::now() - start);
+            }));
+
+        for (std::size_t i = 1; i < inputs.size(); ++i) {
+            user.type(IDC_PICTURE_PATH, inputs[i]);
+            user.click(IDC_ADD);
+        }
+        user.type(IDC_OUTPUT_PATH, output);
+        auto make = [&] {
+            fs::remove(output);
+            const Clock::time_point start = Clock::now();
+            user.click(IDC_MAKE);  // returns once "Created!" waits for its OK
+            const double elapsed = Milliseconds(Clock::now() - start);
+            const auto box = user.messageBox();
+            if (box.text != "Created!") Fail("Make said: " + box.text);
+            if (fs::file_size(output) != stripBytes) Fail("Make wrote " + std::to_string(fs::file_size(output)) + " bytes");
+            return elapsed;
+        };
+        make();
+        CheckStrip(output, inputs);
+        // The two take turns, so drift on the machine touches both alike.
+        for (int round = 0; round < runs; ++round) {
+            if (round % 2) catTimes.push_back(TimeCat(inputs, output));
+            makeTimes.push_back(make());
+            if (round % 2 == 0) catTimes.push_back(TimeCat(inputs, output));
+        }
+        fs::remove(output);
+        user.click(IDCANCEL);
+    });
+    CKSCreator editor(nullptr);
+    editor.DoModal();
+    if (makeTimes.empty()) Fail("the editor did not run its script");
+
+    const Figures showing = Summary(showingTimes), madeIn = Summary(makeTimes), catIn = Summary(catTimes);
+    std::printf("showing one %d x %d bitmap (%d times): median %.2f ms (%.2f-%.2f), goal <= 5 ms: %s\n", first.width,
+                first.height, showings, showing.median, showing.fastest, showing.slowest,
+                showing.median <= 5.0 ? "met" : "NOT met");
+    std::printf("Make of %zu entries, %.1f MB of bitmaps (%d runs): median %.1f ms (%.1f-%.1f)\n", inputs.size(),
+                double(inputBytes) / 1e6, runs, madeIn.median, madeIn.fastest, madeIn.slowest);
+    std::printf("cat of the same files:                        median %.1f ms (%.1f-%.1f)\n", catIn.median,
+                catIn.fastest, catIn.slowest);
+    const double ratio = madeIn.median / catIn.median;
+    std::printf("Make/cat %.2f, goal <= 1.20: %s\n", ratio, ratio <= 1.20 ? "met" : "NOT met");
+    return 0;
+}
