@@ -24,9 +24,10 @@ void User::Fail(const std::string& why) { throw ScriptError(why); }
 
 void User::perform(std::function<void()> action) {
     HeadlessScreen& s = screen_;
+    // Under the lock: the script may start before startScript has stored its thread.
+    std::unique_lock lock(s.mutex_);
     if (std::this_thread::get_id() != s.scriptThread_.get_id())
         Fail("a step was called off the script's thread (inside run(), use the model's calls)");
-    std::unique_lock lock(s.mutex_);
     s.changed_.wait(lock, [&] { return (s.programWaiting_ && !s.action_) || s.dialogsClosed_; });
     if (s.dialogsClosed_) Fail("no dialog is open any more");
     s.action_ = std::move(action);
@@ -214,6 +215,7 @@ void HeadlessScreen::script(std::function<void(User&)> steps) { steps_ = std::mo
 
 void HeadlessScreen::startScript() {
     dialogsClosed_ = scriptDone_ = reportedOpen_ = false;
+    std::lock_guard starting(mutex_);
     scriptThread_ = std::thread([this] {
         try {
             steps_(user_);
