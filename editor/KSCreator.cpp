@@ -97,9 +97,8 @@ END_MESSAGE_MAP()
 BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
         const HWND focus = ::GetFocus();
-        for (const CWnd* control : {static_cast<const CWnd*>(&m_PicturePath), static_cast<const CWnd*>(&m_OutputPath),
-                                    static_cast<const CWnd*>(&m_FileList)})
-            if (focus == control->m_hWnd) return TRUE;
+        for (const HWND control : {m_PicturePath.m_hWnd, m_OutputPath.m_hWnd, m_FileList.m_hWnd})
+            if (focus == control) return TRUE;
     }
     return CDialog::PreTranslateMessage(pMsg);
 }
