@@ -3,8 +3,9 @@
 # from the main window, three bitmaps added by typing their paths, "&Make"
 # writing a three-frame kinestrip file ("Created!" in a box titled
 # "Message"), the preview animating the "Picture :" frame (two screenshots a
-# few ticks apart differ there), stopped (the frame then stands still), and
-# "&Close" going back to the main window. Every wait is bounded.
+# few ticks apart differ there), stopped (the frame then stands still and
+# keeps its picture when the window is drawn again), and "&Close" going back
+# to the main window. Every wait is bounded.
 #   editor_e2e.sh VELMORA ARTIFACT_DIR
 set -euo pipefail
 velmora=$1
@@ -124,6 +125,11 @@ sleep 0.3
 stopped=$(centre_colour "$artifacts/editor-stopped-1.png")
 sleep 0.4
 [ "$(centre_colour "$artifacts/editor-stopped-2.png")" = "$stopped" ] || fail "the preview did not stop"
+# The picture is drawn once; it must survive the window being drawn again.
+xdotool windowunmap --sync "$editor"
+xdotool windowmap --sync "$editor"
+sleep 0.3
+[ "$(centre_colour "$artifacts/editor-repainted.png")" = "$stopped" ] || fail "a repaint lost the picture"
 
 click_in "$editor" 437 347  # "&Close" (267, 207, 50, 14)
 wait_until_gone "Kinestrip Creator" || fail "the editor did not close"
