@@ -22,6 +22,6 @@ for size in 16 32 128; do
   [ -f "$png" ] || fail "no ${size}x${size} icon"
   [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] || fail "$png is $(identify -format '%wx%h' "$png")"
 done
-groff -man -Tutf8 \
+groff -man -Tascii -P-bcu \
   "$prefix/share/man/man1/kinestrip.1" 2>/dev/null | grep -q "EXIT STATUS" || fail "the manual page does not render"
 echo "install: programs, desktop entry, icons and manual page are in place"
