@@ -24,7 +24,7 @@ void User::Fail(const std::string& why) { throw ScriptError(why); }
 
 void User::perform(std::function<void()> action) {
     HeadlessScreen& s = screen_;
-    if (std::this_thread::get_id() != s.scriptThread_.get_id())
+    if (std::this_thread::get_id() != s.scriptThreadId_.load())
         Fail("a step was called off the script's thread (inside run(), use the model's calls)");
     std::unique_lock lock(s.mutex_);
     s.changed_.wait(lock, [&] { return (s.programWaiting_ && !s.action_) || s.dialogsClosed_; });
@@ -215,6 +215,9 @@ void HeadlessScreen::script(std::function<void(User&)> steps) { steps_ = std::mo
 void HeadlessScreen::startScript() {
     dialogsClosed_ = scriptDone_ = reportedOpen_ = false;
     scriptThread_ = std::thread([this] {
+        // Set here, not read from scriptThread_: the steps may start before
+        // the assignment of scriptThread_ has finished.
+        scriptThreadId_ = std::this_thread::get_id();
         try {
             steps_(user_);
         } catch (const std::exception& error) {

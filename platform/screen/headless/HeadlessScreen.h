@@ -17,6 +17,7 @@
 // the test fails and the screen closes what is open, so nothing hangs.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -144,6 +145,7 @@ private:
 
     std::function<void(User&)> steps_;
     std::thread scriptThread_;
+    std::atomic<std::thread::id> scriptThreadId_{};
     User user_{*this};
 
     std::mutex mutex_;
