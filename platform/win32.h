@@ -357,7 +357,8 @@ int GetObject(HGDIOBJ object, int size, LPVOID out);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop);
 // Draws a 24- or 32-bit BI_RGB block (bottom row first for a positive
 // height, top row first for a negative one), scaled to the destination and
-// clipped to the target. Returns the number of source rows, 0 on failure.
+// clipped to the target; no mirroring (negative sizes fail). Returns the
+// number of source rows, 0 on failure.
 int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, int sourceX, int sourceY,
                   int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop);

@@ -307,6 +307,21 @@ TEST_F(WindowModel, AScriptThatLeavesADialogOpenFailsAndTheDialogCloses) {
     EXPECT_EQ(result, IDCANCEL);
 }
 
+TEST_F(WindowModel, ADialogWithNoScriptFailsAndCloses) {
+    INT_PTR result = 0;
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(result = TestDialog().DoModal(), "the test gave no script");
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST(Headless, AScriptThatNoDialogPlayedFails) {
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+        {
+            HeadlessScreen screen;
+            screen.script([](User&) {});
+        },
+        "no dialog ran");
+}
+
 TEST_F(WindowModel, TypedTextReachesDataExchange) {
     CString saved;
     screen.script([&](User& user) {
@@ -326,9 +341,9 @@ TEST_F(WindowModel, TypedTextReachesDataExchange) {
 }
 
 TEST(WindowText, CopiesAtMostTheBufferLessOneAndAZero) {
-    platform::win::WindowSpec spec(platform::win::WindowClass::Edit);
-    spec.text = "a text longer than the buffer";
-    const HWND edit = platform::win::CreateWindowRecord(std::move(spec));
+    platform::win::NewWindow fields(platform::win::WindowClass::Edit);
+    fields.text = "a text longer than the buffer";
+    const HWND edit = platform::win::CreateWindowRecord(std::move(fields));
     char buffer[12];
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(GetWindowText(edit, buffer, 8), 7);
