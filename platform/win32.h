@@ -322,7 +322,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
 
-// Timers fire as WM_TIMER from whichever loop runs; they die with their window.
+// Timers fire as WM_TIMER (or call the procedure) from whichever loop runs;
+// they die with their window. Returns the timer's identifier, 0 on failure;
+// a timer of no window gets a new identifier unless `id` names one of its kind.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 

@@ -356,3 +356,34 @@ TEST(WindowText, CopiesAtMostTheBufferLessOneAndAZero) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<UINT_PTR> procedureTicks;
+void CountTick(HWND, UINT, UINT_PTR id, DWORD) { procedureTicks.push_back(id); }
+
+TEST_F(WindowModel, ATimerOfNoWindowGetsItsOwnIdentifierAndCallsItsProcedure) {
+    procedureTicks.clear();
+    UINT_PTR first = 0, again = 0, second = 0;
+    screen.script([&](User& user) {
+        user.run([&] {
+            first = SetTimer(nullptr, 5, 100, CountTick);
+            again = SetTimer(nullptr, first, 100, CountTick);  // resets, keeps its identifier
+            second = SetTimer(nullptr, 5, 250, CountTick);
+        });
+        user.advance(300);
+        user.run([&] {
+            KillTimer(nullptr, first);
+            KillTimer(nullptr, second);
+        });
+        user.advance(300);
+        user.press(VK_ESCAPE);
+    });
+    TestDialog().DoModal();
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(again, first);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(procedureTicks, (std::vector<UINT_PTR>{first, first, second, first}));
+}
+
+}  // namespace
