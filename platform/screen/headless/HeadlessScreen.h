@@ -17,7 +17,6 @@
 // the test fails and the screen closes what is open, so nothing hangs.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -145,7 +144,7 @@ private:
 
     std::function<void(User&)> steps_;
     std::thread scriptThread_;
-    std::atomic<std::thread::id> scriptThreadId_{};
+    std::thread::id programThread_;  // set before the script starts
     User user_{*this};
 
     std::mutex mutex_;
