@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/FileSelection.h"
 #include "app/Preview.h"
+#include "editor/KSCreator.h"
 #include "model/ModelFolder.h"
 #include "sound/SoundPlayer.h"
 
@@ -33,6 +34,7 @@ BEGIN_MESSAGE_MAP(CVelmoraDlg, CDialog)
     ON_BN_CLICKED(IDC_PLAY_JUMP_SOUND, OnPlayJumpSound)
     ON_BN_CLICKED(IDC_STOP, OnStop)
     ON_BN_CLICKED(IDC_MAKE, OnMake)
+    ON_BN_CLICKED(IDC_KINESTRIP_EDITOR, OnKinestripEditor)
 END_MESSAGE_MAP()
 
 BOOL CVelmoraDlg::OnInitDialog() {
@@ -93,6 +95,11 @@ void CVelmoraDlg::OnAbout() {
 void CVelmoraDlg::OnPreview() {
     CPreview dlgPreview(nullptr);
     dlgPreview.DoModal();
+}
+
+void CVelmoraDlg::OnKinestripEditor() {
+    CKSCreator dlgEditor(nullptr);
+    dlgEditor.DoModal();
 }
 
 void CVelmoraDlg::OnSelectJumpFrames() {

@@ -25,6 +25,7 @@ protected:
     void OnSelectJumpSound();
     void OnMake();
     void OnPreview();
+    void OnKinestripEditor();
 
     // Auditioning the two sounds.
     void OnPlayMoveSound();

@@ -123,6 +123,7 @@ protected:                                                                  \
 #define ON_WM_SYSCOMMAND() \
     {WM_SYSCOMMAND, 0, 0, 0, &::platform::mfc::CallSysCommand<ThisClass, &ThisClass::OnSysCommand>},
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, &::platform::mfc::CallVoid<ThisClass, &ThisClass::OnPaint>},
+#define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, &::platform::mfc::CallVoid<ThisClass, &ThisClass::OnDestroy>},
 #define ON_WM_QUERYDRAGICON() \
     {WM_QUERYDRAGICON, 0, 0, 0, &::platform::mfc::CallQueryDragIcon<ThisClass, &ThisClass::OnQueryDragIcon>},
 #define ON_MESSAGE(message, memberFxn) \
@@ -273,6 +274,7 @@ protected:
     void OnPaint();
     void OnSysCommand(UINT command, LPARAM lParam);
     void OnTimer(UINT id);
+    void OnDestroy();
     HCURSOR OnQueryDragIcon();
 
     // Makes this object the window's procedure and keyboard hook.

@@ -52,6 +52,7 @@ using HBITMAP = HBITMAP__*;
 using HBRUSH = HBRUSH__*;
 using HINSTANCE = HINSTANCE__*;
 using HGDIOBJ = void*;
+using HANDLE = void*;
 
 struct POINT {
     LONG x, y;
@@ -291,6 +292,14 @@ inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr int COLOR_BTNFACE = 15;
 
+// Images and resources.
+inline constexpr UINT IMAGE_BITMAP = 0;
+inline constexpr UINT LR_DEFAULTCOLOR = 0x0000;
+inline constexpr UINT LR_LOADFROMFILE = 0x0010;
+// A numeric resource id in the place of a name: only its low 16 bits count.
+inline LPSTR MAKEINTRESOURCE(UINT_PTR id) { return reinterpret_cast<LPSTR>(id & 0xFFFF); }
+inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
+
 // Calls -------------------------------------------------------------------
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -345,6 +354,15 @@ int GetSystemMetrics(int index);
 DWORD GetSysColor(int index);
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int maxCount);
 HICON LoadIcon(HINSTANCE instance, UINT id);
+// The program's own module for no name; there are no others (nullptr).
+HINSTANCE GetModuleHandle(LPCSTR moduleName);
+// A bitmap (IMAGE_BITMAP only) from a bitmap file (LR_LOADFROMFILE, name is
+// the path) or from the program's resources (instance from GetModuleHandle,
+// name from MAKEINTRESOURCE). Every standard bitmap file decodes; a width or
+// height of 0 keeps the image's own, others scale it. Returns nullptr for a
+// file or resource that is missing, damaged or of another kind, and for
+// any other image type. The caller releases the bitmap with DeleteObject.
+HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
@@ -364,6 +382,11 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
 int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, int sourceX, int sourceY,
                   int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop);
+// As BitBlt, scaled from the source rectangle to the destination one, and
+// leaving out the source pixels of the transparent colour. FALSE for a
+// negative or zero size.
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                    int sourceWidth, int sourceHeight, UINT transparentColor);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 COLORREF GetPixel(HDC hdc, int x, int y);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);

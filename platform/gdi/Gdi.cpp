@@ -60,15 +60,45 @@ HandleTable<HICON, Icon>& Icons() {
     return table;
 }
 
-// After drawing: a window shows what was drawn into it.
-void Drew(HDC hdc) {
-    if (HWND hwnd = WindowOf(hdc))
-        if (win::Window* window = win::FindWindow(hwnd)) win::SurfaceChanged(*window);
+// After drawing into the rectangle at (x, y) of the target: a window shows
+// what was drawn into it.
+void Drew(HDC hdc, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) {
+    const HWND hwnd = WindowOf(hdc);
+    win::Window* window = win::FindWindow(hwnd);
+    const Surface* target = TargetOf(hdc);
+    if (!window || !target) return;
+    auto clip = [](std::int64_t value, int size) { return LONG(std::clamp<std::int64_t>(value, 0, size)); };
+    win::SurfaceChanged(*window, {clip(x, target->width()), clip(y, target->height()),
+                                  clip(x + width, target->width()), clip(y + height, target->height())});
+}
+
+// The offsets [first, last) of a run of `count` pixels, written from `to` on
+// in a target of toSize pixels and read from `from` on in a source of
+// fromSize, for which both positions lie inside; first == last if none do.
+struct Run {
+    int first, last;
+};
+Run Overlap(int to, int from, int count, int toSize, int fromSize) {
+    const std::int64_t first = std::max({std::int64_t(0), -std::int64_t(to), -std::int64_t(from)});
+    const std::int64_t last =
+        std::min({std::int64_t(count), std::int64_t(toSize) - to, std::int64_t(fromSize) - from});
+    return {int(first), int(std::max(first, last))};
 }
 
 Pixel FromColorRef(COLORREF c) { return MakePixel(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 }  // namespace
+
+HBITMAP AddBitmap(Surface surface) {
+    auto bitmap = std::make_unique<BitmapObject>();
+    bitmap->surface = std::move(surface);
+    return Bitmaps().add(std::move(bitmap));
+}
+
+const Surface* FindBitmap(HBITMAP bitmap) {
+    const BitmapObject* object = Bitmaps().find(bitmap);
+    return object ? &object->surface : nullptr;
+}
 
 Surface DecodeIconImage(const win::IconImage& image) {
     Surface surface(image.size, image.size, 0);
@@ -129,7 +159,7 @@ HWND WindowOf(HDC hdc) {
 void Fill(HDC hdc, Pixel colour) {
     if (Surface* target = TargetOf(hdc)) {
         target->fill(colour);
-        Drew(hdc);
+        Drew(hdc, 0, 0, target->width(), target->height());
     }
 }
 
@@ -226,16 +256,42 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
     // Copying within one surface must read the old pixels.
     const Surface copy = to == from ? *from : Surface();
     const Surface& read = to == from ? copy : *from;
-    for (int row = 0; row < height; ++row) {
-        const int toY = y + row, fromY = sourceY + row;
-        if (toY < 0 || toY >= to->height() || fromY < 0 || fromY >= read.height()) continue;
-        for (int column = 0; column < width; ++column) {
-            const int toX = x + column, fromX = sourceX + column;
-            if (toX < 0 || toX >= to->width() || fromX < 0 || fromX >= read.width()) continue;
-            to->setPixel(toX, toY, read.pixel(fromX, fromY) | 0xFF000000u);
+    const Run columns = Overlap(x, sourceX, width, to->width(), read.width());
+    const Run rows = Overlap(y, sourceY, height, to->height(), read.height());
+    for (int row = rows.first; row < rows.last; ++row)
+        for (int column = columns.first; column < columns.last; ++column)
+            to->setPixel(x + column, y + row, read.pixel(sourceX + column, sourceY + row) | 0xFF000000u);
+    Drew(dest, std::int64_t(x) + columns.first, std::int64_t(y) + rows.first, columns.last - columns.first,
+         rows.last - rows.first);
+    return TRUE;
+}
+
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                    int sourceWidth, int sourceHeight, UINT transparentColor) {
+    Surface* to = TargetOf(dest);
+    const Surface* from = TargetOf(source);
+    if (!to || !from || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return FALSE;
+    const Surface copy = to == from ? *from : Surface();
+    const Surface& read = to == from ? copy : *from;
+    const Pixel transparent = FromColorRef(transparentColor) & 0x00FFFFFFu;
+    // Each destination pixel takes the source pixel its position scales to.
+    auto sourceOf = [](int offset, int start, int sourceSize, int size) {
+        return std::int64_t(start) + std::int64_t(offset) * sourceSize / size;
+    };
+    const Run columns = Overlap(x, 0, width, to->width(), width);
+    const Run rows = Overlap(y, 0, height, to->height(), height);
+    for (int row = rows.first; row < rows.last; ++row) {
+        const std::int64_t fromY = sourceOf(row, sourceY, sourceHeight, height);
+        if (fromY < 0 || fromY >= read.height()) continue;
+        for (int column = columns.first; column < columns.last; ++column) {
+            const std::int64_t fromX = sourceOf(column, sourceX, sourceWidth, width);
+            if (fromX < 0 || fromX >= read.width()) continue;
+            const Pixel p = read.pixel(int(fromX), int(fromY));
+            if ((p & 0x00FFFFFFu) != transparent) to->setPixel(x + column, y + row, p | 0xFF000000u);
         }
     }
-    Drew(dest);
+    Drew(dest, std::int64_t(x) + columns.first, std::int64_t(y) + rows.first, columns.last - columns.first,
+         rows.last - rows.first);
     return TRUE;
 }
 
@@ -274,7 +330,7 @@ int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, 
             target->setPixel(toX, toY, MakePixel(p[2], p[1], p[0]));
         }
     }
-    Drew(hdc);
+    Drew(hdc, destX, destY, destWidth, destHeight);
     return sourceHeight;
 }
 
@@ -283,7 +339,7 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
     const Icon* image = FindIcon(icon);
     if (!target || !image) return FALSE;
     DrawImage(*target, x, y, image->big);
-    Drew(hdc);
+    Drew(hdc, x, y, image->big.width(), image->big.height());
     return TRUE;
 }
 
@@ -298,6 +354,6 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     Surface* target = TargetOf(hdc);
     if (!target || !target->contains(x, y)) return CLR_INVALID;
     target->setPixel(x, y, FromColorRef(color));
-    Drew(hdc);
+    Drew(hdc, x, y, 1, 1);
     return color;
 }

@@ -16,6 +16,11 @@ struct Icon {
     Surface small;  // 16 × 16
 };
 
+// A new bitmap holding the surface, as LoadImage and the tests make them.
+HBITMAP AddBitmap(Surface surface);
+// The pixels of a bitmap, or nullptr for a bad handle.
+const Surface* FindBitmap(HBITMAP bitmap);
+
 // Icons are shared: the same resource id gives the same handle.
 HICON LoadIconResource(UINT id);
 HICON AddIcon(Icon icon);

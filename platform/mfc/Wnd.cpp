@@ -171,6 +171,7 @@ LRESULT CWnd::Default() { return DefWindowProc(current_.message, current_.wParam
 void CWnd::OnPaint() { DefWindowProc(WM_PAINT, 0, 0); }
 void CWnd::OnSysCommand(UINT command, LPARAM lParam) { DefWindowProc(WM_SYSCOMMAND, command, lParam); }
 void CWnd::OnTimer(UINT id) { DefWindowProc(WM_TIMER, id, 0); }
+void CWnd::OnDestroy() { DefWindowProc(WM_DESTROY, 0, 0); }
 HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(DefWindowProc(WM_QUERYDRAGICON, 0, 0)); }
 
 void CWnd::HandleMessagesOf(HWND hwnd) {

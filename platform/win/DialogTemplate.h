@@ -2,6 +2,7 @@
 // (templates, strings, icons), registered by the program at start.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -71,10 +72,17 @@ struct IconResource {
     IconImage small;  // 16 × 16
 };
 
+// A bitmap resource: the bytes of a bitmap file.
+struct BitmapResource {
+    UINT id;
+    std::span<const std::uint8_t> file;
+};
+
 struct ResourceModule {
     std::span<const DialogTemplate> dialogs;
     std::span<const StringResource> strings;
     std::span<const IconResource> icons;
+    std::span<const BitmapResource> bitmaps = {};
 };
 
 // The program's resources. A program (or test) installs them once before
@@ -83,5 +91,6 @@ void UseResources(const ResourceModule& module);
 const DialogTemplate* FindDialogTemplate(int id);
 const StringResource* FindString(UINT id);
 const IconResource* FindIcon(UINT id);
+const BitmapResource* FindBitmap(UINT id);
 
 }  // namespace platform::win

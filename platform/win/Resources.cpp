@@ -32,6 +32,8 @@ const StringResource* FindString(UINT id) { return Installed() ? FindById(Instal
 
 const IconResource* FindIcon(UINT id) { return Installed() ? FindById(Installed()->icons, id) : nullptr; }
 
+const BitmapResource* FindBitmap(UINT id) { return Installed() ? FindById(Installed()->bitmaps, id) : nullptr; }
+
 }  // namespace platform::win
 
 int LoadString(HINSTANCE, UINT id, LPSTR buffer, int maxCount) {
@@ -45,3 +47,10 @@ int LoadString(HINSTANCE, UINT id, LPSTR buffer, int maxCount) {
 }
 
 HICON LoadIcon(HINSTANCE, UINT id) { return platform::gdi::LoadIconResource(id); }
+
+HINSTANCE GetModuleHandle(LPCSTR moduleName) {
+    // Any non-null value names the program: nothing reads through it.
+    static const int programModule = 0;
+    if (moduleName) return nullptr;
+    return reinterpret_cast<HINSTANCE>(const_cast<int*>(&programModule));
+}

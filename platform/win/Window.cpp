@@ -169,7 +169,12 @@ gdi::Surface& SurfaceOf(Window& window) {
     return *window.surface;
 }
 
-void SurfaceChanged(Window& window) {
+void SurfaceChanged(Window& window, const RECT& area) {
+    if (area.left >= area.right || area.top >= area.bottom) return;
+    RECT& drawn = window.drawnArea;
+    drawn = window.drawn ? RECT{std::min(drawn.left, area.left), std::min(drawn.top, area.top),
+                                std::max(drawn.right, area.right), std::max(drawn.bottom, area.bottom)}
+                         : area;
     window.drawn = true;
     Notify(window.handle, screen::Change::Surface);
 }

@@ -74,9 +74,11 @@ struct Window {
     int listSelection = LB_ERR;
 
     // What GDI drew into this window. Created on the first window DC;
-    // `drawn` says whether anything was drawn there yet.
+    // `drawn` says whether anything was drawn there yet, `drawnArea` where
+    // (the smallest rectangle of the surface that holds every drawing).
     std::unique_ptr<gdi::Surface> surface;
     bool drawn = false;
+    RECT drawnArea{};
 
     int width() const { return rect.right - rect.left; }
     int height() const { return rect.bottom - rect.top; }
@@ -115,8 +117,8 @@ HWND CreateDialogFromTemplate(const DialogTemplate& dialogTemplate, HWND owner, 
 
 // The surface of a window, created at its client size on first use.
 gdi::Surface& SurfaceOf(Window& window);
-// Something drew into the window's surface.
-void SurfaceChanged(Window& window);
+// Something drew into this area of the window's surface.
+void SurfaceChanged(Window& window, const RECT& area);
 
 // Tells the screen, if there is one, that a window changed.
 void Notify(HWND hwnd, screen::Change change);

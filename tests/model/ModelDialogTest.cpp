@@ -309,4 +309,18 @@ TEST_F(ModelDialog, TheAboutAndPreviewButtonsOpenTheirDialogsAndComeBack) {
     });
 }
 
+TEST_F(ModelDialog, TheKinestripEditorButtonOpensTheEditorAndClosingItComesBack) {
+    Run([&](User& user) {
+        const HWND main = user.dialog();
+        user.type(IDC_MODEL_FOLDER, folder);
+        user.click(IDC_KINESTRIP_EDITOR);
+        EXPECT_NE(user.dialog(), main);
+        EXPECT_EQ(user.caption(), "Kinestrip Creator");
+        user.click(IDCANCEL);  // "&Close"
+        EXPECT_EQ(user.dialog(), main);
+        EXPECT_EQ(user.text(IDC_MODEL_FOLDER), folder);
+        user.closeBox();
+    });
+}
+
 }  // namespace

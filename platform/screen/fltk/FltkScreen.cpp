@@ -53,6 +53,25 @@ void DrawSurface(const gdi::Surface& surface, int x, int y) {
     fl_draw_image(bytes.data(), x, y, surface.width(), surface.height(), 3);
 }
 
+// Only the part of a control's surface that the program drew into, so the
+// control shows around it; the rest of the surface was never painted.
+void DrawDrawnArea(const Window& control) {
+    const gdi::Surface& surface = *control.surface;
+    const int left = std::max(int(control.drawnArea.left), 0), top = std::max(int(control.drawnArea.top), 0);
+    const int right = std::min(int(control.drawnArea.right), surface.width());
+    const int bottom = std::min(int(control.drawnArea.bottom), surface.height());
+    if (left >= right || top >= bottom) return;
+    std::vector<unsigned char> bytes;
+    bytes.reserve(std::size_t(right - left) * std::size_t(bottom - top) * 3);
+    for (int y = top; y < bottom; ++y)
+        for (const gdi::Pixel p : surface.row(y).subspan(std::size_t(left), std::size_t(right - left))) {
+            bytes.push_back(gdi::Red(p));
+            bytes.push_back(gdi::Green(p));
+            bytes.push_back(gdi::Blue(p));
+        }
+    fl_draw_image(bytes.data(), control.rect.left + left, control.rect.top + top, right - left, bottom - top, 3);
+}
+
 // An image that owns its pixels.
 class OwnedImage {
 public:
@@ -181,8 +200,7 @@ public:
         // What the program drew into a control lies over the control.
         for (HWND child : model->children) {
             const Window* control = FindWindow(child);
-            if (control && control->visible && control->drawn && control->surface)
-                DrawSurface(*control->surface, control->rect.left, control->rect.top);
+            if (control && control->visible && control->drawn && control->surface) DrawDrawnArea(*control);
         }
     }
 

@@ -1,0 +1,210 @@
+#include "editor/KSCreator.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/AboutKS.h"
+#include "app/FileSelection.h"
+#include "editor/BitmapPicture.h"
+#include "kinestrip/Converter.h"
+#include "res/Resources.h"
+
+std::int32_t g_PreviewIndex = 0;
+bool g_PreviewRunning = false;
+
+namespace {
+
+// Whole texts: a long path cut short would name another file.
+std::string TextOf(const CEdit& edit) {
+    CString text;
+    edit.GetWindowText(text);
+    return text.str();
+}
+
+std::string EntryOf(const CListBox& list, int index) {
+    CString text;
+    list.GetText(index, text);
+    return text.str();
+}
+
+// Whether the file can be opened for reading. A folder cannot, as on the
+// desktop, although the C library here opens one.
+bool CanOpenForReading(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) return false;
+    struct stat status {};
+    const bool isFolder = fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
+    std::fclose(file);
+    return !isFolder;
+}
+
+// The converter's words for the output name the file first; the message
+// names it already.
+std::string WithoutOutputPath(const std::string& reason, const std::string& output) {
+    for (const std::string& prefix : {"cannot write " + output + ": ", output + " is ", output + ": "})
+        if (reason.starts_with(prefix)) return reason.substr(prefix.size());
+    if (const auto at = reason.find(output); at != std::string::npos)
+        return reason.substr(0, at) + "it" + reason.substr(at + output.size());
+    return reason;
+}
+
+std::string DescribeFailure(const StripReport& report, const std::string& output) {
+    std::string text;
+    if (!report.refused.empty()) {
+        text = "Cannot convert these files:";
+        for (const FrameResult& entry : report.refused) text += "\n" + entry.path + ": " + entry.reason;
+    }
+    if (report.outputStatus != FrameStatus::Written) {
+        if (!text.empty()) text += "\n";
+        text += "Cannot write " + output + ": " + WithoutOutputPath(report.outputReason, output);
+    }
+    return text;
+}
+
+}  // namespace
+
+CKSCreator::CKSCreator(CWnd* pParent) : CDialog(IDD_KSCREATOR, pParent) {}
+
+CKSCreator::~CKSCreator() = default;
+
+void CKSCreator::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_PREVIEW, m_PreviewButton);
+    DDX_Control(pDX, IDC_PICTURE_FRAME, m_PictureFrame);
+    DDX_Control(pDX, IDC_FILE_LIST, m_FileList);
+    DDX_Control(pDX, IDC_PICTURE_PATH, m_PicturePath);
+    DDX_Control(pDX, IDC_OUTPUT_PATH, m_OutputPath);
+    DDX_Text(pDX, IDC_OUTPUT_PATH, m_OutputText);
+}
+
+BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
+    ON_BN_CLICKED(IDC_SELECT_OUTPUT, OnSelectOutput)
+    ON_BN_CLICKED(IDC_SELECT_PICTURE, OnSelectPicture)
+    ON_BN_CLICKED(IDC_ADD, OnAdd)
+    ON_LBN_SELCHANGE(IDC_FILE_LIST, OnSelchangeFileList)
+    ON_BN_CLICKED(IDC_MAKE, OnMake)
+    ON_BN_CLICKED(IDC_ABOUT, OnAbout)
+    ON_BN_CLICKED(IDC_REMOVE, OnRemove)
+    ON_BN_CLICKED(IDC_PREVIEW, OnPreview)
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
+        const HWND focus = ::GetFocus();
+        for (const CWnd* control : {static_cast<const CWnd*>(&m_PicturePath), static_cast<const CWnd*>(&m_OutputPath),
+                                    static_cast<const CWnd*>(&m_FileList)})
+            if (focus == control->m_hWnd) return TRUE;
+    }
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CKSCreator::OnSelectOutput() {
+    SelectFileInto(*this, m_OutputPath, FileDialogKind::Save, {"Kinestrip Files *.ks", "*.ks", "Any Files", "*.*"});
+}
+
+void CKSCreator::OnSelectPicture() {
+    SelectFileInto(*this, m_PicturePath, FileDialogKind::Open, {"Bitmap Files", "*.bmp", "Any Files", "*.*"});
+}
+
+void CKSCreator::OnAdd() {
+    const std::string path = TextOf(m_PicturePath);
+    if (path.empty()) {
+        MessageBox("Cannot find filename", "Error", MB_OK | MB_ICONERROR);
+        return;
+    }
+    // Only whether the file opens is asked here; Make checks the content.
+    if (!CanOpenForReading(path)) {
+        MessageBox("This is not .bmp file!", "Error", MB_OK | MB_ICONERROR);
+        return;
+    }
+    m_FileList.AddString(path.c_str());
+}
+
+void CKSCreator::OnRemove() {
+    // The animation passes over one entry more; its next step wraps the index.
+    ++g_PreviewIndex;
+    const int selected = m_FileList.GetCurSel();
+    if (selected != LB_ERR) m_FileList.DeleteString(UINT(selected));
+}
+
+void CKSCreator::OnMake() {
+    const std::string output = TextOf(m_OutputPath);
+    if (output.empty()) {
+        MessageBox("Cannot find output filename", "Error", MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (m_FileList.GetCount() == 0) {
+        MessageBox("The file list is empty", "Error", MB_OK | MB_ICONERROR);
+        return;
+    }
+    std::vector<std::string> entries;
+    for (int i = 0; i < m_FileList.GetCount(); ++i) entries.push_back(EntryOf(m_FileList, i));
+    const StripReport report = MakeKinestrip(output, entries);
+    if (report.Succeeded())
+        MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION);
+    else
+        MessageBox(DescribeFailure(report, output).c_str(), "Error", MB_OK | MB_ICONERROR);
+}
+
+void CKSCreator::OnAbout() {
+    CAboutKS dlgAbout(nullptr);
+    dlgAbout.DoModal();
+}
+
+void CKSCreator::ShowPicture(const char* path) {
+    CBitmapPicture picture;
+    picture.LoadFromFile(path, IMAGE_BITMAP);
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
+    RECT frame;
+    m_PictureFrame.GetWindowRect(&frame);
+    const LONG frameWidth = frame.right - frame.left;
+    const LONG frameHeight = frame.bottom - frame.top;
+    // Each half on its own, truncated toward zero: 332 and 101 give 166 - 50.
+    const int x = frameWidth / 2 - info.biWidth / 2;
+    const int y = frameHeight / 2 - info.biHeight / 2;
+    picture.Draw(m_PictureFrame.m_hWnd, x, y, 4000, 4000);
+}
+
+void CKSCreator::OnSelchangeFileList() {
+    const int selected = m_FileList.GetCurSel();
+    if (selected == LB_ERR) return;
+    ShowPicture(EntryOf(m_FileList, selected).c_str());
+}
+
+void CKSCreator::OnPreview() {
+    if (!g_PreviewRunning) {
+        SetTimer(kPreviewTimer, kPreviewIntervalMs, nullptr);
+        m_PreviewButton.SetWindowText("Stop Preview");
+        g_PreviewRunning = true;
+    } else {
+        KillTimer(kPreviewTimer);
+        m_PreviewButton.SetWindowText("Preview");
+        g_PreviewRunning = false;
+    }
+}
+
+void CKSCreator::OnTimer(UINT nIDEvent) {
+    ++g_PreviewIndex;
+    if (g_PreviewIndex >= m_FileList.GetCount()) g_PreviewIndex = 0;
+    // An empty list has no entry to show, also at index 0.
+    if (g_PreviewIndex < m_FileList.GetCount()) {
+        m_FileList.SetCurSel(g_PreviewIndex);
+        ShowPicture(EntryOf(m_FileList, g_PreviewIndex).c_str());
+    }
+    CDialog::OnTimer(nIDEvent);
+}
+
+void CKSCreator::OnDestroy() {
+    if (g_PreviewRunning) {
+        KillTimer(kPreviewTimer);
+        g_PreviewRunning = false;
+    }
+    CDialog::OnDestroy();
+}

@@ -1,0 +1,53 @@
+// The kinestrip editor: an ordered list of bitmap files, the kinestrip file
+// Make writes from it, the selected bitmap shown in the "Picture :" frame,
+// and the list played as an animation.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/mfc.h"
+
+// The entry the animation showed last, and whether it runs. Program-wide:
+// they outlive every editor, so a later one goes on from where an earlier one
+// stood.
+extern std::int32_t g_PreviewIndex;
+extern bool g_PreviewRunning;
+
+// The animation's timer on the editor's window.
+inline constexpr UINT_PTR kPreviewTimer = 650;
+inline constexpr UINT kPreviewIntervalMs = 100;
+
+class CKSCreator : public CDialog {
+public:
+    explicit CKSCreator(CWnd* pParent = nullptr);
+    ~CKSCreator() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    // Enter in an edit or in the list would end the editor and lose the list.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    void OnSelectOutput();
+    void OnSelectPicture();
+    void OnAdd();
+    void OnSelchangeFileList();
+    void OnMake();
+    void OnAbout();
+    void OnRemove();
+    void OnPreview();
+    void OnTimer(UINT nIDEvent);
+    // The animation ends with the window, however it closes.
+    void OnDestroy();
+
+    // Draws the bitmap of an entry centred in the picture frame.
+    void ShowPicture(const char* path);
+
+    CButton m_PreviewButton;
+    CButton m_PictureFrame;
+    CListBox m_FileList;
+    CEdit m_PicturePath;
+    CEdit m_OutputPath;
+    CString m_OutputText;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,85 @@
+// The image loader: bitmap files and bitmap resources, decoded by the one
+// bitmap reader the converter uses too.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bmp/BitmapFile.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/win/DialogTemplate.h"
+
+namespace {
+
+using platform::gdi::MakePixel;
+using platform::gdi::Surface;
+
+// A decoded frame (rows of red, green, blue in the file's order) as a
+// surface, top row first.
+Surface SurfaceOf(const bmp::Bitmap& bitmap) {
+    const bmp::Layout& layout = bitmap.layout;
+    const int width = layout.width, rows = layout.rows();
+    const std::uint64_t rowBytes = bmp::FrameRowBytes(width);
+    Surface surface(width, rows);
+    for (int y = 0; y < rows; ++y) {
+        const int stored = layout.topDown() ? y : rows - 1 - y;
+        const std::uint8_t* line = bitmap.frame.data() + std::uint64_t(stored) * rowBytes;
+        for (int x = 0; x < width; ++x, line += 3) surface.setPixel(x, y, MakePixel(line[0], line[1], line[2]));
+    }
+    return surface;
+}
+
+std::optional<bmp::Bitmap> DecodeResource(std::span<const std::uint8_t> file) {
+    bmp::Problem problem;
+    std::optional<bmp::Layout> layout =
+        bmp::ParseHeaders(file.first(std::min(file.size(), bmp::kHeaderWindow)), file.size(), problem);
+    if (!layout) return std::nullopt;
+    // ParseHeaders keeps the block inside the file.
+    std::optional<std::vector<std::uint8_t>> frame =
+        bmp::DecodeFrame(*layout, file.subspan(layout->pixelOffset, layout->blockSize), problem);
+    if (!frame) return std::nullopt;
+    return bmp::Bitmap{std::move(*layout), std::move(*frame)};
+}
+
+// Nearest-neighbour scaling, as a stretched load draws it.
+Surface Scaled(const Surface& image, int width, int height) {
+    Surface scaled(width, height);
+    for (int y = 0; y < height; ++y) {
+        const int fromY = int(std::int64_t(y) * image.height() / height);
+        for (int x = 0; x < width; ++x)
+            scaled.setPixel(x, y, image.pixel(int(std::int64_t(x) * image.width() / width), fromY));
+    }
+    return scaled;
+}
+
+// The largest stretched image: a scaled load cannot ask for more memory
+// than the largest bitmap the reader accepts.
+constexpr std::int64_t kMaxScaledPixels = std::int64_t(bmp::kMaxDimension) * 8192;
+
+}  // namespace
+
+HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags) {
+    if (type != IMAGE_BITMAP || !name || width < 0 || height < 0) return nullptr;
+    std::optional<bmp::Bitmap> bitmap;
+    if (flags & LR_LOADFROMFILE) {
+        bmp::Problem problem;
+        bitmap = bmp::ReadBitmapFile(name, problem);
+    } else {
+        // Resources live in the program's module only, under numeric ids.
+        if (!instance || instance != GetModuleHandle(nullptr) || !IS_INTRESOURCE(name)) return nullptr;
+        const auto* resource = platform::win::FindBitmap(UINT(reinterpret_cast<UINT_PTR>(name)));
+        if (!resource) return nullptr;
+        bitmap = DecodeResource(resource->file);
+    }
+    if (!bitmap) return nullptr;
+    Surface surface = SurfaceOf(*bitmap);
+    const int wantedWidth = width ? width : surface.width();
+    const int wantedHeight = height ? height : surface.height();
+    if (wantedWidth != surface.width() || wantedHeight != surface.height()) {
+        if (std::int64_t(wantedWidth) * wantedHeight > kMaxScaledPixels) return nullptr;
+        surface = Scaled(surface, wantedWidth, wantedHeight);
+    }
+    return platform::gdi::AddBitmap(std::move(surface));
+}

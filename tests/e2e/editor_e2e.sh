@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The kinestrip editor in the real program on a virtual X display: opened
+# from the main window, three bitmaps added by typing their paths, "&Make"
+# writing a three-frame kinestrip file ("Created!" in a box titled
+# "Message"), the preview animating the "Picture :" frame (two screenshots a
+# few ticks apart differ there), stopped (the frame then stands still), and
+# "&Close" going back to the main window. Every wait is bounded.
+#   editor_e2e.sh VELMORA ARTIFACT_DIR
+set -euo pipefail
+velmora=$1
+artifacts=$2
+for tool in xvfb-run xdotool import convert python3; do
+  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+done
+mkdir -p "$artifacts"
+
+if [ -z "${E2E_ON_DISPLAY:-}" ]; then
+  E2E_ON_DISPLAY=1 exec xvfb-run -a --server-args="-screen 0 1024x768x24" "$0" "$@"
+fi
+
+fail() { echo "e2e: $*" >&2; exit 1; }
+
+wait_for_window() {
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_until_gone() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Three 64 × 48 bitmaps of one colour each: red, green, blue.
+python3 - "$work" <<'PYTHON'
+import struct, sys
+for name, (r, g, b) in (("red", (220, 30, 30)), ("green", (30, 200, 40)), ("blue", (40, 50, 230))):
+    rows = bytes([b, g, r]) * 64 * 48
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, 64, 48, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    with open(f"{sys.argv[1]}/{name}.bmp", "wb") as f:
+        f.write(header + info + rows)
+PYTHON
+
+"$velmora" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+main=$(wait_for_window Velmora) || fail "the main window did not appear"
+sleep 0.3
+
+# Pixel centres from the templates' dialog units (x × 6/4, y × 13/8).
+click_in "$main" 128 98  # "&Kinestrip Editor" (13, 54, 146, 14)
+editor=$(wait_for_window "Kinestrip Creator") || fail "the editor did not open"
+sleep 0.3
+
+type_into() {  # replaces the text of the edit whose centre is at (x, y)
+  click_in "$editor" "$1" "$2"
+  sleep 0.1
+  xdotool key ctrl+a
+  xdotool type --delay 2 "$3"
+}
+
+for colour in red green blue; do
+  type_into 162 287 "$work/$colour.bmp"  # picture edit 1023 (69, 170, 79, 14)
+  click_in "$editor" 60 287              # "&Add" (14, 170, 53, 14)
+  sleep 0.1
+done
+type_into 384 282 "$work/strip.ks"       # output edit 1001 (226, 167, 60, 14)
+click_in "$editor" 423 313               # "&Make" (250, 186, 64, 14)
+box=$(wait_for_window "Message") || fail "Make did not report success"
+import -window "$box" "$artifacts/editor-created.png"
+xdotool windowfocus --sync "$box" key Return
+wait_until_gone "Message" || fail "the message box did not close"
+
+# Three records of {64, 48, 1, 24, 1, 9216} and 9216 bytes of red, green, blue.
+python3 - "$work/strip.ks" <<'PYTHON' || fail "strip.ks does not hold the three frames"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+colours = [(220, 30, 30), (30, 200, 40), (40, 50, 230)]
+assert len(data) == 3 * (24 + 9216), len(data)
+for i, colour in enumerate(colours):
+    record = data[i * 9240:(i + 1) * 9240]
+    assert struct.unpack("<6i", record[:24]) == (64, 48, 1, 24, 1, 9216), record[:24]
+    assert record[24:] == bytes(colour) * 3072, f"frame {i} pixels"
+PYTHON
+
+# The middle of the "Picture :" frame (99, 3, 222, 147): where each bitmap lies.
+centre_colour() {
+  import -window "$editor" "$1"
+  convert "$1" -format '%[pixel:p{314,123}]' info:
+}
+
+xdotool windowfocus --sync "$editor"
+click_in "$editor" 325 313  # "&Preview" (187, 186, 60, 14)
+sleep 0.35
+first=$(centre_colour "$artifacts/editor-preview-1.png")
+second=$first
+for _ in $(seq 20); do
+  sleep 0.1
+  second=$(centre_colour "$artifacts/editor-preview-2.png")
+  [ "$second" != "$first" ] && break
+done
+[ "$second" != "$first" ] || fail "the preview did not change the frame ($first)"
+for shown in "$first" "$second"; do
+  case "$shown" in
+    "srgb(220,30,30)" | "srgb(30,200,40)" | "srgb(40,50,230)") ;;
+    *) fail "the frame shows $shown, not one of the bitmaps" ;;
+  esac
+done
+
+click_in "$editor" 325 313  # "Stop Preview"
+sleep 0.3
+stopped=$(centre_colour "$artifacts/editor-stopped-1.png")
+sleep 0.4
+[ "$(centre_colour "$artifacts/editor-stopped-2.png")" = "$stopped" ] || fail "the preview did not stop"
+
+click_in "$editor" 437 347  # "&Close" (267, 207, 50, 14)
+wait_until_gone "Kinestrip Creator" || fail "the editor did not close"
+xdotool windowfocus --sync "$main"
+click_in "$main" 369 201  # "&Exit"
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end after Exit"
+wait "$pid" || fail "velmora exited with status $?"
+echo "e2e: the editor made a three-frame strip and animated it"

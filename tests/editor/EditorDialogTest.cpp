@@ -1,0 +1,689 @@
+// The kinestrip editor as the user drives it: the file list, Make, the
+// picture view and the animated preview.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/KSCreator.h"
+#include "platform/screen/headless/HeadlessScreen.h"
+#include "platform/win/MessageLoop.h"
+#include "res/Resources.h"
+#include "support/BitmapBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using platform::gdi::MakePixel;
+using platform::gdi::Pixel;
+using platform::screen::FileRequest;
+using platform::screen::HeadlessScreen;
+using platform::screen::User;
+
+// A frame record of a kinestrip file.
+struct Frame {
+    std::int32_t header[6];
+    std::vector<std::uint8_t> pixels;
+};
+
+std::vector<Frame> FramesOf(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    std::vector<Frame> frames;
+    std::size_t at = 0;
+    while (at + 24 <= bytes.size()) {
+        Frame frame;
+        std::memcpy(frame.header, bytes.data() + at, 24);
+        const auto size = std::size_t(std::uint32_t(frame.header[5]));
+        if (at + 24 + size > bytes.size()) break;
+        frame.pixels.assign(bytes.begin() + std::ptrdiff_t(at + 24), bytes.begin() + std::ptrdiff_t(at + 24 + size));
+        frames.push_back(std::move(frame));
+        at += 24 + size;
+    }
+    EXPECT_EQ(at, bytes.size()) << path << " does not end with a whole record";
+    return frames;
+}
+
+// The frame a solid bitmap of width 4 becomes: rows of red, green, blue, no fill.
+std::vector<std::uint8_t> SolidFramePixels(int height, Pixel colour) {
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 4 * height; ++i)
+        pixels.insert(pixels.end(), {platform::gdi::Red(colour), platform::gdi::Green(colour), platform::gdi::Blue(colour)});
+    return pixels;
+}
+
+// Colours of the fixture bitmaps, one per entry; none is black or the dialog's grey.
+Pixel ColourOf(int entry) { return MakePixel(BYTE(40 + 30 * entry), 90, BYTE(220 - 20 * entry)); }
+
+// Where the picture frame shows a small centred bitmap.
+constexpr int kFrameCentreX = 166, kFrameCentreY = 119;
+
+class Editor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::win::UseResources(res::VelmoraResources());
+        // Program-wide: every test starts as a fresh program does.
+        g_PreviewIndex = 0;
+        g_PreviewRunning = false;
+    }
+
+    // A bitmap filled with one colour; width 4, so its rows need no fill.
+    std::string SolidBitmap(const std::string& name, Pixel colour, int height = 4, int width = 4) {
+        Bitmap24Spec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.pixel = [colour](int, int) {
+            return std::array<std::uint8_t, 3>{platform::gdi::Blue(colour), platform::gdi::Green(colour),
+                                               platform::gdi::Red(colour)};
+        };
+        const std::string path = dir / name;
+        WriteFileBytes(path, BuildBitmap24(spec));
+        return path;
+    }
+    // Entries A, B, C, ... of distinct colours.
+    std::vector<std::string> Bitmaps(int count) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) paths.push_back(SolidBitmap(std::string(1, char('A' + i)) + ".bmp", ColourOf(i)));
+        return paths;
+    }
+
+    // Runs an editor with the script; the script must close it.
+    void Run(std::function<void(User&)> steps) {
+        screen.script(std::move(steps));
+        CKSCreator editor(nullptr);
+        editor.DoModal();
+    }
+
+    static void Add(User& user, const std::string& path) {
+        user.type(IDC_PICTURE_PATH, path);
+        user.click(IDC_ADD);
+    }
+    static void MakeInto(User& user, const std::string& output) {
+        user.type(IDC_OUTPUT_PATH, output);
+        user.click(IDC_MAKE);
+    }
+    static std::vector<std::string> Entries(User& user) {
+        const HWND list = user.control(IDC_FILE_LIST);
+        return user.run([&] { return platform::win::FindWindow(list)->listEntries; });
+    }
+    static int Selection(User& user) {
+        const HWND list = user.control(IDC_FILE_LIST);
+        return user.run([&] { return int(SendMessage(list, LB_GETCURSEL, 0, 0)); });
+    }
+    // The colour at the middle of the picture frame, where a small bitmap lies.
+    static Pixel Shown(User& user) {
+        return user.pixels(IDC_PICTURE_FRAME).pixel(kFrameCentreX, kFrameCentreY) & 0xFFFFFFu;
+    }
+    static bool FrameDrawn(User& user) {
+        const HWND frame = user.control(IDC_PICTURE_FRAME);
+        return user.run([&] { return platform::win::FindWindow(frame)->drawn; });
+    }
+    // One animation step: the timer's 100 ms.
+    static void Step(User& user) { user.advance(kPreviewIntervalMs); }
+
+    HeadlessScreen screen;
+    TempDir dir;
+    std::string out = dir / "out.ks";
+};
+
+Pixel Opaque(Pixel p) { return p & 0xFFFFFFu; }
+
+// Add -------------------------------------------------------------------------
+
+TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameAndTakesAnyReadableFile) {
+    WriteFileBytes(dir / "notes.txt", {'n', 'o', 't', 'e', 's'});
+    struct Case {
+        std::string typed;
+        const char* refusal;  // nullptr: added
+    };
+    const Case cases[] = {
+        {"", "Cannot find filename"},
+        {dir / "missing.bmp", "This is not .bmp file!"},
+        {dir.Path().string(), "This is not .bmp file!"},
+        {dir / "notes.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Run([&](User& user) {
+            Add(user, c.typed);
+            if (c.refusal) {
+                const auto box = user.messageBox();
+                EXPECT_EQ(box.text, c.refusal);
+                EXPECT_EQ(box.caption, "Error");
+                EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
+                EXPECT_EQ(box.owner, user.dialog());
+                EXPECT_TRUE(Entries(user).empty());
+            } else {
+                EXPECT_FALSE(user.messageBoxOpen());
+                EXPECT_EQ(Entries(user), std::vector<std::string>{c.typed});
+                EXPECT_EQ(user.text(IDC_PICTURE_PATH), c.typed);  // ready to be added again
+                EXPECT_EQ(Selection(user), LB_ERR);
+            }
+            user.click(IDCANCEL);
+        });
+    }
+}
+
+// Make ------------------------------------------------------------------------
+
+TEST_F(Editor, EntriesAreWrittenInListOrderAndTheSameFileTwiceTwice) {
+    const std::string z = SolidBitmap("z.bmp", ColourOf(0), 3);
+    const std::string a = SolidBitmap("a.bmp", ColourOf(1), 3);
+    Run([&](User& user) {
+        for (const std::string& path : {z, a, z}) Add(user, path);
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{z, a, z}));
+        MakeInto(user, out);
+        const auto box = user.messageBox();
+        EXPECT_EQ(box.text, "Created!");
+        EXPECT_EQ(box.caption, "Message");
+        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONINFORMATION));
+        user.click(IDCANCEL);
+    });
+    const std::vector<Frame> frames = FramesOf(out);
+    ASSERT_EQ(frames.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::vector<std::int32_t>(frames[i].header, frames[i].header + 6),
+                  (std::vector<std::int32_t>{4, 3, 1, 24, 1, 36}));
+        EXPECT_EQ(frames[i].pixels, SolidFramePixels(3, ColourOf(i == 1 ? 1 : 0))) << "frame " << i;
+    }
+}
+
+TEST_F(Editor, MakeTwiceAppendsTheListAgain) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    const std::string typed = dir / "strip";  // used as typed: no extension added
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        MakeInto(user, typed);
+        EXPECT_EQ(user.messageBox().text, "Created!");
+        user.click(IDC_MAKE);
+        EXPECT_EQ(user.messageBox().text, "Created!");
+        user.click(IDCANCEL);
+    });
+    const std::vector<Frame> frames = FramesOf(typed);
+    ASSERT_EQ(frames.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(frames[i].pixels, SolidFramePixels(4, ColourOf(int(i % 3))));
+    EXPECT_FALSE(FileExists(typed + ".ks"));
+}
+
+TEST_F(Editor, MakeNeedsAnOutputNameAndAListAndThenCreatesNothing) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    Run([&](User& user) {
+        MakeInto(user, out);
+        auto box = user.messageBox();
+        EXPECT_EQ(box.text, "The file list is empty");
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
+
+        Add(user, paths[0]);
+        MakeInto(user, "");
+        box = user.messageBox();
+        EXPECT_EQ(box.text, "Cannot find output filename");
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
+        user.click(IDCANCEL);
+    });
+    EXPECT_FALSE(FileExists(out));
+}
+
+TEST_F(Editor, MakeNamesEveryEntryItCannotConvertAndWritesNothing) {
+    const std::vector<std::string> good = Bitmaps(2);
+    const std::string notes = dir / "notes.txt";
+    WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});
+    const std::string larger = SolidBitmap("larger.bmp", ColourOf(3), 8, 8);
+    const std::string vanishing = SolidBitmap("vanishing.bmp", ColourOf(4));
+    Run([&](User& user) {
+        Add(user, good[0]);
+        MakeInto(user, out);
+        EXPECT_EQ(user.messageBox().text, "Created!");
+        for (const std::string& path : {good[1], notes, larger, vanishing}) Add(user, path);
+        std::filesystem::remove(vanishing);  // gone after Add tested it
+        user.click(IDC_MAKE);
+        const auto box = user.messageBox();
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
+        // One line per refused entry, in list order: "path: reason".
+        std::vector<std::string> lines;
+        std::istringstream text(box.text);
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 4u) << box.text;
+        EXPECT_EQ(lines[0], "Cannot convert these files:");
+        const std::string refused[] = {notes, larger, vanishing};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_TRUE(lines[i + 1].starts_with(refused[i] + ": ")) << lines[i + 1];
+            EXPECT_GT(lines[i + 1].size(), refused[i].size() + 2) << "no reason in: " << lines[i + 1];
+        }
+        user.click(IDCANCEL);
+    });
+    ASSERT_EQ(FramesOf(out).size(), 1u);
+}
+
+TEST_F(Editor, MakeRefusesAnOutputThatIsNotAKinestrip) {
+    const std::vector<std::string> paths = Bitmaps(2);
+    const std::vector<std::uint8_t> other = {'k', 'e', 'e', 'p', ' ', 'm', 'e'};
+    WriteFileBytes(out, other);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        MakeInto(user, out);
+        const auto box = user.messageBox();
+        const std::string prefix = "Cannot write " + out + ": ";
+        EXPECT_TRUE(box.text.starts_with(prefix)) << box.text;
+        EXPECT_GT(box.text.size(), prefix.size()) << "no reason given";
+        EXPECT_EQ(box.text.find(out, prefix.size()), std::string::npos) << "the path twice: " << box.text;
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
+        user.click(IDCANCEL);
+    });
+    EXPECT_EQ(ReadFileBytes(out), other);
+}
+
+// A file size limit makes the second record's write fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(Editor, AWriteFailingPartWayCutsTheOutputBackAndSaysSo) {
+    const std::string big = SolidBitmap("big.bmp", ColourOf(0), 256, 256);
+    std::vector<std::uint8_t> before;
+    Run([&](User& user) {
+        Add(user, big);
+        MakeInto(user, out);
+        EXPECT_EQ(user.messageBox().text, "Created!");
+        before = ReadFileBytes(out);
+        Add(user, big);
+        std::string text;
+        {
+            // Room for the first record of three and a half of the second.
+            const FileSizeLimit limit(before.size() * 2 + before.size() / 2);
+            user.click(IDC_MAKE);
+            text = user.messageBox().text;
+        }
+        const std::string prefix = "Cannot write " + out + ": ";
+        EXPECT_TRUE(text.starts_with(prefix)) << text;
+        EXPECT_GT(text.size(), prefix.size());
+        user.click(IDCANCEL);
+    });
+    EXPECT_EQ(ReadFileBytes(out), before);
+}
+
+TEST_F(Editor, PathsLongerThan255CharactersAreUsedWhole) {
+    std::filesystem::path deep = dir.Path();
+    for (int i = 0; i < 6; ++i) deep /= std::string(50, char('a' + i));
+    std::filesystem::create_directories(deep);
+    const std::string bitmap = (deep / "picture.bmp").string();
+    ASSERT_GT(bitmap.size(), 300u);
+    WriteFileBytes(bitmap, ReadFileBytes(SolidBitmap("short.bmp", ColourOf(2))));
+    const std::string output = (deep / "strip.ks").string();
+    Run([&](User& user) {
+        Add(user, bitmap);
+        EXPECT_EQ(Entries(user), std::vector<std::string>{bitmap});
+        user.selectEntry(IDC_FILE_LIST, 0);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
+        MakeInto(user, output);
+        EXPECT_EQ(user.messageBox().text, "Created!");
+        user.click(IDCANCEL);
+    });
+    ASSERT_EQ(FramesOf(output).size(), 1u);
+    EXPECT_EQ(FramesOf(output)[0].pixels, SolidFramePixels(4, ColourOf(2)));
+}
+
+// Remove ----------------------------------------------------------------------
+
+TEST_F(Editor, RemoveDeletesTheSelectedEntryAndAlwaysMovesThePreviewIndex) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        user.click(IDC_REMOVE);  // nothing selected
+        EXPECT_EQ(Entries(user), paths);
+        EXPECT_EQ(g_PreviewIndex, 1);
+
+        user.selectEntry(IDC_FILE_LIST, 1);
+        const Pixel shown = Shown(user);
+        user.click(IDC_REMOVE);
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], paths[2]}));
+        EXPECT_EQ(Selection(user), LB_ERR);
+        EXPECT_EQ(g_PreviewIndex, 2);
+        EXPECT_EQ(Shown(user), shown);  // the frame keeps its picture
+        user.click(IDCANCEL);
+    });
+}
+
+// Picture view ----------------------------------------------------------------
+
+struct Placement {
+    int width, height;  // of the bitmap; a negative height is stored top-down
+    int x, y;           // where its top-left corner lands in the frame
+    friend void PrintTo(const Placement& p, std::ostream* out) { *out << p.width << " x " << p.height; }
+};
+
+class Centring : public Editor, public ::testing::WithParamInterface<Placement> {};
+
+// The frame's pixels are the bitmap's at the computed position; the rest
+// keeps the dialog's grey.
+TEST_P(Centring, DrawsTheBitmapAtHalfTheFrameLessHalfTheBitmap) {
+    const Placement& p = GetParam();
+    Bitmap24Spec spec;
+    spec.width = p.width;
+    spec.height = p.height;
+    const int rows = std::abs(p.height);
+    // Pixel colour from its position in the picture, top row first.
+    spec.pixel = [&](int x, int row) {
+        const int y = p.height < 0 ? row : rows - 1 - row;
+        return std::array<std::uint8_t, 3>{std::uint8_t(x), std::uint8_t(y), 77};
+    };
+    const std::string path = dir / "picture.bmp";
+    WriteFileBytes(path, BuildBitmap24(spec));
+    Run([&](User& user) {
+        const HWND frame = user.control(IDC_PICTURE_FRAME);
+        const RECT rect = user.run([&] {
+            RECT r;
+            GetWindowRect(frame, &r);
+            return r;
+        });
+        ASSERT_EQ(rect.right - rect.left, 333);
+        ASSERT_EQ(rect.bottom - rect.top, 238);
+        Add(user, path);
+        user.selectEntry(IDC_FILE_LIST, 0);
+        const platform::gdi::Surface pixels = user.pixels(IDC_PICTURE_FRAME);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const int px = x - p.x, py = y - p.y;
+                const bool inside = px >= 0 && py >= 0 && px < p.width && py < rows;
+                const Pixel expected = inside ? MakePixel(77, BYTE(py), BYTE(px)) : platform::gdi::kButtonFace;
+                ASSERT_EQ(pixels.pixel(x, y), expected) << "at " << x << ", " << y;
+            }
+        user.click(IDCANCEL);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Bitmaps, Centring,
+                         ::testing::Values(Placement{100, 51, 116, 94},   // 166 - 50, 119 - 25
+                                           Placement{101, 51, 116, 94},   // each half truncated on its own
+                                           Placement{100, -51, 116, 144}, // 119 - (-25): placed lower
+                                           Placement{400, 300, -34, -31}, // larger: its middle over the frame
+                                           Placement{1, 1, 166, 119}));
+
+TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
+    const std::string notes = dir / "notes.txt";
+    WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});
+    Run([&](User& user) {
+        Add(user, notes);
+        user.selectEntry(IDC_FILE_LIST, 0);
+        EXPECT_FALSE(FrameDrawn(user));
+        // A selection change the list reports with nothing selected.
+        const HWND dialog = user.dialog();
+        const HWND list = user.control(IDC_FILE_LIST);
+        user.run([&] {
+            SendMessage(list, LB_SETCURSEL, WPARAM(-1), 0);
+            SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_FILE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        });
+        EXPECT_FALSE(FrameDrawn(user));
+        EXPECT_FALSE(user.messageBoxOpen());
+        user.click(IDCANCEL);
+    });
+}
+
+// Preview ---------------------------------------------------------------------
+
+TEST_F(Editor, TheFirstStepShowsEntryOneAndTheStepsGoRound) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        EXPECT_EQ(user.text(IDC_PREVIEW), "&Preview");
+        user.click(IDC_PREVIEW);
+        EXPECT_EQ(user.text(IDC_PREVIEW), "Stop Preview");
+        EXPECT_TRUE(g_PreviewRunning);
+        EXPECT_FALSE(FrameDrawn(user));  // nothing until the first tick
+        for (int expected : {1, 2, 0, 1}) {
+            Step(user);
+            EXPECT_EQ(g_PreviewIndex, expected);
+            EXPECT_EQ(Selection(user), expected);
+            EXPECT_EQ(Shown(user), Opaque(ColourOf(expected)));
+        }
+        user.click(IDC_PREVIEW);
+        EXPECT_EQ(user.text(IDC_PREVIEW), "Preview");
+        EXPECT_FALSE(g_PreviewRunning);
+        user.advance(1000);
+        EXPECT_EQ(g_PreviewIndex, 1);
+        user.click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, ASelectionByHandShowsAtOnceAndLeavesTheAnimationsPlace) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        user.click(IDC_PREVIEW);
+        Step(user);
+        ASSERT_EQ(g_PreviewIndex, 1);
+        user.selectEntry(IDC_FILE_LIST, 0);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
+        EXPECT_EQ(g_PreviewIndex, 1);
+        Step(user);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
+        user.click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, RemoveWhileRunningPassesOverEntries) {
+    const std::vector<std::string> paths = Bitmaps(5);  // A to E
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        user.click(IDC_PREVIEW);
+        for (int i = 0; i < 5; ++i) Step(user);
+        ASSERT_EQ(g_PreviewIndex, 0);
+        ASSERT_EQ(Selection(user), 0);  // A, selected by the step
+        user.click(IDC_REMOVE);
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[1], paths[2], paths[3], paths[4]}));
+        EXPECT_EQ(g_PreviewIndex, 1);
+        Step(user);
+        EXPECT_EQ(Selection(user), 2);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(3)));  // D
+        user.click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, TheCountIsReadAgainAtEveryStep) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        Add(user, paths[0]);
+        user.click(IDC_PREVIEW);
+        Step(user);
+        EXPECT_EQ(g_PreviewIndex, 0);  // a single entry is shown at every step
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
+        Add(user, paths[1]);
+        Step(user);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(1)));
+        Add(user, paths[2]);
+        Step(user);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
+        user.click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, APreviewOverAnEmptyListReadsAndDrawsNothing) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    Run([&](User& user) {
+        user.click(IDC_PREVIEW);
+        user.advance(500);
+        EXPECT_EQ(g_PreviewIndex, 0);
+        EXPECT_FALSE(FrameDrawn(user));
+        // Remove can empty the list while the animation runs.
+        Add(user, paths[0]);
+        user.selectEntry(IDC_FILE_LIST, 0);
+        user.click(IDC_REMOVE);
+        user.advance(500);
+        EXPECT_EQ(g_PreviewIndex, 0);
+        EXPECT_EQ(Selection(user), LB_ERR);
+        user.click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, AnEntryThatCannotBeLoadedIsPassedOverSilently) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    std::filesystem::remove(paths[1]);
+    Run([&](User& user) {
+        for (const std::string& path : {paths[0], paths[2]}) Add(user, path);
+        user.type(IDC_PICTURE_PATH, dir / "late.txt");
+        WriteFileBytes(dir / "late.txt", {'x'});
+        user.click(IDC_ADD);  // index 2: readable, not a bitmap
+        user.click(IDC_PREVIEW);
+        Step(user);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
+        Step(user);
+        EXPECT_EQ(Selection(user), 2);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));  // the frame keeps what it showed
+        EXPECT_FALSE(user.messageBoxOpen());
+        Step(user);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
+        user.click(IDCANCEL);
+    });
+}
+
+// Ending the editor -----------------------------------------------------------
+
+enum class Ending { CloseButton, Escape, CloseBox };
+void PrintTo(Ending ending, std::ostream* out) {
+    *out << (ending == Ending::CloseButton ? "close button" : ending == Ending::Escape ? "Escape" : "close box");
+}
+
+class Closing : public Editor, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(Closing, StopsARunningPreviewSoTheNextEditorStartsWithOnePress) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        user.click(IDC_PREVIEW);
+        Step(user);
+        Step(user);
+        switch (GetParam()) {
+            case Ending::CloseButton: user.click(IDCANCEL); break;
+            case Ending::Escape: user.press(VK_ESCAPE); break;
+            case Ending::CloseBox: user.closeBox(); break;
+        }
+    });
+    EXPECT_FALSE(g_PreviewRunning);
+    EXPECT_FALSE(platform::win::NextTimerDue().has_value()) << "a timer outlived the editor";
+    EXPECT_EQ(g_PreviewIndex, 2);
+
+    // The index carries over and wraps at the new list's count.
+    const std::vector<std::string> two = {paths[0], paths[1]};
+    Run([&](User& user) {
+        for (const std::string& path : two) Add(user, path);
+        EXPECT_EQ(user.text(IDC_PREVIEW), "&Preview");
+        user.click(IDC_PREVIEW);
+        EXPECT_EQ(user.text(IDC_PREVIEW), "Stop Preview");
+        Step(user);
+        EXPECT_EQ(g_PreviewIndex, 0);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
+        user.click(IDCANCEL);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Closing, ::testing::Values(Ending::CloseButton, Ending::Escape, Ending::CloseBox));
+
+TEST_F(Editor, EnterInAnEditOrTheListKeepsTheEditorAndItsList) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    Run([&](User& user) {
+        const HWND editor = user.dialog();
+        Add(user, paths[0]);
+        for (int control : {IDC_PICTURE_PATH, IDC_OUTPUT_PATH, IDC_FILE_LIST}) {
+            user.click(control);
+            ASSERT_EQ(user.focusId(), control);
+            user.press(VK_RETURN);
+            EXPECT_EQ(user.dialog(), editor) << "Enter in control " << control << " ended the editor";
+        }
+        EXPECT_EQ(Entries(user), paths);
+        // Enter on a push button presses it.
+        user.click(IDC_ABOUT);
+        EXPECT_EQ(user.caption(), "About Kinestrip editor");
+        user.click(IDOK);
+        EXPECT_EQ(user.dialog(), editor);
+        user.press(VK_RETURN);  // the focus is on "&About"
+        EXPECT_EQ(user.caption(), "About Kinestrip editor");
+        user.press(VK_ESCAPE);
+        user.click(IDCANCEL);
+    });
+}
+
+// File selection --------------------------------------------------------------
+
+struct FileChoice {
+    int button;
+    int edit;
+    bool save;
+    const char* description;
+    const char* pattern;
+    friend void PrintTo(const FileChoice& s, std::ostream* out) { *out << "button " << s.button; }
+};
+
+class Selecting : public Editor, public ::testing::WithParamInterface<FileChoice> {};
+
+TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeTextOrNothing) {
+    const FileChoice& selection = GetParam();
+    Run([&](User& user) {
+        user.type(selection.edit, "typed by hand");
+        user.click(selection.button);
+        const FileRequest request = user.fileDialog(std::nullopt);  // cancelled
+        EXPECT_EQ(user.text(selection.edit), "typed by hand");
+        EXPECT_FALSE(user.messageBoxOpen());
+        EXPECT_EQ(request.save, selection.save);
+        ASSERT_EQ(request.filters.size(), 2u);
+        EXPECT_EQ(request.filters[0], std::make_pair(std::string(selection.description), std::string(selection.pattern)));
+        EXPECT_EQ(request.filters[1], std::make_pair(std::string("Any Files"), std::string("*.*")));
+        EXPECT_EQ(request.filterIndex, 1);
+        EXPECT_EQ(request.flags, 0x1804u);
+        EXPECT_EQ(request.structSize, 76u);
+        EXPECT_EQ(request.owner, nullptr);
+        EXPECT_EQ(request.initialName, "");
+        EXPECT_EQ(request.initialFolder, "");
+        EXPECT_EQ(request.title, "");
+
+        const std::string chosen = "/frames/" + std::string(300, 'n') + ".x";
+        user.click(selection.button);
+        user.fileDialog(chosen);
+        EXPECT_EQ(user.text(selection.edit), chosen);
+        user.click(IDCANCEL);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, Selecting,
+    ::testing::Values(FileChoice{IDC_SELECT_OUTPUT, IDC_OUTPUT_PATH, true, "Kinestrip Files *.ks", "*.ks"},
+                      FileChoice{IDC_SELECT_PICTURE, IDC_PICTURE_PATH, false, "Bitmap Files", "*.bmp"}));
+
+TEST_F(Editor, AChosenPictureAndOutputAreWhatAddAndMakeUse) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    const std::string output = dir / "new name.ks";  // need not exist yet
+    Run([&](User& user) {
+        user.click(IDC_SELECT_PICTURE);
+        user.fileDialog(paths[0]);
+        user.click(IDC_ADD);
+        user.click(IDC_SELECT_OUTPUT);
+        user.fileDialog(output);
+        user.click(IDC_MAKE);
+        EXPECT_EQ(user.messageBox().text, "Created!");
+        user.click(IDCANCEL);
+    });
+    EXPECT_EQ(FramesOf(output).size(), 1u);
+}
+
+}  // namespace
