@@ -17,7 +17,7 @@ inline constexpr UINT ID_HELP = 0xE146;
 class CString {
 public:
     CString() = default;
-    CString(LPCTSTR text) : text_(text ? text : "") {}  // NOLINT: converts like the original
+    CString(LPCTSTR text) : text_(text ? text : "") {}  // NOLINT: implicit, texts pass freely
     CString(const std::string& text) : text_(text) {}   // NOLINT
 
     operator LPCTSTR() const { return text_.c_str(); }  // NOLINT

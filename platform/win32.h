@@ -331,7 +331,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
 
-// Timers fire as WM_TIMER from whichever loop runs; they die with their window.
+// Timers fire as WM_TIMER (or call the procedure) from whichever loop runs;
+// they die with their window. Returns the timer's identifier, 0 on failure;
+// a timer of no window gets a new identifier unless `id` names one of its kind.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
@@ -375,7 +377,8 @@ int GetObject(HGDIOBJ object, int size, LPVOID out);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop);
 // Draws a 24- or 32-bit BI_RGB block (bottom row first for a positive
 // height, top row first for a negative one), scaled to the destination and
-// clipped to the target. Returns the number of source rows, 0 on failure.
+// clipped to the target; no mirroring (negative sizes fail). Returns the
+// number of source rows, 0 on failure.
 int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, int sourceX, int sourceY,
                   int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop);

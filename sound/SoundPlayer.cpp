@@ -99,9 +99,12 @@ DWORD CSoundPlayer::GetLength() { return Status(MCI_STATUS_LENGTH); }
 DWORD CSoundPlayer::GetPosition() { return Status(MCI_STATUS_POSITION); }
 
 bool CSoundPlayer::StartFade(UINT timer, LONG step) {
-    KillTimer(NotifyWindow(), timer);
     m_FadeTimer = timer;
     m_FadeStep = step;
+    // A timer of no window would tick where nobody hands the ticks to FadeStep.
+    if (NotifyWindow() == nullptr)
+        return false;
+    KillTimer(NotifyWindow(), timer);
     return SetTimer(NotifyWindow(), m_FadeTimer, kFadePeriodMs, nullptr) != 0;
 }
 

@@ -44,7 +44,8 @@ public:
     DWORD GetPosition();
 
     // Starts (or restarts) a timer of the notify window, every 10 ms, whose
-    // ticks are for FadeStep. False if the timer did not start.
+    // ticks are for FadeStep. False if the timer did not start, or there is
+    // no notify window to receive its ticks.
     bool StartFade(UINT timer, LONG step);
     // One tick of the fade started with that timer; any other timer's tick
     // changes nothing. A positive step lowers both channels by the step

@@ -111,30 +111,30 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const int left = std::max(0, (ownerRect.left + ownerRect.right - width) / 2);
     const int top = std::max(0, (ownerRect.top + ownerRect.bottom - height) / 2);
 
-    WindowSpec spec(WindowClass::Dialog);
-    spec.text = title;
-    spec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    spec.rect = {left, top, left + width, top + height};
-    spec.owner = ownerWindow;
-    spec.procedure = MessageBoxProcedure;
-    const HWND box = CreateWindowRecord(std::move(spec));
+    NewWindow fields(WindowClass::Dialog);
+    fields.text = title;
+    fields.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    fields.rect = {left, top, left + width, top + height};
+    fields.owner = ownerWindow;
+    fields.procedure = MessageBoxProcedure;
+    const HWND box = CreateWindowRecord(std::move(fields));
     FindWindow(box)->messageBox = MessageBoxRequest{body, title, type, owner};
 
     if (iconType) {
-        WindowSpec icon(WindowClass::Static);
+        NewWindow icon(WindowClass::Static);
         icon.style = WS_CHILD | WS_VISIBLE | SS_ICON;
         icon.rect = {kMargin, kMargin, kMargin + 32, kMargin + 32};
         icon.parent = box;
         FindWindow(CreateWindowRecord(std::move(icon)))->image = StockIcon(iconType);
     }
-    WindowSpec label(WindowClass::Static);
+    NewWindow label(WindowClass::Static);
     label.text = body;
     label.style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
     const int textTop = kMargin + (contentHeight - textHeight) / 2;
     label.rect = {kMargin + iconSpace, textTop, kMargin + iconSpace + textWidth, textTop + textHeight};
     label.parent = box;
     CreateWindowRecord(std::move(label));
-    WindowSpec ok(WindowClass::Button);
+    NewWindow ok(WindowClass::Button);
     ok.id = IDOK;
     ok.text = "OK";
     ok.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;

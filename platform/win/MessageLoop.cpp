@@ -83,9 +83,10 @@ bool FireOneDueTimer() {
     if (due->dueMs > now) return false;
     due->dueMs = now + due->intervalMs;
     const Timer fired = *due;  // the handler may kill or reset it
+    // A timer of no window and no procedure has nobody to tell.
     if (fired.procedure)
         fired.procedure(fired.hwnd, WM_TIMER, fired.id, DWORD(now));
-    else
+    else if (fired.hwnd)
         SendMessage(fired.hwnd, WM_TIMER, fired.id, 0);
     return true;
 }
@@ -179,7 +180,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC procedure) {
-    if (!FindWindow(hwnd) || !platform::screen::HasScreen()) return 0;
+    if ((hwnd && !FindWindow(hwnd)) || !platform::screen::HasScreen()) return 0;
     const UINT interval = std::max(elapseMs, kMinimumIntervalMs);
     const std::uint64_t due = platform::screen::CurrentScreen().nowMs() + interval;
     for (Timer& timer : Timers()) {
@@ -187,6 +188,11 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC procedure) {
             timer = {hwnd, id, interval, due, procedure};
             return id;
         }
+    }
+    if (!hwnd) {
+        // A timer of no window gets an identifier of its own, as on the desktop.
+        static UINT_PTR nextThreadTimer = 0x7F00;
+        id = nextThreadTimer++;
     }
     Timers().push_back({hwnd, id, interval, due, procedure});
     return id;

@@ -116,42 +116,42 @@ void Notify(HWND hwnd, screen::Change change) {
     if (screen::HasScreen()) screen::CurrentScreen().windowChanged(hwnd, change);
 }
 
-HWND CreateWindowRecord(WindowSpec spec) {
+HWND CreateWindowRecord(NewWindow fields) {
     auto window = std::make_unique<Window>();
-    window->windowClass = spec.windowClass;
-    window->id = spec.id;
-    window->text = std::move(spec.text);
-    window->style = spec.style;
-    window->exStyle = spec.exStyle;
-    window->rect = spec.rect;
-    window->parent = spec.parent;
-    window->owner = spec.owner;
-    window->enabled = (spec.style & WS_DISABLED) == 0;
-    window->procedure = std::move(spec.procedure);
+    window->windowClass = fields.windowClass;
+    window->id = fields.id;
+    window->text = std::move(fields.text);
+    window->style = fields.style;
+    window->exStyle = fields.exStyle;
+    window->rect = fields.rect;
+    window->parent = fields.parent;
+    window->owner = fields.owner;
+    window->enabled = (fields.style & WS_DISABLED) == 0;
+    window->procedure = std::move(fields.procedure);
     Window* record = window.get();
     const HWND handle = Windows().add(std::move(window));
     record->handle = handle;
-    if (Window* parent = FindWindow(spec.parent)) {
+    if (Window* parent = FindWindow(fields.parent)) {
         parent->children.push_back(handle);
-        record->visible = (spec.style & WS_VISIBLE) != 0;
+        record->visible = (fields.style & WS_VISIBLE) != 0;
     }
     if (record->isTopLevel() && (record->style & WS_SYSMENU)) record->systemMenu = CreateSystemMenu(handle);
     return handle;
 }
 
 HWND CreateDialogFromTemplate(const DialogTemplate& dialogTemplate, HWND owner, WindowProcedure procedure) {
-    WindowSpec spec(WindowClass::Dialog);
-    spec.text = dialogTemplate.caption ? dialogTemplate.caption : "";
+    NewWindow fields(WindowClass::Dialog);
+    fields.text = dialogTemplate.caption ? dialogTemplate.caption : "";
     // Shown by whoever runs the dialog, once it is initialised.
-    spec.style = dialogTemplate.style & ~WS_VISIBLE;
-    spec.exStyle = dialogTemplate.exStyle;
-    spec.rect = DialogUnitsToPixels(dialogTemplate.x, dialogTemplate.y, dialogTemplate.width, dialogTemplate.height);
-    spec.owner = owner;
-    spec.procedure = std::move(procedure);
-    const HWND dialog = CreateWindowRecord(std::move(spec));
+    fields.style = dialogTemplate.style & ~WS_VISIBLE;
+    fields.exStyle = dialogTemplate.exStyle;
+    fields.rect = DialogUnitsToPixels(dialogTemplate.x, dialogTemplate.y, dialogTemplate.width, dialogTemplate.height);
+    fields.owner = owner;
+    fields.procedure = std::move(procedure);
+    const HWND dialog = CreateWindowRecord(std::move(fields));
     for (const ControlTemplate& control : dialogTemplate.controls) {
         const KindStyle kind = StyleOf(control.kind);
-        WindowSpec child(kind.windowClass);
+        NewWindow child(kind.windowClass);
         child.id = control.id;
         child.text = control.kind == ControlKind::Icon || !control.text ? "" : control.text;
         child.style = WS_CHILD | WS_VISIBLE | kind.style | control.styles;

@@ -97,8 +97,8 @@ Window* TopLevelOf(HWND hwnd);
 // Every top-level window, oldest first.
 std::vector<HWND> TopLevelWindows();
 
-struct WindowSpec {
-    explicit WindowSpec(WindowClass kind) : windowClass(kind) {}
+struct NewWindow {
+    explicit NewWindow(WindowClass kind) : windowClass(kind) {}
     WindowClass windowClass;
     int id = kNoId;
     std::string text;
@@ -109,7 +109,7 @@ struct WindowSpec {
     HWND owner = nullptr;
     WindowProcedure procedure;
 };
-HWND CreateWindowRecord(WindowSpec spec);
+HWND CreateWindowRecord(NewWindow fields);
 
 // Creates a hidden dialog and its controls from a template; WM_INITDIALOG is
 // the caller's to send. Returns nullptr when the template id is unknown.

@@ -2,21 +2,12 @@
 # Starts the real program on a virtual X display and drives it with xdotool:
 # the main window's size and title, "About Velmora" and the system menu
 # opening the About box, closing it, "&Exit" ending the program. Every wait
-# is bounded.
+# is bounded. Runs on a display: on_display.sh gives it one.
 #   velmora_e2e.sh VELMORA ARTIFACT_DIR
-# Missing tools fail the test: a CI without Xvfb must not pass by skipping.
 set -euo pipefail
 velmora=$1
 artifacts=$2
-for tool in xvfb-run xdotool import xwininfo; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
-done
 mkdir -p "$artifacts"
-
-if [ -z "${E2E_ON_DISPLAY:-}" ]; then
-  # Run ourselves again inside a fresh virtual display.
-  E2E_ON_DISPLAY=1 exec xvfb-run -a --server-args="-screen 0 1024x768x24" "$0" "$@"
-fi
 
 fail() { echo "e2e: $*" >&2; exit 1; }
 
@@ -86,4 +77,19 @@ done
 kill -0 "$pid" 2>/dev/null && fail "the program did not end after Exit"
 trap - EXIT
 wait "$pid" || fail "velmora exited with status $?"
-echo "e2e: main window, About box and Exit work"
+
+# Escape ends the program too.
+"$velmora" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+main=$(wait_for_window Velmora) || fail "the main window did not appear the second time"
+xdotool windowfocus --sync "$main"
+xdotool mousemove --window "$main" 3 220 key Escape
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end on Escape"
+trap - EXIT
+wait "$pid" || fail "velmora exited with status $? after Escape"
+echo "e2e: main window, About box, system menu, Exit and Escape work"

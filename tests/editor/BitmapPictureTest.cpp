@@ -42,7 +42,7 @@ Bitmap24Spec Picture(int width, int height, bool (*black)(int x, int y) = nullpt
 class BitmapPicture : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::win::WindowSpec spec(platform::win::WindowClass::Dialog);
+        platform::win::NewWindow spec(platform::win::WindowClass::Dialog);
         spec.rect = {0, 0, 120, 90};
         window = platform::win::CreateWindowRecord(std::move(spec));
         const HDC dc = GetDC(window);

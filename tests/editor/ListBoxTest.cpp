@@ -12,14 +12,14 @@
 namespace {
 
 using platform::win::WindowClass;
-using platform::win::WindowSpec;
+using platform::win::NewWindow;
 
 constexpr int kListId = 1019;
 
 class ListBox : public ::testing::Test {
 protected:
     void SetUp() override {
-        WindowSpec dialogSpec(WindowClass::Dialog);
+        NewWindow dialogSpec(WindowClass::Dialog);
         dialogSpec.style = WS_POPUP;
         dialogSpec.rect = {0, 0, 200, 200};
         dialogSpec.procedure = [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
@@ -27,7 +27,7 @@ protected:
             return 0;
         };
         dialog = platform::win::CreateWindowRecord(std::move(dialogSpec));
-        WindowSpec listSpec(WindowClass::ListBox);
+        NewWindow listSpec(WindowClass::ListBox);
         listSpec.id = kListId;
         listSpec.style = WS_CHILD | WS_VISIBLE | LBS_NOTIFY | WS_TABSTOP;
         listSpec.rect = {0, 0, 100, 100};

@@ -41,7 +41,7 @@ COLORREF FromSource(int x, int y) { return RGB(BYTE(x), BYTE(y), 100); }
 class Transfer : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::win::WindowSpec spec(platform::win::WindowClass::Dialog);
+        platform::win::NewWindow spec(platform::win::WindowClass::Dialog);
         spec.rect = {0, 0, 20, 10};
         window = platform::win::CreateWindowRecord(std::move(spec));
         dc = GetDC(window);

@@ -15,9 +15,9 @@ std::vector<std::string> calls;
 class Base : public CWnd {
 public:
     void Create() {
-        platform::win::WindowSpec spec(platform::win::WindowClass::Dialog);
-        spec.text = "before";
-        HandleMessagesOf(platform::win::CreateWindowRecord(std::move(spec)));
+        platform::win::NewWindow fields(platform::win::WindowClass::Dialog);
+        fields.text = "before";
+        HandleMessagesOf(platform::win::CreateWindowRecord(std::move(fields)));
     }
 
 protected:

@@ -307,6 +307,21 @@ TEST_F(WindowModel, AScriptThatLeavesADialogOpenFailsAndTheDialogCloses) {
     EXPECT_EQ(result, IDCANCEL);
 }
 
+TEST_F(WindowModel, ADialogWithNoScriptFailsAndCloses) {
+    INT_PTR result = 0;
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(result = TestDialog().DoModal(), "the test gave no script");
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST(Headless, AScriptThatNoDialogPlayedFails) {
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+        {
+            HeadlessScreen screen;
+            screen.script([](User&) {});
+        },
+        "no dialog ran");
+}
+
 TEST_F(WindowModel, TypedTextReachesDataExchange) {
     CString saved;
     screen.script([&](User& user) {
@@ -326,9 +341,9 @@ TEST_F(WindowModel, TypedTextReachesDataExchange) {
 }
 
 TEST(WindowText, CopiesAtMostTheBufferLessOneAndAZero) {
-    platform::win::WindowSpec spec(platform::win::WindowClass::Edit);
-    spec.text = "a text longer than the buffer";
-    const HWND edit = platform::win::CreateWindowRecord(std::move(spec));
+    platform::win::NewWindow fields(platform::win::WindowClass::Edit);
+    fields.text = "a text longer than the buffer";
+    const HWND edit = platform::win::CreateWindowRecord(std::move(fields));
     char buffer[12];
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(GetWindowText(edit, buffer, 8), 7);
@@ -338,6 +353,37 @@ TEST(WindowText, CopiesAtMostTheBufferLessOneAndAZero) {
     EXPECT_EQ(buffer[0], 'a') << "a size of 0 writes nothing";
     DestroyWindow(edit);
     EXPECT_EQ(GetWindowText(edit, buffer, 8), 0) << "a destroyed window has no text";
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<UINT_PTR> procedureTicks;
+void CountTick(HWND, UINT, UINT_PTR id, DWORD) { procedureTicks.push_back(id); }
+
+TEST_F(WindowModel, ATimerOfNoWindowGetsItsOwnIdentifierAndCallsItsProcedure) {
+    procedureTicks.clear();
+    UINT_PTR first = 0, again = 0, second = 0;
+    screen.script([&](User& user) {
+        user.run([&] {
+            first = SetTimer(nullptr, 5, 100, CountTick);
+            again = SetTimer(nullptr, first, 100, CountTick);  // resets, keeps its identifier
+            second = SetTimer(nullptr, 5, 250, CountTick);
+        });
+        user.advance(300);
+        user.run([&] {
+            KillTimer(nullptr, first);
+            KillTimer(nullptr, second);
+        });
+        user.advance(300);
+        user.press(VK_ESCAPE);
+    });
+    TestDialog().DoModal();
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(again, first);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(procedureTicks, (std::vector<UINT_PTR>{first, first, second, first}));
 }
 
 }  // namespace

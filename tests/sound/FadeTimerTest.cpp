@@ -17,7 +17,7 @@ TEST(FadeTimer, TicksEveryTenMillisecondsUntilStopped) {
     HeadlessScreen screen;
     CSoundPlayer player;
     std::vector<UINT_PTR> ticks;
-    platform::win::WindowSpec spec(platform::win::WindowClass::Dialog);
+    platform::win::NewWindow spec(platform::win::WindowClass::Dialog);
     // The window hands its ticks to the player, as a notify window would.
     spec.procedure = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message != WM_TIMER)

@@ -10,9 +10,9 @@ ReadOnlyFolder::ReadOnlyFolder(std::string path) : m_path(std::move(path)) {
         m_ready = ::chmod(m_path.c_str(), 0555) == 0;
         return;
     }
-    m_mounted = ::mount(m_path.c_str(), m_path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    m_mounted = ::mount(m_path.c_str(), m_path.c_str(), "none", MS_BIND, nullptr) == 0;
     m_ready = m_mounted &&
-              ::mount(nullptr, m_path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+              ::mount("none", m_path.c_str(), "none", MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() {

@@ -119,7 +119,6 @@ public:
         updateIcon();
     }
 
-    HWND handle() const { return hwnd_; }
 
     Fl_Widget* widgetOf(HWND control) const {
         for (int index = 0; index < children(); ++index)
@@ -276,23 +275,14 @@ private:
         widget->visible_focus((control.style & WS_TABSTOP) != 0);
     }
 
+    // Buttons read '&' as a mnemonic, as on the desktop; boxes show it as
+    // it is. '@' would start a symbol in any FLTK label.
     static void setLabel(Fl_Widget& widget, const Window& control) {
         if (control.windowClass == win::WindowClass::Edit || control.windowClass == win::WindowClass::ListBox) return;
-        if ((control.style & SS_TYPEMASK) == SS_ICON && control.windowClass == win::WindowClass::Static) return;
-        std::string text = control.text;
-        const bool mnemonic = control.windowClass == win::WindowClass::Button;
-        if (!mnemonic || (control.style & SS_NOPREFIX)) {
-            // FLTK reads '&' as a mnemonic in buttons only; plain text keeps it.
-            if (mnemonic) {
-                std::string escaped;
-                for (char c : text) escaped += c == '&' ? std::string("&&") : std::string(1, c);
-                text = escaped;
-            }
-        }
-        // '@' starts a symbol in FLTK labels.
-        std::string safe;
-        for (char c : text) safe += c == '@' ? std::string("@@") : std::string(1, c);
-        widget.copy_label(safe.c_str());
+        if (control.windowClass == win::WindowClass::Static && (control.style & SS_TYPEMASK) == SS_ICON) return;
+        std::string text;
+        for (char c : control.text) text += c == '@' ? std::string("@@") : std::string(1, c);
+        widget.copy_label(text.c_str());
     }
 
     static void fillList(Fl_Widget& widget, const Window& control) {

@@ -24,10 +24,9 @@ void User::Fail(const std::string& why) { throw ScriptError(why); }
 
 void User::perform(std::function<void()> action) {
     HeadlessScreen& s = screen_;
-    // Under the lock: the script may start before startScript has stored its thread.
+    if (std::this_thread::get_id() == s.programThread_)
+        Fail("a step was called on the program's thread (inside run(), use the model's calls)");
     std::unique_lock lock(s.mutex_);
-    if (std::this_thread::get_id() != s.scriptThread_.get_id())
-        Fail("a step was called off the script's thread (inside run(), use the model's calls)");
     s.changed_.wait(lock, [&] { return (s.programWaiting_ && !s.action_) || s.dialogsClosed_; });
     if (s.dialogsClosed_) Fail("no dialog is open any more");
     s.action_ = std::move(action);
@@ -215,16 +214,18 @@ void HeadlessScreen::script(std::function<void(User&)> steps) { steps_ = std::mo
 
 void HeadlessScreen::startScript() {
     dialogsClosed_ = scriptDone_ = reportedOpen_ = false;
-    std::lock_guard starting(mutex_);
+    programThread_ = std::this_thread::get_id();
     scriptThread_ = std::thread([this] {
+        bool stopped = false;
         try {
             steps_(user_);
         } catch (const std::exception& error) {
             ADD_FAILURE() << "the script stopped: " << error.what();
-            // What it leaves open is closed without a second report.
-            reportedOpen_ = true;
+            stopped = true;
         }
         std::lock_guard lock(mutex_);
+        // What a stopped script leaves open is closed without a second report.
+        reportedOpen_ = reportedOpen_ || stopped;
         scriptDone_ = true;
         changed_.notify_all();
     });

@@ -144,6 +144,7 @@ private:
 
     std::function<void(User&)> steps_;
     std::thread scriptThread_;
+    std::thread::id programThread_;  // set before the script starts
     User user_{*this};
 
     std::mutex mutex_;

@@ -120,7 +120,7 @@ bool DiskOutput::SilenceFollows(std::int64_t frames) const {
 void UseNoAudioDriver() { setenv("SDL_AUDIODRIVER", "velmora-no-such-driver", 1); }
 
 NotifyWindow::NotifyWindow() {
-    platform::win::WindowSpec spec(platform::win::WindowClass::Dialog);
+    platform::win::NewWindow spec(platform::win::WindowClass::Dialog);
     spec.procedure = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message != MM_MCINOTIFY)
             return DefWindowProc(hwnd, message, wParam, lParam);

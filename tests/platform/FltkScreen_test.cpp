@@ -1,0 +1,102 @@
+// The FLTK screen on a real (virtual) display: windows at the template's
+// size, widgets that follow the model, and what GDI drew shown over the
+// control it was drawn into. Runs under on_display.sh.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/mfc.h"
+#include "platform/screen/fltk/FltkScreen.h"
+#include "platform/win/DialogTemplate.h"
+
+// Last: FLTK brings Xlib's macros (None, Status), which GoogleTest's names meet.
+#include <FL/Fl.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+
+namespace {
+
+using platform::win::ControlKind;
+using platform::win::ControlTemplate;
+
+constexpr int kFrame = 20, kEdit = 21;
+
+constexpr ControlTemplate kControls[] = {
+    {kFrame, ControlKind::GroupBox, "Picture :", 8, 8, 100, 60, 0},
+    {kEdit, ControlKind::Edit, nullptr, 120, 8, 60, 14, WS_TABSTOP},
+    {IDOK, ControlKind::DefaultPushButton, "OK", 120, 50, 50, 14, WS_TABSTOP},
+};
+constexpr platform::win::DialogTemplate kDialogs[] = {
+    {1, "Shown", 0, 0, 200, 80, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, kControls},
+};
+constexpr platform::win::ResourceModule kResources{kDialogs, {}, {}};
+
+// Draws a red block into the frame, then looks at the screen and closes.
+class DrawingDialog : public CDialog {
+public:
+    DrawingDialog() : CDialog(1) {}
+    int windowWidth = 0, windowHeight = 0;
+    std::string title, editShows;
+    std::vector<unsigned char> frameShows;  // RGB of the block's area
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        SetTimer(1, 50, nullptr);
+        return TRUE;
+    }
+    void OnTimer(UINT) {
+        if (++ticks_ == 1) {
+            const HWND frame = ::GetDlgItem(m_hWnd, kFrame);
+            const HDC dc = ::GetDC(frame);
+            for (int y = 20; y < 30; ++y)
+                for (int x = 20; x < 30; ++x) ::SetPixel(dc, x, y, RGB(255, 0, 0));
+            ::ReleaseDC(frame, dc);
+            ::SetWindowText(::GetDlgItem(m_hWnd, kEdit), "typed");
+            return;
+        }
+        KillTimer(1);
+        Fl::flush();
+        Fl_Window* window = Fl::first_window();
+        windowWidth = window->w();
+        windowHeight = window->h();
+        title = window->label();
+        for (int i = 0; i < window->children(); ++i)
+            if (auto* input = dynamic_cast<Fl_Input*>(window->child(i))) editShows = input->value();
+        window->make_current();
+        // The frame is at (12, 13) pixels; the block 20 pixels into it.
+        frameShows.assign(10 * 10 * 3, 0);
+        fl_read_image(frameShows.data(), 12 + 20, 13 + 20, 10, 10);
+        EndDialog(IDOK);
+    }
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    int ticks_ = 0;
+};
+
+BEGIN_MESSAGE_MAP(DrawingDialog, CDialog)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST(FltkScreen, ShowsTheModelAndWhatWasDrawnIntoIt) {
+    ASSERT_TRUE(platform::screen::FltkScreen::DisplayAvailable()) << "run me on a display (on_display.sh)";
+    platform::win::UseResources(kResources);
+    platform::screen::FltkScreen screen;
+    DrawingDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.windowWidth, 300);
+    EXPECT_EQ(dialog.windowHeight, 130);
+    EXPECT_EQ(dialog.title, "Shown");
+    EXPECT_EQ(dialog.editShows, "typed");
+    ASSERT_EQ(dialog.frameShows.size(), 300u);
+    for (std::size_t i = 0; i < dialog.frameShows.size(); i += 3) {
+        ASSERT_EQ(dialog.frameShows[i], 255) << "pixel " << i / 3 << " of the block is not red";
+        ASSERT_EQ(dialog.frameShows[i + 1], 0) << "pixel " << i / 3;
+        ASSERT_EQ(dialog.frameShows[i + 2], 0) << "pixel " << i / 3;
+    }
+}
+
+}  // namespace
