@@ -47,8 +47,10 @@ bool CanOpenForReading(const std::string& path) {
 std::string WithoutOutputPath(const std::string& reason, const std::string& output) {
     for (const std::string& prefix : {"cannot write " + output + ": ", output + " is ", output + ": "})
         if (reason.starts_with(prefix)) return reason.substr(prefix.size());
-    if (const auto at = reason.find(output); at != std::string::npos)
-        return reason.substr(0, at) + "it" + reason.substr(at + output.size());
+    // Elsewhere the path stands as a word of its own ("cannot cut P back ...").
+    for (const char* after : {":", " "})
+        if (const auto at = reason.find(" " + output + after); at != std::string::npos)
+            return reason.substr(0, at + 1) + "it" + reason.substr(at + 1 + output.size());
     return reason;
 }
 

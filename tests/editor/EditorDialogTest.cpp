@@ -261,23 +261,32 @@ TEST_F(Editor, MakeNamesEveryEntryItCannotConvertAndWritesNothing) {
     ASSERT_EQ(FramesOf(out).size(), 1u);
 }
 
-TEST_F(Editor, MakeRefusesAnOutputThatIsNotAKinestrip) {
+TEST_F(Editor, MakeRefusesAnOutputItCannotWriteAndNamesItOnce) {
     const std::vector<std::string> paths = Bitmaps(2);
     const std::vector<std::uint8_t> other = {'k', 'e', 'e', 'p', ' ', 'm', 'e'};
     WriteFileBytes(out, other);
-    Run([&](User& user) {
-        for (const std::string& path : paths) Add(user, path);
-        MakeInto(user, out);
-        const auto box = user.messageBox();
-        const std::string prefix = "Cannot write " + out + ": ";
-        EXPECT_TRUE(box.text.starts_with(prefix)) << box.text;
-        EXPECT_GT(box.text.size(), prefix.size()) << "no reason given";
-        EXPECT_EQ(box.text.find(out, prefix.size()), std::string::npos) << "the path twice: " << box.text;
-        EXPECT_EQ(box.caption, "Error");
-        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
-        user.click(IDCANCEL);
-    });
+    const std::string outputs[] = {
+        out,                             // another file's content
+        dir / "no-such-folder/strip.ks", // a folder that is not there
+        dir.Path().string(),             // a folder, not a file
+    };
+    for (const std::string& output : outputs) {
+        SCOPED_TRACE(output);
+        Run([&](User& user) {
+            for (const std::string& path : paths) Add(user, path);
+            MakeInto(user, output);
+            const auto box = user.messageBox();
+            const std::string prefix = "Cannot write " + output + ": ";
+            EXPECT_TRUE(box.text.starts_with(prefix)) << box.text;
+            EXPECT_GT(box.text.size(), prefix.size()) << "no reason given";
+            EXPECT_EQ(box.text.find(output, prefix.size()), std::string::npos) << "the path twice: " << box.text;
+            EXPECT_EQ(box.caption, "Error");
+            EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
+            user.click(IDCANCEL);
+        });
+    }
     EXPECT_EQ(ReadFileBytes(out), other);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-folder"));
 }
 
 // A file size limit makes the second record's write fail.
