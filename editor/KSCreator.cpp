@@ -42,18 +42,6 @@ bool CanOpenForReading(const std::string& path) {
     return !isFolder;
 }
 
-// The converter's words for the output name the file first; the message
-// names it already.
-std::string WithoutOutputPath(const std::string& reason, const std::string& output) {
-    for (const std::string& prefix : {"cannot write " + output + ": ", output + " is ", output + ": "})
-        if (reason.starts_with(prefix)) return reason.substr(prefix.size());
-    // Elsewhere the path stands as a word of its own ("cannot cut P back ...").
-    for (const char* after : {":", " "})
-        if (const auto at = reason.find(" " + output + after); at != std::string::npos)
-            return reason.substr(0, at + 1) + "it" + reason.substr(at + 1 + output.size());
-    return reason;
-}
-
 std::string DescribeFailure(const StripReport& report, const std::string& output) {
     std::string text;
     if (!report.refused.empty()) {
@@ -62,7 +50,7 @@ std::string DescribeFailure(const StripReport& report, const std::string& output
     }
     if (report.outputStatus != FrameStatus::Written) {
         if (!text.empty()) text += "\n";
-        text += "Cannot write " + output + ": " + WithoutOutputPath(report.outputReason, output);
+        text += "Cannot write " + output + ": " + report.outputReason;
     }
     return text;
 }

@@ -49,6 +49,11 @@ FrameResult Refuse(const std::string& path, FrameStatus status, std::string reas
     return FrameResult{path, status, std::move(reason)};
 }
 
+// A bitmap's result when the output is at fault names the output.
+std::string AboutOutput(const std::string& outputPath, const std::string& reason) {
+    return "cannot write " + outputPath + ": " + reason;
+}
+
 // A bitmap whose headers were checked against the file, open for reading.
 struct CheckedBitmap {
     PosixFile file;
@@ -118,18 +123,18 @@ public:
         if (::stat(m_path.c_str(), &info) != 0) {
             if (errno == ENOENT) return true;
             status = FrameStatus::CannotWrite;
-            reason = "cannot open " + m_path + ": " + ErrorText(errno);
+            reason = "cannot open: " + ErrorText(errno);
             return false;
         }
         if (!S_ISREG(info.st_mode)) {
             status = FrameStatus::CannotWrite;
-            reason = m_path + " is not a regular file";
+            reason = "not a regular file";
             return false;
         }
         KinestripReader reader;
         if (!reader.Open(m_path)) {
             status = FrameStatus::CannotWrite;
-            reason = m_path + ": " + reader.Error();
+            reason = reader.Error();
             return false;
         }
         FrameHeader header;
@@ -144,12 +149,12 @@ public:
                     return true;
                 case KinestripReader::Step::CutShort:
                     status = FrameStatus::NotAKinestrip;
-                    reason = m_path + " is not a kinestrip file: its records do not fill it (the one at byte " +
+                    reason = "not a kinestrip file: its records do not fill it (the one at byte " +
                              std::to_string(reader.RecordOffset()) + " is cut short); it was left untouched";
                     return false;
                 case KinestripReader::Step::Failed:
                     status = FrameStatus::CannotWrite;
-                    reason = m_path + ": " + reader.Error();
+                    reason = reader.Error();
                     return false;
             }
         }
@@ -222,7 +227,7 @@ FrameResult WriteRecord(OutputStrip& out, CheckedBitmap& bitmap, const std::stri
         return Refuse(path, status, std::move(reason));
     };
     auto cannotWrite = [&](int error) {
-        return fail(FrameStatus::CannotWrite, "cannot write " + out.Path() + ": " + ErrorText(error));
+        return fail(FrameStatus::CannotWrite, ErrorText(error));
     };
 
     if (!layout.isPlain24()) {
@@ -284,7 +289,7 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
 
     for (const std::string& path : bitmapPaths) {
         if (!outputUsable) {
-            results.push_back(Refuse(path, outputStatus, outputReason));
+            results.push_back(Refuse(path, outputStatus, AboutOutput(outputPath, outputReason)));
             continue;
         }
         FrameResult refusal;
@@ -294,19 +299,20 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
             continue;
         }
         if (int error = out.Open()) {
-            results.push_back(Refuse(path, FrameStatus::CannotWrite,
-                                     "cannot write " + outputPath + ": " + ErrorText(error)));
+            results.push_back(Refuse(path, FrameStatus::CannotWrite, AboutOutput(outputPath, ErrorText(error))));
             continue;
         }
-        results.push_back(WriteRecord(out, *bitmap, path, buffer));
-        if (results.back().Written()) out.AdoptFrameSize(bitmap->Size());
+        FrameResult result = WriteRecord(out, *bitmap, path, buffer);
+        if (result.status == FrameStatus::CannotWrite) result.reason = AboutOutput(outputPath, result.reason);
+        if (result.Written()) out.AdoptFrameSize(bitmap->Size());
+        results.push_back(std::move(result));
     }
     if (int error = out.Finish()) {
         // The system lost a write it had accepted: no record of this call can be trusted.
         for (FrameResult& result : results) {
             if (!result.Written()) continue;
             result.status = FrameStatus::CannotWrite;
-            result.reason = "cannot write " + outputPath + ": " + ErrorText(error);
+            result.reason = AboutOutput(outputPath, ErrorText(error));
         }
     }
     return results;
@@ -343,7 +349,7 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
 
     if (int error = out.Open()) {
         report.outputStatus = FrameStatus::CannotWrite;
-        report.outputReason = "cannot write " + outputPath + ": " + ErrorText(error);
+        report.outputReason = ErrorText(error);
         return report;
     }
     report.lengthBefore = out.Length();
@@ -364,8 +370,8 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
             }
             if (int error = out.CutBack(report.lengthBefore)) {
                 report.outputStatus = FrameStatus::CannotWrite;
-                report.outputReason = "cannot cut " + outputPath + " back to " +
-                                      std::to_string(report.lengthBefore) + " bytes: " + ErrorText(error);
+                report.outputReason += "; cutting it back to " + std::to_string(report.lengthBefore) +
+                                       " bytes failed too: " + ErrorText(error);
                 return report;
             }
             report.framesWritten = 0;
@@ -376,7 +382,7 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
     }
     if (int error = out.Finish()) {
         report.outputStatus = FrameStatus::CannotWrite;
-        report.outputReason = "cannot write " + outputPath + ": " + ErrorText(error);
+        report.outputReason = ErrorText(error);
     }
     return report;
 }

@@ -67,7 +67,7 @@ using ConvertProgress = std::function<void(std::size_t done, std::size_t total)>
 struct StripReport {
     std::vector<FrameResult> refused;  // bitmaps that cannot be converted, in list order
     FrameStatus outputStatus = FrameStatus::Written;  // NotAKinestrip or CannotWrite on failure
-    std::string outputReason;
+    std::string outputReason;  // words for a person, without the output's path
     std::size_t framesWritten = 0;
     std::uint64_t lengthBefore = 0;  // of the output, before this call
 

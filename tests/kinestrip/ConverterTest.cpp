@@ -304,7 +304,7 @@ TEST_F(Converter, FailedWriteCutsTheOutputBackToItsFormerLength) {
     WithFileSizeLimit(before.size() + 20000, [&] {
         const StripReport report = MakeKinestrip(out, std::vector<std::string>{bitmap, bitmap});
         return report.outputStatus == FrameStatus::CannotWrite && report.framesWritten == 0 &&
-               report.outputReason.find("cannot write") != std::string::npos;
+               report.outputReason == "file too large";
     });
     EXPECT_EQ(ReadFileBytes(out), before);
 }

@@ -82,7 +82,7 @@ int RunMake(std::span<const std::string> args, const CommandOutput& io) {
     for (const FrameResult& refused : report.refused)
         std::fprintf(io.err, "kinestrip: %s: %s\n", refused.path.c_str(), refused.reason.c_str());
     if (report.outputStatus != FrameStatus::Written)
-        std::fprintf(io.err, "kinestrip: %s\n", report.outputReason.c_str());
+        std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", output.c_str(), report.outputReason.c_str());
     if (!report.Succeeded()) {
         std::fprintf(io.err, "kinestrip: nothing was written to %s\n", output.c_str());
         return kRefused;
