@@ -24,27 +24,27 @@ constexpr COLORREF kBackground = RGB(0, 0, 255);
 // `black` is true.
 COLORREF Colour(int x, int y) { return RGB(BYTE(10 + x), BYTE(20 + y), 99); }
 
-Bitmap24Spec Picture(int width, int height, bool (*black)(int x, int y) = nullptr) {
-    Bitmap24Spec spec;
-    spec.width = width;
-    spec.height = height;
+Bitmap24Fixture Picture(int width, int height, bool (*black)(int x, int y) = nullptr) {
+    Bitmap24Fixture fixture;
+    fixture.width = width;
+    fixture.height = height;
     const int rows = height < 0 ? -height : height;
     const bool topDown = height < 0;
-    spec.pixel = [rows, topDown, black](int x, int row) {
+    fixture.pixel = [rows, topDown, black](int x, int row) {
         const int y = topDown ? row : rows - 1 - row;
         if (black && black(x, y)) return std::array<std::uint8_t, 3>{0, 0, 0};
         const COLORREF c = Colour(x, y);
         return std::array<std::uint8_t, 3>{GetBValue(c), GetGValue(c), GetRValue(c)};
     };
-    return spec;
+    return fixture;
 }
 
 class BitmapPicture : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::win::NewWindow spec(platform::win::WindowClass::Dialog);
-        spec.rect = {0, 0, 120, 90};
-        window = platform::win::CreateWindowRecord(std::move(spec));
+        platform::win::NewWindow fields(platform::win::WindowClass::Dialog);
+        fields.rect = {0, 0, 120, 90};
+        window = platform::win::CreateWindowRecord(std::move(fields));
         const HDC dc = GetDC(window);
         for (int y = 0; y < 90; ++y)
             for (int x = 0; x < 120; ++x) SetPixel(dc, x, y, kBackground);
@@ -193,9 +193,9 @@ TEST_F(BitmapPicture, ReadHeadersOfAMissingOrShortFileLeavesAllZero) {
 }
 
 TEST_F(BitmapPicture, LoadPixelsGivesTheRawBlockOfTheLoadedFile) {
-    Bitmap24Spec spec = Picture(2, 3);
-    spec.gapBeforePixels = 6;
-    const std::vector<std::uint8_t> file = BuildBitmap24(spec);
+    Bitmap24Fixture fixture = Picture(2, 3);
+    fixture.gapBeforePixels = 6;
+    const std::vector<std::uint8_t> file = BuildBitmap24(fixture);
     const std::string path = Write("p.bmp", file);
     CBitmapPicture picture;
     EXPECT_EQ(picture.LoadPixels(), nullptr);  // no file loaded yet
@@ -238,9 +238,9 @@ TEST_F(BitmapPicture, LoadPixelsIsNullWhenTheFileCannotSupplyTheBlock) {
         {0, 5, -1},                             // nothing to read
     };
     for (const Case& c : cases) {
-        Bitmap24Spec spec = Picture(4, 4);
-        spec.truncateTo = c.truncateTo;
-        std::vector<std::uint8_t> file = BuildBitmap24(spec);
+        Bitmap24Fixture fixture = Picture(4, 4);
+        fixture.truncateTo = c.truncateTo;
+        std::vector<std::uint8_t> file = BuildBitmap24(fixture);
         if (file.size() >= 26) {
             std::memcpy(file.data() + 18, &c.width, 4);
             std::memcpy(file.data() + 22, &c.height, 4);

@@ -73,15 +73,15 @@ protected:
 
     // A bitmap filled with one colour; width 4, so its rows need no fill.
     std::string SolidBitmap(const std::string& name, Pixel colour, int height = 4, int width = 4) {
-        Bitmap24Spec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.pixel = [colour](int, int) {
+        Bitmap24Fixture fixture;
+        fixture.width = width;
+        fixture.height = height;
+        fixture.pixel = [colour](int, int) {
             return std::array<std::uint8_t, 3>{platform::gdi::Blue(colour), platform::gdi::Green(colour),
                                                platform::gdi::Red(colour)};
         };
         const std::string path = dir / name;
-        WriteFileBytes(path, BuildBitmap24(spec));
+        WriteFileBytes(path, BuildBitmap24(fixture));
         return path;
     }
     // Entries A, B, C, ... of distinct colours.
@@ -389,17 +389,17 @@ class Centring : public Editor, public ::testing::WithParamInterface<Placement> 
 // keeps the dialog's grey.
 TEST_P(Centring, DrawsTheBitmapAtHalfTheFrameLessHalfTheBitmap) {
     const Placement& p = GetParam();
-    Bitmap24Spec spec;
-    spec.width = p.width;
-    spec.height = p.height;
+    Bitmap24Fixture fixture;
+    fixture.width = p.width;
+    fixture.height = p.height;
     const int rows = std::abs(p.height);
     // Pixel colour from its position in the picture, top row first.
-    spec.pixel = [&](int x, int row) {
+    fixture.pixel = [&](int x, int row) {
         const int y = p.height < 0 ? row : rows - 1 - row;
         return std::array<std::uint8_t, 3>{std::uint8_t(x), std::uint8_t(y), 77};
     };
     const std::string path = dir / "picture.bmp";
-    WriteFileBytes(path, BuildBitmap24(spec));
+    WriteFileBytes(path, BuildBitmap24(fixture));
     Run([&](User& user) {
         const HWND frame = user.control(IDC_PICTURE_FRAME);
         const RECT rect = user.run([&] {

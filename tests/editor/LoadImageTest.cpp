@@ -16,14 +16,14 @@ using platform::gdi::Pixel;
 using platform::gdi::Surface;
 
 // Distinct colours per stored row and column, as the file stores them (blue, green, red).
-Bitmap24Spec Picture(int width, int height) {
-    Bitmap24Spec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixel = [](int x, int row) {
+Bitmap24Fixture Picture(int width, int height) {
+    Bitmap24Fixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.pixel = [](int x, int row) {
         return std::array<std::uint8_t, 3>{std::uint8_t(x), std::uint8_t(row), std::uint8_t(200 + x + 10 * row)};
     };
-    return spec;
+    return fixture;
 }
 
 // What the picture's pixel (x, stored row) looks like on a surface.
@@ -91,7 +91,7 @@ TEST_F(LoadImageFromFile, ScalesToAGivenSize) {
 }
 
 TEST_F(LoadImageFromFile, GivesNoBitmapForWhatIsNotOne) {
-    Bitmap24Spec cut = Picture(4, 4);
+    Bitmap24Fixture cut = Picture(4, 4);
     cut.truncateTo = 60;
     const std::string good = Write("good.bmp", BuildBitmap24(Picture(2, 2)));
     struct Case {

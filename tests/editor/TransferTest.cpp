@@ -41,9 +41,9 @@ COLORREF FromSource(int x, int y) { return RGB(BYTE(x), BYTE(y), 100); }
 class Transfer : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::win::NewWindow spec(platform::win::WindowClass::Dialog);
-        spec.rect = {0, 0, 20, 10};
-        window = platform::win::CreateWindowRecord(std::move(spec));
+        platform::win::NewWindow fields(platform::win::WindowClass::Dialog);
+        fields.rect = {0, 0, 20, 10};
+        window = platform::win::CreateWindowRecord(std::move(fields));
         dc = GetDC(window);
         // A known background: every pixel green.
         for (int y = 0; y < 10; ++y)

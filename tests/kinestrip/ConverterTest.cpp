@@ -20,29 +20,29 @@ using Bytes = std::vector<std::uint8_t>;
 // The record the converter must write for a well-formed 24-bit bitmap:
 // the header, then every stored row with each pixel's bytes reversed and
 // the fill bytes exactly as the bitmap held them.
-Bytes ExpectedRecord(const Bitmap24Spec& spec) {
-    const Bytes file = BuildBitmap24(spec);
-    const std::size_t rowBytes = RowBytes24(spec.width);
-    const std::size_t rows = std::size_t(std::abs(spec.height));
-    const auto header = EncodeFrameHeader(MakeFrameHeader(spec.width, spec.height));
+Bytes ExpectedRecord(const Bitmap24Fixture& fixture) {
+    const Bytes file = BuildBitmap24(fixture);
+    const std::size_t rowBytes = RowBytes24(fixture.width);
+    const std::size_t rows = std::size_t(std::abs(fixture.height));
+    const auto header = EncodeFrameHeader(MakeFrameHeader(fixture.width, fixture.height));
     Bytes record(header.begin(), header.end());
     for (std::size_t row = 0; row < rows; ++row) {
-        const std::uint8_t* line = file.data() + 54 + spec.gapBeforePixels + row * rowBytes;
-        for (int x = 0; x < spec.width; ++x) {
+        const std::uint8_t* line = file.data() + 54 + fixture.gapBeforePixels + row * rowBytes;
+        for (int x = 0; x < fixture.width; ++x) {
             record.push_back(line[3 * x + 2]);
             record.push_back(line[3 * x + 1]);
             record.push_back(line[3 * x]);
         }
-        record.insert(record.end(), line + spec.width * 3, line + rowBytes);
+        record.insert(record.end(), line + fixture.width * 3, line + rowBytes);
     }
     return record;
 }
 
 class Converter : public ::testing::Test {
 protected:
-    std::string Bitmap(const std::string& name, const Bitmap24Spec& spec) {
+    std::string Bitmap(const std::string& name, const Bitmap24Fixture& fixture) {
         const std::string path = dir / name;
-        WriteFileBytes(path, BuildBitmap24(spec));
+        WriteFileBytes(path, BuildBitmap24(fixture));
         return path;
     }
     TempDir dir;
@@ -50,14 +50,14 @@ protected:
 };
 
 TEST_F(Converter, TwoByTwoBitmapBecomesTheFortyByteRecord) {
-    Bitmap24Spec spec;
-    spec.pixel = [](int x, int row) {
+    Bitmap24Fixture fixture;
+    fixture.pixel = [](int x, int row) {
         // blue, green, red; distinct per pixel so a wrong order shows
         return std::array<std::uint8_t, 3>{std::uint8_t(0xB0 + 2 * row + x), std::uint8_t(0x60 + 2 * row + x),
                                            std::uint8_t(0x10 + 2 * row + x)};
     };
-    spec.fillByte = 0x5A;
-    const std::string bitmap = Bitmap("a.bmp", spec);
+    fixture.fillByte = 0x5A;
+    const std::string bitmap = Bitmap("a.bmp", fixture);
 
     const auto results = AppendBitmapFrames(out, bitmap.c_str(), nullptr);
     ASSERT_EQ(results.size(), 1u);
@@ -73,12 +73,12 @@ TEST_F(Converter, TwoByTwoBitmapBecomesTheFortyByteRecord) {
 class EveryWidth : public Converter, public ::testing::WithParamInterface<std::int32_t> {};
 
 TEST_P(EveryWidth, EveryRowIsReversedAndFillBytesKept) {
-    Bitmap24Spec spec;
-    spec.width = GetParam();
-    spec.height = 3;
-    spec.fillByte = 0xA7;
-    AppendBitmapFrames(out, Bitmap("w.bmp", spec), nullptr);
-    EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(spec));
+    Bitmap24Fixture fixture;
+    fixture.width = GetParam();
+    fixture.height = 3;
+    fixture.fillByte = 0xA7;
+    AppendBitmapFrames(out, Bitmap("w.bmp", fixture), nullptr);
+    EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(fixture));
 }
 
 // Widths 1 to 3 have 1 to 3 fill bytes per row, 4 has none; 5 and 7 catch a
@@ -86,8 +86,8 @@ TEST_P(EveryWidth, EveryRowIsReversedAndFillBytesKept) {
 INSTANTIATE_TEST_SUITE_P(Widths, EveryWidth, ::testing::Values(1, 2, 3, 4, 5, 7));
 
 TEST_F(Converter, AppendingAgainKeepsEarlierRecordsInFront) {
-    Bitmap24Spec spec;
-    const std::string a = Bitmap("a.bmp", spec), b = Bitmap("b.bmp", spec), c = Bitmap("c.bmp", spec);
+    Bitmap24Fixture fixture;
+    const std::string a = Bitmap("a.bmp", fixture), b = Bitmap("b.bmp", fixture), c = Bitmap("c.bmp", fixture);
     AppendBitmapFrames(out, a, b, c, nullptr);
     const Bytes first = ReadFileBytes(out);
     ASSERT_EQ(first.size(), 120u);
@@ -99,28 +99,28 @@ TEST_F(Converter, AppendingAgainKeepsEarlierRecordsInFront) {
 }
 
 TEST_F(Converter, TopDownBitmapKeepsItsNegativeHeightAndRowOrder) {
-    Bitmap24Spec spec;
-    spec.width = 3;
-    spec.height = -4;
-    AppendBitmapFrames(out, Bitmap("t.bmp", spec), nullptr);
+    Bitmap24Fixture fixture;
+    fixture.width = 3;
+    fixture.height = -4;
+    AppendBitmapFrames(out, Bitmap("t.bmp", fixture), nullptr);
     const Bytes record = ReadFileBytes(out);
-    EXPECT_EQ(record, ExpectedRecord(spec));
+    EXPECT_EQ(record, ExpectedRecord(fixture));
     EXPECT_EQ(DecodeFrameHeader(std::span<const std::uint8_t, 24>(record.data(), 24)).height, -4);
 }
 
 TEST_F(Converter, ZeroStatedBlockSizeIsComputedSoNoPixelIsLost) {
-    Bitmap24Spec spec;
-    spec.width = 3;
-    spec.sizeImage = 0;
-    AppendBitmapFrames(out, Bitmap("z.bmp", spec), nullptr);
-    EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(spec));
+    Bitmap24Fixture fixture;
+    fixture.width = 3;
+    fixture.sizeImage = 0;
+    AppendBitmapFrames(out, Bitmap("z.bmp", fixture), nullptr);
+    EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(fixture));
 }
 
 TEST_F(Converter, GapBeforeThePixelsIsSkipped) {
-    Bitmap24Spec spec;
-    spec.gapBeforePixels = 70;
-    AppendBitmapFrames(out, Bitmap("g.bmp", spec), nullptr);
-    EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(spec));
+    Bitmap24Fixture fixture;
+    fixture.gapBeforePixels = 70;
+    AppendBitmapFrames(out, Bitmap("g.bmp", fixture), nullptr);
+    EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(fixture));
 }
 
 TEST_F(Converter, EmptyListOpensNoFile) {
@@ -171,11 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"Missing", nullptr, FrameStatus::CannotOpen},
         BadInput{"NoSignature", [] { Bytes f = BuildBitmap24({}); f[0] = 'R'; f[1] = 'I'; return f; },
                  FrameStatus::NotABitmap},
-        BadInput{"HeadersCutShort", [] { Bitmap24Spec s; s.truncateTo = 30; return BuildBitmap24(s); },
+        BadInput{"HeadersCutShort", [] { Bitmap24Fixture s; s.truncateTo = 30; return BuildBitmap24(s); },
                  FrameStatus::CutShort},
-        BadInput{"PixelsCutShort", [] { Bitmap24Spec s; s.truncateTo = 54 + 12; return BuildBitmap24(s); },
+        BadInput{"PixelsCutShort", [] { Bitmap24Fixture s; s.truncateTo = 54 + 12; return BuildBitmap24(s); },
                  FrameStatus::CutShort},
-        BadInput{"StatedBlockTooSmall", [] { Bitmap24Spec s; s.sizeImage = 8; return BuildBitmap24(s); },
+        BadInput{"StatedBlockTooSmall", [] { Bitmap24Fixture s; s.sizeImage = 8; return BuildBitmap24(s); },
                  FrameStatus::Damaged},
         BadInput{"GiantDimensions",
                  [] {
@@ -183,15 +183,15 @@ INSTANTIATE_TEST_SUITE_P(
                      return WithField(WithField(WithField(BuildBitmap24({}), 18, 10000), 22, 10000), 34, 0);
                  },
                  FrameStatus::CutShort},
-        BadInput{"OtherSize", [] { Bitmap24Spec s; s.width = 3; return BuildBitmap24(s); },
+        BadInput{"OtherSize", [] { Bitmap24Fixture s; s.width = 3; return BuildBitmap24(s); },
                  FrameStatus::SizeMismatch, false},
-        BadInput{"UpsideDownOfTheStrip", [] { Bitmap24Spec s; s.height = -2; return BuildBitmap24(s); },
+        BadInput{"UpsideDownOfTheStrip", [] { Bitmap24Fixture s; s.height = -2; return BuildBitmap24(s); },
                  FrameStatus::SizeMismatch, false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(Converter, SizeMismatchNamesBothSizes) {
-    Bitmap24Spec small;
-    Bitmap24Spec wide;
+    Bitmap24Fixture small;
+    Bitmap24Fixture wide;
     wide.width = 5;
     wide.height = 3;
     const auto results = AppendBitmapFrames(out, Bitmap("a.bmp", small), Bitmap("b.bmp", wide), nullptr);
@@ -226,7 +226,7 @@ TEST_F(Converter, OutputThatIsNotAKinestripIsLeftUntouched) {
 TEST_F(Converter, MakeWritesNothingWhenAnyBitmapIsRefused) {
     AppendBitmapFrames(out, Bitmap("first.bmp", {}), nullptr);
     const Bytes before = ReadFileBytes(out);
-    Bitmap24Spec cut;
+    Bitmap24Fixture cut;
     cut.truncateTo = 60;
     const std::vector<std::string> list = {Bitmap("a.bmp", {}), Bitmap("cut.bmp", cut), Bitmap("b.bmp", {}),
                                            dir / "missing.bmp"};
@@ -241,7 +241,7 @@ TEST_F(Converter, MakeWritesNothingWhenAnyBitmapIsRefused) {
 }
 
 TEST_F(Converter, MakeChecksSizesAgainstTheFirstBitmapOfANewStrip) {
-    Bitmap24Spec other;
+    Bitmap24Fixture other;
     other.height = 3;
     const std::vector<std::string> list = {Bitmap("a.bmp", {}), Bitmap("b.bmp", other)};
     const StripReport report = MakeKinestrip(out, list);
@@ -251,7 +251,7 @@ TEST_F(Converter, MakeChecksSizesAgainstTheFirstBitmapOfANewStrip) {
 }
 
 TEST_F(Converter, MakeAppendsEveryFrameInListOrder) {
-    Bitmap24Spec a, b;
+    Bitmap24Fixture a, b;
     b.pixel = [](int x, int row) { return std::array<std::uint8_t, 3>{1, std::uint8_t(x), std::uint8_t(row)}; };
     WriteFileBytes(out, ExpectedRecord(a));
     std::size_t progressCalls = 0;
@@ -287,7 +287,7 @@ void WithFileSizeLimit(rlim_t limit, Body body) {
 }
 
 TEST_F(Converter, FailedWriteCutsTheOutputBackToItsFormerLength) {
-    Bitmap24Spec big;
+    Bitmap24Fixture big;
     big.width = 64;
     big.height = 64;  // 12312-byte record
     const std::string bitmap = Bitmap("big.bmp", big);
@@ -310,7 +310,7 @@ TEST_F(Converter, FailedWriteCutsTheOutputBackToItsFormerLength) {
 }
 
 TEST_F(Converter, FailedFirstWriteLeavesNoNewFileBehind) {
-    Bitmap24Spec big;
+    Bitmap24Fixture big;
     big.width = 64;
     big.height = 64;
     const std::string bitmap = Bitmap("big.bmp", big);

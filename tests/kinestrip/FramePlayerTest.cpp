@@ -122,13 +122,13 @@ protected:
 };
 
 TEST_P(Drawing, ShowsTheSourceBitmapsPixelsAtTheGivenPlace) {
-    Bitmap24Spec spec;
-    spec.height = GetParam();
-    spec.pixel = [](int x, int row) {
+    Bitmap24Fixture fixture;
+    fixture.height = GetParam();
+    fixture.pixel = [](int x, int row) {
         return std::array<std::uint8_t, 3>{std::uint8_t(0x10 + x), std::uint8_t(0x40 + row), std::uint8_t(0x80 + x + 2 * row)};
     };
     const std::string bitmap = dir / "a.bmp";
-    WriteFileBytes(bitmap, BuildBitmap24(spec));
+    WriteFileBytes(bitmap, BuildBitmap24(fixture));
     ASSERT_TRUE(AppendBitmapFrames(path, bitmap, nullptr)[0].Written());
     player.Load(path.c_str());
 
@@ -144,8 +144,8 @@ TEST_P(Drawing, ShowsTheSourceBitmapsPixelsAtTheGivenPlace) {
             if (x >= 3 && x < 5 && y >= 2 && y < 4) {
                 const int px = x - 3, top = y - 2;
                 // Stored rows run bottom-up for a positive height.
-                const int row = spec.height > 0 ? 1 - top : top;
-                const auto bgr = spec.pixel(px, row);
+                const int row = fixture.height > 0 ? 1 - top : top;
+                const auto bgr = fixture.pixel(px, row);
                 expected = RGB(bgr[2], bgr[1], bgr[0]);
             }
             ASSERT_EQ(PixelAt(dc, x, y), expected) << "first wrong pixel at (" << x << ", " << y << ")";

@@ -17,16 +17,16 @@ TEST(FadeTimer, TicksEveryTenMillisecondsUntilStopped) {
     HeadlessScreen screen;
     CSoundPlayer player;
     std::vector<UINT_PTR> ticks;
-    platform::win::NewWindow spec(platform::win::WindowClass::Dialog);
+    platform::win::NewWindow fields(platform::win::WindowClass::Dialog);
     // The window hands its ticks to the player, as a notify window would.
-    spec.procedure = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    fields.procedure = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message != WM_TIMER)
             return DefWindowProc(hwnd, message, wParam, lParam);
         ticks.push_back(wParam);
         player.FadeStep(static_cast<UINT>(wParam));
         return 0;
     };
-    const HWND window = platform::win::CreateWindowRecord(std::move(spec));
+    const HWND window = platform::win::CreateWindowRecord(std::move(fields));
 
     EXPECT_FALSE(player.StartFade(650, 0x1000)) << "a timer started with no notify window";
     EXPECT_FALSE(player.StopFade());

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-struct Bitmap24Spec {
+struct Bitmap24Fixture {
     std::int32_t width = 2;
     std::int32_t height = 2;
     // Blue, green, red of the pixel at (x, stored row), as the file stores it.
@@ -23,7 +23,7 @@ struct Bitmap24Spec {
     std::int64_t truncateTo = -1;                   // cut the file to this length
 };
 
-std::vector<std::uint8_t> BuildBitmap24(const Bitmap24Spec& spec);
+std::vector<std::uint8_t> BuildBitmap24(const Bitmap24Fixture& fixture);
 
 // Row length of a 24-bit row: 3 × width rounded up to a multiple of 4.
 inline std::size_t RowBytes24(std::int32_t width) { return (std::size_t(width) * 3 + 3) / 4 * 4; }

@@ -50,8 +50,8 @@ bool Contains(const std::string& text, const std::string& part) {
 
 class Command : public ::testing::Test {
 protected:
-    std::string Bitmap(const std::string& name, const Bitmap24Spec& spec = {}) {
-        WriteFileBytes(dir / name, BuildBitmap24(spec));
+    std::string Bitmap(const std::string& name, const Bitmap24Fixture& fixture = {}) {
+        WriteFileBytes(dir / name, BuildBitmap24(fixture));
         return dir / name;
     }
     TempDir dir;
@@ -87,7 +87,7 @@ TEST_F(Command, MakeAppendsAndInfoListsTheFrames) {
 
 TEST_F(Command, MakeRefusesEverythingWhenOneBitmapIsBad) {
     const std::string good = Bitmap("good.bmp");
-    Bitmap24Spec wide;
+    Bitmap24Fixture wide;
     wide.width = 9;
     const std::string other = Bitmap("wide.bmp", wide);
     WriteFileBytes(dir / "notes.txt", {'h', 'e', 'l', 'l', 'o'});
@@ -100,7 +100,7 @@ TEST_F(Command, MakeRefusesEverythingWhenOneBitmapIsBad) {
 
 TEST_F(Command, InfoStatesWhatBreaksReadersExpectations) {
     const std::string a = Bitmap("a.bmp");
-    Bitmap24Spec tall;
+    Bitmap24Fixture tall;
     tall.height = 3;
     ASSERT_EQ(Kinestrip(dir, {"make", strip, a}).status, 0);
     Bytes bytes = ReadFileBytes(strip);

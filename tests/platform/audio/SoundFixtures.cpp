@@ -120,14 +120,14 @@ bool DiskOutput::SilenceFollows(std::int64_t frames) const {
 void UseNoAudioDriver() { setenv("SDL_AUDIODRIVER", "velmora-no-such-driver", 1); }
 
 NotifyWindow::NotifyWindow() {
-    platform::win::NewWindow spec(platform::win::WindowClass::Dialog);
-    spec.procedure = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    platform::win::NewWindow fields(platform::win::WindowClass::Dialog);
+    fields.procedure = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message != MM_MCINOTIFY)
             return DefWindowProc(hwnd, message, wParam, lParam);
         m_received.push_back({wParam, lParam, std::this_thread::get_id()});
         return 0;
     };
-    m_hwnd = platform::win::CreateWindowRecord(std::move(spec));
+    m_hwnd = platform::win::CreateWindowRecord(std::move(fields));
 }
 
 NotifyWindow::~NotifyWindow() { DestroyWindow(m_hwnd); }
