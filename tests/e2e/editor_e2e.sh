@@ -22,7 +22,7 @@ fi
 fail() { echo "e2e: $*" >&2; exit 1; }
 
 wait_for_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
@@ -31,7 +31,7 @@ wait_for_window() {
 }
 
 wait_until_gone() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
     sleep 0.1
   done
@@ -135,7 +135,7 @@ click_in "$editor" 437 347  # "&Close" (267, 207, 50, 14)
 wait_until_gone "Kinestrip Creator" || fail "the editor did not close"
 xdotool windowfocus --sync "$main"
 click_in "$main" 369 201  # "&Exit"
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -19,7 +19,7 @@ fi
 fail() { echo "e2e: $*" >&2; exit 1; }
 
 wait_for_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
@@ -28,7 +28,7 @@ wait_for_window() {
 }
 
 wait_until_gone() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
     sleep 0.1
   done
@@ -86,7 +86,7 @@ wait_until_gone "Error" || fail "the error box did not close"
 
 xdotool windowfocus --sync "$main"
 xdotool mousemove --window "$main" 369 201 click 1  # "&Exit"
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

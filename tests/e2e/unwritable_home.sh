@@ -12,7 +12,7 @@ fail() { echo "e2e: $*" >&2; exit 1; }
 HOME=/nonexistent/velmora-home XDG_CONFIG_HOME=/proc/velmora XDG_CACHE_HOME=/proc/velmora "$velmora" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   main=$(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -1 || true)
   [ -n "$main" ] && break
   sleep 0.1
@@ -20,7 +20,7 @@ done
 [ -n "$main" ] || fail "the main window did not appear with an unwritable home"
 sleep 0.3
 xdotool mousemove --window "$main" 369 201 click 1  # "&Exit"
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

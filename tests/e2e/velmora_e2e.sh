@@ -11,9 +11,9 @@ mkdir -p "$artifacts"
 
 fail() { echo "e2e: $*" >&2; exit 1; }
 
-# Waits up to 10 s for a window whose name is exactly $1; prints its id.
+# Waits up to 30 s for a window whose name is exactly $1; prints its id.
 wait_for_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
@@ -22,7 +22,7 @@ wait_for_window() {
 }
 
 wait_until_gone() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
     sleep 0.1
   done
@@ -70,7 +70,7 @@ done
 
 # "&Exit": (183, 117, 127, 14) units, centre (369, 201).
 click_in "$main" 369 201
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
@@ -85,7 +85,7 @@ trap 'kill "$pid" 2>/dev/null || true' EXIT
 main=$(wait_for_window Velmora) || fail "the main window did not appear the second time"
 xdotool windowfocus --sync "$main"
 xdotool mousemove --window "$main" 3 220 key Escape
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

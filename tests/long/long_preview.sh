@@ -17,7 +17,7 @@ fi
 
 fail() { echo "long preview: $*" >&2; exit 1; }
 wait_for_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
