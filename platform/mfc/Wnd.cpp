@@ -193,7 +193,9 @@ void CListBox::GetText(int index, CString& text) const {
 // Data exchange ------------------------------------------------------------
 
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
-    if (control.m_hWnd) return;
+    if (::IsWindow(control.m_hWnd)) return;
+    // Bound to a control of an earlier run of the dialog: bind afresh.
+    control.Detach();
     const HWND hwnd = ::GetDlgItem(exchange->m_pDlgWnd->m_hWnd, id);
     if (!hwnd) {
         // A template that lacks the control is a broken program, not bad input.

@@ -340,6 +340,30 @@ TEST_F(WindowModel, TypedTextReachesDataExchange) {
     EXPECT_EQ(saved, "hero") << "OK saves the dialog's data";
 }
 
+TEST_F(WindowModel, ADialogObjectRunTwiceBindsItsControlsAfresh) {
+    class BindingDialog : public TestDialog {
+    public:
+        CEdit edit;
+
+    protected:
+        void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, kEdit, edit); }
+    } dialog;
+    for (const char* text : {"first", "second"}) {
+        std::string shown;
+        screen.script([&](User& user) {
+            user.type(kEdit, text);
+            shown = user.run([&] {
+                char buffer[16];
+                dialog.edit.GetWindowText(buffer, sizeof buffer);
+                return std::string(buffer);
+            });
+            user.press(VK_ESCAPE);
+        });
+        dialog.DoModal();
+        EXPECT_EQ(shown, text);
+    }
+}
+
 TEST(WindowText, CopiesAtMostTheBufferLessOneAndAZero) {
     platform::win::NewWindow fields(platform::win::WindowClass::Edit);
     fields.text = "a text longer than the buffer";
