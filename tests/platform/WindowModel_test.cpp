@@ -353,7 +353,7 @@ TEST_F(WindowModel, ADialogObjectRunTwiceBindsItsControlsAfresh) {
         screen.script([&](User& user) {
             user.type(kEdit, text);
             shown = user.run([&] {
-                char buffer[16];
+                char buffer[16] = {};
                 dialog.edit.GetWindowText(buffer, sizeof buffer);
                 return std::string(buffer);
             });
