@@ -7,7 +7,7 @@
 # the same time never share, or take down, each other's display, as
 # `xvfb-run -a` may when two start together.
 set -euo pipefail
-for tool in Xvfb xdotool import xwininfo; do
+for tool in Xvfb xdotool import xwininfo xprop; do
   command -v "$tool" >/dev/null || { echo "on_display: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 work=$(mktemp -d)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display and drives it with xdotool:
-# the main window's size and title, "About Velmora" and the system menu
+# the main window's size, title and icon, "About Velmora" and the system menu
 # opening the About box, closing it, "&Exit" ending the program. Every wait
 # is bounded. Runs on a display: on_display.sh gives it one.
 #   velmora_e2e.sh VELMORA ARTIFACT_DIR
@@ -42,6 +42,9 @@ main=$(wait_for_window Velmora) || fail "the main window did not appear"
 [ "$(xdotool getwindowname "$main")" = "Velmora" ] || fail "title is $(xdotool getwindowname "$main")"
 # Template 102 is 325 × 138 dialog units: 487 × 224 pixels.
 [ "$(size_of "$main")" = "487x224" ] || fail "main window is $(size_of "$main"), not 487x224"
+# The program icon is the window's icon, in both sizes.
+icons=$(xprop -id "$main" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+[ "$icons" = "Icon (32 x 32) Icon (16 x 16) " ] || fail "window icons are '$icons'"
 sleep 0.3  # let the first frame be drawn before the screenshot
 import -window "$main" "$artifacts/velmora-main.png"
 
