@@ -44,28 +44,9 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, UINT code) {
 
 // Device contexts ----------------------------------------------------------
 
-CDC::~CDC() {
-    if (ownsMemoryDC_) ::DeleteDC(m_hDC);
-}
-
-BOOL CDC::CreateCompatibleDC(CDC* other) {
-    if (ownsMemoryDC_) ::DeleteDC(m_hDC);
-    m_hDC = ::CreateCompatibleDC(other ? other->m_hDC : nullptr);
-    ownsMemoryDC_ = m_hDC != nullptr;
-    return ownsMemoryDC_;
-}
-
-BOOL CDC::DeleteDC() {
-    if (!ownsMemoryDC_) return FALSE;
-    ownsMemoryDC_ = false;
-    return ::DeleteDC(std::exchange(m_hDC, nullptr));
-}
-
 CPaintDC::CPaintDC(CWnd* window) : m_hWnd(window->m_hWnd) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }
 CPaintDC::~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
 
-CClientDC::CClientDC(CWnd* window) : m_hWnd(window->m_hWnd) { m_hDC = ::GetDC(m_hWnd); }
-CClientDC::~CClientDC() { ::ReleaseDC(m_hWnd, m_hDC); }
 
 // Windows ------------------------------------------------------------------
 

@@ -262,20 +262,35 @@ TEST_F(WindowModel, TimersFireOnTheClockAndDieWithTheirWindow) {
 }
 
 TEST_F(WindowModel, OnlyTheUsersSelectionNotifiesTheDialog) {
+    CListBox list;
+    std::vector<std::string> texts;
     screen.script([&](User& user) {
-        const HWND list = user.control(kList);
+        const HWND hwnd = user.control(kList);
         user.run([&] {
-            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("first"));
-            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("second"));
-            SendMessage(list, LB_SETCURSEL, 1, 0);
+            list.Attach(hwnd);
+            list.AddString("first");
+            list.AddString("second");
+            list.AddString("third");
+            list.SetCurSel(1);
         });
         user.selectEntry(kList, 0);
-        EXPECT_EQ(user.run([&] { return SendMessage(list, LB_GETCURSEL, 0, 0); }), 0);
+        user.run([&] {
+            EXPECT_EQ(list.GetCurSel(), 0);
+            list.DeleteString(0);
+            EXPECT_EQ(list.GetCurSel(), LB_ERR) << "no entry is selected after a deletion";
+            for (int i = 0; i < list.GetCount(); ++i) {
+                char entry[16] = {};
+                ASSERT_LT(list.GetTextLen(i), int(sizeof entry));
+                list.GetText(i, entry);
+                texts.emplace_back(entry);
+            }
+        });
         user.press(VK_ESCAPE);
     });
     TestDialog dialog;
     dialog.DoModal();
-    EXPECT_EQ(dialog.events, std::vector<std::string>{"selection"});
+    EXPECT_EQ(dialog.events, std::vector<std::string>{"selection"}) << "SetCurSel sends no notification";
+    EXPECT_EQ(texts, (std::vector<std::string>{"second", "third"}));
 }
 
 TEST_F(WindowModel, AFileDialogIsAnsweredByTheScript) {
