@@ -209,6 +209,8 @@ TEST_F(WindowModel, AMessageBoxRunsModallyOverItsDisabledOwner) {
     dialog.onButton = [&](TestDialog& d) { answer = d.MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION); };
     dialog.DoModal();
     EXPECT_EQ(answer, IDOK);
+    ASSERT_EQ(screen.messageBoxes().size(), 1u);
+    EXPECT_EQ(screen.messageBoxes()[0].text, "Created!");
 }
 
 TEST_F(WindowModel, NestedDialogsEndInnermostFirst) {

@@ -47,8 +47,8 @@ struct MessageBoxSeen {
 
 class HeadlessScreen;
 
-// The user a script plays. Controls are named by id in the dialog the user
-// works in now: the innermost modal window.
+// The user a script plays: call it from the script only. Controls are named
+// by id in the dialog the user works in now, the innermost modal window.
 class User {
 public:
     // The dialog the user works in, its caption and a control of it.
