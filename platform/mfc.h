@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/win32.h"
 
@@ -231,8 +230,6 @@ public:
     }
     CMenu* GetSystemMenu(BOOL revert);
     HICON SetIcon(HICON icon, BOOL big);
-    CDC* GetDC();
-    int ReleaseDC(CDC* dc);
 
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
@@ -262,8 +259,7 @@ private:
     MSG current_{};
     bool ownsWindow_ = false;
     CMenu systemMenu_;
-    std::map<HWND, std::unique_ptr<CWnd>> items_;
-    std::vector<std::unique_ptr<CDC>> dcs_;  // from GetDC, until ReleaseDC
+    std::map<HWND, std::unique_ptr<CWnd>> items_;  // what GetDlgItem handed out
 };
 
 class CButton : public CWnd {};

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 
 #include "platform/mfc.h"
@@ -51,7 +50,6 @@ CPaintDC::~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
 // Windows ------------------------------------------------------------------
 
 CWnd::~CWnd() {
-    for (const auto& dc : dcs_) ::ReleaseDC(m_hWnd, dc->m_hDC);
     if (ownsWindow_ && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
 }
 
@@ -93,22 +91,6 @@ CMenu* CWnd::GetSystemMenu(BOOL revert) {
 
 HICON CWnd::SetIcon(HICON icon, BOOL big) {
     return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
-}
-
-CDC* CWnd::GetDC() {
-    const HDC hdc = ::GetDC(m_hWnd);
-    if (!hdc) return nullptr;
-    dcs_.push_back(std::make_unique<CDC>());
-    dcs_.back()->m_hDC = hdc;
-    return dcs_.back().get();
-}
-
-int CWnd::ReleaseDC(CDC* dc) {
-    auto it = std::find_if(dcs_.begin(), dcs_.end(), [&](const auto& held) { return held.get() == dc; });
-    if (it == dcs_.end()) return 0;
-    const int released = ::ReleaseDC(m_hWnd, dc->m_hDC);
-    dcs_.erase(it);
-    return released;
 }
 
 BOOL CWnd::UpdateData(BOOL saveAndValidate) {

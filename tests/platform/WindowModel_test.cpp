@@ -340,11 +340,7 @@ TEST(Headless, AScriptThatNoDialogPlayedFails) {
 }
 
 TEST_F(WindowModel, TypedTextReachesDataExchange) {
-    CString saved;
-    screen.script([&](User& user) {
-        user.type(kEdit, "hero");
-        user.click(IDOK);
-    });
+    CString saved, itemText;
     class ExchangingDialog : public TestDialog {
     public:
         explicit ExchangingDialog(CString& target) : target_(target) {}
@@ -353,8 +349,15 @@ TEST_F(WindowModel, TypedTextReachesDataExchange) {
         void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, kEdit, target_); }
         CString& target_;
     } dialog(saved);
+    dialog.onButton = [&](TestDialog& d) { d.GetDlgItem(kEdit)->GetWindowText(itemText); };
+    screen.script([&](User& user) {
+        user.type(kEdit, "hero");
+        user.click(kButton);
+        user.click(IDOK);
+    });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(saved, "hero") << "OK saves the dialog's data";
+    EXPECT_EQ(itemText, "hero") << "GetDlgItem stands for the control";
 }
 
 TEST_F(WindowModel, ADialogObjectRunTwiceBindsItsControlsAfresh) {
