@@ -4,6 +4,8 @@
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
 
+CAboutDlg::~CAboutDlg() = default;
+
 void CAboutDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)

@@ -1,5 +1,5 @@
-// The program's About box. It shows its template as it is and closes through
-// OK, Escape or the close box.
+// The program's About box. It shows its template as it is and closes
+// through OK, Escape or the close box.
 #pragma once
 
 #include "platform/mfc.h"
@@ -7,6 +7,7 @@
 class CAboutDlg : public CDialog {
 public:
     CAboutDlg();
+    ~CAboutDlg() override;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -4,6 +4,8 @@
 
 CAboutKS::CAboutKS(CWnd* pParent) : CDialog(IDD_ABOUTKS, pParent) {}
 
+CAboutKS::~CAboutKS() = default;
+
 void CAboutKS::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
 
 BEGIN_MESSAGE_MAP(CAboutKS, CDialog)

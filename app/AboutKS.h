@@ -1,5 +1,5 @@
-// The kinestrip editor's About box. It shows its template as it is and closes through
-// OK, Escape or the close box.
+// The kinestrip editor's About box. It shows its template as it is and
+// closes through OK, Escape or the close box.
 #pragma once
 
 #include "platform/mfc.h"
@@ -7,6 +7,7 @@
 class CAboutKS : public CDialog {
 public:
     explicit CAboutKS(CWnd* pParent = nullptr);
+    ~CAboutKS() override;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

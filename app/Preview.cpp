@@ -4,6 +4,8 @@
 
 CPreview::CPreview(CWnd* pParent) : CDialog(IDD_PREVIEW, pParent) {}
 
+CPreview::~CPreview() = default;
+
 void CPreview::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
 
 BEGIN_MESSAGE_MAP(CPreview, CDialog)

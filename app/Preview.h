@@ -7,6 +7,7 @@
 class CPreview : public CDialog {
 public:
     explicit CPreview(CWnd* pParent = nullptr);
+    ~CPreview() override;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/win32.h"
 
@@ -162,21 +161,11 @@ public:
     CDC() = default;
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
-    virtual ~CDC();
+    virtual ~CDC() = default;
     HDC m_hDC = nullptr;
     HDC GetSafeHdc() const { return m_hDC; }
     operator HDC() const { return m_hDC; }  // NOLINT
-    BOOL CreateCompatibleDC(CDC* other);
-    BOOL DeleteDC();
     BOOL DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon); }
-    BOOL BitBlt(int x, int y, int width, int height, CDC* source, int sourceX, int sourceY, DWORD rop) {
-        return ::BitBlt(m_hDC, x, y, width, height, source ? source->m_hDC : nullptr, sourceX, sourceY, rop);
-    }
-    HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
-    COLORREF GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
-
-private:
-    bool ownsMemoryDC_ = false;
 };
 
 // The DC of a WM_PAINT handler: BeginPaint when made, EndPaint when gone.
@@ -185,16 +174,6 @@ public:
     explicit CPaintDC(CWnd* window);
     ~CPaintDC() override;
     PAINTSTRUCT m_ps{};
-
-private:
-    HWND m_hWnd;
-};
-
-// A window DC for drawing outside WM_PAINT.
-class CClientDC : public CDC {
-public:
-    explicit CClientDC(CWnd* window);
-    ~CClientDC() override;
 
 private:
     HWND m_hWnd;
@@ -252,8 +231,6 @@ public:
     }
     CMenu* GetSystemMenu(BOOL revert);
     HICON SetIcon(HICON icon, BOOL big);
-    CDC* GetDC();
-    int ReleaseDC(CDC* dc);
 
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
@@ -284,13 +261,11 @@ private:
     MSG current_{};
     bool ownsWindow_ = false;
     CMenu systemMenu_;
-    std::map<HWND, std::unique_ptr<CWnd>> items_;
-    std::vector<std::unique_ptr<CDC>> dcs_;  // from GetDC, until ReleaseDC
+    std::map<HWND, std::unique_ptr<CWnd>> items_;  // what GetDlgItem handed out
 };
 
 class CButton : public CWnd {};
 class CEdit : public CWnd {};
-class CStatic : public CWnd {};
 
 class CListBox : public CWnd {
 public:

@@ -48,16 +48,16 @@ struct DeviceContext {
 };
 
 HandleTable<HDC, DeviceContext>& DCs() {
-    static HandleTable<HDC, DeviceContext> table;
-    return table;
+    static auto* table = new HandleTable<HDC, DeviceContext>();
+    return *table;
 }
 HandleTable<HBITMAP, BitmapObject>& Bitmaps() {
-    static HandleTable<HBITMAP, BitmapObject> table;
-    return table;
+    static auto* table = new HandleTable<HBITMAP, BitmapObject>();
+    return *table;
 }
 HandleTable<HICON, Icon>& Icons() {
-    static HandleTable<HICON, Icon> table;
-    return table;
+    static auto* table = new HandleTable<HICON, Icon>();
+    return *table;
 }
 
 // After drawing into the rectangle at (x, y) of the target: a window shows
@@ -116,7 +116,7 @@ Surface DecodeIconImage(const win::IconImage& image) {
 }
 
 HICON LoadIconResource(UINT id) {
-    static std::map<UINT, HICON> loaded;
+    static auto& loaded = *new std::map<UINT, HICON>();
     if (auto it = loaded.find(id); it != loaded.end()) return it->second;
     const win::IconResource* resource = win::FindIcon(id);
     if (!resource) return nullptr;

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 
 #include "platform/mfc.h"
@@ -44,33 +43,13 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, UINT code) {
 
 // Device contexts ----------------------------------------------------------
 
-CDC::~CDC() {
-    if (ownsMemoryDC_) ::DeleteDC(m_hDC);
-}
-
-BOOL CDC::CreateCompatibleDC(CDC* other) {
-    if (ownsMemoryDC_) ::DeleteDC(m_hDC);
-    m_hDC = ::CreateCompatibleDC(other ? other->m_hDC : nullptr);
-    ownsMemoryDC_ = m_hDC != nullptr;
-    return ownsMemoryDC_;
-}
-
-BOOL CDC::DeleteDC() {
-    if (!ownsMemoryDC_) return FALSE;
-    ownsMemoryDC_ = false;
-    return ::DeleteDC(std::exchange(m_hDC, nullptr));
-}
-
 CPaintDC::CPaintDC(CWnd* window) : m_hWnd(window->m_hWnd) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }
 CPaintDC::~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
 
-CClientDC::CClientDC(CWnd* window) : m_hWnd(window->m_hWnd) { m_hDC = ::GetDC(m_hWnd); }
-CClientDC::~CClientDC() { ::ReleaseDC(m_hWnd, m_hDC); }
 
 // Windows ------------------------------------------------------------------
 
 CWnd::~CWnd() {
-    for (const auto& dc : dcs_) ::ReleaseDC(m_hWnd, dc->m_hDC);
     if (ownsWindow_ && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
 }
 
@@ -112,22 +91,6 @@ CMenu* CWnd::GetSystemMenu(BOOL revert) {
 
 HICON CWnd::SetIcon(HICON icon, BOOL big) {
     return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
-}
-
-CDC* CWnd::GetDC() {
-    const HDC hdc = ::GetDC(m_hWnd);
-    if (!hdc) return nullptr;
-    dcs_.push_back(std::make_unique<CDC>());
-    dcs_.back()->m_hDC = hdc;
-    return dcs_.back().get();
-}
-
-int CWnd::ReleaseDC(CDC* dc) {
-    auto it = std::find_if(dcs_.begin(), dcs_.end(), [&](const auto& held) { return held.get() == dc; });
-    if (it == dcs_.end()) return 0;
-    const int released = ::ReleaseDC(m_hWnd, dc->m_hDC);
-    dcs_.erase(it);
-    return released;
 }
 
 BOOL CWnd::UpdateData(BOOL saveAndValidate) {
@@ -194,7 +157,9 @@ void CListBox::GetText(int index, CString& text) const {
 // Data exchange ------------------------------------------------------------
 
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
-    if (control.m_hWnd) return;
+    if (::IsWindow(control.m_hWnd)) return;
+    // Bound to a control of an earlier run of the dialog: bind afresh.
+    control.Detach();
     const HWND hwnd = ::GetDlgItem(exchange->m_pDlgWnd->m_hWnd, id);
     if (!hwnd) {
         // A template that lacks the control is a broken program, not bad input.

@@ -1,3 +1,7 @@
+// The layer's program-wide tables are made once and never destroyed: the
+// program's own static objects (a sound player, say) may still call in while
+// static destruction runs.
+//
 // A table of records behind opaque handles. Handle values count up across
 // every table and are never reused, so a stale handle, or one of another
 // kind, finds nothing instead of a stranger.

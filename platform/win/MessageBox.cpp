@@ -59,7 +59,7 @@ gdi::Surface StockImage(UINT iconType) {
 }
 
 HICON StockIcon(UINT iconType) {
-    static std::map<UINT, HICON> icons;
+    static auto& icons = *new std::map<UINT, HICON>();
     if (auto it = icons.find(iconType); it != icons.end()) return it->second;
     const HICON icon = gdi::AddIcon({StockImage(iconType), gdi::Surface()});
     icons.emplace(iconType, icon);

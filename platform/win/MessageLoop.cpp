@@ -24,9 +24,10 @@ struct MessageQueue {
     std::deque<PostedMessage> messages;
 };
 
+// Made once and never destroyed, like the tables of Handles.h.
 MessageQueue& Queue() {
-    static MessageQueue queue;
-    return queue;
+    static auto* queue = new MessageQueue();
+    return *queue;
 }
 
 struct Timer {
@@ -38,13 +39,13 @@ struct Timer {
 };
 
 std::vector<Timer>& Timers() {
-    static std::vector<Timer> timers;
-    return timers;
+    static auto* timers = new std::vector<Timer>();
+    return *timers;
 }
 
 std::vector<HWND>& ModalStack() {
-    static std::vector<HWND> stack;
-    return stack;
+    static auto* stack = new std::vector<HWND>();
+    return *stack;
 }
 
 // Desktop timers do not fire faster than this.

@@ -11,8 +11,8 @@ namespace platform::win {
 namespace {
 
 HandleTable<HWND, Window>& Windows() {
-    static HandleTable<HWND, Window> table;
-    return table;
+    static auto* table = new HandleTable<HWND, Window>();
+    return *table;
 }
 
 // The system menu of a window of the dialog kind.
@@ -25,8 +25,8 @@ void AddDefaultSystemMenuItems(Menu& menu) {
 }
 
 HandleTable<HMENU, Menu>& Menus() {
-    static HandleTable<HMENU, Menu> table;
-    return table;
+    static auto* table = new HandleTable<HMENU, Menu>();
+    return *table;
 }
 
 struct KindStyle {

@@ -238,3 +238,20 @@ TEST_F(Shell, TheSmallDialogsShowTheirTemplatesAndCloseThroughThePlatform) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Shell, String101LoadsIntoABufferOfAnySize) {
+    char buffer[32];
+    EXPECT_EQ(LoadString(nullptr, IDS_ABOUTBOX, buffer, sizeof buffer), 17);
+    EXPECT_STREQ(buffer, "&About Velmora...");
+    EXPECT_EQ(LoadString(nullptr, IDS_ABOUTBOX, buffer, 5), 4);
+    EXPECT_STREQ(buffer, "&Abo");
+    EXPECT_EQ(LoadString(nullptr, 999, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    CString text;
+    EXPECT_TRUE(text.LoadString(IDS_ABOUTBOX));
+    EXPECT_EQ(text, "&About Velmora...");
+}
+
+}  // namespace

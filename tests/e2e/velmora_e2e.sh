@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display and drives it with xdotool:
-# the main window's size and title, "About Velmora" and the system menu
+# the main window's size, title and icon, "About Velmora" and the system menu
 # opening the About box, closing it, "&Exit" ending the program. Every wait
 # is bounded. Runs on a display: on_display.sh gives it one.
 #   velmora_e2e.sh VELMORA ARTIFACT_DIR
@@ -9,7 +9,23 @@ velmora=$1
 artifacts=$2
 mkdir -p "$artifacts"
 
-fail() { echo "e2e: $*" >&2; exit 1; }
+log="$artifacts/velmora.log"
+: >"$log"
+fail() {
+  echo "e2e: $*" >&2
+  if [ -n "${pid:-}" ]; then
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "e2e: velmora is still running" >&2
+    else
+      status=0
+      wait "$pid" || status=$?
+      echo "e2e: velmora has ended with status $status" >&2
+    fi
+  fi
+  echo "e2e: what velmora wrote on stderr:" >&2
+  cat "$log" >&2
+  exit 1
+}
 
 # Waits up to 30 s for a window whose name is exactly $1; prints its id.
 wait_for_window() {
@@ -34,7 +50,7 @@ size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print
 # Clicks at a point given in pixels of the window's client area.
 click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
-"$velmora" &
+"$velmora" 2>>"$log" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
@@ -42,6 +58,9 @@ main=$(wait_for_window Velmora) || fail "the main window did not appear"
 [ "$(xdotool getwindowname "$main")" = "Velmora" ] || fail "title is $(xdotool getwindowname "$main")"
 # Template 102 is 325 × 138 dialog units: 487 × 224 pixels.
 [ "$(size_of "$main")" = "487x224" ] || fail "main window is $(size_of "$main"), not 487x224"
+# The program icon is the window's icon, in both sizes.
+icons=$(xprop -id "$main" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+[ "$icons" = "Icon (32 x 32) Icon (16 x 16) " ] || fail "window icons are '$icons'"
 sleep 0.3  # let the first frame be drawn before the screenshot
 import -window "$main" "$artifacts/velmora-main.png"
 
@@ -78,18 +97,21 @@ kill -0 "$pid" 2>/dev/null && fail "the program did not end after Exit"
 trap - EXIT
 wait "$pid" || fail "velmora exited with status $?"
 
-# Escape ends the program too.
-"$velmora" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
-main=$(wait_for_window Velmora) || fail "the main window did not appear the second time"
-xdotool windowfocus --sync "$main"
-xdotool mousemove --window "$main" 3 220 key Escape
-for _ in $(seq 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
+# Escape ends the program too, and so does Enter in an edit (Tab moves the
+# focus from "&Exit" to the model folder's edit).
+for keys in "Escape" "Tab Return"; do
+  "$velmora" 2>>"$log" &
+  pid=$!
+  trap 'kill "$pid" 2>/dev/null || true' EXIT
+  main=$(wait_for_window Velmora) || fail "the main window did not appear for $keys"
+  xdotool windowfocus --sync "$main"
+  xdotool mousemove --window "$main" 3 220 key $keys
+  for _ in $(seq 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end on $keys"
+  trap - EXIT
+  wait "$pid" || fail "velmora exited with status $? after $keys"
 done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end on Escape"
-trap - EXIT
-wait "$pid" || fail "velmora exited with status $? after Escape"
-echo "e2e: main window, About box, system menu, Exit and Escape work"
+echo "e2e: main window, About box, system menu, Exit, Escape and Enter work"

@@ -1,6 +1,7 @@
 // The FLTK screen on a real (virtual) display: windows at the template's
-// size, widgets that follow the model, and what GDI drew shown over the
-// control it was drawn into. Runs under on_display.sh.
+// size, widgets that follow the model, a message box as a window titled with
+// its caption, and what GDI drew shown over the control it was drawn into.
+// Runs under tests/e2e/on_display.sh.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/mfc.h"
 #include "platform/screen/fltk/FltkScreen.h"
 #include "platform/win/DialogTemplate.h"
+#include "platform/win/MessageLoop.h"
 
 // Last: FLTK brings Xlib's macros (None, Status), which GoogleTest's names meet.
 #include <FL/Fl.H>
@@ -37,7 +39,7 @@ class DrawingDialog : public CDialog {
 public:
     DrawingDialog() : CDialog(1) {}
     int windowWidth = 0, windowHeight = 0;
-    std::string title, editShows;
+    std::string title, editShows, boxTitle;
     std::vector<unsigned char> frameShows;  // RGB of the block's area
 
 protected:
@@ -47,6 +49,14 @@ protected:
         return TRUE;
     }
     void OnTimer(UINT) {
+        if (messageBoxOpen_) {
+            // The box is a window of its own, titled with its caption, over
+            // this one; its loop runs our timer too.
+            for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
+                if (window->label() && std::string(window->label()) == "Message") boxTitle = window->label();
+            ::EndDialog(platform::win::ActiveModalWindow(), IDOK);
+            return;
+        }
         if (++ticks_ == 1) {
             const HWND frame = ::GetDlgItem(m_hWnd, kFrame);
             const HDC dc = ::GetDC(frame);
@@ -56,9 +66,16 @@ protected:
             ::SetWindowText(::GetDlgItem(m_hWnd, kEdit), "typed");
             return;
         }
+        if (ticks_ == 2) {
+            messageBoxOpen_ = true;
+            MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION);
+            messageBoxOpen_ = false;
+            return;
+        }
         KillTimer(1);
         Fl::flush();
         Fl_Window* window = Fl::first_window();
+        ASSERT_STREQ(window->label(), "Shown") << "the message box has gone";
         windowWidth = window->w();
         windowHeight = window->h();
         title = window->label();
@@ -75,6 +92,7 @@ protected:
 
 private:
     int ticks_ = 0;
+    bool messageBoxOpen_ = false;
 };
 
 BEGIN_MESSAGE_MAP(DrawingDialog, CDialog)
@@ -90,6 +108,7 @@ TEST(FltkScreen, ShowsTheModelAndWhatWasDrawnIntoIt) {
     EXPECT_EQ(dialog.windowWidth, 300);
     EXPECT_EQ(dialog.windowHeight, 130);
     EXPECT_EQ(dialog.title, "Shown");
+    EXPECT_EQ(dialog.boxTitle, "Message");
     EXPECT_EQ(dialog.editShows, "typed");
     ASSERT_EQ(dialog.frameShows.size(), 300u);
     for (std::size_t i = 0; i < dialog.frameShows.size(); i += 3) {

@@ -209,6 +209,8 @@ TEST_F(WindowModel, AMessageBoxRunsModallyOverItsDisabledOwner) {
     dialog.onButton = [&](TestDialog& d) { answer = d.MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION); };
     dialog.DoModal();
     EXPECT_EQ(answer, IDOK);
+    ASSERT_EQ(screen.messageBoxes().size(), 1u);
+    EXPECT_EQ(screen.messageBoxes()[0].text, "Created!");
 }
 
 TEST_F(WindowModel, NestedDialogsEndInnermostFirst) {
@@ -262,20 +264,35 @@ TEST_F(WindowModel, TimersFireOnTheClockAndDieWithTheirWindow) {
 }
 
 TEST_F(WindowModel, OnlyTheUsersSelectionNotifiesTheDialog) {
+    CListBox list;
+    std::vector<std::string> texts;
     screen.script([&](User& user) {
-        const HWND list = user.control(kList);
+        const HWND hwnd = user.control(kList);
         user.run([&] {
-            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("first"));
-            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("second"));
-            SendMessage(list, LB_SETCURSEL, 1, 0);
+            list.Attach(hwnd);
+            list.AddString("first");
+            list.AddString("second");
+            list.AddString("third");
+            list.SetCurSel(1);
         });
         user.selectEntry(kList, 0);
-        EXPECT_EQ(user.run([&] { return SendMessage(list, LB_GETCURSEL, 0, 0); }), 0);
+        user.run([&] {
+            EXPECT_EQ(list.GetCurSel(), 0);
+            list.DeleteString(0);
+            EXPECT_EQ(list.GetCurSel(), LB_ERR) << "no entry is selected after a deletion";
+            for (int i = 0; i < list.GetCount(); ++i) {
+                char entry[16] = {};
+                ASSERT_LT(list.GetTextLen(i), int(sizeof entry));
+                list.GetText(i, entry);
+                texts.emplace_back(entry);
+            }
+        });
         user.press(VK_ESCAPE);
     });
     TestDialog dialog;
     dialog.DoModal();
-    EXPECT_EQ(dialog.events, std::vector<std::string>{"selection"});
+    EXPECT_EQ(dialog.events, std::vector<std::string>{"selection"}) << "SetCurSel sends no notification";
+    EXPECT_EQ(texts, (std::vector<std::string>{"second", "third"}));
 }
 
 TEST_F(WindowModel, AFileDialogIsAnsweredByTheScript) {
@@ -323,11 +340,7 @@ TEST(Headless, AScriptThatNoDialogPlayedFails) {
 }
 
 TEST_F(WindowModel, TypedTextReachesDataExchange) {
-    CString saved;
-    screen.script([&](User& user) {
-        user.type(kEdit, "hero");
-        user.click(IDOK);
-    });
+    CString saved, itemText;
     class ExchangingDialog : public TestDialog {
     public:
         explicit ExchangingDialog(CString& target) : target_(target) {}
@@ -336,8 +349,39 @@ TEST_F(WindowModel, TypedTextReachesDataExchange) {
         void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, kEdit, target_); }
         CString& target_;
     } dialog(saved);
+    dialog.onButton = [&](TestDialog& d) { d.GetDlgItem(kEdit)->GetWindowText(itemText); };
+    screen.script([&](User& user) {
+        user.type(kEdit, "hero");
+        user.click(kButton);
+        user.click(IDOK);
+    });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(saved, "hero") << "OK saves the dialog's data";
+    EXPECT_EQ(itemText, "hero") << "GetDlgItem stands for the control";
+}
+
+TEST_F(WindowModel, ADialogObjectRunTwiceBindsItsControlsAfresh) {
+    class BindingDialog : public TestDialog {
+    public:
+        CEdit edit;
+
+    protected:
+        void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, kEdit, edit); }
+    } dialog;
+    for (const char* text : {"first", "second"}) {
+        std::string shown;
+        screen.script([&](User& user) {
+            user.type(kEdit, text);
+            shown = user.run([&] {
+                char buffer[16] = {};
+                dialog.edit.GetWindowText(buffer, sizeof buffer);
+                return std::string(buffer);
+            });
+            user.press(VK_ESCAPE);
+        });
+        dialog.DoModal();
+        EXPECT_EQ(shown, text);
+    }
 }
 
 TEST(WindowText, CopiesAtMostTheBufferLessOneAndAZero) {

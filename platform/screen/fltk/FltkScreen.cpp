@@ -119,7 +119,6 @@ public:
         updateIcon();
     }
 
-
     Fl_Widget* widgetOf(HWND control) const {
         for (int index = 0; index < children(); ++index)
             if (HandleOf(child(index)) == control) return child(index);

@@ -90,6 +90,7 @@ void User::type(int id, const std::string& text) {
         const HWND hwnd = controlOfActive(id);
         if (win::FindWindow(hwnd)->windowClass != win::WindowClass::Edit)
             Fail("control " + std::to_string(id) + " is not an edit");
+        if (!win::input::AcceptsInput(hwnd)) Fail("edit " + std::to_string(id) + " is disabled or hidden");
         win::input::EditText(hwnd, text);
     });
 }

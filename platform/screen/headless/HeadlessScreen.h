@@ -47,8 +47,8 @@ struct MessageBoxSeen {
 
 class HeadlessScreen;
 
-// The user a script plays. Controls are named by id in the dialog the user
-// works in now: the innermost modal window.
+// The user a script plays: call it from the script only. Controls are named
+// by id in the dialog the user works in now, the innermost modal window.
 class User {
 public:
     // The dialog the user works in, its caption and a control of it.
@@ -81,7 +81,8 @@ public:
     // what the dialog was asked to show.
     FileRequest fileDialog(std::optional<std::string> answer);
 
-    // A copy of what was drawn into the window (the dialog when id is 0).
+    // A copy of what was drawn into a control of the dialog, or into the
+    // dialog itself when id is 0. (Any other window: run() and win::SurfaceOf.)
     gdi::Surface pixels(int id = 0);
 
     // Runs code on the program's thread while it waits for input, e.g. to
