@@ -5,7 +5,7 @@ set -euo pipefail
 velmora=$1
 out=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${ON_DISPLAY:-}" ]; then
-  ON_DISPLAY=1 exec xvfb-run -a --server-args="-screen 0 1024x768x24" "$0" "$@"
+  ON_DISPLAY=1 exec "$(dirname "$0")/../tests/e2e/on_display.sh" "$0" "$@"
 fi
 wait_for() {
   for _ in $(seq 100); do

@@ -10,13 +10,13 @@
 set -euo pipefail
 velmora=$1
 artifacts=$2
-for tool in xvfb-run xdotool import convert python3; do
+for tool in xdotool import convert python3; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 mkdir -p "$artifacts"
 
 if [ -z "${E2E_ON_DISPLAY:-}" ]; then
-  E2E_ON_DISPLAY=1 exec xvfb-run -a --server-args="-screen 0 1024x768x24" "$0" "$@"
+  E2E_ON_DISPLAY=1 exec "$(dirname "$0")/on_display.sh" "$0" "$@"
 fi
 
 fail() { echo "e2e: $*" >&2; exit 1; }

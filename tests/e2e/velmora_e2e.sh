@@ -97,21 +97,23 @@ kill -0 "$pid" 2>/dev/null && fail "the program did not end after Exit"
 trap - EXIT
 wait "$pid" || fail "velmora exited with status $?"
 
-# Escape ends the program too, and so does Enter in an edit (Tab moves the
-# focus from "&Exit" to the model folder's edit).
-for keys in "Escape" "Tab Return"; do
-  "$velmora" 2>>"$log" &
-  pid=$!
-  trap 'kill "$pid" 2>/dev/null || true' EXIT
-  main=$(wait_for_window Velmora) || fail "the main window did not appear for $keys"
-  xdotool windowfocus --sync "$main"
-  xdotool mousemove --window "$main" 3 220 key $keys
-  for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end on $keys"
-  trap - EXIT
-  wait "$pid" || fail "velmora exited with status $? after $keys"
+# Enter in an edit (Tab moves the focus from "&Exit" to the model folder's
+# edit) keeps the program open, so the typed fields are not lost; Escape
+# then ends it.
+"$velmora" 2>>"$log" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+main=$(wait_for_window Velmora) || fail "the main window did not appear again"
+xdotool windowfocus --sync "$main"
+xdotool mousemove --window "$main" 3 220 key Tab Return
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "Enter in an edit ended the program"
+xdotool key Escape
+for _ in $(seq 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
 done
-echo "e2e: main window, About box, system menu, Exit, Escape and Enter work"
+kill -0 "$pid" 2>/dev/null && fail "the program did not end on Escape"
+trap - EXIT
+wait "$pid" || fail "velmora exited with status $? after Escape"
+echo "e2e: main window, About box, system menu, Exit, Enter in an edit and Escape work"

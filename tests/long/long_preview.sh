@@ -8,11 +8,11 @@
 set -euo pipefail
 velmora=$1
 seconds=${2:-120}
-for tool in xvfb-run xdotool python3; do
+for tool in xdotool python3; do
   command -v "$tool" >/dev/null || { echo "long preview: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 if [ -z "${E2E_ON_DISPLAY:-}" ]; then
-  E2E_ON_DISPLAY=1 exec xvfb-run -a --server-args="-screen 0 1024x768x24" "$0" "$@"
+  E2E_ON_DISPLAY=1 exec "$(dirname "$0")/../e2e/on_display.sh" "$0" "$@"
 fi
 
 fail() { echo "long preview: $*" >&2; exit 1; }
