@@ -7,30 +7,23 @@ out=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${ON_DISPLAY:-}" ]; then
   ON_DISPLAY=1 exec "$(dirname "$0")/../tests/e2e/on_display.sh" "$0" "$@"
 fi
-wait_for() {
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.4; }
+. "$(dirname "$0")/../tests/e2e/windows.sh"
+click() { click_in "$@"; sleep 0.4; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"; kill $pid 2>/dev/null || true' EXIT
 convert -size 160x120 gradient:'#3050e0-#e0a030' -fill '#ffffff' -draw 'circle 80,60 80,30' BMP3:"$work/hero.bmp"
 
 "$velmora" & pid=$!
-main=$(wait_for Velmora); sleep 0.5
+main=$(wait_for_window Velmora); sleep 0.5
 import -window "$main" "$out/velmora-main.png"
-click "$main" 369 175; about=$(wait_for "About Velmora")
+click "$main" 369 175; about=$(wait_for_window "About Velmora")
 import -window "$about" "$out/velmora-about.png"; click "$about" 304 22
 click "$main" 415 74; preview=$(xdotool search --onlyvisible --name '^Velmora$' | grep -v "^$main\$" | tail -1)
 import -window "$preview" "$out/velmora-preview.png"; click "$preview" 351 196
 xdotool windowfocus --sync "$main"
-click "$main" 128 98; editor=$(wait_for "Kinestrip Creator")
+click "$main" 128 98; editor=$(wait_for_window "Kinestrip Creator")
 click "$editor" 162 287; xdotool type --delay 2 "$work/hero.bmp"; click "$editor" 60 287
 click "$editor" 72 26
 import -window "$editor" "$out/editor.png"
-click "$editor" 360 347; aboutks=$(wait_for "About Kinestrip editor")
+click "$editor" 360 347; aboutks=$(wait_for_window "About Kinestrip editor")
 import -window "$aboutks" "$out/editor-about.png"

@@ -20,25 +20,10 @@ if [ -z "${E2E_ON_DISPLAY:-}" ]; then
 fi
 
 fail() { echo "e2e: $*" >&2; exit 1; }
+. "$(dirname "$0")/windows.sh"
 
-wait_for_window() {
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 
-wait_until_gone() {
-  for _ in $(seq 300); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
 
-click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -135,10 +120,6 @@ click_in "$editor" 437 347  # "&Close" (267, 207, 50, 14)
 wait_until_gone "Kinestrip Creator" || fail "the editor did not close"
 xdotool windowfocus --sync "$main"
 click_in "$main" 369 201  # "&Exit"
-for _ in $(seq 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end after Exit"
+wait_for_exit "$pid" || fail "the program did not end after Exit"
 wait "$pid" || fail "velmora exited with status $?"
 echo "e2e: the editor made a three-frame strip and animated it"

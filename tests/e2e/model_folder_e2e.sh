@@ -17,23 +17,9 @@ if [ -z "${E2E_ON_DISPLAY:-}" ]; then
 fi
 
 fail() { echo "e2e: $*" >&2; exit 1; }
+. "$(dirname "$0")/windows.sh"
 
-wait_for_window() {
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 
-wait_until_gone() {
-  for _ in $(seq 300); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -86,10 +72,6 @@ wait_until_gone "Error" || fail "the error box did not close"
 
 xdotool windowfocus --sync "$main"
 xdotool mousemove --window "$main" 369 201 click 1  # "&Exit"
-for _ in $(seq 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end after Exit"
+wait_for_exit "$pid" || fail "the program did not end after Exit"
 wait "$pid" || fail "velmora exited with status $?"
 echo "e2e: the model folder was made, and made again without replacing a file"

@@ -26,29 +26,12 @@ fail() {
   cat "$log" >&2
   exit 1
 }
+. "$(dirname "$0")/windows.sh"
 
-# Waits up to 30 s for a window whose name is exactly $1; prints its id.
-wait_for_window() {
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 
-wait_until_gone() {
-  for _ in $(seq 300); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 
-# Clicks at a point given in pixels of the window's client area.
-click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
 "$velmora" 2>>"$log" &
 pid=$!
@@ -89,11 +72,7 @@ done
 
 # "&Exit": (183, 117, 127, 14) units, centre (369, 201).
 click_in "$main" 369 201
-for _ in $(seq 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end after Exit"
+wait_for_exit "$pid" || fail "the program did not end after Exit"
 trap - EXIT
 wait "$pid" || fail "velmora exited with status $?"
 
@@ -109,11 +88,7 @@ xdotool mousemove --window "$main" 3 220 key Tab Return
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "Enter in an edit ended the program"
 xdotool key Escape
-for _ in $(seq 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end on Escape"
+wait_for_exit "$pid" || fail "the program did not end on Escape"
 trap - EXIT
 wait "$pid" || fail "velmora exited with status $? after Escape"
 echo "e2e: main window, About box, system menu, Exit, Enter in an edit and Escape work"

@@ -16,15 +16,7 @@ if [ -z "${E2E_ON_DISPLAY:-}" ]; then
 fi
 
 fail() { echo "long preview: $*" >&2; exit 1; }
-wait_for_window() {
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+. "$(dirname "$0")/../e2e/windows.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
