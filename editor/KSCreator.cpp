@@ -9,6 +9,7 @@
 
 #include "app/AboutKS.h"
 #include "app/FileSelection.h"
+#include "app/WindowText.h"
 #include "editor/BitmapPicture.h"
 #include "kinestrip/Converter.h"
 #include "res/Resources.h"
@@ -17,13 +18,6 @@ std::int32_t g_PreviewIndex = 0;
 bool g_PreviewRunning = false;
 
 namespace {
-
-// Whole texts: a long path cut short would name another file.
-std::string TextOf(const CEdit& edit) {
-    CString text;
-    edit.GetWindowText(text);
-    return text.str();
-}
 
 std::string EntryOf(const CListBox& list, int index) {
     CString text;
@@ -102,7 +96,7 @@ void CKSCreator::OnSelectPicture() {
 }
 
 void CKSCreator::OnAdd() {
-    const std::string path = TextOf(m_PicturePath);
+    const std::string path = WholeText(m_PicturePath);
     if (path.empty()) {
         MessageBox("Cannot find filename", "Error", MB_OK | MB_ICONERROR);
         return;
@@ -123,7 +117,7 @@ void CKSCreator::OnRemove() {
 }
 
 void CKSCreator::OnMake() {
-    const std::string output = TextOf(m_OutputPath);
+    const std::string output = WholeText(m_OutputPath);
     if (output.empty()) {
         MessageBox("Cannot find output filename", "Error", MB_OK | MB_ICONERROR);
         return;

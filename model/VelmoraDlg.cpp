@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/FileSelection.h"
+#include "app/WindowText.h"
 #include "app/Preview.h"
 #include "editor/KSCreator.h"
 #include "model/ModelFolder.h"
@@ -123,20 +124,14 @@ void CVelmoraDlg::OnSelectJumpSound() {
 }
 
 void CVelmoraDlg::OnMake() {
-    // Whole texts: a long path cut short would name another file.
-    auto textOf = [](const CEdit& edit) {
-        CString text;
-        edit.GetWindowText(text);
-        return text.str();
-    };
-    const std::string folder = textOf(m_ModelFolder);
+    const std::string folder = WholeText(m_ModelFolder);
     if (folder.empty()) {
         // Without a folder the files would land wherever the program was started.
         MessageBox("Cannot find model folder", "Error", MB_OK | MB_ICONERROR);
         return;
     }
-    const ModelSources sources{textOf(m_JumpSound), textOf(m_MoveSound), textOf(m_JumpFrames),
-                               textOf(m_MoveFrames)};
+    const ModelSources sources{WholeText(m_JumpSound), WholeText(m_MoveSound), WholeText(m_JumpFrames),
+                               WholeText(m_MoveFrames)};
     const std::vector<ModelFileFailure> failures = MakeModelFolder(folder, sources);
     if (failures.empty()) {
         MessageBox("Created!", "Message.", MB_OK | MB_ICONINFORMATION);
@@ -154,10 +149,9 @@ void CVelmoraDlg::OnPlayJumpSound() { PlaySoundOf(m_JumpSound); }
 void CVelmoraDlg::PlaySoundOf(const CEdit& edit) {
     // The notifications that Open asks for come to this dialog.
     g_SoundPlayer.SetNotifyWindow(m_hWnd);
-    CString path;
-    edit.GetWindowText(path);
-    if (!g_SoundPlayer.Open(path, true)) {
-        MessageBox(("Cannot play " + path.str()).c_str(), "Error", MB_OK | MB_ICONERROR);
+    const std::string path = WholeText(edit);
+    if (!g_SoundPlayer.Open(path.c_str(), true)) {
+        MessageBox(("Cannot play " + path).c_str(), "Error", MB_OK | MB_ICONERROR);
         return;
     }
     g_SoundPlayer.Play(true, false);
