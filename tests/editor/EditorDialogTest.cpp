@@ -15,6 +15,7 @@
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
 #include "support/BitmapBuilder.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -331,6 +332,37 @@ TEST_F(Editor, AWriteFailingPartWayCutsTheOutputBackAndSaysSo) {
         user.click(IDCANCEL);
     });
     EXPECT_EQ(ReadFileBytes(out), before);
+}
+
+TEST_F(Editor, AReadOnlyFolderIsReportedAndGetsNoFile) {
+    const ReadOnlyFolder locked(dir / "locked");
+    if (!locked.Ready()) GTEST_SKIP() << "no read-only folder can be had here";
+    const std::string output = locked.Path() + "/strip.ks";
+    Run([&](User& user) {
+        for (const std::string& path : Bitmaps(2)) Add(user, path);
+        MakeInto(user, output);
+        const std::string text = user.messageBox().text;
+        EXPECT_TRUE(text == "Cannot write " + output + ": permission denied" ||
+                    text == "Cannot write " + output + ": read-only file system")
+            << text;
+        user.click(IDCANCEL);
+    });
+    EXPECT_TRUE(std::filesystem::is_empty(locked.Path()));
+}
+
+TEST_F(Editor, EntriesThatVanishOrChangeAfterAddAreRefusedAtMake) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        std::filesystem::remove(paths[1]);
+        SolidBitmap("C.bmp", ColourOf(2), 7);  // the third is now 4 x 7
+        MakeInto(user, out);
+        EXPECT_EQ(user.messageBox().text, "Cannot convert these files:\n" + paths[1] +
+                                              ": cannot open: no such file or directory\n" + paths[2] +
+                                              ": size 4 x 7 differs from the strip's frames, 4 x 4");
+        user.click(IDCANCEL);
+    });
+    EXPECT_FALSE(FileExists(out));
 }
 
 TEST_F(Editor, PathsLongerThan255CharactersAreUsedWhole) {
