@@ -314,16 +314,18 @@ int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, 
     const auto* block = static_cast<const std::uint8_t*>(bits);
     // For a bottom-up block the source rectangle is measured from its bottom row.
     const std::int64_t sourceTop = bottomUp ? imageHeight - sourceY - sourceHeight : sourceY;
-    for (int row = 0; row < destHeight; ++row) {
+    // Only the rows and columns that land on the target are visited: the
+    // destination may be as large as an int allows, or lie far outside.
+    const Run columns = Overlap(destX, 0, destWidth, target->width(), destWidth);
+    const Run rows = Overlap(destY, 0, destHeight, target->height(), destHeight);
+    for (int row = rows.first; row < rows.last; ++row) {
         const int toY = destY + row;
-        if (toY < 0 || toY >= target->height()) continue;
         const std::int64_t imageY = sourceTop + std::int64_t(row) * sourceHeight / destHeight;
         if (imageY < 0 || imageY >= imageHeight) continue;
         const std::int64_t storedRow = bottomUp ? imageHeight - 1 - imageY : imageY;
         const std::uint8_t* line = block + storedRow * stride;
-        for (int column = 0; column < destWidth; ++column) {
+        for (int column = columns.first; column < columns.last; ++column) {
             const int toX = destX + column;
-            if (toX < 0 || toX >= target->width()) continue;
             const std::int64_t imageX = sourceX + std::int64_t(column) * sourceWidth / destWidth;
             if (imageX < 0 || imageX >= imageWidth) continue;
             const std::uint8_t* p = line + imageX * bytesPerPixel;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -105,6 +106,9 @@ const StretchCase kStretchCases[] = {
     {"clipped at the bottom right", false, 3, 3, 3, 2, {".....", ".....", ".....", "...rg"}},
     {"doubled height", true, 0, 0, 3, 4, {"rgb..", "rgb..", "wkr..", "wkr.."}},
     {"doubled width", false, 0, 0, 5, 2, {"rrggb", "wwkkr", ".....", "....."}},
+    {"at the far right", false, INT32_MAX - 1, 0, 3, 2, {".....", ".....", ".....", "....."}},
+    {"at the far bottom", true, 0, INT32_MAX - 1, 3, 2, {".....", ".....", ".....", "....."}},
+    {"stretched to the largest size", true, 0, 0, INT32_MAX, INT32_MAX, {"rrrrr", "rrrrr", "rrrrr", "rrrrr"}},
 };
 
 TEST(StretchDIBits, DrawsBlocksScaledAndClipped) {
