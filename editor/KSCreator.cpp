@@ -111,7 +111,8 @@ void CKSCreator::OnAdd() {
 
 void CKSCreator::OnRemove() {
     // The animation passes over one entry more; its next step wraps the index.
-    ++g_PreviewIndex;
+    // The largest index wraps at that step all the same: it need go no further.
+    if (g_PreviewIndex < INT32_MAX) ++g_PreviewIndex;
     const int selected = m_FileList.GetCurSel();
     if (selected != LB_ERR) m_FileList.DeleteString(UINT(selected));
 }
@@ -174,8 +175,9 @@ void CKSCreator::OnPreview() {
 }
 
 void CKSCreator::OnTimer(UINT nIDEvent) {
-    ++g_PreviewIndex;
-    if (g_PreviewIndex >= m_FileList.GetCount()) g_PreviewIndex = 0;
+    // Counted wide: the largest index, past every count, steps back to 0.
+    const std::int64_t next = std::int64_t(g_PreviewIndex) + 1;
+    g_PreviewIndex = next >= m_FileList.GetCount() ? 0 : std::int32_t(next);
     // An empty list has no entry to show, also at index 0.
     if (g_PreviewIndex < m_FileList.GetCount()) {
         m_FileList.SetCurSel(g_PreviewIndex);

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -403,6 +404,25 @@ TEST_F(Editor, RemoveDeletesTheSelectedEntryAndAlwaysMovesThePreviewIndex) {
         EXPECT_EQ(Selection(user), LB_ERR);
         EXPECT_EQ(g_PreviewIndex, 2);
         EXPECT_EQ(Shown(user), shown);  // the frame keeps its picture
+        user.click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, ThePreviewIndexAtItsLargestGoesBackToTheFirstEntry) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        user.run([] { g_PreviewIndex = INT32_MAX; });
+        user.click(IDC_REMOVE);  // nothing selected: the index can go no further
+        EXPECT_EQ(g_PreviewIndex, INT32_MAX);
+        user.click(IDC_PREVIEW);
+        Step(user);
+        EXPECT_EQ(g_PreviewIndex, 0);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
+        user.run([] { g_PreviewIndex = INT32_MAX; });
+        Step(user);
+        EXPECT_EQ(g_PreviewIndex, 0);
+        EXPECT_EQ(Selection(user), 0);
         user.click(IDCANCEL);
     });
 }
