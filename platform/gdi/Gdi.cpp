@@ -43,7 +43,7 @@ struct BitmapObject {
 
 struct DeviceContext {
     HWND window = nullptr;      // a window DC
-    HBITMAP selected = nullptr; // a memory DC's bitmap
+    HBITMAP selected = nullptr; // a memory DC's bitmap; nullptr: the stock bitmap
     Surface stock{1, 1, MakePixel(0, 0, 0)};  // what a memory DC draws into with no bitmap
 };
 
@@ -55,6 +55,17 @@ HandleTable<HBITMAP, BitmapObject>& Bitmaps() {
     static auto* table = new HandleTable<HBITMAP, BitmapObject>();
     return *table;
 }
+// What a new memory DC holds, so that selecting back what SelectObject
+// returned releases the program's bitmap. Shared by every DC, never deleted.
+HBITMAP StockBitmap() {
+    static const HBITMAP stock = [] {
+        auto bitmap = std::make_unique<BitmapObject>();
+        bitmap->surface = Surface(1, 1, MakePixel(0, 0, 0));
+        return Bitmaps().add(std::move(bitmap));
+    }();
+    return stock;
+}
+
 HandleTable<HICON, Icon>& Icons() {
     static auto* table = new HandleTable<HICON, Icon>();
     return *table;
@@ -223,19 +234,25 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     DeviceContext* dc = DCs().find(hdc);
-    BitmapObject* bitmap = Bitmaps().find(static_cast<HBITMAP>(object));
+    const auto handle = static_cast<HBITMAP>(object);
+    BitmapObject* bitmap = Bitmaps().find(handle);
     // Only bitmaps are selectable, into memory DCs, one DC at a time.
     if (!dc || dc->window || !bitmap || (bitmap->selectedInto && bitmap->selectedInto != hdc)) return nullptr;
-    const HBITMAP previous = dc->selected;
-    if (BitmapObject* old = Bitmaps().find(previous)) old->selectedInto = nullptr;
-    dc->selected = static_cast<HBITMAP>(object);
-    bitmap->selectedInto = hdc;
+    const HBITMAP previous = dc->selected ? dc->selected : StockBitmap();
+    if (BitmapObject* old = Bitmaps().find(dc->selected)) old->selectedInto = nullptr;
+    if (handle == StockBitmap()) {
+        dc->selected = nullptr;
+    } else {
+        dc->selected = handle;
+        bitmap->selectedInto = hdc;
+    }
     return previous;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
     const auto handle = static_cast<HBITMAP>(object);
     const BitmapObject* bitmap = Bitmaps().find(handle);
+    if (handle == StockBitmap()) return TRUE;
     if (!bitmap || bitmap->selectedInto) return FALSE;
     Bitmaps().remove(handle);
     return TRUE;

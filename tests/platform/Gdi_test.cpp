@@ -162,4 +162,22 @@ TEST(Gdi, BitmapSelectedIntoADcIsNotDeleted) {
     EXPECT_FALSE(DeleteObject(bitmap)) << "a stale handle finds nothing";
 }
 
+TEST(Gdi, SelectingBackWhatSelectObjectReturnedReleasesTheBitmap) {
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = CreateCompatibleBitmap(dc, 2, 2);
+    const HGDIOBJ previous = SelectObject(dc, bitmap);
+    ASSERT_NE(previous, nullptr) << "a new memory DC holds a bitmap of its own";
+    EXPECT_EQ(SelectObject(dc, previous), bitmap);
+    EXPECT_TRUE(DeleteObject(bitmap)) << "the bitmap is no longer selected";
+    // The DC's own bitmap is shared by every new memory DC and never deleted.
+    const HDC other = CreateCompatibleDC(nullptr);
+    const HBITMAP second = CreateCompatibleBitmap(other, 2, 2);
+    EXPECT_EQ(SelectObject(other, second), previous);
+    DeleteObject(previous);
+    EXPECT_EQ(SelectObject(other, previous), second);
+    EXPECT_TRUE(DeleteObject(second));
+    DeleteDC(other);
+    DeleteDC(dc);
+}
+
 }  // namespace
