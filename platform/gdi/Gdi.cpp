@@ -144,10 +144,13 @@ HICON AddIcon(Icon icon) { return Icons().add(std::make_unique<Icon>(std::move(i
 const Icon* FindIcon(HICON icon) { return Icons().find(icon); }
 
 void DrawImage(Surface& target, int x, int y, const Surface& image) {
-    for (int row = 0; row < image.height(); ++row)
-        for (int column = 0; column < image.width(); ++column) {
+    // Clipped first: a position near the end of int must not overflow.
+    const Run columns = Overlap(x, 0, image.width(), target.width(), image.width());
+    const Run rows = Overlap(y, 0, image.height(), target.height(), image.height());
+    for (int row = rows.first; row < rows.last; ++row)
+        for (int column = columns.first; column < columns.last; ++column) {
             const Pixel p = image.pixel(column, row);
-            if (Alpha(p) != 0 && target.contains(x + column, y + row)) target.setPixel(x + column, y + row, p);
+            if (Alpha(p) != 0) target.setPixel(x + column, y + row, p);
         }
 }
 

@@ -180,4 +180,25 @@ TEST(Gdi, SelectingBackWhatSelectObjectReturnedReleasesTheBitmap) {
     DeleteDC(dc);
 }
 
+struct IconPlacement {
+    int x, y;
+    Picture expected;  // of a 5 × 4 target
+};
+
+TEST(DrawIcon, DrawsOnlyWhatLiesOnTheTarget) {
+    platform::gdi::Icon icon{platform::gdi::Surface(32, 32, platform::gdi::MakePixel(0xFF, 0, 0)), {}};
+    const HICON handle = platform::gdi::AddIcon(std::move(icon));
+    const IconPlacement placements[] = {
+        {-30, -29, {"rr...", "rr...", "rr...", "....."}},
+        {INT32_MAX - 10, 0, {".....", ".....", ".....", "....."}},
+        {0, INT32_MAX - 10, {".....", ".....", ".....", "....."}},
+        {INT32_MIN, INT32_MIN, {".....", ".....", ".....", "....."}},
+    };
+    for (const IconPlacement& p : placements) {
+        MemoryDC dc(5, 4, kBackground);
+        EXPECT_TRUE(DrawIcon(dc, p.x, p.y, handle));
+        EXPECT_EQ(FirstWrongPixel(dc, p.expected), "") << p.x << ", " << p.y;
+    }
+}
+
 }  // namespace
