@@ -44,6 +44,12 @@ void DialogKey(Window& dialog, const MSG& message) {
     const HWND hwnd = dialog.handle;
     const Window* focus = FindWindow(dialog.focus);
     const bool onPushButton = focus && focus->isPushButton();
+    // With Alt held a key is the system's (Alt+Space opens the system menu),
+    // never a dialog key: Alt+Enter in an edit must not end the dialog.
+    if (message.message == WM_SYSKEYDOWN) {
+        if (message.wParam == VK_SPACE) SendMessage(hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        return;
+    }
     switch (message.wParam) {
         case VK_TAB: MoveFocus(dialog, GetKeyState(VK_SHIFT) < 0); break;
         case VK_RETURN:
@@ -56,10 +62,7 @@ void DialogKey(Window& dialog, const MSG& message) {
             break;
         case VK_ESCAPE: SendCommand(hwnd, IDCANCEL); break;
         case VK_SPACE:
-            if (message.message == WM_SYSKEYDOWN)
-                SendMessage(hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
-            else if (onPushButton)
-                SendMessage(dialog.focus, BM_CLICK, 0, 0);
+            if (onPushButton) SendMessage(dialog.focus, BM_CLICK, 0, 0);
             break;
         default: break;
     }

@@ -182,6 +182,22 @@ TEST_F(WindowModel, ADialogCanKeepEnterFromTheDialogManager) {
     EXPECT_EQ(dialog.events, std::vector<std::string>{"enter kept"});
 }
 
+TEST_F(WindowModel, WithAltHeldEnterTabAndEscapeAreNotTheDialogManagers) {
+    std::vector<int> focus;
+    screen.script([&](User& user) {
+        user.click(kEdit);
+        for (UINT key : {VK_RETURN, VK_TAB, VK_ESCAPE}) {
+            user.press(key, platform::screen::kAlt);
+            focus.push_back(user.focusId());
+        }
+        user.press(VK_ESCAPE);
+    });
+    TestDialog dialog(kDefaultButtonDialog);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.events, std::vector<std::string>{}) << "Alt+Enter pressed no button";
+    EXPECT_EQ(focus, (std::vector<int>{kEdit, kEdit, kEdit}));
+}
+
 TEST_F(WindowModel, DisabledButtonsTakeNoClicks) {
     screen.script([&](User& user) { user.click(kDisabled); });
     TestDialog dialog;
