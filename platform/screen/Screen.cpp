@@ -3,11 +3,18 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace platform::screen {
 namespace {
-// Read by PostMessage on any thread.
 std::atomic<Screen*> installed{nullptr};
+// Held while a screen is woken from another thread, and while one is
+// installed or taken away: a screen that InstallScreen replaced is woken
+// no more and may go.
+std::mutex& WakeMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
 }  // namespace
 
 Screen& CurrentScreen() {
@@ -21,6 +28,14 @@ Screen& CurrentScreen() {
 
 bool HasScreen() { return installed.load() != nullptr; }
 
-void InstallScreen(Screen* screen) { installed.store(screen); }
+void InstallScreen(Screen* screen) {
+    std::lock_guard lock(WakeMutex());
+    installed.store(screen);
+}
+
+void WakeScreen() {
+    std::lock_guard lock(WakeMutex());
+    if (Screen* screen = installed.load()) screen->wake();
+}
 
 }  // namespace platform::screen

@@ -75,5 +75,8 @@ public:
 Screen& CurrentScreen();
 bool HasScreen();
 void InstallScreen(Screen* screen);
+// Wakes the screen installed now, if any. Safe from any thread, also while
+// another thread installs or takes away a screen.
+void WakeScreen();
 
 }  // namespace platform::screen

@@ -168,7 +168,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         std::lock_guard lock(Queue().mutex);
         Queue().messages.push_back({hwnd, message, wParam, lParam});
     }
-    if (platform::screen::HasScreen()) platform::screen::CurrentScreen().wake();
+    platform::screen::WakeScreen();
     return TRUE;
 }
 

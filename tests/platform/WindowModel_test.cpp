@@ -3,8 +3,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -444,6 +447,44 @@ TEST_F(WindowModel, ATimerOfNoWindowGetsItsOwnIdentifierAndCallsItsProcedure) {
     EXPECT_EQ(again, first);
     EXPECT_NE(second, first);
     EXPECT_EQ(procedureTicks, (std::vector<UINT_PTR>{first, first, second, first}));
+}
+
+}  // namespace
+
+namespace {
+
+// A screen that only counts how often a poster woke it.
+class WakeCounter : public platform::screen::Screen {
+public:
+    void waitForInput(std::optional<std::uint64_t>) override {}
+    void wake() override { ++wakes; }
+    std::uint64_t nowMs() override { return 0; }
+    std::atomic<int> wakes{0};
+};
+
+TEST(MessageQueue, AnotherThreadMayPostWhileTheScreenComesAndGoes) {
+    // Names no window: the messages are only queued and dropped.
+    const auto target = reinterpret_cast<HWND>(std::uintptr_t(1));
+    constexpr int kPosts = 1000000;
+    std::atomic<int> posted{0};
+    std::thread poster([&] {
+        for (; posted < kPosts; ++posted) PostMessage(target, WM_APP, 0, 0);
+    });
+    // Screens come and go for as long as the other thread posts.
+    while (posted < kPosts) {
+        WakeCounter passing;
+        platform::screen::InstallScreen(&passing);
+        platform::screen::InstallScreen(nullptr);
+    }
+    poster.join();
+    platform::win::DropMessagesFor(target);
+
+    WakeCounter screen;
+    platform::screen::InstallScreen(&screen);
+    PostMessage(target, WM_APP, 0, 0);
+    platform::screen::InstallScreen(nullptr);
+    platform::win::DropMessagesFor(target);
+    EXPECT_EQ(screen.wakes, 1);
 }
 
 }  // namespace
