@@ -1,6 +1,4 @@
 // The system menu: the items a window starts with and what a program adds.
-#include <cstring>
-
 #include "platform/win/Window.h"
 
 using platform::win::FindMenu;
@@ -48,9 +46,5 @@ int GetMenuString(HMENU hmenu, UINT item, LPSTR buffer, int maxCount, UINT how) 
         for (const auto& candidate : menu->items)
             if (candidate.id == item && !(candidate.flags & MF_SEPARATOR)) found = &candidate;
     }
-    if (!found || !buffer || maxCount <= 0) return 0;
-    const std::size_t count = std::min(found->text.size(), std::size_t(maxCount - 1));
-    std::memcpy(buffer, found->text.data(), count);
-    buffer[count] = '\0';
-    return int(count);
+    return found ? platform::win::CopyText(found->text, buffer, maxCount) : 0;
 }

@@ -1,9 +1,8 @@
-#include <algorithm>
-#include <cstring>
 #include <iterator>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/DialogTemplate.h"
+#include "platform/win/Window.h"
 
 namespace platform::win {
 namespace {
@@ -37,13 +36,8 @@ const BitmapResource* FindBitmap(UINT id) { return Installed() ? FindById(Instal
 }  // namespace platform::win
 
 int LoadString(HINSTANCE, UINT id, LPSTR buffer, int maxCount) {
-    if (!buffer || maxCount <= 0) return 0;
     const platform::win::StringResource* entry = platform::win::FindString(id);
-    const char* text = entry ? entry->text : "";
-    const std::size_t count = std::min(std::strlen(text), std::size_t(maxCount - 1));
-    std::memcpy(buffer, text, count);
-    buffer[count] = '\0';
-    return int(count);
+    return platform::win::CopyText(entry && entry->text ? entry->text : "", buffer, maxCount);
 }
 
 HICON LoadIcon(HINSTANCE, UINT id) { return platform::gdi::LoadIconResource(id); }

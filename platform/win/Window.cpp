@@ -47,14 +47,6 @@ KindStyle StyleOf(ControlKind kind) {
     return {WindowClass::Static, SS_LEFT};
 }
 
-int CopyText(const std::string& text, LPSTR buffer, int maxCount) {
-    if (buffer == nullptr || maxCount <= 0) return 0;
-    const std::size_t count = std::min(text.size(), std::size_t(maxCount - 1));
-    std::memcpy(buffer, text.data(), count);
-    buffer[count] = '\0';
-    return int(count);
-}
-
 LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& entries = list.listEntries;
     const auto count = int(entries.size());
@@ -97,6 +89,14 @@ LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 Window* FindWindow(HWND hwnd) { return Windows().find(hwnd); }
+
+int CopyText(std::string_view text, LPSTR buffer, int maxCount) {
+    if (buffer == nullptr || maxCount <= 0) return 0;
+    const std::size_t count = std::min(text.size(), std::size_t(maxCount - 1));
+    std::memcpy(buffer, text.data(), count);
+    buffer[count] = '\0';
+    return int(count);
+}
 
 Window* TopLevelOf(HWND hwnd) {
     Window* window = FindWindow(hwnd);

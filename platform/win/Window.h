@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/Surface.h"
@@ -92,6 +93,9 @@ struct Window {
 
 // nullptr for a handle that names no window (or no longer does).
 Window* FindWindow(HWND hwnd);
+// Copies at most maxCount - 1 characters and a zero, as every text call
+// does; returns how many were copied. Writes nothing for a size below 1.
+int CopyText(std::string_view text, LPSTR buffer, int maxCount);
 // The top-level window a window belongs to.
 Window* TopLevelOf(HWND hwnd);
 // Every top-level window, oldest first.
