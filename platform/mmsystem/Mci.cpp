@@ -67,8 +67,9 @@ void Halt(Device& device, MCIDEVICEID id) {
     device.paused = false;
 }
 
+// The first frame at or after the millisecond, so that MsAt gives it back.
 std::int64_t FrameAt(const Device& device, DWORD ms) {
-    return std::min(device.frames, std::int64_t{ms} * device.sampleRate / 1000);
+    return std::min(device.frames, (std::int64_t{ms} * device.sampleRate + 999) / 1000);
 }
 
 DWORD MsAt(const Device& device, std::int64_t frame) {

@@ -134,6 +134,27 @@ TEST_F(Mci, ReportsLengthAndPositionInMilliseconds) {
     EXPECT_EQ(Status(device, MCI_STATUS_POSITION), 0u);
 }
 
+struct SeekCase {
+    int sampleRate;
+    DWORD to;  // milliseconds
+};
+
+// A millisecond that falls between two frames still reads back as itself.
+TEST_F(Mci, APositionSoughtReadsBackAtEveryRate) {
+    const SeekCase cases[] = {
+        {44100, 7}, {44100, 1}, {44100, 333}, {22050, 11}, {11025, 3}, {48000, 7}, {8000, 9}, {96000, 999},
+    };
+    for (const SeekCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sampleRate << " Hz, " << c.to << " ms");
+        const std::string path = m_dir / ("rate" + std::to_string(c.sampleRate) + ".wav");
+        WriteSound(path, kWav, c.sampleRate, 2, StereoRamp(c.sampleRate));
+        const MCIDEVICEID device = OpenOrFail("MPEGVideo", path);
+        MCI_SEEK_PARMS seek{0, c.to};
+        ASSERT_EQ(Send(device, MCI_SEEK, MCI_TO, &seek), 0u);
+        EXPECT_EQ(Status(device, MCI_STATUS_POSITION), c.to);
+    }
+}
+
 TEST_F(Mci, PlayNotifiesOnTheUserInterfaceThreadWhenTheSoundEnds) {
     const MCIDEVICEID device = OpenOrFail("waveaudio", m_dir / "half.wav");
     const std::int64_t mark = DiskOutput::Get().Mark();
