@@ -72,8 +72,15 @@ std::int64_t FrameAt(const Device& device, DWORD ms) {
     return std::min(device.frames, (std::int64_t{ms} * device.sampleRate + 999) / 1000);
 }
 
+// A header may claim any number of frames: whole seconds first, so nothing
+// overflows, and no more than 32 bits of milliseconds.
 DWORD MsAt(const Device& device, std::int64_t frame) {
-    return static_cast<DWORD>(frame * 1000 / device.sampleRate);
+    constexpr std::int64_t kLongest = 0xFFFFFFFF;
+    const std::int64_t seconds = frame / device.sampleRate;
+    if (seconds > kLongest / 1000)
+        return static_cast<DWORD>(kLongest);
+    const std::int64_t ms = seconds * 1000 + frame % device.sampleRate * 1000 / device.sampleRate;
+    return static_cast<DWORD>(std::min(ms, kLongest));
 }
 
 MCIERROR DecoderFailure(DecoderError error) {
