@@ -129,7 +129,16 @@ std::int64_t Decoder::ReadStereo(float* out, std::int64_t frameCount) {
 }
 
 bool Decoder::Seek(std::int64_t frame) {
-    return m_file && frame >= 0 && frame <= m_info.frames && sf_seek(m_file, frame, SEEK_SET) == frame;
+    if (!m_file || frame < 0 || frame > m_info.frames)
+        return false;
+    const sf_count_t was = sf_seek(m_file, 0, SEEK_CUR);
+    if (sf_seek(m_file, frame, SEEK_SET) == frame)
+        return true;
+    // A header may claim more sound than there is: a seek into what is
+    // missing can still move the reader, so put it back.
+    if (was >= 0)
+        sf_seek(m_file, was, SEEK_SET);
+    return false;
 }
 
 }  // namespace platform::audio

@@ -149,6 +149,24 @@ TEST_F(EngineOutput, AFileOfAnotherRateLastsAsLongAtTheOutputRate) {
     EXPECT_NEAR(static_cast<double>(last - first) / 2, 2.0 * frames, 0.01 * 2 * frames);
 }
 
+// The file claims far more frames than it holds: a seek into the part that
+// is not there fails, and what plays next is what followed before.
+TEST_F(EngineOutput, AFailedSeekLeavesTheStreamWhereItWas) {
+    const std::string path = m_dir / "claims.ogg";
+    WriteSound(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, StereoRamp(44100));
+    ClaimOggLength(path, std::uint64_t{1} << 40);
+    const StreamId id = AddFile(path);
+    Engine& engine = Engine::Instance();
+    ASSERT_TRUE(engine.Seek(id, 1000));
+    EXPECT_FALSE(engine.Seek(id, std::int64_t{1} << 39));
+    EXPECT_EQ(engine.Position(id), 1000);
+    std::atomic<int> ends = 0;
+    engine.Arm(id, [&ends] { ++ends; });
+    ASSERT_TRUE(engine.Play(id));
+    ASSERT_TRUE(WaitUntil([&] { return ends == 1; }));
+    EXPECT_GE(engine.Position(id), 44100);
+}
+
 // A float file holds whatever bits it was given, not numbers only.
 TEST_F(EngineOutput, AFloatFileOfNoNumbersSilencesNothingElse) {
     const std::string odd = m_dir / "odd.wav";

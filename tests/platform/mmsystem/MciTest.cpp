@@ -37,36 +37,6 @@ DWORD_PTR Status(MCIDEVICEID device, DWORD item) {
     return parms.dwReturn;
 }
 
-// Rewrites the granule position of an Ogg file's last page, which is where
-// a reader takes the sound's length from, and that page's checksum.
-void ClaimOggLength(const std::string& path, std::uint64_t granule) {
-    std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-    std::size_t last = 0;
-    for (std::size_t page = 0; page + 27 <= bytes.size();) {
-        ASSERT_EQ(std::string(bytes.begin() + std::ptrdiff_t(page), bytes.begin() + std::ptrdiff_t(page + 4)), "OggS");
-        const std::size_t segments = bytes[page + 26];
-        ASSERT_LE(page + 27 + segments, bytes.size());
-        std::size_t length = 27 + segments;
-        for (std::size_t i = 0; i < segments; ++i)
-            length += bytes[page + 27 + i];
-        last = page;
-        page += length;
-    }
-    for (int i = 0; i < 8; ++i)
-        bytes[last + 6 + std::size_t(i)] = std::uint8_t(granule >> (8 * i));
-    for (int i = 0; i < 4; ++i)
-        bytes[last + 22 + std::size_t(i)] = 0;
-    std::uint32_t crc = 0;
-    for (std::size_t i = last; i < bytes.size(); ++i) {
-        crc ^= std::uint32_t{bytes[i]} << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    for (int i = 0; i < 4; ++i)
-        bytes[last + 22 + std::size_t(i)] = std::uint8_t(crc >> (8 * i));
-    WriteFileBytes(path, bytes);
-}
-
 class Mci : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { DiskOutput::Get(); }
