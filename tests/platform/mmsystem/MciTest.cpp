@@ -174,6 +174,30 @@ TEST_F(Mci, ALengthBeyondThirtyTwoBitsOfMillisecondsIsTheLongest) {
     }
 }
 
+// A command that fails changes nothing: the sound plays on and its
+// notification still comes when it ends.
+TEST_F(Mci, AFailedSeekLeavesThePlayAsItWas) {
+    const std::string path = m_dir / "claims.ogg";
+    WriteSound(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, StereoRamp(44100));
+    ClaimOggLength(path, std::uint64_t{1} << 40);
+    const MCIDEVICEID device = OpenOrFail("MPEGVideo", path);
+    // Within the length claimed, far past the sound there is.
+    const MCI_SEEK_PARMS seek{0, 0xFFFFFFFF};
+    const MCI_PLAY_PARMS playFrom{0, 0xFFFFFFFF, 0};
+    const std::pair<UINT, const void*> failing[] = {{MCI_SEEK, &seek}, {MCI_PLAY, &playFrom}};
+    std::size_t notifications = 0;
+    for (const auto& [command, block] : failing) {
+        SCOPED_TRACE(::testing::Message() << std::hex << command);
+        ASSERT_EQ(Send(device, MCI_SEEK, MCI_SEEK_TO_START), 0u);
+        MCI_PLAY_PARMS play{m_window.Callback(), 0, 0};
+        ASSERT_EQ(Send(device, MCI_PLAY, MCI_NOTIFY, &play), 0u);
+        EXPECT_EQ(Send(device, command, command == MCI_SEEK ? MCI_TO : MCI_FROM, block), MCIERR_HARDWARE);
+        const auto& received = m_window.WaitFor(++notifications);
+        ASSERT_EQ(received.size(), notifications);
+        EXPECT_EQ(received.back().code, MCI_NOTIFY_SUCCESSFUL);
+    }
+}
+
 TEST_F(Mci, PlayNotifiesOnTheUserInterfaceThreadWhenTheSoundEnds) {
     const MCIDEVICEID device = OpenOrFail("waveaudio", m_dir / "half.wav");
     const std::int64_t mark = DiskOutput::Get().Mark();
