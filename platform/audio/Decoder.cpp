@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -32,6 +33,15 @@ DecoderError WhyRefused(const std::string& path) {
         return DecoderError::Unreadable;
     std::fclose(probe);
     return DecoderError::Unsupported;
+}
+
+// A float file may hold infinities and NaNs: heard as silence, so that
+// they neither sound at full scale nor spoil what is mixed with them.
+std::int64_t KeepFinite(float* out, std::int64_t frames) {
+    for (std::int64_t i = 0; i < 2 * frames; ++i)
+        if (!std::isfinite(out[i]))
+            out[i] = 0.0f;
+    return frames;
 }
 
 }  // namespace
@@ -88,7 +98,7 @@ std::int64_t Decoder::ReadStereo(float* out, std::int64_t frameCount) {
     if (!m_file || frameCount <= 0)
         return 0;
     if (m_info.channels == 2)
-        return std::max<sf_count_t>(0, sf_readf_float(m_file, out, frameCount));
+        return KeepFinite(out, std::max<sf_count_t>(0, sf_readf_float(m_file, out, frameCount)));
     if (m_info.channels == 1) {
         // Read into the right half of the output, then spread each sample
         // forward over both channels; no frame is overwritten before it is read.
@@ -98,7 +108,7 @@ std::int64_t Decoder::ReadStereo(float* out, std::int64_t frameCount) {
             out[2 * i] = sample;
             out[2 * i + 1] = sample;
         }
-        return got;
+        return KeepFinite(out, got);
     }
     std::int64_t done = 0;
     const auto channels = static_cast<std::size_t>(m_info.channels);
@@ -115,11 +125,20 @@ std::int64_t Decoder::ReadStereo(float* out, std::int64_t frameCount) {
         if (got < want)
             break;
     }
-    return done;
+    return KeepFinite(out, done);
 }
 
 bool Decoder::Seek(std::int64_t frame) {
-    return m_file && frame >= 0 && frame <= m_info.frames && sf_seek(m_file, frame, SEEK_SET) == frame;
+    if (!m_file || frame < 0 || frame > m_info.frames)
+        return false;
+    const sf_count_t was = sf_seek(m_file, 0, SEEK_CUR);
+    if (sf_seek(m_file, frame, SEEK_SET) == frame)
+        return true;
+    // A header may claim more sound than there is: a seek into what is
+    // missing can still move the reader, so put it back.
+    if (was >= 0)
+        sf_seek(m_file, was, SEEK_SET);
+    return false;
 }
 
 }  // namespace platform::audio

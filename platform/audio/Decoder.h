@@ -36,9 +36,10 @@ public:
     // RIFF WAVE in any encoding libsndfile reads.
     bool IsRiffWave() const;
 
-    // Reads up to frameCount frames as interleaved left/right floats in
-    // [-1, 1]; a mono file feeds both channels, a file of more channels gives
-    // its first two. Returns the frames read, 0 at the end or on error.
+    // Reads up to frameCount frames as interleaved left/right floats, in
+    // [-1, 1] but for float files, and never infinite or NaN; a mono file
+    // feeds both channels, a file of more channels gives its first two.
+    // Returns the frames read, 0 at the end or on error.
     std::int64_t ReadStereo(float* out, std::int64_t frameCount);
     // Moves to a frame; returns false (and stays put) if it cannot.
     bool Seek(std::int64_t frame);

@@ -67,12 +67,35 @@ void Halt(Device& device, MCIDEVICEID id) {
     device.paused = false;
 }
 
+// The first frame at or after the millisecond, so that MsAt gives it back.
 std::int64_t FrameAt(const Device& device, DWORD ms) {
-    return std::min(device.frames, std::int64_t{ms} * device.sampleRate / 1000);
+    return std::min(device.frames, (std::int64_t{ms} * device.sampleRate + 999) / 1000);
 }
 
+// Stops the device at the frame. A seek that fails leaves the sound as it
+// was, playing on if it played, its notification still armed.
+MCIERROR MoveTo(Device& device, MCIDEVICEID id, std::int64_t frame) {
+    Engine& engine = Engine::Instance();
+    const bool played = engine.IsPlaying(device.stream);
+    engine.Halt(device.stream);
+    if (!engine.Seek(device.stream, frame)) {
+        if (played)
+            engine.Play(device.stream);
+        return MCIERR_HARDWARE;
+    }
+    Halt(device, id);
+    return 0;
+}
+
+// A header may claim any number of frames: whole seconds first, so nothing
+// overflows, and no more than 32 bits of milliseconds.
 DWORD MsAt(const Device& device, std::int64_t frame) {
-    return static_cast<DWORD>(frame * 1000 / device.sampleRate);
+    constexpr std::int64_t kLongest = 0xFFFFFFFF;
+    const std::int64_t seconds = frame / device.sampleRate;
+    if (seconds > kLongest / 1000)
+        return static_cast<DWORD>(kLongest);
+    const std::int64_t ms = seconds * 1000 + frame % device.sampleRate * 1000 / device.sampleRate;
+    return static_cast<DWORD>(std::min(ms, kLongest));
 }
 
 MCIERROR DecoderFailure(DecoderError error) {
@@ -155,8 +178,7 @@ MCIERROR Seek(Device& device, MCIDEVICEID id, DWORD_PTR flags, DWORD_PTR param) 
             return MCIERR_OUTOFRANGE;
         frame = FrameAt(device, to);
     }
-    Halt(device, id);
-    return Engine::Instance().Seek(device.stream, frame) ? 0 : MCIERR_HARDWARE;
+    return MoveTo(device, id, frame);
 }
 
 MCIERROR Play(Device& device, MCIDEVICEID id, DWORD_PTR flags, DWORD_PTR param) {
@@ -173,9 +195,8 @@ MCIERROR Play(Device& device, MCIDEVICEID id, DWORD_PTR flags, DWORD_PTR param) 
         const DWORD from = Block<MCI_PLAY_PARMS>(param)->dwFrom;
         if (from > MsAt(device, device.frames))
             return MCIERR_OUTOFRANGE;
-        Halt(device, id);
-        if (!engine.Seek(device.stream, FrameAt(device, from)))
-            return MCIERR_HARDWARE;
+        if (const MCIERROR error = MoveTo(device, id, FrameAt(device, from)))
+            return error;
     }
     // Without MCI_NOTIFY an earlier play's notification still holds: the
     // sound still plays to its end.

@@ -149,6 +149,54 @@ TEST_F(EngineOutput, AFileOfAnotherRateLastsAsLongAtTheOutputRate) {
     EXPECT_NEAR(static_cast<double>(last - first) / 2, 2.0 * frames, 0.01 * 2 * frames);
 }
 
+// The file claims far more frames than it holds: a seek into the part that
+// is not there fails, and what plays next is what followed before.
+TEST_F(EngineOutput, AFailedSeekLeavesTheStreamWhereItWas) {
+    const std::string path = m_dir / "claims.ogg";
+    WriteSound(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, StereoRamp(44100));
+    ClaimOggLength(path, std::uint64_t{1} << 40);
+    const StreamId id = AddFile(path);
+    Engine& engine = Engine::Instance();
+    ASSERT_TRUE(engine.Seek(id, 1000));
+    EXPECT_FALSE(engine.Seek(id, std::int64_t{1} << 39));
+    EXPECT_EQ(engine.Position(id), 1000);
+    std::atomic<int> ends = 0;
+    engine.Arm(id, [&ends] { ++ends; });
+    ASSERT_TRUE(engine.Play(id));
+    ASSERT_TRUE(WaitUntil([&] { return ends == 1; }));
+    EXPECT_GE(engine.Position(id), 44100);
+}
+
+// A float file holds whatever bits it was given, not numbers only.
+TEST_F(EngineOutput, AFloatFileOfNoNumbersSilencesNothingElse) {
+    const std::string odd = m_dir / "odd.wav";
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(odd.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    const float kinds[] = {NAN, INFINITY, -INFINITY, NAN};
+    std::vector<float> samples(2 * 10 * 44100);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = kinds[i % std::size(kinds)];
+    const sf_count_t written = sf_writef_float(file, samples.data(), 10 * 44100);
+    sf_close(file);
+    ASSERT_EQ(written, 10 * 44100);
+
+    Engine& engine = Engine::Instance();
+    const StreamId noNumbers = AddFile(odd);
+    ASSERT_TRUE(engine.Play(noNumbers));
+    const auto ramp = StereoRamp(2000);
+    WriteSound(m_dir / "ramp.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, ramp);
+    const StreamId id = AddFile(m_dir / "ramp.wav");
+    const std::int64_t mark = DiskOutput::Get().Mark();
+    PlayToEnd(id);
+    EXPECT_TRUE(engine.IsPlaying(noNumbers));
+    EXPECT_EQ(DiskOutput::Get().WaitForSound(mark, 2000), ramp);
+    engine.Remove(noNumbers);
+}
+
 TEST_F(EngineOutput, ACompletionRunsOnceOrIsHandedBack) {
     WriteSound(m_dir / "short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, StereoRamp(500));
     const StreamId id = AddFile(m_dir / "short.wav");

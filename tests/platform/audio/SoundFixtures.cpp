@@ -25,6 +25,34 @@ void WriteSound(const std::string& path, int format, int sampleRate, int channel
     ASSERT_EQ(written, frames) << path;
 }
 
+void ClaimOggLength(const std::string& path, std::uint64_t granule) {
+    std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    std::size_t last = 0;
+    for (std::size_t page = 0; page + 27 <= bytes.size();) {
+        ASSERT_EQ(std::string(bytes.begin() + std::ptrdiff_t(page), bytes.begin() + std::ptrdiff_t(page + 4)), "OggS");
+        const std::size_t segments = bytes[page + 26];
+        ASSERT_LE(page + 27 + segments, bytes.size());
+        std::size_t length = 27 + segments;
+        for (std::size_t i = 0; i < segments; ++i)
+            length += bytes[page + 27 + i];
+        last = page;
+        page += length;
+    }
+    for (int i = 0; i < 8; ++i)
+        bytes[last + 6 + std::size_t(i)] = std::uint8_t(granule >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[last + 22 + std::size_t(i)] = 0;
+    std::uint32_t crc = 0;
+    for (std::size_t i = last; i < bytes.size(); ++i) {
+        crc ^= std::uint32_t{bytes[i]} << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        bytes[last + 22 + std::size_t(i)] = std::uint8_t(crc >> (8 * i));
+    WriteFileBytes(path, bytes);
+}
+
 std::vector<std::int16_t> StereoRamp(int frames) {
     std::vector<std::int16_t> samples;
     samples.reserve(2 * static_cast<std::size_t>(frames));

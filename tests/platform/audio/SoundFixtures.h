@@ -16,6 +16,12 @@
 void WriteSound(const std::string& path, int format, int sampleRate, int channels,
                 const std::vector<std::int16_t>& samples);
 
+// Rewrites the granule position of an Ogg file's last page, which is where
+// a reader takes the sound's length from, and that page's checksum: the
+// file then claims that many frames, whatever it holds. Fails the current
+// test if the file is no Ogg file.
+void ClaimOggLength(const std::string& path, std::uint64_t granule);
+
 // Frames of a stereo ramp whose left and right channels differ and never
 // pass through silence, so the sound is easy to find in the output.
 std::vector<std::int16_t> StereoRamp(int frames);

@@ -134,6 +134,70 @@ TEST_F(Mci, ReportsLengthAndPositionInMilliseconds) {
     EXPECT_EQ(Status(device, MCI_STATUS_POSITION), 0u);
 }
 
+struct SeekCase {
+    int sampleRate;
+    DWORD to;  // milliseconds
+};
+
+// A millisecond that falls between two frames still reads back as itself.
+TEST_F(Mci, APositionSoughtReadsBackAtEveryRate) {
+    const SeekCase cases[] = {
+        {44100, 7}, {44100, 1}, {44100, 333}, {22050, 11}, {11025, 3}, {48000, 7}, {8000, 9}, {96000, 999},
+    };
+    for (const SeekCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sampleRate << " Hz, " << c.to << " ms");
+        const std::string path = m_dir / ("rate" + std::to_string(c.sampleRate) + ".wav");
+        WriteSound(path, kWav, c.sampleRate, 2, StereoRamp(c.sampleRate));
+        const MCIDEVICEID device = OpenOrFail("MPEGVideo", path);
+        MCI_SEEK_PARMS seek{0, c.to};
+        ASSERT_EQ(Send(device, MCI_SEEK, MCI_TO, &seek), 0u);
+        EXPECT_EQ(Status(device, MCI_STATUS_POSITION), c.to);
+    }
+}
+
+// A header may claim far more sound than the file holds, or than 32 bits
+// of milliseconds can say: the length is then the longest there is.
+TEST_F(Mci, ALengthBeyondThirtyTwoBitsOfMillisecondsIsTheLongest) {
+    const std::uint64_t claims[] = {
+        std::uint64_t{0xFFFFFFFF} / 1000 * 44100 + 44100,  // a second past the last millisecond
+        std::uint64_t{1} << 62,
+        std::uint64_t{INT64_MAX},
+    };
+    for (const std::uint64_t frames : claims) {
+        SCOPED_TRACE(frames);
+        const std::string path = m_dir / ("claims" + std::to_string(frames) + ".ogg");
+        // Long enough for pages of sound before the last one.
+        WriteSound(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, StereoRamp(44100));
+        ClaimOggLength(path, frames);
+        const MCIDEVICEID device = OpenOrFail("MPEGVideo", path);
+        EXPECT_EQ(Status(device, MCI_STATUS_LENGTH), 0xFFFFFFFFu);
+    }
+}
+
+// A command that fails changes nothing: the sound plays on and its
+// notification still comes when it ends.
+TEST_F(Mci, AFailedSeekLeavesThePlayAsItWas) {
+    const std::string path = m_dir / "claims.ogg";
+    WriteSound(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, StereoRamp(44100));
+    ClaimOggLength(path, std::uint64_t{1} << 40);
+    const MCIDEVICEID device = OpenOrFail("MPEGVideo", path);
+    // Within the length claimed, far past the sound there is.
+    const MCI_SEEK_PARMS seek{0, 0xFFFFFFFF};
+    const MCI_PLAY_PARMS playFrom{0, 0xFFFFFFFF, 0};
+    const std::pair<UINT, const void*> failing[] = {{MCI_SEEK, &seek}, {MCI_PLAY, &playFrom}};
+    std::size_t notifications = 0;
+    for (const auto& [command, block] : failing) {
+        SCOPED_TRACE(::testing::Message() << std::hex << command);
+        ASSERT_EQ(Send(device, MCI_SEEK, MCI_SEEK_TO_START), 0u);
+        MCI_PLAY_PARMS play{m_window.Callback(), 0, 0};
+        ASSERT_EQ(Send(device, MCI_PLAY, MCI_NOTIFY, &play), 0u);
+        EXPECT_EQ(Send(device, command, command == MCI_SEEK ? MCI_TO : MCI_FROM, block), MCIERR_HARDWARE);
+        const auto& received = m_window.WaitFor(++notifications);
+        ASSERT_EQ(received.size(), notifications);
+        EXPECT_EQ(received.back().code, MCI_NOTIFY_SUCCESSFUL);
+    }
+}
+
 TEST_F(Mci, PlayNotifiesOnTheUserInterfaceThreadWhenTheSoundEnds) {
     const MCIDEVICEID device = OpenOrFail("waveaudio", m_dir / "half.wav");
     const std::int64_t mark = DiskOutput::Get().Mark();
