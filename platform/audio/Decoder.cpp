@@ -79,7 +79,10 @@ Decoder Decoder::Open(const std::string& path, DecoderError& error) {
         error = WhyRefused(path);
         return decoder;
     }
-    if (decoder.m_info.channels < 1 || decoder.m_info.samplerate < 1 || decoder.m_info.frames < 0) {
+    // Rates outside what sound is recorded at make the resampler stretch a
+    // short file into hundreds of megabytes, or ask it for a negative size.
+    const bool plausibleRate = decoder.m_info.samplerate >= kLowestRate && decoder.m_info.samplerate <= kHighestRate;
+    if (decoder.m_info.channels < 1 || !plausibleRate || decoder.m_info.frames < 0) {
         decoder.Close();
         error = DecoderError::Unsupported;
         return decoder;

@@ -13,8 +13,12 @@ enum class DecoderError {
     None,
     NotFound,     // no such file, or an empty name
     Unreadable,   // the file exists but cannot be read
-    Unsupported,  // readable, but not a sound file libsndfile decodes
+    Unsupported,  // readable, but not a sound file libsndfile decodes, or of an implausible rate
 };
+
+// Sample rates a sound file may have, in frames per second.
+inline constexpr int kLowestRate = 1000;
+inline constexpr int kHighestRate = 768000;
 
 class Decoder {
 public:
@@ -32,7 +36,6 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
     std::int64_t Frames() const { return m_info.frames; }
     int SampleRate() const { return m_info.samplerate; }
-    int Channels() const { return m_info.channels; }
     // RIFF WAVE in any encoding libsndfile reads.
     bool IsRiffWave() const;
 

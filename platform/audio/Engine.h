@@ -40,7 +40,6 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     bool HasOutput() const { return m_device != 0; }
-    int OutputRate() const { return m_outputRate; }
     std::uint32_t Volume() const;
     void SetVolume(std::uint32_t volume);
 
