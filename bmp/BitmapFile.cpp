@@ -326,7 +326,12 @@ bool FrameFits(std::uint64_t frameBytes, Problem& problem)
 // Closes the file it opened on every path out of the reader.
 class OpenFile {
 public:
-    explicit OpenFile(const std::string& path) : m_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer, forever.
+    // ReadBitmapFile refuses anything but a regular file before reading.
+    explicit OpenFile(const std::string& path)
+        : m_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
+    {
+    }
     ~OpenFile()
     {
         if (m_descriptor >= 0) ::close(m_descriptor);
@@ -553,6 +558,9 @@ std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
         return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + SystemError(errno));
     if (!S_ISREG(status.st_mode))
         return Refuse(problem, Refusal::CannotOpen, "cannot open \"" + path + "\": not a regular file");
+    const int flags = ::fcntl(file.Descriptor(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.Descriptor(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + SystemError(errno));
     const std::uint64_t fileSize = std::uint64_t(status.st_size);
 
     std::vector<std::uint8_t> start(std::size_t(std::min<std::uint64_t>(fileSize, kHeaderWindow)));

@@ -3,6 +3,11 @@
 // A record is written whole or not at all, and only sound records are
 // written: a bitmap that is damaged, foreign or of another size than the
 // strip's frames is refused with a reason and adds no byte to the output.
+// Only regular files are read or written: a FIFO or a device, as a bitmap or
+// as the output, is refused at once, never waited on. The output that was
+// checked is the file that is written (one descriptor from check to close),
+// and it is locked meanwhile: a second make of the same output is refused
+// with "another program is writing to it" instead of interleaving records.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +42,8 @@ struct FrameResult {
 
 // Appends one record per bitmap, strictly in list order, each completely
 // before the next. A refused bitmap adds nothing; a failed write cuts the
-// output back to its length before that record. An empty list opens no file.
+// output back to its length before that record (should even that fail, the
+// result says so and no later bitmap is appended). An empty list opens no file.
 std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
                                                std::span<const std::string> bitmapPaths);
 

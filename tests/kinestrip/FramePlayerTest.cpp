@@ -1,6 +1,8 @@
 #include "kinestrip/FramePlayer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -112,6 +114,16 @@ TEST_F(FramePlayer, LoadingAgainReplacesTheFramesAndFreeingTwiceIsHarmless) {
 TEST_F(FramePlayer, MissingFileLeavesThePlayerAsItWas) {
     Load(ManyFrames(3));
     player.Load((dir / "missing.ks").c_str());
+    EXPECT_EQ(player.FrameCount(), 3u);
+}
+
+TEST_F(FramePlayer, FifoLeavesThePlayerAsItWasWithoutWaiting) {
+    Load(ManyFrames(3));
+    const std::string fifo = dir / "fifo.ks";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(10);  // ends the test program should Load wait for a writer
+    player.Load(fifo.c_str());
+    ::alarm(0);
     EXPECT_EQ(player.FrameCount(), 3u);
 }
 
