@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
+#include <utility>
 
 #include "bmp/BitmapFile.h"
 #include "kinestrip/Converter.h"
@@ -169,6 +171,28 @@ TEST_P(Drawing, ShowsTheSourceBitmapsPixelsAtTheGivenPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, Drawing, ::testing::Values(2, -2));
+
+TEST_F(FramePlayer, DrawFarOutsideTheTargetDrawsNothingAndOverflowsNothing) {
+    Load(Join({Record(3, -2, 0x55)}));
+    ASSERT_EQ(player.FrameCount(), 1u);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(dc, 4, 4);
+    HGDIOBJ old = SelectObject(dc, target);
+    const COLORREF before = GetPixel(dc, 0, 0);
+    // The frame's far edge lies past the largest int: UndefinedBehaviorSanitizer
+    // stops the test if any sum of a position and a size overflows.
+    for (const auto& [x, y] : {std::pair{INT_MAX, 0}, std::pair{0, INT_MAX}, std::pair{INT_MAX - 1, INT_MAX - 1},
+                               std::pair{INT_MIN, INT_MIN}}) {
+        player.Draw(dc, x, y);
+    }
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) ASSERT_EQ(GetPixel(dc, x, y), before) << "drawn at (" << x << ", " << y << ")";
+    player.Draw(dc, -1, -1);  // partly inside: clipped, not refused
+    EXPECT_NE(GetPixel(dc, 0, 0), before);
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+}
 
 TEST_F(FramePlayer, DrawWithNoFrameDrawsNothing) {
     HDC dc = CreateCompatibleDC(nullptr);
