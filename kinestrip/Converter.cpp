@@ -29,9 +29,12 @@ std::size_t KeptOpenLimit() {
     return std::min<std::size_t>(kKeptOpen, std::size_t(limit.rlim_cur / 4));
 }
 
+// What every frame of one strip shares: readers size and draw them all by
+// the first record's header.
 struct FrameSize {
     std::int32_t width;
     std::int32_t height;
+    std::uint32_t imageSize;  // bytes of one pixel block
     bool operator==(const FrameSize&) const = default;
 };
 
@@ -76,7 +79,9 @@ struct CheckedBitmap {
     // Decoded pixels for every kind but plain 24-bit, which is streamed.
     std::vector<std::uint8_t> decoded;
 
-    FrameSize Size() const { return {layout.width, layout.height}; }
+    FrameSize Size() const {
+        return {layout.width, layout.height, MakeFrameHeader(layout.width, layout.height).imageSize};
+    }
 };
 
 std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& refusal) {
@@ -170,7 +175,7 @@ public:
         for (;;) {
             switch (reader.NextHeader(header)) {
                 case KinestripReader::Step::Record:
-                    if (first) m_frameSize = FrameSize{header.width, header.height};
+                    if (first) m_frameSize = FrameSize{header.width, header.height, header.imageSize};
                     first = false;
                     continue;
                 case KinestripReader::Step::End:
@@ -314,12 +319,19 @@ std::optional<CheckedBitmap> CheckFrame(const std::string& path,
                                         FrameResult& refusal) {
     auto bitmap = CheckBitmap(path, refusal);
     if (!bitmap) return std::nullopt;
-    if (stripSize && bitmap->Size() != *stripSize) {
+    if (!stripSize || bitmap->Size() == *stripSize) return bitmap;
+    const FrameSize size = bitmap->Size();
+    if (size.width != stripSize->width || size.height != stripSize->height) {
         refusal = Refuse(path, FrameStatus::SizeMismatch,
-                         "size " + Describe(bitmap->Size()) + " differs from the strip's frames, " +
-                             Describe(*stripSize));
-        return std::nullopt;
+                         "size " + Describe(size) + " differs from the strip's frames, " + Describe(*stripSize));
+    } else {
+        // A strip from another writer (a 0 block size, other bits per pixel):
+        // a player would stop at the first frame of ours.
+        refusal = Refuse(path, FrameStatus::SizeMismatch,
+                         "the strip's frames of " + Describe(size) + " hold " + std::to_string(stripSize->imageSize) +
+                             " bytes each, a 24-bit frame holds " + std::to_string(size.imageSize));
     }
+    return std::nullopt;
     return bitmap;
 }
 

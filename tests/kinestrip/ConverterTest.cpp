@@ -211,6 +211,22 @@ TEST_F(Converter, SizeMismatchNamesBothSizes) {
     EXPECT_EQ(ReadFileBytes(out).size(), 40u);
 }
 
+TEST_F(Converter, StripWhoseFramesHoldOtherBlocksIsLeftUntouched) {
+    // A 2 x 2 record of the original converter from a bitmap whose stated
+    // block size was 0: the same size, but a block of 0 bytes, which readers
+    // would take for every frame's.
+    FrameHeader header = MakeFrameHeader(2, 2);
+    header.imageSize = 0;
+    const auto encoded = EncodeFrameHeader(header);
+    const Bytes strip(encoded.begin(), encoded.end());
+    WriteFileBytes(out, strip);
+    const auto results = AppendBitmapFrames(out, Bitmap("a.bmp", {}), nullptr);
+    EXPECT_EQ(results[0].status, FrameStatus::SizeMismatch);
+    EXPECT_EQ(results[0].reason, "the strip's frames of 2 x 2 hold 0 bytes each, a 24-bit frame holds 16");
+    EXPECT_EQ(MakeKinestrip(out, std::vector<std::string>{dir / "a.bmp"}).refused.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(out), strip);
+}
+
 TEST_F(Converter, OutputThatIsNotAKinestripIsLeftUntouched) {
     const Bytes wave = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
                         16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0};
