@@ -50,6 +50,9 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
 // The same in the classic call shape: the output path, the bitmap paths and
 // a null end marker, checked at compile time, so nothing can be read past it:
 //     AppendBitmapFrames(out, "a.bmp", "b.bmp", nullptr);
+// As in the classic shape, the first null path ends the list: a null
+// `const char*` among the paths ends it there, and the paths after it are
+// not converted.
 template <typename... PathsThenEnd>
 std::vector<FrameResult> AppendBitmapFrames(std::string_view outputPath,
                                             PathsThenEnd&&... pathsThenEnd) {
@@ -59,9 +62,17 @@ std::vector<FrameResult> AppendBitmapFrames(std::string_view outputPath,
                   "the list of bitmap paths ends with nullptr");
     std::vector<std::string> paths;
     paths.reserve(sizeof...(pathsThenEnd) - 1);
-    auto add = [&paths](auto&& path) {
-        if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<decltype(path)>>)
-            paths.emplace_back(std::string_view(path));
+    bool ended = false;
+    auto add = [&paths, &ended](auto&& path) {
+        using Path = std::remove_cvref_t<decltype(path)>;
+        if constexpr (std::is_null_pointer_v<Path>) {
+            ended = true;
+        } else if constexpr (std::is_pointer_v<std::decay_t<Path>>) {
+            if (path == nullptr) ended = true;
+            if (!ended) paths.emplace_back(std::string_view(path));
+        } else {
+            if (!ended) paths.emplace_back(std::string_view(path));
+        }
     };
     (add(pathsThenEnd), ...);
     return AppendBitmapFrameList(std::string(outputPath), paths);

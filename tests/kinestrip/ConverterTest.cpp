@@ -131,6 +131,17 @@ TEST_F(Converter, GapBeforeThePixelsIsSkipped) {
     EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(fixture));
 }
 
+TEST_F(Converter, NullPathAmongThePathsEndsTheList) {
+    const std::string a = Bitmap("a.bmp", {}), b = Bitmap("b.bmp", {});
+    const char* none = nullptr;
+    const auto results = AppendBitmapFrames(out, a.c_str(), none, b.c_str(), nullptr);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].path, a);
+    EXPECT_EQ(ReadFileBytes(out).size(), 40u);
+    EXPECT_TRUE(AppendBitmapFrames(out, none, a, nullptr).empty());
+    EXPECT_EQ(ReadFileBytes(out).size(), 40u);
+}
+
 TEST_F(Converter, EmptyListOpensNoFile) {
     EXPECT_TRUE(AppendBitmapFrames(out, nullptr).empty());
     EXPECT_FALSE(FileExists(out));
