@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include <fcntl.h>
@@ -548,7 +549,9 @@ std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout, std::
     }
 }
 
-std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
+namespace {
+
+std::optional<Bitmap> ReadBitmapFileOrThrow(const std::string& path, Problem& problem)
 {
     const OpenFile file(path);
     if (!file.IsOpen())
@@ -582,6 +585,19 @@ std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
     std::optional<std::vector<std::uint8_t>> frame = DecodeFrame(*layout, block, problem);
     if (!frame) return std::nullopt;
     return Bitmap{std::move(*layout), std::move(*frame)};
+}
+
+}  // namespace
+
+std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
+{
+    try {
+        return ReadBitmapFileOrThrow(path, problem);
+    } catch (const std::bad_alloc&) {
+        // The headers were sound and within the limits, the machine had not
+        // the memory for the block or the frame.
+        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": not enough memory");
+    }
 }
 
 }  // namespace bmp

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <optional>
 
 #include "bmp/BitmapFile.h"
@@ -84,7 +85,7 @@ struct CheckedBitmap {
     }
 };
 
-std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& refusal) {
+std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameResult& refusal) {
     CheckedBitmap bitmap;
     int error = 0;
     bitmap.file = PosixFile::OpenForReading(path, error);
@@ -125,6 +126,16 @@ std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& r
         bitmap.decoded = std::move(*frame);
     }
     return bitmap;
+}
+
+std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& refusal) {
+    try {
+        return CheckBitmapOrThrow(path, refusal);
+    } catch (const std::bad_alloc&) {
+        // Sound headers within the limits, but not the memory to decode them.
+        refusal = Refuse(path, FrameStatus::CannotOpen, "cannot convert: not enough memory");
+        return std::nullopt;
+    }
 }
 
 // The output kinestrip file. An existing one is opened once, checked and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "bmp/BitmapFile.h"
@@ -77,7 +78,12 @@ void CFramePlayer::Draw(HDC hdc, int x, int y) {
     // Frames hold red, green, blue; a device-independent bitmap is blue,
     // green, red. Exchange them in a copy so the frame keeps its bytes.
     const BYTE* frame = m_Frames[m_Current];
-    std::vector<BYTE> pixels(frame, frame + m_Header.imageSize);
+    std::vector<BYTE> pixels;
+    try {
+        pixels.assign(frame, frame + m_Header.imageSize);
+    } catch (const std::bad_alloc&) {
+        return;  // no memory for the copy: nothing is drawn, as for no frame
+    }
     bmp::SwapRedBlue24(pixels, m_Header.width, bmp::FrameRowBytes(m_Header.width));
     // The block's own header says which row comes first; a negative size
     // here would mirror the picture instead.
