@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include <fcntl.h>
@@ -326,7 +327,12 @@ bool FrameFits(std::uint64_t frameBytes, Problem& problem)
 // Closes the file it opened on every path out of the reader.
 class OpenFile {
 public:
-    explicit OpenFile(const std::string& path) : m_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer, forever.
+    // ReadBitmapFile refuses anything but a regular file before reading.
+    explicit OpenFile(const std::string& path)
+        : m_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
+    {
+    }
     ~OpenFile()
     {
         if (m_descriptor >= 0) ::close(m_descriptor);
@@ -543,7 +549,9 @@ std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout, std::
     }
 }
 
-std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
+namespace {
+
+std::optional<Bitmap> ReadBitmapFileOrThrow(const std::string& path, Problem& problem)
 {
     const OpenFile file(path);
     if (!file.IsOpen())
@@ -553,6 +561,9 @@ std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
         return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + SystemError(errno));
     if (!S_ISREG(status.st_mode))
         return Refuse(problem, Refusal::CannotOpen, "cannot open \"" + path + "\": not a regular file");
+    const int flags = ::fcntl(file.Descriptor(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.Descriptor(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + SystemError(errno));
     const std::uint64_t fileSize = std::uint64_t(status.st_size);
 
     std::vector<std::uint8_t> start(std::size_t(std::min<std::uint64_t>(fileSize, kHeaderWindow)));
@@ -574,6 +585,19 @@ std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
     std::optional<std::vector<std::uint8_t>> frame = DecodeFrame(*layout, block, problem);
     if (!frame) return std::nullopt;
     return Bitmap{std::move(*layout), std::move(*frame)};
+}
+
+}  // namespace
+
+std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
+{
+    try {
+        return ReadBitmapFileOrThrow(path, problem);
+    } catch (const std::bad_alloc&) {
+        // The headers were sound and within the limits, the machine had not
+        // the memory for the block or the frame.
+        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": not enough memory");
+    }
 }
 
 }  // namespace bmp

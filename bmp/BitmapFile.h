@@ -112,7 +112,9 @@ struct Bitmap {
     std::vector<std::uint8_t> frame;  // as DecodeFrame gives it
 };
 
-// Opens, checks and decodes a file; the file is closed on every path.
+// Opens, checks and decodes a file; the file is closed on every path. When
+// the memory for the frame cannot be had, the file is refused (CannotOpen,
+// "not enough memory"); nothing is thrown.
 std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem);
 
 // Turns blue, green, red pixels into red, green, blue (and back) in place:

@@ -1,7 +1,6 @@
 #include "bmp/BitmapWriter.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "bmp/BitmapFile.h"
 
@@ -25,7 +24,6 @@ std::vector<std::uint8_t> EncodeBitmap24(std::int32_t width, std::int32_t height
     constexpr std::uint32_t kHeaders = 14 + 40;
     const std::uint64_t rows = height < 0 ? -std::int64_t(height) : height;
     const std::uint64_t blockSize = FrameRowBytes(width) * rows;
-    assert(frame.size() >= blockSize);
 
     std::vector<std::uint8_t> file(kHeaders + blockSize);
     file[0] = 'B';
@@ -42,7 +40,8 @@ std::vector<std::uint8_t> EncodeBitmap24(std::int32_t width, std::int32_t height
     Put32(file, 38, 3780);  // 96 dots per inch
     Put32(file, 42, 3780);
 
-    std::copy_n(frame.begin(), blockSize, file.begin() + kHeaders);
+    // A short frame is never read past: its missing rows stay black.
+    std::copy_n(frame.begin(), std::min<std::uint64_t>(frame.size(), blockSize), file.begin() + kHeaders);
     SwapRedBlue24({file.data() + kHeaders, blockSize}, width, FrameRowBytes(width));
     return file;
 }

@@ -11,7 +11,8 @@ namespace bmp {
 // header, rows) from a frame in the kinestrip layout: red, green, blue per
 // pixel, FrameRowBytes(width) bytes per row, rows in the order the height's
 // sign gives (negative: top row first), which the file keeps.
-// frame must hold FrameRowBytes(width) × |height| bytes.
+// frame should hold FrameRowBytes(width) × |height| bytes; rows it lacks are
+// written black, and nothing beyond it is read.
 std::vector<std::uint8_t> EncodeBitmap24(std::int32_t width, std::int32_t height,
                                          std::span<const std::uint8_t> frame);
 

@@ -1,8 +1,10 @@
 // Any bytes as a kinestrip file: summarised as `kinestrip info` does, then
-// loaded and drawn by the frame player.
+// loaded and drawn by the frame player, which must hold exactly the leading
+// records that share the first one's header, at most 256, byte for byte.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,12 +18,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
     const KinestripSummary summary = SummariseKinestrip(path);
+    if (!summary.Readable() || summary.fileSize != size) __builtin_trap();
     std::uint64_t covered = 0;
-    for (const auto& record : summary.records) covered += kFrameHeaderBytes + record.header.imageSize;
-    if (summary.WellFormed() && covered != size) __builtin_trap();
+    for (const auto& record : summary.records) {
+        if (record.offset != covered) __builtin_trap();
+        covered += kFrameHeaderBytes + record.header.imageSize;
+    }
+    if (covered > size) __builtin_trap();
+    if (summary.WellFormed() != (covered == size)) __builtin_trap();
+    if (summary.cutShort && summary.cutAt != covered) __builtin_trap();
 
     CFramePlayer player;
     player.Load(path.c_str());
+    std::size_t expected = 0;
+    while (expected < summary.records.size() && expected < kMaxFrames) {
+        const FrameHeader& first = summary.records[0].header;
+        const FrameHeader& next = summary.records[expected].header;
+        if (next.width != first.width || next.height != first.height || next.imageSize != first.imageSize) break;
+        ++expected;
+    }
+    if (player.FrameCount() != expected || player.CurrentFrame() != 0) __builtin_trap();
+    for (UINT i = 0; i < player.FrameCount(); ++i) {
+        const auto& record = summary.records[i];
+        const BYTE* block = player.GetFrame(i);
+        if (block == nullptr ||
+            !std::equal(block, block + record.header.imageSize, data + record.offset + kFrameHeaderBytes))
+            __builtin_trap();
+    }
+    if (player.GetFrame(player.FrameCount()) != nullptr) __builtin_trap();
+
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP target = CreateCompatibleBitmap(dc, 16, 16);
     HGDIOBJ old = SelectObject(dc, target);
@@ -32,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SelectObject(dc, old);
     DeleteObject(target);
     DeleteDC(dc);
+    player.FreeFrames();
+    if (player.FrameCount() != 0 || player.GetFrame(0) != nullptr) __builtin_trap();
     ::close(fd);
     return 0;
 }

@@ -1,11 +1,14 @@
 #include "kinestrip/Converter.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <optional>
 
 #include "bmp/BitmapFile.h"
@@ -18,13 +21,21 @@ namespace {
 // Rows are streamed through a buffer of about this size: big enough that
 // system calls cost nothing next to the copying, small enough to stay in cache.
 constexpr std::size_t kStreamBytes = std::size_t{512} << 10;
-// How many checked bitmaps a make keeps open until it writes them, well
-// inside the usual limit of 1024 open files.
-constexpr std::size_t kKeptOpen = 256;
+// How many checked bitmaps a make keeps open until it writes them: a quarter
+// of the process's limit of open files, at most 256 (of the usual 1024).
+std::size_t KeptOpenLimit() {
+    constexpr std::size_t kKeptOpen = 256;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kKeptOpen;
+    return std::min<std::size_t>(kKeptOpen, std::size_t(limit.rlim_cur / 4));
+}
 
+// What every frame of one strip shares: readers size and draw them all by
+// the first record's header.
 struct FrameSize {
     std::int32_t width;
     std::int32_t height;
+    std::uint32_t imageSize;  // bytes of one pixel block
     bool operator==(const FrameSize&) const = default;
 };
 
@@ -49,6 +60,14 @@ FrameResult Refuse(const std::string& path, FrameStatus status, std::string reas
     return FrameResult{path, status, std::move(reason)};
 }
 
+// Why the output cannot be written, when no errno value says it.
+constexpr int kOutputBusy = kNotARegularFile + 1;
+
+std::string OutputErrorText(int error) {
+    if (error == kOutputBusy) return "another program is writing to it";
+    return ErrorText(error);
+}
+
 // A bitmap's result when the output is at fault names the output.
 std::string AboutOutput(const std::string& outputPath, const std::string& reason) {
     return "cannot write " + outputPath + ": " + reason;
@@ -61,10 +80,12 @@ struct CheckedBitmap {
     // Decoded pixels for every kind but plain 24-bit, which is streamed.
     std::vector<std::uint8_t> decoded;
 
-    FrameSize Size() const { return {layout.width, layout.height}; }
+    FrameSize Size() const {
+        return {layout.width, layout.height, MakeFrameHeader(layout.width, layout.height).imageSize};
+    }
 };
 
-std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& refusal) {
+std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameResult& refusal) {
     CheckedBitmap bitmap;
     int error = 0;
     bitmap.file = PosixFile::OpenForReading(path, error);
@@ -107,8 +128,21 @@ std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& r
     return bitmap;
 }
 
-// The output kinestrip file, opened for appending only when there is a
-// record to write, and removed again if this call created it and wrote nothing.
+std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& refusal) {
+    try {
+        return CheckBitmapOrThrow(path, refusal);
+    } catch (const std::bad_alloc&) {
+        // Sound headers within the limits, but not the memory to decode them.
+        refusal = Refuse(path, FrameStatus::CannotOpen, "cannot convert: not enough memory");
+        return std::nullopt;
+    }
+}
+
+// The output kinestrip file. An existing one is opened once, checked and
+// written through the same descriptor, so the file that was checked is the
+// file that grows; a missing one is created only when there is a record to
+// write, and removed again if this call created it and wrote nothing. While
+// open it is locked (flock), so two makes never interleave their records.
 class OutputStrip {
 public:
     explicit OutputStrip(std::string path) : m_path(std::move(path)) {}
@@ -119,20 +153,30 @@ public:
     // Checks an existing output: it must be a kinestrip file whose records
     // fill it exactly. Learns the size of its frames.
     bool Inspect(FrameStatus& status, std::string& reason) {
-        struct stat info {};
-        if (::stat(m_path.c_str(), &info) != 0) {
-            if (errno == ENOENT) return true;
+        int error = 0;
+        int fd = OpenRegularFile(m_path, O_RDWR | O_APPEND, error);
+        if (fd < 0 && error == ENOENT) return true;  // created by Open
+        if (fd < 0 && (error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY)) {
+            // It cannot be written, but it can still be told from a foreign
+            // file; the reason goes to the first record that is to be written.
+            m_openError = error;
+            fd = OpenRegularFile(m_path, O_RDONLY, error);
+        }
+        if (fd < 0) {
             status = FrameStatus::CannotWrite;
-            reason = "cannot open: " + ErrorText(errno);
+            reason = error == kNotARegularFile ? ErrorText(error) : "cannot open: " + ErrorText(error);
             return false;
         }
-        if (!S_ISREG(info.st_mode)) {
-            status = FrameStatus::CannotWrite;
-            reason = "not a regular file";
-            return false;
+        PosixFile file(fd);
+        if (m_openError == 0) {
+            if (int locked = Lock(fd)) {
+                status = FrameStatus::CannotWrite;
+                reason = OutputErrorText(locked);
+                return false;
+            }
         }
         KinestripReader reader;
-        if (!reader.Open(m_path)) {
+        if (!reader.Open(PosixFile(::fcntl(fd, F_DUPFD_CLOEXEC, 0)))) {
             status = FrameStatus::CannotWrite;
             reason = reader.Error();
             return false;
@@ -142,10 +186,14 @@ public:
         for (;;) {
             switch (reader.NextHeader(header)) {
                 case KinestripReader::Step::Record:
-                    if (first) m_frameSize = FrameSize{header.width, header.height};
+                    if (first) m_frameSize = FrameSize{header.width, header.height, header.imageSize};
                     first = false;
                     continue;
                 case KinestripReader::Step::End:
+                    if (m_openError == 0) {
+                        m_file = std::move(file);
+                        m_length = reader.FileSize();
+                    }
                     return true;
                 case KinestripReader::Step::CutShort:
                     status = FrameStatus::NotAKinestrip;
@@ -165,20 +213,24 @@ public:
         if (!m_frameSize) m_frameSize = size;
     }
 
-    // Opens for appending (once); returns errno, or 0.
+    // Makes the output ready for appending, creating it when Inspect found
+    // none; returns errno, or 0.
     int Open() {
         if (m_file.IsOpen()) return 0;
-        int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) {
-            fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            m_created = fd >= 0;
-        }
-        if (fd < 0) return errno;
-        m_file = PosixFile(fd);
+        if (m_openError != 0) return m_openError;
+        // Exclusive: a file that appeared since Inspect was not checked.
         int error = 0;
-        const std::int64_t size = m_file.Size(error);
-        if (size < 0) return error;
-        m_length = std::uint64_t(size);
+        const int fd = OpenRegularFile(m_path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, error, 0666);
+        if (fd < 0) return error;
+        m_file = PosixFile(fd);
+        m_created = true;
+        m_length = 0;
+        if (int locked = Lock(fd)) {
+            // Another make opened it first and now owns it.
+            m_created = false;
+            m_file.Close();
+            return locked;
+        }
         return 0;
     }
 
@@ -191,41 +243,53 @@ public:
         return error;
     }
 
-    // Cuts the file back to length; returns errno, or 0.
+    // Cuts the file back to length; returns errno, or 0. After a failure the
+    // file holds the start of a record, so nothing more may be appended.
     int CutBack(std::uint64_t length) {
-        if (::ftruncate(m_file.Descriptor(), off_t(length)) != 0) return errno;
-        m_length = length;
-        return 0;
+        m_cutBackError = ::ftruncate(m_file.Descriptor(), off_t(length)) == 0 ? 0 : errno;
+        m_length = length;  // what of the file is sound, cut back or not
+        return m_cutBackError;
     }
+    // errno of a failed CutBack, or 0.
+    int CutBackError() const { return m_cutBackError; }
 
     // Closes; returns errno of a failed close (a write the system lost), or 0.
     int Finish() {
         if (!m_file.IsOpen()) return 0;
-        const bool empty = m_length == 0;
-        const int error = m_file.Close();
-        if (m_created && empty) ::unlink(m_path.c_str());
-        return error;
+        // A file this call created holds nothing sound unless a record is
+        // whole; it goes while still locked, so no other make starts on it.
+        if (m_created && m_length == 0) ::unlink(m_path.c_str());
+        return m_file.Close();
     }
 
 private:
+    // Takes the lock; returns 0, or EWOULDBLOCK when another make holds it.
+    // A file system without locks is written without them.
+    static int Lock(int fd) {
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno == EWOULDBLOCK) return kOutputBusy;
+            return 0;
+        }
+        return 0;
+    }
+
     std::string m_path;
     PosixFile m_file;
     std::optional<FrameSize> m_frameSize;
     std::uint64_t m_length = 0;
+    int m_openError = 0;     // why an existing output cannot be opened for writing
+    int m_cutBackError = 0;  // why a failed record could not be cut off again
     bool m_created = false;
 };
 
-// Writes one record. On failure the output is cut back to where the record
-// began and the result says why.
+// Writes one record; on failure the result says why, and the caller cuts
+// the output back.
 FrameResult WriteRecord(OutputStrip& out, CheckedBitmap& bitmap, const std::string& path,
                         std::vector<std::uint8_t>& buffer) {
     const bmp::Layout& layout = bitmap.layout;
     const auto headerBytes = EncodeFrameHeader(MakeFrameHeader(layout.width, layout.height));
-    const std::uint64_t recordStart = out.Length();
-    auto fail = [&](FrameStatus status, std::string reason) {
-        out.CutBack(recordStart);
-        return Refuse(path, status, std::move(reason));
-    };
+    auto fail = [&](FrameStatus status, std::string reason) { return Refuse(path, status, std::move(reason)); };
     auto cannotWrite = [&](int error) {
         return fail(FrameStatus::CannotWrite, ErrorText(error));
     };
@@ -266,12 +330,19 @@ std::optional<CheckedBitmap> CheckFrame(const std::string& path,
                                         FrameResult& refusal) {
     auto bitmap = CheckBitmap(path, refusal);
     if (!bitmap) return std::nullopt;
-    if (stripSize && bitmap->Size() != *stripSize) {
+    if (!stripSize || bitmap->Size() == *stripSize) return bitmap;
+    const FrameSize size = bitmap->Size();
+    if (size.width != stripSize->width || size.height != stripSize->height) {
         refusal = Refuse(path, FrameStatus::SizeMismatch,
-                         "size " + Describe(bitmap->Size()) + " differs from the strip's frames, " +
-                             Describe(*stripSize));
-        return std::nullopt;
+                         "size " + Describe(size) + " differs from the strip's frames, " + Describe(*stripSize));
+    } else {
+        // A strip from another writer (a 0 block size, other bits per pixel):
+        // a player would stop at the first frame of ours.
+        refusal = Refuse(path, FrameStatus::SizeMismatch,
+                         "the strip's frames of " + Describe(size) + " hold " + std::to_string(stripSize->imageSize) +
+                             " bytes each, a 24-bit frame holds " + std::to_string(size.imageSize));
     }
+    return std::nullopt;
     return bitmap;
 }
 
@@ -298,11 +369,26 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
             results.push_back(std::move(refusal));
             continue;
         }
-        if (int error = out.Open()) {
-            results.push_back(Refuse(path, FrameStatus::CannotWrite, AboutOutput(outputPath, ErrorText(error))));
+        if (int error = out.CutBackError()) {
+            results.push_back(Refuse(path, FrameStatus::CannotWrite,
+                                     AboutOutput(outputPath, "it ends in part of a record that could not be cut off (" +
+                                                                 ErrorText(error) + "); nothing more is appended")));
             continue;
         }
+        if (int error = out.Open()) {
+            results.push_back(
+                Refuse(path, FrameStatus::CannotWrite, AboutOutput(outputPath, OutputErrorText(error))));
+            continue;
+        }
+        const std::uint64_t recordStart = out.Length();
         FrameResult result = WriteRecord(out, *bitmap, path, buffer);
+        if (!result.Written()) {
+            if (int error = out.CutBack(recordStart)) {
+                result.status = FrameStatus::CannotWrite;
+                result.reason += "; cutting it back to " + std::to_string(recordStart) +
+                                 " bytes failed too, so it ends in part of a record: " + ErrorText(error);
+            }
+        }
         if (result.status == FrameStatus::CannotWrite) result.reason = AboutOutput(outputPath, result.reason);
         if (result.Written()) out.AdoptFrameSize(bitmap->Size());
         results.push_back(std::move(result));
@@ -332,6 +418,7 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
     std::optional<FrameSize> stripSize = out.FrameSizeOfStrip();
     std::vector<std::optional<CheckedBitmap>> checked(bitmapPaths.size());
     std::size_t keptOpen = 0;
+    const std::size_t keepOpenAtMost = KeptOpenLimit();
     for (std::size_t i = 0; i < bitmapPaths.size(); ++i) {
         FrameResult refusal;
         auto bitmap = CheckFrame(bitmapPaths[i], stripSize, refusal);
@@ -340,7 +427,7 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
             continue;
         }
         if (!stripSize) stripSize = bitmap->Size();
-        if (bitmap->layout.isPlain24() && keptOpen < kKeptOpen) {
+        if (bitmap->layout.isPlain24() && keptOpen < keepOpenAtMost) {
             checked[i] = std::move(bitmap);
             ++keptOpen;
         }
@@ -349,7 +436,7 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
 
     if (int error = out.Open()) {
         report.outputStatus = FrameStatus::CannotWrite;
-        report.outputReason = ErrorText(error);
+        report.outputReason = OutputErrorText(error);
         return report;
     }
     report.lengthBefore = out.Length();
@@ -370,9 +457,9 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
             }
             if (int error = out.CutBack(report.lengthBefore)) {
                 report.outputStatus = FrameStatus::CannotWrite;
-                report.outputReason += "; cutting it back to " + std::to_string(report.lengthBefore) +
-                                       " bytes failed too: " + ErrorText(error);
-                return report;
+                if (!report.outputReason.empty()) report.outputReason += "; ";
+                report.outputReason += "cutting it back to " + std::to_string(report.lengthBefore) +
+                                       " bytes failed, so it ends in part of a record: " + ErrorText(error);
             }
             report.framesWritten = 0;
             return report;

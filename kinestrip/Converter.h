@@ -3,6 +3,11 @@
 // A record is written whole or not at all, and only sound records are
 // written: a bitmap that is damaged, foreign or of another size than the
 // strip's frames is refused with a reason and adds no byte to the output.
+// Only regular files are read or written: a FIFO or a device, as a bitmap or
+// as the output, is refused at once, never waited on. The output that was
+// checked is the file that is written (one descriptor from check to close),
+// and it is locked meanwhile: a second make of the same output is refused
+// with "another program is writing to it" instead of interleaving records.
 #pragma once
 
 #include <cstddef>
@@ -37,13 +42,17 @@ struct FrameResult {
 
 // Appends one record per bitmap, strictly in list order, each completely
 // before the next. A refused bitmap adds nothing; a failed write cuts the
-// output back to its length before that record. An empty list opens no file.
+// output back to its length before that record (should even that fail, the
+// result says so and no later bitmap is appended). An empty list opens no file.
 std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
                                                std::span<const std::string> bitmapPaths);
 
 // The same in the classic call shape: the output path, the bitmap paths and
 // a null end marker, checked at compile time, so nothing can be read past it:
 //     AppendBitmapFrames(out, "a.bmp", "b.bmp", nullptr);
+// As in the classic shape, the first null path ends the list: a null
+// `const char*` among the paths ends it there, and the paths after it are
+// not converted.
 template <typename... PathsThenEnd>
 std::vector<FrameResult> AppendBitmapFrames(std::string_view outputPath,
                                             PathsThenEnd&&... pathsThenEnd) {
@@ -53,9 +62,17 @@ std::vector<FrameResult> AppendBitmapFrames(std::string_view outputPath,
                   "the list of bitmap paths ends with nullptr");
     std::vector<std::string> paths;
     paths.reserve(sizeof...(pathsThenEnd) - 1);
-    auto add = [&paths](auto&& path) {
-        if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<decltype(path)>>)
-            paths.emplace_back(std::string_view(path));
+    bool ended = false;
+    auto add = [&paths, &ended](auto&& path) {
+        using Path = std::remove_cvref_t<decltype(path)>;
+        if constexpr (std::is_null_pointer_v<Path>) {
+            ended = true;
+        } else if constexpr (std::is_pointer_v<std::decay_t<Path>>) {
+            if (path == nullptr) ended = true;
+            if (!ended) paths.emplace_back(std::string_view(path));
+        } else {
+            if (!ended) paths.emplace_back(std::string_view(path));
+        }
     };
     (add(pathsThenEnd), ...);
     return AppendBitmapFrameList(std::string(outputPath), paths);

@@ -1,6 +1,9 @@
 #include "kinestrip/FramePlayer.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 #include "bmp/BitmapFile.h"
@@ -56,6 +59,10 @@ void CFramePlayer::NextFrame() {
 
 void CFramePlayer::Draw(HDC hdc, int x, int y) {
     if (m_FrameCount == 0 || !Drawable(m_Header)) return;
+    const int rows = m_Header.height < 0 ? -m_Header.height : m_Header.height;
+    // A frame whose far edge lies past the largest int is outside every
+    // target (none is 2^31 pixels wide), and its edge cannot be computed.
+    if (std::int64_t(x) + m_Header.width - 1 > INT_MAX || std::int64_t(y) + rows - 1 > INT_MAX) return;
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -71,11 +78,15 @@ void CFramePlayer::Draw(HDC hdc, int x, int y) {
     // Frames hold red, green, blue; a device-independent bitmap is blue,
     // green, red. Exchange them in a copy so the frame keeps its bytes.
     const BYTE* frame = m_Frames[m_Current];
-    std::vector<BYTE> pixels(frame, frame + m_Header.imageSize);
+    std::vector<BYTE> pixels;
+    try {
+        pixels.assign(frame, frame + m_Header.imageSize);
+    } catch (const std::bad_alloc&) {
+        return;  // no memory for the copy: nothing is drawn, as for no frame
+    }
     bmp::SwapRedBlue24(pixels, m_Header.width, bmp::FrameRowBytes(m_Header.width));
     // The block's own header says which row comes first; a negative size
     // here would mirror the picture instead.
-    const int rows = m_Header.height < 0 ? -m_Header.height : m_Header.height;
     StretchDIBits(hdc, x, y, m_Header.width, rows, 0, 0, m_Header.width, rows, pixels.data(), &info,
                   DIB_RGB_COLORS, SRCCOPY);
 }

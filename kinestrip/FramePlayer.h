@@ -21,8 +21,9 @@ public:
     // Makes the next frame current, going back to frame 0 after the last.
     void NextFrame();
     // Draws the current frame at its own size with its top-left corner at
-    // (x, y), in the colours of the bitmap it came from. Draws nothing when
-    // no frame is loaded.
+    // (x, y), clipped to the target, in the colours of the bitmap it came
+    // from. Draws nothing when no frame is loaded, or when the frame's far
+    // edge would lie past the largest int.
     void Draw(HDC hdc, int x, int y);
     // The pixel block of a loaded frame, still owned by the player; null for
     // an index that is not loaded.

@@ -1,14 +1,22 @@
 #include "kinestrip/KinestripReader.h"
 
 #include <array>
+#include <utility>
 
 bool KinestripReader::Open(const std::string& path) {
     int error = 0;
-    m_file = PosixFile::OpenForReading(path, error);
-    if (!m_file.IsOpen()) {
+    PosixFile file = PosixFile::OpenForReading(path, error);
+    if (!file.IsOpen()) {
+        m_file.Close();
         m_error = "cannot open: " + ErrorText(error);
         return false;
     }
+    return Open(std::move(file));
+}
+
+bool KinestripReader::Open(PosixFile file) {
+    m_file = std::move(file);
+    int error = 0;
     const std::int64_t size = m_file.Size(error);
     if (size < 0) {
         m_error = "cannot read: " + ErrorText(error);

@@ -20,8 +20,11 @@ public:
         Failed,    // the file could not be read
     };
 
-    // Opens path; false when it cannot be opened (Error() says why).
+    // Opens path; false when it cannot be opened (Error() says why). Only a
+    // regular file is opened: a FIFO or a device is refused, never waited on.
     bool Open(const std::string& path);
+    // Reads a file already open for reading, which the reader then owns.
+    bool Open(PosixFile file);
 
     // Reads the next header. A block that the file does not hold whole is
     // reported before anyone allocates room for it.

@@ -17,10 +17,37 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
     return *this;
 }
 
+int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode) {
+    // O_NONBLOCK makes the open itself return at once for a FIFO; it is taken
+    // off again below, and means nothing to a regular file anyway.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : kNotARegularFile;
+        ::close(fd);
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    error = 0;
+    return fd;
+}
+
 PosixFile PosixFile::OpenForReading(const std::string& path, int& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    error = fd < 0 ? errno : 0;
-    return PosixFile(fd);
+    return PosixFile(OpenRegularFile(path, O_RDONLY, error));
 }
 
 int PosixFile::Close() {
@@ -85,12 +112,14 @@ int PosixFile::WriteAll(std::span<const std::uint8_t> data) const {
             if (errno == EINTR) continue;
             return errno;
         }
+        if (put == 0) return EIO;  // a file that takes nothing would loop forever
         total += std::size_t(put);
     }
     return 0;
 }
 
 std::string ErrorText(int error) {
+    if (error == kNotARegularFile) return "not a regular file";
     std::string text = std::strerror(error);
     if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
     return text;

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include <sys/types.h>
+
 class PosixFile {
 public:
     PosixFile() = default;
@@ -18,7 +20,9 @@ public:
     PosixFile& operator=(const PosixFile&) = delete;
     ~PosixFile() { Close(); }
 
-    // Opens for reading; on failure the result is not open and error holds errno.
+    // Opens a regular file for reading; on failure the result is not open and
+    // error holds errno, or kNotARegularFile for a FIFO, socket or device,
+    // which is never waited on (opening a FIFO would block until a writer came).
     static PosixFile OpenForReading(const std::string& path, int& error);
 
     bool IsOpen() const { return m_fd >= 0; }
@@ -40,6 +44,15 @@ public:
 private:
     int m_fd = -1;
 };
+
+// The error of a path that names something other than a regular file or a
+// folder: no errno value says that.
+inline constexpr int kNotARegularFile = 1 << 20;
+
+// Opens path with flags, never blocking on a FIFO or a device: it is refused
+// with kNotARegularFile (a folder with EISDIR) before anything is read from or
+// written to it. Returns the descriptor, or -1 with the reason in error.
+int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode = 0);
 
 // "No such file or directory" and the like, for messages.
 std::string ErrorText(int error);

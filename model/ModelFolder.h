@@ -26,5 +26,6 @@ std::string FolderPrefix(const std::string& folder);
 
 // Copies the four sources into the folder, in order, never replacing a
 // file; copies that can be made are made even when others fail. Returns
-// one entry per file not made. The folder is never created.
+// one entry per file not made. The folder is never created; an empty folder
+// text is no folder ("folder not found" for all four), not the current one.
 std::vector<ModelFileFailure> MakeModelFolder(const std::string& folder, const ModelSources& sources);

@@ -22,6 +22,7 @@ std::string DescribeError(DWORD error) {
         case ERROR_DISK_FULL: return "disk full";
         case ERROR_INVALID_NAME: return "name too long or invalid";
         case ERROR_DIRECTORY: return "is a folder, not a file";
+        case ERROR_BAD_FILE_TYPE: return "source is not a regular file";
         default: return "invalid request";
     }
 }

@@ -18,6 +18,7 @@ inline constexpr DWORD ERROR_FILE_EXISTS = 80;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_DISK_FULL = 112;
 inline constexpr DWORD ERROR_INVALID_NAME = 123;
+inline constexpr DWORD ERROR_BAD_FILE_TYPE = 222;  // a FIFO, socket or device where a file belongs
 inline constexpr DWORD ERROR_DIRECTORY = 267;
 
 DWORD GetLastError();

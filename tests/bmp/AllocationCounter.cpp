@@ -8,6 +8,7 @@
 
 namespace {
 std::atomic<std::size_t> g_largestAllocation{0};
+std::atomic<std::size_t> g_refusedAbove{0};
 }
 
 void* operator new(std::size_t size)
@@ -15,6 +16,8 @@ void* operator new(std::size_t size)
     std::size_t largest = g_largestAllocation.load();
     while (size > largest && !g_largestAllocation.compare_exchange_weak(largest, size)) {
     }
+    const std::size_t limit = g_refusedAbove.load();
+    if (limit != 0 && size > limit) throw std::bad_alloc();
     if (void* memory = std::malloc(size ? size : 1)) return memory;
     throw std::bad_alloc();
 }
@@ -26,5 +29,6 @@ namespace bmp::test {
 
 void ForgetAllocations() { g_largestAllocation = 0; }
 std::size_t LargestAllocation() { return g_largestAllocation; }
+void RefuseAllocationsAbove(std::size_t bytes) { g_refusedAbove = bytes; }
 
 }  // namespace bmp::test

@@ -69,4 +69,24 @@ INSTANTIATE_TEST_SUITE_P(
                     GiantCase{"TopDownBeyondTheLimit", Claiming(100, -40000, 24, kRgb), Refusal::Unsupported}),
     CaseName());
 
+// A picture whose frame the memory cannot hold (a 16-million-pixel RLE
+// frame from a file of 200 bytes) is refused with a reason, not thrown.
+TEST(ReadBitmapFile, FrameTheMemoryCannotHoldIsRefused)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("bmp-memory-" + std::to_string(::getpid()) + ".bmp");
+    const std::vector<std::uint8_t> file = BuildBitmap(Claiming(4000, 4000, 8, kRle8));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    Problem problem{};
+    RefuseAllocationsAbove(std::size_t{1} << 20);
+    std::optional<Bitmap> bitmap;
+    EXPECT_NO_THROW(bitmap = ReadBitmapFile(path.string(), problem));
+    RefuseAllocationsAbove(0);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(bitmap);
+    EXPECT_EQ(problem.kind, Refusal::CannotOpen);
+    EXPECT_NE(problem.reason.find("not enough memory"), std::string::npos) << problem.reason;
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,27 @@ TEST_F(ReadBitmapFileTest, DirectoryIsNotABitmapFile)
     EXPECT_FALSE(ReadBitmapFile(m_directory.string(), problem));
     EXPECT_EQ(problem.kind, Refusal::CannotOpen);
     EXPECT_EQ(problem.reason, "cannot open \"" + m_directory.string() + "\": not a regular file");
+}
+
+TEST_F(ReadBitmapFileTest, FifoIsRefusedWithoutWaitingForAWriter)
+{
+    // Opening a FIFO for reading waits for a writer; the reader must not.
+    // Should it wait, the alarm ends the test program instead of hanging it.
+    const std::string path = (m_directory / "fifo.bmp").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    ::alarm(10);
+    Problem problem{};
+    EXPECT_FALSE(ReadBitmapFile(path, problem));
+    ::alarm(0);
+    EXPECT_EQ(problem.kind, Refusal::CannotOpen);
+    EXPECT_EQ(problem.reason, "cannot open \"" + path + "\": not a regular file");
+}
+
+TEST_F(ReadBitmapFileTest, DeviceIsNotABitmapFile)
+{
+    Problem problem{};
+    EXPECT_FALSE(ReadBitmapFile("/dev/zero", problem));
+    EXPECT_EQ(problem.reason, "cannot open \"/dev/zero\": not a regular file");
 }
 
 TEST_F(ReadBitmapFileTest, HeaderRefusalsPassThrough)

@@ -1,5 +1,7 @@
 #include "platform/kernel/kernel32.h"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/kernel/CopyFileRoutes.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 
@@ -110,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Failure{"EmptySource", "", "folder/copy", ERROR_FILE_NOT_FOUND},
                       Failure{"SourceIsAFolder", "folder", "copy", ERROR_DIRECTORY},
                       Failure{"MissingFolder", "source", "no/such/copy", ERROR_PATH_NOT_FOUND},
-                      Failure{"FolderIsAFile", "source", "source/copy", ERROR_PATH_NOT_FOUND}),
+                      Failure{"FolderIsAFile", "source", "source/copy", ERROR_PATH_NOT_FOUND},
+                      // A missing source is "source not found" however its path is wrong.
+                      Failure{"SourceUnderAFile", "source/x", "folder/copy", ERROR_FILE_NOT_FOUND}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(CopyFile, FullDiskLeavesNoPartialCopy) {
@@ -155,5 +160,133 @@ TEST(CopyFile, UnreadableSourceIsRefused) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_FALSE(FileExists(dir / "to"));
 }
+
+// Runs body in a child that is killed after a few seconds, so a call that
+// would wait forever fails the test instead of hanging it.
+template <typename Body>
+void WithinSeconds(unsigned seconds, Body body) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(seconds);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "still waiting after " << seconds << " s";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's checks failed";
+}
+
+TEST(CopyFile, FifoSourceIsRefusedWithoutWaitingForAWriter) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo", to = dir / "to";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    WithinSeconds(5, [&] {
+        return !CopyFile(fifo.c_str(), to.c_str(), TRUE) && GetLastError() == ERROR_BAD_FILE_TYPE &&
+               DescribeError(GetLastError()) == "source is not a regular file";
+    });
+    EXPECT_FALSE(FileExists(to));
+}
+
+TEST(CopyFile, DeviceSourceIsRefused) {
+    TempDir dir;
+    const std::string to = dir / "to";
+    EXPECT_FALSE(CopyFile("/dev/zero", to.c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_BAD_FILE_TYPE);
+    EXPECT_FALSE(FileExists(to));
+}
+
+TEST(CopyFile, DanglingLinkAtTheDestinationIsAnExistingName) {
+    TempDir dir;
+    const std::string from = dir / "from", to = dir / "to", target = dir / "target";
+    WriteFileBytes(from, Pattern(10, 8));
+    ASSERT_EQ(::symlink(target.c_str(), to.c_str()), 0);
+    EXPECT_FALSE(CopyFile(from.c_str(), to.c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_FALSE(FileExists(target)) << "the copy was written through the link";
+}
+
+// Every route a file system may leave us: each copies exactly, never
+// replaces, leaves no scratch file and lets only one of two racing copies win.
+struct Routes {
+    const char* name;
+    platform::kernel::CopyRoutes routes;
+    friend void PrintTo(const Routes& r, std::ostream* out) { *out << r.name; }
+};
+
+class EveryRoute : public ::testing::TestWithParam<Routes> {
+protected:
+    BOOL Copy(const std::string& from, const std::string& to, BOOL failIfExists) {
+        return platform::kernel::CopyFileBy(GetParam().routes, from.c_str(), to.c_str(), failIfExists);
+    }
+};
+
+TEST_P(EveryRoute, CopiesExactlyAndNeverReplaces) {
+    TempDir dir;
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(3) << 20}) {
+        const std::string from = dir / "from", to = dir / ("to" + std::to_string(size));
+        WriteFileBytes(from, Pattern(size, 9));
+        ASSERT_TRUE(Copy(from, to, TRUE)) << DescribeError(GetLastError());
+        EXPECT_EQ(ReadFileBytes(to), Pattern(size, 9)) << size;
+        WriteFileBytes(from, Pattern(size + 5, 10));
+        EXPECT_FALSE(Copy(from, to, TRUE));
+        EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+        EXPECT_EQ(ReadFileBytes(to), Pattern(size, 9)) << "an existing file was replaced";
+        EXPECT_TRUE(Copy(from, to, FALSE)) << DescribeError(GetLastError());
+        EXPECT_EQ(ReadFileBytes(to), Pattern(size + 5, 10));
+        std::filesystem::remove(to);
+    }
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "a scratch file was left behind";
+}
+
+TEST_P(EveryRoute, RacingCopiesMakeExactlyOneFile) {
+    TempDir dir;
+    const std::string first = dir / "first", second = dir / "second", to = dir / "to";
+    WriteFileBytes(first, Pattern(1 << 18, 1));
+    WriteFileBytes(second, Pattern(1 << 18, 2));
+    for (int round = 0; round < 10; ++round) {
+        std::filesystem::remove(to);
+        std::atomic<int> go{0};
+        BOOL a = FALSE, b = FALSE;
+        std::thread one([&] { while (!go) {} a = Copy(first, to, TRUE); });
+        std::thread two([&] { while (!go) {} b = Copy(second, to, TRUE); });
+        go = 1;
+        one.join();
+        two.join();
+        ASSERT_EQ(a + b, 1) << "round " << round;
+        EXPECT_EQ(ReadFileBytes(to), Pattern(1 << 18, a ? 1 : 2)) << "the file mixes both sources";
+    }
+    EXPECT_EQ(EntriesIn(dir.Path()), 3u);
+}
+
+TEST_P(EveryRoute, FullDiskLeavesNoPartialCopy) {
+    TempDir dir;
+    const std::string from = dir / "from";
+    WriteFileBytes(from, Pattern(1 << 20, 4));
+    std::filesystem::create_directory(dir.Path() / "out");
+    const std::string to = dir / "out/to";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit bound{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &bound);
+        const BOOL copied = Copy(from, to, TRUE);
+        ::_exit(!copied && GetLastError() == ERROR_DISK_FULL ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy did not fail as a full disk";
+    EXPECT_EQ(EntriesIn(dir.Path() / "out"), 0u) << "a partial copy was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, EveryRoute,
+    ::testing::Values(Routes{"Everything", {}},
+                      Routes{"NoUnnamedFiles", {.unnamedFiles = false}},
+                      Routes{"NoWayToNameAnUnnamedFile", {.namingUnnamed = false}},
+                      Routes{"NoHardLinks", {.namingUnnamed = false, .hardLinks = false}},
+                      Routes{"LikeFat", {.unnamedFiles = false, .namingUnnamed = false, .hardLinks = false}}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

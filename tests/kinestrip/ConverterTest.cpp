@@ -1,12 +1,20 @@
 #include "kinestrip/Converter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <filesystem>
+#include <thread>
 
 #include "kinestrip/FrameHeader.h"
 #include "support/BitmapBuilder.h"
@@ -123,6 +131,17 @@ TEST_F(Converter, GapBeforeThePixelsIsSkipped) {
     EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(fixture));
 }
 
+TEST_F(Converter, NullPathAmongThePathsEndsTheList) {
+    const std::string a = Bitmap("a.bmp", {}), b = Bitmap("b.bmp", {});
+    const char* none = nullptr;
+    const auto results = AppendBitmapFrames(out, a.c_str(), none, b.c_str(), nullptr);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].path, a);
+    EXPECT_EQ(ReadFileBytes(out).size(), 40u);
+    EXPECT_TRUE(AppendBitmapFrames(out, none, a, nullptr).empty());
+    EXPECT_EQ(ReadFileBytes(out).size(), 40u);
+}
+
 TEST_F(Converter, EmptyListOpensNoFile) {
     EXPECT_TRUE(AppendBitmapFrames(out, nullptr).empty());
     EXPECT_FALSE(FileExists(out));
@@ -201,6 +220,22 @@ TEST_F(Converter, SizeMismatchNamesBothSizes) {
     EXPECT_NE(results[1].reason.find("5 x 3"), std::string::npos) << results[1].reason;
     EXPECT_NE(results[1].reason.find("2 x 2"), std::string::npos) << results[1].reason;
     EXPECT_EQ(ReadFileBytes(out).size(), 40u);
+}
+
+TEST_F(Converter, StripWhoseFramesHoldOtherBlocksIsLeftUntouched) {
+    // A 2 x 2 record of the original converter from a bitmap whose stated
+    // block size was 0: the same size, but a block of 0 bytes, which readers
+    // would take for every frame's.
+    FrameHeader header = MakeFrameHeader(2, 2);
+    header.imageSize = 0;
+    const auto encoded = EncodeFrameHeader(header);
+    const Bytes strip(encoded.begin(), encoded.end());
+    WriteFileBytes(out, strip);
+    const auto results = AppendBitmapFrames(out, Bitmap("a.bmp", {}), nullptr);
+    EXPECT_EQ(results[0].status, FrameStatus::SizeMismatch);
+    EXPECT_EQ(results[0].reason, "the strip's frames of 2 x 2 hold 0 bytes each, a 24-bit frame holds 16");
+    EXPECT_EQ(MakeKinestrip(out, std::vector<std::string>{dir / "a.bmp"}).refused.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(out), strip);
 }
 
 TEST_F(Converter, OutputThatIsNotAKinestripIsLeftUntouched) {
@@ -333,6 +368,174 @@ TEST_F(Converter, OutputInAMissingFolderIsReported) {
     const auto results = AppendBitmapFrames(dir / "no/such/out.ks", Bitmap("a.bmp", {}), nullptr);
     EXPECT_EQ(results[0].status, FrameStatus::CannotWrite);
     EXPECT_NE(results[0].reason.find("no such file"), std::string::npos) << results[0].reason;
+}
+
+// Runs body in a child that is killed after a few seconds, so a call that
+// would wait forever fails the test instead of hanging it.
+template <typename Body>
+void WithinSeconds(unsigned seconds, Body body) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(seconds);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "still waiting after " << seconds << " s";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's checks failed";
+}
+
+TEST_F(Converter, FifoGivenAsABitmapIsRefusedWithoutWaitingForAWriter) {
+    const std::string fifo = dir / "fifo.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string good = Bitmap("a.bmp", {});
+    WithinSeconds(5, [&] {
+        const auto results = AppendBitmapFrames(out, fifo, good, nullptr);
+        const StripReport report = MakeKinestrip(dir / "made.ks", std::vector<std::string>{good, fifo});
+        return results.size() == 2 && results[0].status == FrameStatus::CannotOpen &&
+               results[0].reason == "cannot open: not a regular file" && results[1].Written() &&
+               report.refused.size() == 1 && report.refused[0].path == fifo;
+    });
+    EXPECT_EQ(ReadFileBytes(out).size(), 40u);
+    EXPECT_FALSE(FileExists(dir / "made.ks"));
+}
+
+TEST_F(Converter, OutputThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const std::string fifo = dir / "fifo.ks";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string good = Bitmap("a.bmp", {});
+    for (const std::string& output : {fifo, std::string("/dev/null")}) {
+        WithinSeconds(5, [&] {
+            const auto results = AppendBitmapFrames(output, good, nullptr);
+            const StripReport report = MakeKinestrip(output, std::vector<std::string>{good});
+            return results[0].status == FrameStatus::CannotWrite &&
+                   results[0].reason.find("not a regular file") != std::string::npos &&
+                   report.outputStatus == FrameStatus::CannotWrite;
+        });
+    }
+}
+
+TEST_F(Converter, OutputThatAnotherMakeIsWritingIsLeftAlone) {
+    const std::string good = Bitmap("a.bmp", {});
+    AppendBitmapFrames(out, good, nullptr);
+    const Bytes before = ReadFileBytes(out);
+    const int other = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    const auto results = AppendBitmapFrames(out, good, nullptr);
+    EXPECT_EQ(results[0].status, FrameStatus::CannotWrite);
+    EXPECT_NE(results[0].reason.find("another program is writing to it"), std::string::npos) << results[0].reason;
+    const StripReport report = MakeKinestrip(out, std::vector<std::string>{good});
+    EXPECT_EQ(report.outputStatus, FrameStatus::CannotWrite);
+    EXPECT_EQ(ReadFileBytes(out), before);
+    ::close(other);
+    EXPECT_TRUE(AppendBitmapFrames(out, good, nullptr)[0].Written());
+}
+
+TEST_F(Converter, TheFileCheckedIsTheFileWritten) {
+    // While makes run, another program keeps exchanging the output with a
+    // foreign file. Each make either refuses the foreign file or appends to
+    // the strip it checked: the foreign file never gains a byte.
+    const std::string good = Bitmap("a.bmp", {});
+    AppendBitmapFrames(out, good, nullptr);
+    const std::string other = dir / "other";
+    const Bytes foreign = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    WriteFileBytes(other, foreign);
+    std::vector<std::string> list(64, good);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) ::renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    });
+    std::size_t written = 0;
+    for (int round = 0; round < 20; ++round) {
+        const StripReport report = MakeKinestrip(out, list);
+        if (report.Succeeded()) written += report.framesWritten;
+        else EXPECT_EQ(report.outputStatus, FrameStatus::NotAKinestrip) << report.outputReason;
+    }
+    stop = true;
+    swapper.join();
+    Bytes a = ReadFileBytes(out), b = ReadFileBytes(other);
+    if (a == foreign) std::swap(a, b);
+    EXPECT_EQ(b, foreign) << "frames were appended to the foreign file";
+    EXPECT_EQ(a.size(), 40 * (1 + written));
+}
+
+TEST_F(Converter, MakeOfMoreBitmapsThanOpenFilesAllowedStillWritesThemAll) {
+    const std::string good = Bitmap("a.bmp", {});
+    const std::vector<std::string> list(100, good);
+    WithinSeconds(30, [&] {
+        const rlimit few{48, 48};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return false;
+        const StripReport report = MakeKinestrip(out, list);
+        return report.Succeeded() && report.framesWritten == 100;
+    });
+    EXPECT_EQ(ReadFileBytes(out).size(), 100 * 40u);
+}
+
+// Marks a file append-only (chattr +a) for the test's life: it can grow,
+// but not be cut back.
+class AppendOnly {
+public:
+    explicit AppendOnly(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        int flags = 0;
+        m_ready = m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                  (flags |= FS_APPEND_FL, ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0);
+    }
+    ~AppendOnly() {
+        int flags = 0;
+        if (m_ready && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_APPEND_FL;
+            ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool Ready() const { return m_ready; }
+
+private:
+    int m_fd;
+    bool m_ready = false;
+};
+
+TEST_F(Converter, RecordThatCannotBeCutBackIsReportedAndNothingFollowsIt) {
+    Bitmap24Fixture big;
+    big.width = 64;
+    big.height = 64;  // 12312-byte record
+    const std::string bitmap = Bitmap("big.bmp", big);
+    AppendBitmapFrames(out, bitmap, nullptr);
+    const std::size_t before = ReadFileBytes(out).size();
+    const AppendOnly locked(out);
+    if (!locked.Ready()) GTEST_SKIP() << "no append-only file can be had here";
+
+    WithFileSizeLimit(before + 5000, [&] {
+        const auto results = AppendBitmapFrames(out, bitmap, bitmap, nullptr);
+        return results.size() == 2 && results[0].status == FrameStatus::CannotWrite &&
+               results[0].reason.find("failed too, so it ends in part of a record") != std::string::npos &&
+               results[1].status == FrameStatus::CannotWrite &&
+               results[1].reason.find("nothing more is appended") != std::string::npos;
+    });
+    EXPECT_EQ(ReadFileBytes(out).size(), before + 5000) << "only the part of one record";
+    WithFileSizeLimit(before + 10000, [&] {
+        const StripReport report = MakeKinestrip(out, std::vector<std::string>{bitmap});
+        return report.outputStatus == FrameStatus::NotAKinestrip;
+    });
+}
+
+TEST_F(Converter, MakeSaysPlainlyWhenItCannotCutTheOutputBack) {
+    Bitmap24Fixture big;
+    big.width = 64;
+    big.height = 64;
+    const std::string bitmap = Bitmap("big.bmp", big);
+    AppendBitmapFrames(out, bitmap, nullptr);
+    const std::size_t before = ReadFileBytes(out).size();
+    const AppendOnly locked(out);
+    if (!locked.Ready()) GTEST_SKIP() << "no append-only file can be had here";
+    WithFileSizeLimit(before + 20000, [&] {
+        const StripReport report = MakeKinestrip(out, std::vector<std::string>{bitmap, bitmap});
+        return report.outputStatus == FrameStatus::CannotWrite && report.framesWritten == 0 &&
+               report.outputReason == "file too large; cutting it back to " + std::to_string(before) +
+                                          " bytes failed, so it ends in part of a record: operation not permitted";
+    });
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "kinestrip/FramePlayer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <filesystem>
+#include <utility>
 
 #include "bmp/BitmapFile.h"
 #include "kinestrip/Converter.h"
@@ -115,6 +119,16 @@ TEST_F(FramePlayer, MissingFileLeavesThePlayerAsItWas) {
     EXPECT_EQ(player.FrameCount(), 3u);
 }
 
+TEST_F(FramePlayer, FifoLeavesThePlayerAsItWasWithoutWaiting) {
+    Load(ManyFrames(3));
+    const std::string fifo = dir / "fifo.ks";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(10);  // ends the test program should Load wait for a writer
+    player.Load(fifo.c_str());
+    ::alarm(0);
+    EXPECT_EQ(player.FrameCount(), 3u);
+}
+
 // Pixels drawn into a memory bitmap, as the bitmap file had them.
 class Drawing : public FramePlayer, public ::testing::WithParamInterface<std::int32_t> {
 protected:
@@ -157,6 +171,28 @@ TEST_P(Drawing, ShowsTheSourceBitmapsPixelsAtTheGivenPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, Drawing, ::testing::Values(2, -2));
+
+TEST_F(FramePlayer, DrawFarOutsideTheTargetDrawsNothingAndOverflowsNothing) {
+    Load(Join({Record(3, -2, 0x55)}));
+    ASSERT_EQ(player.FrameCount(), 1u);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(dc, 4, 4);
+    HGDIOBJ old = SelectObject(dc, target);
+    const COLORREF before = GetPixel(dc, 0, 0);
+    // The frame's far edge lies past the largest int: UndefinedBehaviorSanitizer
+    // stops the test if any sum of a position and a size overflows.
+    for (const auto& [x, y] : {std::pair{INT_MAX, 0}, std::pair{0, INT_MAX}, std::pair{INT_MAX - 1, INT_MAX - 1},
+                               std::pair{INT_MIN, INT_MIN}}) {
+        player.Draw(dc, x, y);
+    }
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) ASSERT_EQ(GetPixel(dc, x, y), before) << "drawn at (" << x << ", " << y << ")";
+    player.Draw(dc, -1, -1);  // partly inside: clipped, not refused
+    EXPECT_NE(GetPixel(dc, 0, 0), before);
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+}
 
 TEST_F(FramePlayer, DrawWithNoFrameDrawsNothing) {
     HDC dc = CreateCompatibleDC(nullptr);

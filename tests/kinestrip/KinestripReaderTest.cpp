@@ -1,6 +1,8 @@
 #include "kinestrip/KinestripReader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kinestrip/Memory.h"
 #include "support/TempDir.h"
@@ -80,6 +82,25 @@ TEST(KinestripReader, ReadsBlocksInOrder) {
     ASSERT_TRUE(reader.ReadBlock(block));
     EXPECT_EQ(block, Bytes(second.begin() + 24, second.end()));
     EXPECT_EQ(reader.NextHeader(header), KinestripReader::Step::End);
+}
+
+TEST(KinestripReader, FifoIsRefusedWithoutWaitingForAWriter) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo.ks";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(10);  // ends the test program should the open wait
+    KinestripReader reader;
+    EXPECT_FALSE(reader.Open(fifo));
+    EXPECT_EQ(reader.Error(), "cannot open: not a regular file");
+    EXPECT_EQ(SummariseKinestrip(fifo).error, "cannot open: not a regular file");
+    ::alarm(0);
+}
+
+TEST(KinestripReader, FolderIsRefused) {
+    TempDir dir;
+    KinestripReader reader;
+    EXPECT_FALSE(reader.Open(dir.Path().string()));
+    EXPECT_EQ(reader.Error(), "cannot open: is a directory");
 }
 
 TEST(KinestripReader, MissingFileSaysWhy) {

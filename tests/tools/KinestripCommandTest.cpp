@@ -1,6 +1,7 @@
 // The kinestrip command as a script would use it: exit status, messages
 // and the files it leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -36,8 +37,10 @@ std::string Slurp(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-CommandRun Kinestrip(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string command = Quote(KINESTRIP_COMMAND);
+// Runs the command; `shellPrefix` goes in front of it (a ulimit, say). A run
+// that hangs is ended after a minute and fails with status 124.
+CommandRun Kinestrip(const TempDir& dir, const std::vector<std::string>& args, const std::string& shellPrefix = "") {
+    std::string command = shellPrefix + "timeout 60 " + Quote(KINESTRIP_COMMAND);
     for (const std::string& arg : args) command.append(" ").append(Quote(arg));
     command.append(" >").append(Quote(dir / "stdout")).append(" 2>").append(Quote(dir / "stderr"));
     const int raw = std::system(command.c_str());
@@ -162,6 +165,60 @@ TEST_F(Command, MakeThenExtractGivesThePixelsBack) {
         ++checked;
     }
     EXPECT_GT(checked, 0u) << "no corpus file was found";
+}
+
+TEST_F(Command, FifoIsRefusedWithoutWaitingForAWriter) {
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const CommandRun info = Kinestrip(dir, {"info", fifo});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_TRUE(Contains(info.err, "not a regular file")) << info.err;
+    EXPECT_EQ(Kinestrip(dir, {"extract", fifo, dir / "frames"}).status, 1);
+    const CommandRun make = Kinestrip(dir, {"make", strip, Bitmap("a.bmp"), fifo});
+    EXPECT_EQ(make.status, 1);
+    EXPECT_TRUE(Contains(make.err, fifo + ": cannot open: not a regular file")) << make.err;
+    EXPECT_FALSE(FileExists(strip));
+    EXPECT_EQ(Kinestrip(dir, {"make", fifo, Bitmap("a.bmp")}).status, 1);
+}
+
+TEST_F(Command, InterruptedExtractLeavesNoFrameCutShort) {
+    Bitmap24Fixture big;
+    big.width = 64;
+    big.height = 64;  // a 12342-byte bitmap file
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, Bitmap("big.bmp", big)}).status, 0);
+    const std::string frames = dir / "frames";
+    std::filesystem::create_directory(frames);
+    // Files may not grow past 4 KiB: the write is stopped part way by SIGXFSZ.
+    const CommandRun cut = Kinestrip(dir, {"extract", strip, frames}, "ulimit -f 8; ");
+    EXPECT_NE(cut.status, 0);
+    EXPECT_FALSE(FileExists(frames + "/frame0000.bmp")) << "a frame cut short is left under a frame's name";
+    // Run again, it writes the frame whole.
+    EXPECT_EQ(Kinestrip(dir, {"extract", strip, frames}).status, 0);
+    EXPECT_EQ(ReadFileBytes(frames + "/frame0000.bmp").size(), BuildBitmap24(big).size());
+}
+
+TEST_F(Command, ExtractNamesSortInFrameOrderPastTenThousandFrames) {
+    // 10001 frames of 1 x 1 pixel, written straight from their records.
+    Bytes record(24 + 4, 0);
+    const auto header = EncodeFrameHeader(MakeFrameHeader(1, 1));
+    std::copy(header.begin(), header.end(), record.begin());
+    Bytes bytes;
+    for (int i = 0; i < 10001; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
+    WriteFileBytes(strip, bytes);
+    const std::string frames = dir / "frames/";
+    ASSERT_EQ(Kinestrip(dir, {"extract", strip, frames}).status, 0);
+    EXPECT_TRUE(FileExists(frames + "frame00000.bmp"));
+    EXPECT_TRUE(FileExists(frames + "frame09999.bmp"));
+    EXPECT_TRUE(FileExists(frames + "frame10000.bmp"));
+    EXPECT_FALSE(FileExists(frames + "frame0000.bmp"));
+}
+
+TEST_F(Command, ExtractOfAFewFramesKeepsFourDigits) {
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, Bitmap("a.bmp"), Bitmap("b.bmp")}).status, 0);
+    ASSERT_EQ(Kinestrip(dir, {"extract", strip, dir / "frames"}).status, 0);
+    EXPECT_TRUE(FileExists(dir / "frames/frame0000.bmp"));
+    EXPECT_TRUE(FileExists(dir / "frames/frame0001.bmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "frames"), {}), 2);
 }
 
 }  // namespace

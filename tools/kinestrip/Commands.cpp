@@ -62,6 +62,47 @@ std::string SizeText(const FrameHeader& header) {
     return std::to_string(header.width) + " x " + std::to_string(header.height);
 }
 
+// Writes a file under a name that was free, whole or not at all: the bytes
+// go into an unnamed file in the folder, which is linked into place once
+// complete, so an interrupted extract leaves no frame cut short under a
+// frame's name, and the link fails if the name was taken meanwhile. Where
+// the file system has no unnamed files, the name is created exclusively and
+// removed again after a failure. Returns 0 or errno (EEXIST: name taken).
+int WriteNewFile(const std::string& folder, const std::string& path, std::span<const std::uint8_t> bytes) {
+    PosixFile unnamed(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (unnamed.IsOpen()) {
+        if (int error = unnamed.WriteAll(bytes)) return error;
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed.Descriptor());
+        if (::linkat(unnamed.Descriptor(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ||
+            (errno != EEXIST &&
+             ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+            const int error = unnamed.Close();
+            if (error != 0) ::unlink(path.c_str());
+            return error;
+        }
+        // ENOENT: no /proc to name it through; then the way below.
+        if (errno != ENOENT) return errno;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return errno;
+    }
+    PosixFile named(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!named.IsOpen()) return errno;
+    int error = named.WriteAll(bytes);
+    if (error == 0) error = named.Close();
+    if (error != 0) ::unlink(path.c_str());
+    return error;
+}
+
+// The frame files' names: frame0000.bmp and on, with as many digits as the
+// last index needs, so that they sort in frame order however many there are.
+std::string FrameFileName(std::size_t index, std::size_t frames) {
+    int digits = 4;
+    for (std::size_t last = frames > 0 ? frames - 1 : 0; last >= 10000; last /= 10) ++digits;
+    char name[48];
+    std::snprintf(name, sizeof name, "frame%0*zu.bmp", digits, index);
+    return name;
+}
+
 }  // namespace
 
 int RunMake(std::span<const std::string> args, const CommandOutput& io) {
@@ -141,8 +182,9 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     constexpr const char* kText =
         "usage: kinestrip extract FILE.ks DIR\n"
         "Writes every frame as a 24-bit bitmap DIR/frame0000.bmp, frame0001.bmp, ...\n"
-        "with its source's colours and row order. DIR is created when missing;\n"
-        "existing files are never replaced.\n";
+        "(more digits for more than 10000 frames) with its source's colours and row\n"
+        "order. DIR is created when missing; existing files are never replaced, and\n"
+        "each file is written whole or not at all.\n";
     if (AsksForHelp(args) || args.size() != 2) return Usage(io, AsksForHelp(args), kText);
     const std::string& input = args[0];
     const std::string& folder = args[1];
@@ -152,6 +194,8 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
         return kRefused;
     }
+    // The number of frames, for the width of the names.
+    const KinestripSummary summary = SummariseKinestrip(input);
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
         std::fprintf(io.err, "kinestrip: cannot create %s: %s\n", folder.c_str(), ErrorText(errno).c_str());
         return kRefused;
@@ -184,16 +228,11 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
             std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
             return kRefused;
         }
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame%04zu.bmp", index);
-        const std::string path = folder + name;
+        const std::string path =
+            folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + FrameFileName(index, summary.records.size());
         const std::vector<std::uint8_t> file = bmp::EncodeBitmap24(header.width, header.height, block);
-        PosixFile out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        int error = out.IsOpen() ? out.WriteAll(file) : errno;
-        if (error == 0) error = out.Close();
-        if (error != 0) {
+        if (int error = WriteNewFile(folder, path, file)) {
             std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), ErrorText(error).c_str());
-            if (error != EEXIST) ::unlink(path.c_str());
             return kRefused;
         }
         // Records of one strip share a size, so the first tells how many there are.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
-    if (command == "make") return RunMake(rest, io);
-    if (command == "info") return RunInfo(rest, io);
-    if (command == "extract") return RunExtract(rest, io);
+    try {
+        if (command == "make") return RunMake(rest, io);
+        if (command == "info") return RunInfo(rest, io);
+        if (command == "extract") return RunExtract(rest, io);
+    } catch (const std::bad_alloc&) {
+        // A frame or a list of records larger than the memory: said plainly,
+        // not as an abort.
+        std::fprintf(stderr, "\nkinestrip: not enough memory\n");
+        return 1;
+    }
     std::fprintf(stderr, "kinestrip: unknown command '%s'\n%s", command.c_str(), kUsage);
     return 2;
 }

@@ -1,0 +1,45 @@
+// The converter when memory runs out: the program watches operator new and
+// refuses large blocks, so it is a program of its own.
+#include <gtest/gtest.h>
+
+#include "bmp/AllocationCounter.h"
+#include "kinestrip/Converter.h"
+#include "support/BitmapRecipe.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// A 4000 x 4000 RLE8 bitmap of 200 bytes: a frame of 48 MB.
+std::vector<std::uint8_t> LargeRleBitmap() {
+    bmp::test::BitmapRecipe recipe;
+    recipe.width = 4000;
+    recipe.height = 4000;
+    recipe.bitCount = 8;
+    recipe.compression = bmp::kRle8;
+    recipe.palette.assign(256, bmp::Rgb{9, 9, 9});
+    recipe.pixels.assign(200, 0);
+    recipe.sizeImage = 0;
+    return bmp::test::BuildBitmap(recipe);
+}
+
+TEST(ConverterMemory, FrameTheMemoryCannotHoldIsRefusedNotThrown) {
+    TempDir dir;
+    const std::string bitmap = dir / "large.bmp", out = dir / "out.ks";
+    WriteFileBytes(bitmap, LargeRleBitmap());
+    bmp::test::RefuseAllocationsAbove(std::size_t{4} << 20);
+    std::vector<FrameResult> results;
+    StripReport report;
+    EXPECT_NO_THROW(results = AppendBitmapFrames(out, bitmap, nullptr));
+    EXPECT_NO_THROW(report = MakeKinestrip(out, std::vector<std::string>{bitmap}));
+    bmp::test::RefuseAllocationsAbove(0);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].status, FrameStatus::CannotOpen);
+    EXPECT_EQ(results[0].reason, "cannot convert: not enough memory");
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].reason, "cannot convert: not enough memory");
+    EXPECT_FALSE(FileExists(out));
+    // With the memory it converts.
+    EXPECT_TRUE(AppendBitmapFrames(out, bitmap, nullptr)[0].Written());
+}
+
+}  // namespace
