@@ -468,8 +468,10 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
         if (progress) progress(report.framesWritten, bitmapPaths.size());
     }
     if (int error = out.Finish()) {
+        // The frames are in the file as far as this process can tell, but the
+        // system lost a write it had accepted: say so, not "nothing written".
         report.outputStatus = FrameStatus::CannotWrite;
-        report.outputReason = ErrorText(error);
+        report.outputReason = "closing it failed, so the frames just written may be lost: " + ErrorText(error);
     }
     return report;
 }

@@ -85,7 +85,7 @@ struct StripReport {
     std::vector<FrameResult> refused;  // bitmaps that cannot be converted, in list order
     FrameStatus outputStatus = FrameStatus::Written;  // NotAKinestrip or CannotWrite on failure
     std::string outputReason;  // words for a person, without the output's path
-    std::size_t framesWritten = 0;
+    std::size_t framesWritten = 0;  // 0 whenever the output was cut back to lengthBefore
     std::uint64_t lengthBefore = 0;  // of the output, before this call
 
     bool Succeeded() const { return refused.empty() && outputStatus == FrameStatus::Written; }

@@ -36,8 +36,8 @@ int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode)
         ::close(fd);
         return -1;
     }
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    // F_SETFL takes the status flags (O_APPEND here) and ignores the others.
+    if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         error = errno;
         ::close(fd);
         return -1;

@@ -125,7 +125,7 @@ int RunMake(std::span<const std::string> args, const CommandOutput& io) {
     if (report.outputStatus != FrameStatus::Written)
         std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", output.c_str(), report.outputReason.c_str());
     if (!report.Succeeded()) {
-        std::fprintf(io.err, "kinestrip: nothing was written to %s\n", output.c_str());
+        if (report.framesWritten == 0) std::fprintf(io.err, "kinestrip: nothing was written to %s\n", output.c_str());
         return kRefused;
     }
     std::fprintf(io.out, "%s: %zu frames appended\n", output.c_str(), report.framesWritten);
