@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/kernel/CopyFileRoutes.h"
+#include "support/Limits.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 
@@ -124,18 +125,10 @@ TEST(CopyFile, FullDiskLeavesNoPartialCopy) {
     WriteFileBytes(from, Pattern(1 << 20, 4));
     std::filesystem::create_directory(dir.Path() / "out");
     const std::string to = dir / "out/to";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit bound{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &bound);
-        const BOOL copied = CopyFile(from.c_str(), to.c_str(), TRUE);
-        ::_exit(!copied && GetLastError() == ERROR_DISK_FULL ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy did not fail as a full disk";
+    InChildProcess([&] {
+        const FileSizeLimit bound(4096);
+        return !CopyFile(from.c_str(), to.c_str(), TRUE) && GetLastError() == ERROR_DISK_FULL;  // as a full disk fails it
+    });
     EXPECT_EQ(EntriesIn(dir.Path() / "out"), 0u) << "a partial copy was left behind";
 }
 
@@ -161,27 +154,11 @@ TEST(CopyFile, UnreadableSourceIsRefused) {
     EXPECT_FALSE(FileExists(dir / "to"));
 }
 
-// Runs body in a child that is killed after a few seconds, so a call that
-// would wait forever fails the test instead of hanging it.
-template <typename Body>
-void WithinSeconds(unsigned seconds, Body body) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::alarm(seconds);
-        ::_exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "still waiting after " << seconds << " s";
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's checks failed";
-}
-
 TEST(CopyFile, FifoSourceIsRefusedWithoutWaitingForAWriter) {
     TempDir dir;
     const std::string fifo = dir / "fifo", to = dir / "to";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    WithinSeconds(5, [&] {
+    InChildProcess([&] {
         return !CopyFile(fifo.c_str(), to.c_str(), TRUE) && GetLastError() == ERROR_BAD_FILE_TYPE &&
                DescribeError(GetLastError()) == "source is not a regular file";
     });
@@ -265,18 +242,10 @@ TEST_P(EveryRoute, FullDiskLeavesNoPartialCopy) {
     WriteFileBytes(from, Pattern(1 << 20, 4));
     std::filesystem::create_directory(dir.Path() / "out");
     const std::string to = dir / "out/to";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit bound{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &bound);
-        const BOOL copied = Copy(from, to, TRUE);
-        ::_exit(!copied && GetLastError() == ERROR_DISK_FULL ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy did not fail as a full disk";
+    InChildProcess([&] {
+        const FileSizeLimit bound(4096);
+        return !Copy(from, to, TRUE) && GetLastError() == ERROR_DISK_FULL;  // as a full disk fails it
+    });
     EXPECT_EQ(EntriesIn(dir.Path() / "out"), 0u) << "a partial copy was left behind";
 }
 

@@ -18,6 +18,7 @@
 
 #include "kinestrip/FrameHeader.h"
 #include "support/BitmapBuilder.h"
+#include "support/Limits.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 
@@ -308,17 +309,10 @@ TEST_F(Converter, MakeAppendsEveryFrameInListOrder) {
 // so a write fails part way as it would on a full disk.
 template <typename Body>
 void WithFileSizeLimit(rlim_t limit, Body body) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-        const rlimit bound{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &bound);
-        ::_exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's checks failed";
+    InChildProcess([&] {
+        const FileSizeLimit bound(limit);
+        return body();
+    });
 }
 
 TEST_F(Converter, FailedWriteCutsTheOutputBackToItsFormerLength) {
@@ -370,27 +364,11 @@ TEST_F(Converter, OutputInAMissingFolderIsReported) {
     EXPECT_NE(results[0].reason.find("no such file"), std::string::npos) << results[0].reason;
 }
 
-// Runs body in a child that is killed after a few seconds, so a call that
-// would wait forever fails the test instead of hanging it.
-template <typename Body>
-void WithinSeconds(unsigned seconds, Body body) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::alarm(seconds);
-        ::_exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "still waiting after " << seconds << " s";
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's checks failed";
-}
-
 TEST_F(Converter, FifoGivenAsABitmapIsRefusedWithoutWaitingForAWriter) {
     const std::string fifo = dir / "fifo.bmp";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string good = Bitmap("a.bmp", {});
-    WithinSeconds(5, [&] {
+    InChildProcess([&] {
         const auto results = AppendBitmapFrames(out, fifo, good, nullptr);
         const StripReport report = MakeKinestrip(dir / "made.ks", std::vector<std::string>{good, fifo});
         return results.size() == 2 && results[0].status == FrameStatus::CannotOpen &&
@@ -406,7 +384,7 @@ TEST_F(Converter, OutputThatIsNoRegularFileIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string good = Bitmap("a.bmp", {});
     for (const std::string& output : {fifo, std::string("/dev/null")}) {
-        WithinSeconds(5, [&] {
+        InChildProcess([&] {
             const auto results = AppendBitmapFrames(output, good, nullptr);
             const StripReport report = MakeKinestrip(output, std::vector<std::string>{good});
             return results[0].status == FrameStatus::CannotWrite &&
@@ -464,7 +442,7 @@ TEST_F(Converter, TheFileCheckedIsTheFileWritten) {
 TEST_F(Converter, MakeOfMoreBitmapsThanOpenFilesAllowedStillWritesThemAll) {
     const std::string good = Bitmap("a.bmp", {});
     const std::vector<std::string> list(100, good);
-    WithinSeconds(30, [&] {
+    InChildProcess([&] {
         const rlimit few{48, 48};
         if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return false;
         const StripReport report = MakeKinestrip(out, list);

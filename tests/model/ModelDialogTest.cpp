@@ -7,11 +7,13 @@
 #include <csignal>
 
 #include <filesystem>
+#include <optional>
 
 #include "model/VelmoraDlg.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
+#include "support/Limits.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 
@@ -212,11 +214,7 @@ TEST_F(ModelDialog, AReadOnlyFolderIsReportedForEveryFile) {
 
 TEST_F(ModelDialog, AFullDiskLeavesNoPartialCopy) {
     // Files may not grow past 3 bytes: the sounds fit, the strips do not.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    const rlimit small{3, before.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::optional<FileSizeLimit> limit(std::in_place, 3);
     Run([&](User& user) {
         TypeSources(user);
         user.type(IDC_MODEL_FOLDER, folder);
@@ -225,7 +223,7 @@ TEST_F(ModelDialog, AFullDiskLeavesNoPartialCopy) {
                   "Cannot make the model:\n" + folder + "jump.ks: disk full\n" + folder + "move.ks: disk full");
         user.click(IDOK);
     });
-    ::setrlimit(RLIMIT_FSIZE, &before);
+    limit.reset();
     EXPECT_TRUE(FileExists(folder + "jump.wav") && FileExists(folder + "move.wav"));
     EXPECT_FALSE(FileExists(folder + "jump.ks"));
     EXPECT_FALSE(FileExists(folder + "move.ks"));
