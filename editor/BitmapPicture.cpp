@@ -1,9 +1,13 @@
 #include "editor/BitmapPicture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
+#include "kinestrip/PosixFile.h"
 #include "platform/kernel/kernel32.h"
 
 namespace {
@@ -13,7 +17,15 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File OpenForReading(const char* path) { return File(path ? std::fopen(path, "rb") : nullptr); }
+// Regular files only: opening a FIFO would wait for a writer, every step.
+File OpenForReading(const char* path) {
+    int error = 0;
+    const int fd = path ? OpenRegularFile(path, O_RDONLY | O_CLOEXEC, error) : -1;
+    if (fd < 0) return nullptr;
+    File file(::fdopen(fd, "rb"));
+    if (!file) ::close(fd);
+    return file;
+}
 
 // Both headers, or false when the file ends before them.
 bool ReadBothHeaders(std::FILE* file, BITMAPFILEHEADER& fileHeader, BITMAPINFOHEADER& info) {

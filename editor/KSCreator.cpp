@@ -1,6 +1,7 @@
 #include "editor/KSCreator.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "app/WindowText.h"
 #include "editor/BitmapPicture.h"
 #include "kinestrip/Converter.h"
+#include "kinestrip/PosixFile.h"
 #include "res/Resources.h"
 
 std::int32_t g_PreviewIndex = 0;
@@ -26,14 +28,14 @@ std::string EntryOf(const CListBox& list, int index) {
 }
 
 // Whether the file can be opened for reading. A folder cannot, as on the
-// desktop, although the C library here opens one.
+// desktop, although the C library here opens one; a FIFO or a device is
+// refused rather than waited on.
 bool CanOpenForReading(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (!file) return false;
-    struct stat status {};
-    const bool isFolder = fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
-    std::fclose(file);
-    return !isFolder;
+    int error = 0;
+    const int fd = OpenRegularFile(path, O_RDONLY | O_CLOEXEC, error);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 std::string DescribeFailure(const StripReport& report, const std::string& output) {

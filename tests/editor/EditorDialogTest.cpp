@@ -2,6 +2,8 @@
 // picture view and the animated preview.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -139,6 +141,7 @@ Pixel Opaque(Pixel p) { return p & 0xFFFFFFu; }
 
 TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameAndTakesAnyReadableFile) {
     WriteFileBytes(dir / "notes.txt", {'n', 'o', 't', 'e', 's'});
+    ASSERT_EQ(::mkfifo((dir / "fifo.bmp").c_str(), 0600), 0);
     struct Case {
         std::string typed;
         const char* refusal;  // nullptr: added
@@ -147,8 +150,10 @@ TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameAndTakesAnyReadableFile) {
         {"", "Cannot find filename"},
         {dir / "missing.bmp", "This is not .bmp file!"},
         {dir.Path().string(), "This is not .bmp file!"},
+        {dir / "fifo.bmp", "This is not .bmp file!"},  // opening it would wait for a writer
         {dir / "notes.txt", nullptr},
     };
+    ::alarm(20);  // ends the test program should Add wait on the FIFO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Run([&](User& user) {
@@ -169,6 +174,21 @@ TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameAndTakesAnyReadableFile) {
             user.click(IDCANCEL);
         });
     }
+    ::alarm(0);
+}
+
+TEST_F(Editor, AnEntryThatBecameAFifoIsShownAsNothingWithoutWaiting) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    Run([&](User& user) {
+        Add(user, paths[0]);
+        std::filesystem::remove(paths[0]);
+        ASSERT_EQ(::mkfifo(paths[0].c_str(), 0600), 0);
+        ::alarm(20);  // ends the test program should the picture view wait on it
+        user.selectEntry(IDC_FILE_LIST, 0);
+        ::alarm(0);
+        EXPECT_FALSE(FrameDrawn(user));
+        user.click(IDCANCEL);
+    });
 }
 
 // Make ------------------------------------------------------------------------
