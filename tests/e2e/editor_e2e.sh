@@ -22,9 +22,6 @@ fi
 fail() { echo "e2e: $*" >&2; exit 1; }
 . "$(dirname "$0")/windows.sh"
 
-
-
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -19,8 +19,6 @@ fi
 fail() { echo "e2e: $*" >&2; exit 1; }
 . "$(dirname "$0")/windows.sh"
 
-
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'jump sound' >"$work/j.wav"

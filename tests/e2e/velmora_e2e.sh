@@ -28,10 +28,7 @@ fail() {
 }
 . "$(dirname "$0")/windows.sh"
 
-
-
 size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
-
 
 "$velmora" 2>>"$log" &
 pid=$!
