@@ -7,6 +7,7 @@
 # keeps its picture when the window is drawn again), and "&Close" going back
 # to the main window. Every wait is bounded.
 #   editor_e2e.sh VELMORA ARTIFACT_DIR
+# Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
 velmora=$1
 artifacts=$2
@@ -15,9 +16,6 @@ for tool in xdotool import convert python3; do
 done
 mkdir -p "$artifacts"
 
-if [ -z "${E2E_ON_DISPLAY:-}" ]; then
-  E2E_ON_DISPLAY=1 exec "$(dirname "$0")/on_display.sh" "$0" "$@"
-fi
 
 fail() { echo "e2e: $*" >&2; exit 1; }
 . "$(dirname "$0")/windows.sh"

@@ -4,6 +4,7 @@
 # copies them ("Created!" in a box titled "Message."), and a second "&Make"
 # replaces nothing and reports it in a box titled "Error". Every wait is bounded.
 #   model_folder_e2e.sh VELMORA ARTIFACT_DIR
+# Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
 velmora=$1
 artifacts=$2
@@ -12,9 +13,6 @@ for tool in xdotool import; do
 done
 mkdir -p "$artifacts"
 
-if [ -z "${E2E_ON_DISPLAY:-}" ]; then
-  E2E_ON_DISPLAY=1 exec "$(dirname "$0")/on_display.sh" "$0" "$@"
-fi
 
 fail() { echo "e2e: $*" >&2; exit 1; }
 . "$(dirname "$0")/windows.sh"

@@ -2,11 +2,9 @@
 # With a home folder that cannot be written (or does not exist) the program
 # still starts, works and ends normally: it keeps no settings there.
 #   unwritable_home.sh VELMORA
+# Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
 velmora=$1
-if [ -z "${E2E_ON_DISPLAY:-}" ]; then
-  E2E_ON_DISPLAY=1 exec "$(dirname "$0")/on_display.sh" "$0" "$@"
-fi
 fail() { echo "e2e: $*" >&2; exit 1; }
 . "$(dirname "$0")/windows.sh"
 

@@ -5,15 +5,13 @@
 # cycle, no file descriptor is left open, and a step costs well under its
 # 100 ms tick (the program's processor time per tick). Prints the figures.
 #   long_preview.sh VELMORA [SECONDS]     (120 by default)
+# Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
 velmora=$1
 seconds=${2:-120}
 for tool in xdotool python3; do
   command -v "$tool" >/dev/null || { echo "long preview: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
-if [ -z "${E2E_ON_DISPLAY:-}" ]; then
-  E2E_ON_DISPLAY=1 exec "$(dirname "$0")/../e2e/on_display.sh" "$0" "$@"
-fi
 
 fail() { echo "long preview: $*" >&2; exit 1; }
 . "$(dirname "$0")/../e2e/windows.sh"
