@@ -67,23 +67,32 @@ TEST(CopyFile, NeverReplacesAnExistingFile) {
     EXPECT_EQ(EntriesIn(dir.Path()), 2u);
 }
 
-TEST(CopyFile, RacingCopiesToOneNameMakeExactlyOneFile) {
-    TempDir dir;
+// Two copies of different sources race for one name, round after round:
+// exactly one wins each time, and the file holds only the winner's bytes.
+template <typename Copy>
+void ExpectRacingCopiesMakeOneFile(const TempDir& dir, std::size_t size, int rounds, Copy copy) {
     const std::string first = dir / "first", second = dir / "second", to = dir / "to";
-    WriteFileBytes(first, Pattern(1 << 20, 1));
-    WriteFileBytes(second, Pattern(1 << 20, 2));
-    for (int round = 0; round < 20; ++round) {
+    WriteFileBytes(first, Pattern(size, 1));
+    WriteFileBytes(second, Pattern(size, 2));
+    for (int round = 0; round < rounds; ++round) {
         std::filesystem::remove(to);
         std::atomic<int> go{0};
         BOOL a = FALSE, b = FALSE;
-        std::thread one([&] { while (!go) {} a = CopyFile(first.c_str(), to.c_str(), TRUE); });
-        std::thread two([&] { while (!go) {} b = CopyFile(second.c_str(), to.c_str(), TRUE); });
+        std::thread one([&] { while (!go) {} a = copy(first, to); });
+        std::thread two([&] { while (!go) {} b = copy(second, to); });
         go = 1;
         one.join();
         two.join();
         ASSERT_EQ(a + b, 1) << "round " << round;
-        EXPECT_EQ(ReadFileBytes(to), Pattern(1 << 20, a ? 1 : 2)) << "the file mixes both sources";
+        EXPECT_EQ(ReadFileBytes(to), Pattern(size, a ? 1 : 2)) << "the file mixes both sources";
     }
+}
+
+TEST(CopyFile, RacingCopiesToOneNameMakeExactlyOneFile) {
+    TempDir dir;
+    ExpectRacingCopiesMakeOneFile(dir, 1 << 20, 20, [](const std::string& from, const std::string& to) {
+        return CopyFile(from.c_str(), to.c_str(), TRUE);
+    });
 }
 
 struct Failure {
@@ -218,21 +227,8 @@ TEST_P(EveryRoute, CopiesExactlyAndNeverReplaces) {
 
 TEST_P(EveryRoute, RacingCopiesMakeExactlyOneFile) {
     TempDir dir;
-    const std::string first = dir / "first", second = dir / "second", to = dir / "to";
-    WriteFileBytes(first, Pattern(1 << 18, 1));
-    WriteFileBytes(second, Pattern(1 << 18, 2));
-    for (int round = 0; round < 10; ++round) {
-        std::filesystem::remove(to);
-        std::atomic<int> go{0};
-        BOOL a = FALSE, b = FALSE;
-        std::thread one([&] { while (!go) {} a = Copy(first, to, TRUE); });
-        std::thread two([&] { while (!go) {} b = Copy(second, to, TRUE); });
-        go = 1;
-        one.join();
-        two.join();
-        ASSERT_EQ(a + b, 1) << "round " << round;
-        EXPECT_EQ(ReadFileBytes(to), Pattern(1 << 18, a ? 1 : 2)) << "the file mixes both sources";
-    }
+    ExpectRacingCopiesMakeOneFile(dir, 1 << 18, 10,
+                                  [&](const std::string& from, const std::string& to) { return Copy(from, to, TRUE); });
     EXPECT_EQ(EntriesIn(dir.Path()), 3u);
 }
 
