@@ -2,34 +2,27 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <new>
 #include <optional>
 
 #include "bmp/BitmapFile.h"
+#include "kinestrip/ChunkQueue.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/PosixFile.h"
+#include "kinestrip/WorkSharing.h"
 
 namespace {
 
 // Rows are streamed through a buffer of about this size: big enough that
 // system calls cost nothing next to the copying, small enough to stay in cache.
 constexpr std::size_t kStreamBytes = std::size_t{512} << 10;
-// How many checked bitmaps a make keeps open until it writes them: a quarter
-// of the process's limit of open files, at most 256 (of the usual 1024).
-std::size_t KeptOpenLimit() {
-    constexpr std::size_t kKeptOpen = 256;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kKeptOpen;
-    return std::min<std::size_t>(kKeptOpen, std::size_t(limit.rlim_cur / 4));
-}
-
 // What every frame of one strip shares: readers size and draw them all by
 // the first record's header.
 struct FrameSize {
@@ -85,7 +78,15 @@ struct CheckedBitmap {
     }
 };
 
-std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameResult& refusal) {
+// Checks that run side by side take turns to decode and keep no decoded
+// pixels: memory then holds one decoded frame at a time, as it does when
+// bitmaps are checked one after another.
+struct SideBySideChecks {
+    std::mutex decoding;
+};
+
+std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameResult& refusal,
+                                                SideBySideChecks* sideBySide) {
     CheckedBitmap bitmap;
     int error = 0;
     bitmap.file = PosixFile::OpenForReading(path, error);
@@ -109,6 +110,8 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
     }
     bitmap.layout = std::move(*layout);
     if (!bitmap.layout.isPlain24()) {
+        std::unique_lock<std::mutex> turn;
+        if (sideBySide) turn = std::unique_lock(sideBySide->decoding);
         // Other kinds are small next to what they decode to: read them whole.
         std::vector<std::uint8_t> block(bitmap.layout.blockSize);
         const std::int64_t read = bitmap.file.ReadAt(bitmap.layout.pixelOffset, block, error);
@@ -123,14 +126,15 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
             refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
             return std::nullopt;
         }
-        bitmap.decoded = std::move(*frame);
+        if (!sideBySide) bitmap.decoded = std::move(*frame);
     }
     return bitmap;
 }
 
-std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& refusal) {
+std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& refusal,
+                                         SideBySideChecks* sideBySide = nullptr) {
     try {
-        return CheckBitmapOrThrow(path, refusal);
+        return CheckBitmapOrThrow(path, refusal, sideBySide);
     } catch (const std::bad_alloc&) {
         // Sound headers within the limits, but not the memory to decode them.
         refusal = Refuse(path, FrameStatus::CannotOpen, "cannot convert: not enough memory");
@@ -283,45 +287,93 @@ private:
     bool m_created = false;
 };
 
-// Writes one record; on failure the result says why, and the caller cuts
-// the output back.
-FrameResult WriteRecord(OutputStrip& out, CheckedBitmap& bitmap, const std::string& path,
-                        std::vector<std::uint8_t>& buffer) {
+// Hands over a bitmap that failed while its record was being made.
+void PublishRefusal(ChunkQueue& chunks, FrameResult refusal) {
+    Chunk* chunk = chunks.Acquire();
+    if (!chunk) return;
+    chunk->refusal = std::move(refusal);
+    chunk->endsRecord = true;
+    chunks.Publish();
+}
+
+// Makes one record, header and pixel block, in chunks of about kStreamBytes.
+// Returns false when the record could not be made (a refusal was handed
+// over instead) or the taker stopped.
+bool ProduceRecord(CheckedBitmap& bitmap, const std::string& path, ChunkQueue& chunks) {
     const bmp::Layout& layout = bitmap.layout;
     const auto headerBytes = EncodeFrameHeader(MakeFrameHeader(layout.width, layout.height));
-    auto fail = [&](FrameStatus status, std::string reason) { return Refuse(path, status, std::move(reason)); };
-    auto cannotWrite = [&](int error) {
-        return fail(FrameStatus::CannotWrite, ErrorText(error));
-    };
 
     if (!layout.isPlain24()) {
-        if (int error = out.Write(headerBytes)) return cannotWrite(error);
-        if (int error = out.Write(bitmap.decoded)) return cannotWrite(error);
-        return FrameResult{path, FrameStatus::Written, {}};
+        std::span<const std::uint8_t> rest = bitmap.decoded;
+        for (bool first = true; first || !rest.empty(); first = false) {
+            Chunk* chunk = chunks.Acquire();
+            if (!chunk) return false;
+            if (first) chunk->bytes.assign(headerBytes.begin(), headerBytes.end());
+            const std::size_t piece = std::min(rest.size(), kStreamBytes);
+            chunk->bytes.insert(chunk->bytes.end(), rest.begin(), rest.begin() + std::ptrdiff_t(piece));
+            rest = rest.subspan(piece);
+            chunk->endsRecord = rest.empty();
+            chunks.Publish();
+        }
+        return true;
     }
 
     // Plain 24-bit rows are the record's rows once red and blue change
-    // places: stream them through the buffer, the header in front of the first.
+    // places: stream them, the header in front of the first.
     const std::uint64_t rowBytes = layout.sourceRowBytes;
     const std::uint64_t rowsPerChunk = std::max<std::uint64_t>(1, kStreamBytes / rowBytes);
-    buffer.resize(kFrameHeaderBytes + rowsPerChunk * rowBytes);
-    std::copy(headerBytes.begin(), headerBytes.end(), buffer.begin());
-    std::size_t headerInFront = kFrameHeaderBytes;
     const std::uint64_t rows = std::uint64_t(layout.rows());
     for (std::uint64_t row = 0; row < rows; row += rowsPerChunk) {
+        Chunk* chunk = chunks.Acquire();
+        if (!chunk) return false;
+        const std::size_t headerInFront = row == 0 ? kFrameHeaderBytes : 0;
         const std::uint64_t chunkRows = std::min(rowsPerChunk, rows - row);
-        std::span<std::uint8_t> chunk(buffer.data() + headerInFront, chunkRows * rowBytes);
+        chunk->bytes.resize(headerInFront + chunkRows * rowBytes);
+        std::copy(headerBytes.begin(), headerBytes.begin() + std::ptrdiff_t(headerInFront), chunk->bytes.begin());
+        std::span<std::uint8_t> pixels = std::span(chunk->bytes).subspan(headerInFront);
         int error = 0;
-        const std::int64_t got = bitmap.file.ReadAt(layout.pixelOffset + row * rowBytes, chunk, error);
-        if (got < 0) return fail(FrameStatus::CannotOpen, "cannot read: " + ErrorText(error));
-        if (std::uint64_t(got) != chunk.size())
-            return fail(FrameStatus::CutShort, "cut short: the file shrank while it was read");
-        bmp::SwapRedBlue24(chunk, layout.width, rowBytes);
-        if (int failed = out.Write({buffer.data(), headerInFront + chunk.size()}))
-            return cannotWrite(failed);
-        headerInFront = 0;
+        const std::int64_t got = bitmap.file.ReadAt(layout.pixelOffset + row * rowBytes, pixels, error);
+        if (got < 0 || std::uint64_t(got) != pixels.size()) {
+            chunk->bytes.clear();
+            chunk->refusal = got < 0 ? Refuse(path, FrameStatus::CannotOpen, "cannot read: " + ErrorText(error))
+                                     : Refuse(path, FrameStatus::CutShort, "cut short: the file shrank while it was read");
+            chunk->endsRecord = true;
+            chunks.Publish();
+            return false;
+        }
+        bmp::SwapRedBlue24(pixels, layout.width, rowBytes);
+        chunk->endsRecord = row + chunkRows == rows;
+        chunks.Publish();
     }
-    return FrameResult{path, FrameStatus::Written, {}};
+    return true;
+}
+
+// Appends a chunk to the output. False, with the reason in failure, when the
+// chunk is a refusal or cannot be written: then the record is not whole.
+bool AppendChunk(OutputStrip& out, Chunk& chunk, const std::string& path, FrameResult& failure) {
+    if (chunk.refusal) {
+        failure = std::move(*chunk.refusal);
+        return false;
+    }
+    if (int error = out.Write(chunk.bytes)) {
+        failure = Refuse(path, FrameStatus::CannotWrite, ErrorText(error));
+        return false;
+    }
+    return true;
+}
+
+// Why a bitmap of this size cannot join a strip of frames of stripSize, if it cannot.
+std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize) {
+    if (size == stripSize) return std::nullopt;
+    if (size.width != stripSize.width || size.height != stripSize.height) {
+        return Refuse(path, FrameStatus::SizeMismatch,
+                      "size " + Describe(size) + " differs from the strip's frames, " + Describe(stripSize));
+    }
+    // A strip from another writer (a 0 block size, other bits per pixel):
+    // a player would stop at the first frame of ours.
+    return Refuse(path, FrameStatus::SizeMismatch,
+                  "the strip's frames of " + Describe(size) + " hold " + std::to_string(stripSize.imageSize) +
+                      " bytes each, a 24-bit frame holds " + std::to_string(size.imageSize));
 }
 
 // Opens and checks a bitmap and its size against the strip's frames.
@@ -329,20 +381,11 @@ std::optional<CheckedBitmap> CheckFrame(const std::string& path,
                                         const std::optional<FrameSize>& stripSize,
                                         FrameResult& refusal) {
     auto bitmap = CheckBitmap(path, refusal);
-    if (!bitmap) return std::nullopt;
-    if (!stripSize || bitmap->Size() == *stripSize) return bitmap;
-    const FrameSize size = bitmap->Size();
-    if (size.width != stripSize->width || size.height != stripSize->height) {
-        refusal = Refuse(path, FrameStatus::SizeMismatch,
-                         "size " + Describe(size) + " differs from the strip's frames, " + Describe(*stripSize));
-    } else {
-        // A strip from another writer (a 0 block size, other bits per pixel):
-        // a player would stop at the first frame of ours.
-        refusal = Refuse(path, FrameStatus::SizeMismatch,
-                         "the strip's frames of " + Describe(size) + " hold " + std::to_string(stripSize->imageSize) +
-                             " bytes each, a 24-bit frame holds " + std::to_string(size.imageSize));
+    if (!bitmap || !stripSize) return bitmap;
+    if (auto mismatch = SizeRefusal(path, bitmap->Size(), *stripSize)) {
+        refusal = std::move(*mismatch);
+        return std::nullopt;
     }
-    return std::nullopt;
     return bitmap;
 }
 
@@ -356,7 +399,10 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
     FrameStatus outputStatus = FrameStatus::Written;
     std::string outputReason;
     const bool outputUsable = out.Inspect(outputStatus, outputReason);
-    std::vector<std::uint8_t> buffer;
+    // Each record is written as it is made: the next bitmap is checked
+    // against the size of the frames that made it into the file.
+    FrameResult record;
+    DirectChunks chunks([&](Chunk& chunk) { return AppendChunk(out, chunk, record.path, record); });
 
     for (const std::string& path : bitmapPaths) {
         if (!outputUsable) {
@@ -381,17 +427,19 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
             continue;
         }
         const std::uint64_t recordStart = out.Length();
-        FrameResult result = WriteRecord(out, *bitmap, path, buffer);
-        if (!result.Written()) {
+        record = FrameResult{path, FrameStatus::Written, {}};
+        chunks.Restart();
+        ProduceRecord(*bitmap, path, chunks);
+        if (!record.Written()) {
             if (int error = out.CutBack(recordStart)) {
-                result.status = FrameStatus::CannotWrite;
-                result.reason += "; cutting it back to " + std::to_string(recordStart) +
+                record.status = FrameStatus::CannotWrite;
+                record.reason += "; cutting it back to " + std::to_string(recordStart) +
                                  " bytes failed too, so it ends in part of a record: " + ErrorText(error);
             }
         }
-        if (result.status == FrameStatus::CannotWrite) result.reason = AboutOutput(outputPath, result.reason);
-        if (result.Written()) out.AdoptFrameSize(bitmap->Size());
-        results.push_back(std::move(result));
+        if (record.status == FrameStatus::CannotWrite) record.reason = AboutOutput(outputPath, record.reason);
+        if (record.Written()) out.AdoptFrameSize(bitmap->Size());
+        results.push_back(std::move(record));
     }
     if (int error = out.Finish()) {
         // The system lost a write it had accepted: no record of this call can be trusted.
@@ -412,24 +460,29 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
     if (!out.Inspect(report.outputStatus, report.outputReason)) return report;
 
     // Every bitmap is checked first, so that a refusal writes nothing at all.
-    // The first ones stay open for the writing, which then writes exactly
-    // the files that were checked; decoded pixels are not kept, so memory
-    // does not grow with the list.
-    std::optional<FrameSize> stripSize = out.FrameSizeOfStrip();
-    std::vector<std::optional<CheckedBitmap>> checked(bitmapPaths.size());
-    std::size_t keptOpen = 0;
-    const std::size_t keepOpenAtMost = KeptOpenLimit();
-    for (std::size_t i = 0; i < bitmapPaths.size(); ++i) {
+    // A check mostly waits on the system (opening, reading headers), so a
+    // few run side by side; their verdicts are taken in list order. Nothing
+    // is kept but the verdicts, so memory does not grow with the list.
+    const std::size_t count = bitmapPaths.size();
+    std::vector<std::optional<FrameResult>> bitmapRefusals(count);
+    std::vector<FrameSize> sizes(count);
+    SideBySideChecks sideBySide;
+    ShareWork(count, [&](std::size_t i) {
         FrameResult refusal;
-        auto bitmap = CheckFrame(bitmapPaths[i], stripSize, refusal);
-        if (!bitmap) {
-            report.refused.push_back(std::move(refusal));
-            continue;
+        if (auto bitmap = CheckBitmap(bitmapPaths[i], refusal, &sideBySide)) {
+            sizes[i] = bitmap->Size();
+        } else {
+            bitmapRefusals[i] = std::move(refusal);
         }
-        if (!stripSize) stripSize = bitmap->Size();
-        if (bitmap->layout.isPlain24() && keptOpen < keepOpenAtMost) {
-            checked[i] = std::move(bitmap);
-            ++keptOpen;
+    });
+    std::optional<FrameSize> stripSize = out.FrameSizeOfStrip();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (bitmapRefusals[i]) {
+            report.refused.push_back(std::move(*bitmapRefusals[i]));
+        } else if (!stripSize) {
+            stripSize = sizes[i];
+        } else if (auto mismatch = SizeRefusal(bitmapPaths[i], sizes[i], *stripSize)) {
+            report.refused.push_back(std::move(*mismatch));
         }
     }
     if (!report.refused.empty()) return report;
@@ -440,32 +493,46 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
         return report;
     }
     report.lengthBefore = out.Length();
-    std::vector<std::uint8_t> buffer;
-    for (std::size_t i = 0; i < bitmapPaths.size(); ++i) {
-        const std::string& path = bitmapPaths[i];
-        FrameResult result;
-        std::optional<CheckedBitmap> bitmap = std::move(checked[i]);
-        // One not kept open is checked again: it may have changed meanwhile.
-        if (!bitmap) bitmap = CheckFrame(path, stripSize, result);
-        if (bitmap) result = WriteRecord(out, *bitmap, path, buffer);
-        if (!result.Written()) {
-            if (result.status == FrameStatus::CannotWrite) {
-                report.outputStatus = result.status;
-                report.outputReason = result.reason;
-            } else {
-                report.refused.push_back(std::move(result));
-            }
-            if (int error = out.CutBack(report.lengthBefore)) {
-                report.outputStatus = FrameStatus::CannotWrite;
-                if (!report.outputReason.empty()) report.outputReason += "; ";
-                report.outputReason += "cutting it back to " + std::to_string(report.lengthBefore) +
-                                       " bytes failed, so it ends in part of a record: " + ErrorText(error);
-            }
-            report.framesWritten = 0;
-            return report;
+    // The bitmaps are read and converted on a second thread while this one
+    // writes the records before them. Each is checked again as it is read,
+    // through the descriptor its pixels come from: it may have changed since.
+    auto produce = [&](ChunkQueue& chunks) {
+        for (const std::string& path : bitmapPaths) {
+            FrameResult refusal;
+            auto bitmap = CheckFrame(path, stripSize, refusal);
+            if (!bitmap) return PublishRefusal(chunks, std::move(refusal));
+            if (!ProduceRecord(*bitmap, path, chunks)) return;
         }
-        ++report.framesWritten;
-        if (progress) progress(report.framesWritten, bitmapPaths.size());
+    };
+    std::optional<FrameResult> failure;
+    auto take = [&](Chunk& chunk) {
+        FrameResult why;
+        if (!AppendChunk(out, chunk, bitmapPaths[report.framesWritten], why)) {
+            failure = std::move(why);
+            return false;
+        }
+        if (chunk.endsRecord) {
+            ++report.framesWritten;
+            if (progress) progress(report.framesWritten, bitmapPaths.size());
+        }
+        return true;
+    };
+    ProduceAndTake(produce, take);
+    if (failure) {
+        if (failure->status == FrameStatus::CannotWrite) {
+            report.outputStatus = failure->status;
+            report.outputReason = failure->reason;
+        } else {
+            report.refused.push_back(std::move(*failure));
+        }
+        if (int error = out.CutBack(report.lengthBefore)) {
+            report.outputStatus = FrameStatus::CannotWrite;
+            if (!report.outputReason.empty()) report.outputReason += "; ";
+            report.outputReason += "cutting it back to " + std::to_string(report.lengthBefore) +
+                                   " bytes failed, so it ends in part of a record: " + ErrorText(error);
+        }
+        report.framesWritten = 0;
+        return report;
     }
     if (int error = out.Finish()) {
         // The frames are in the file as far as this process can tell, but the

@@ -1,0 +1,67 @@
+// Carries a strip's records, chunk by chunk, from the code that reads and
+// converts bitmaps to the code that appends them to the output.
+//
+// Reading a bitmap and writing the output each cost about as much as the
+// other, so a make runs them on two threads with a few chunks between them:
+// the next bitmap is read and converted while the last one is written. The
+// writing stays on the calling thread, in list order, so everything that
+// decides what the output holds (cutting back, progress, the report) happens
+// where it did before.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "kinestrip/Converter.h"
+
+struct Chunk {
+    std::vector<std::uint8_t> bytes;     // to append to the output, in order
+    bool endsRecord = false;             // these are the last bytes of a record
+    std::optional<FrameResult> refusal;  // instead of bytes: the bitmap failed while read
+
+    void Clear() {
+        bytes.clear();
+        endsRecord = false;
+        refusal.reset();
+    }
+};
+
+// Takes one chunk, in order; false stops the flow: no more chunks come.
+using TakeChunk = std::function<bool(Chunk&)>;
+
+// What a producer fills.
+class ChunkQueue {
+public:
+    // An empty chunk to fill, or nullptr once the taker has stopped.
+    virtual Chunk* Acquire() = 0;
+    // Passes the chunk last acquired on to the taker.
+    virtual void Publish() = 0;
+
+protected:
+    ~ChunkQueue() = default;
+};
+
+// Each chunk is taken as soon as it is published, on the producer's thread.
+class DirectChunks final : public ChunkQueue {
+public:
+    explicit DirectChunks(TakeChunk take) : m_take(std::move(take)) {}
+
+    Chunk* Acquire() override;
+    void Publish() override;
+    // Takes chunks again after the taker stopped.
+    void Restart() { m_stopped = false; }
+
+private:
+    TakeChunk m_take;
+    Chunk m_chunk;
+    bool m_stopped = false;
+};
+
+// Runs produce on a second thread while this thread takes its chunks, until
+// produce returns or take stops the flow; then waits for produce to return.
+// Where no second thread can run (a single processor, or none can be
+// started), produce runs here through DirectChunks: the same output, only
+// without the overlap. An exception thrown by produce is thrown again here.
+void ProduceAndTake(const std::function<void(ChunkQueue&)>& produce, const TakeChunk& take);

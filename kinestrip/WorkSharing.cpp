@@ -1,0 +1,50 @@
+#include "kinestrip/WorkSharing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMostHelpers = 3;
+constexpr std::size_t kJobsPerHelper = 32;
+
+}  // namespace
+
+void ShareWork(std::size_t count, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    auto takeJobs = [&] {
+        for (std::size_t i; !failed.load(std::memory_order_relaxed) && (i = next++) < count;) {
+            try {
+                work(i);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+
+    const std::size_t processors = std::thread::hardware_concurrency();
+    const std::size_t wanted =
+        std::min({kMostHelpers, processors > 1 ? processors - 1 : 0, count / kJobsPerHelper});
+    std::vector<std::thread> helpers;
+    helpers.reserve(wanted);
+    for (std::size_t h = 0; h < wanted; ++h) {
+        try {
+            helpers.emplace_back(takeJobs);
+        } catch (const std::system_error&) {
+            break;  // the threads started so far, and this one, do the rest
+        }
+    }
+    takeJobs();
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+}

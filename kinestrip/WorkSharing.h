@@ -1,0 +1,14 @@
+// Spreads a list of independent jobs over a few threads.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// Calls work(i) once for every i below count, on this thread and on up to
+// three helper threads, in no set order; returns when every call has
+// returned. Helpers are started only where the processors and the amount of
+// work make them worth their start (a few dozen jobs each), and where none
+// can be started this thread does all the work. If a call throws, the
+// remaining jobs are skipped and the first exception is thrown here once the
+// helpers have stopped.
+void ShareWork(std::size_t count, const std::function<void(std::size_t)>& work);
