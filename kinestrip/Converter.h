@@ -68,8 +68,11 @@ std::vector<FrameResult> AppendBitmapFrames(std::string_view outputPath,
         if constexpr (std::is_null_pointer_v<Path>) {
             ended = true;
         } else if constexpr (std::is_pointer_v<std::decay_t<Path>>) {
-            if (path == nullptr) ended = true;
-            if (!ended) paths.emplace_back(std::string_view(path));
+            if (path == nullptr) {
+                ended = true;
+            } else if (!ended) {
+                paths.emplace_back(std::string_view(path));
+            }
         } else {
             if (!ended) paths.emplace_back(std::string_view(path));
         }

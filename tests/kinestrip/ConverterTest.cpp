@@ -18,6 +18,7 @@
 
 #include "kinestrip/FrameHeader.h"
 #include "support/BitmapBuilder.h"
+#include "support/BitmapRecipe.h"
 #include "support/Limits.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
@@ -303,6 +304,69 @@ TEST_F(Converter, MakeAppendsEveryFrameInListOrder) {
     for (const Bytes& record : {ExpectedRecord(b), ExpectedRecord(a)})
         expected.insert(expected.end(), record.begin(), record.end());
     EXPECT_EQ(ReadFileBytes(out), expected);
+}
+
+TEST_F(Converter, MakeOfFramesLargerThanOneChunkWritesEveryByteInOrder) {
+    // 301 rows of 1804 bytes hold more than one chunk of the stream, so every
+    // record crosses chunk boundaries; the 8-bit bitmap goes through a decoder.
+    constexpr int kWidth = 601, kHeight = 301;
+    std::vector<std::string> list;
+    Bytes expected;
+    for (int n = 0; n < 3; ++n) {
+        Bitmap24Fixture fixture;
+        fixture.width = kWidth;
+        fixture.height = kHeight;
+        fixture.pixel = [n](int x, int row) {
+            return std::array<std::uint8_t, 3>{std::uint8_t(x * 7 + n), std::uint8_t(row * 3 + x), std::uint8_t(row + n)};
+        };
+        list.push_back(Bitmap("frame" + std::to_string(n) + ".bmp", fixture));
+        const Bytes record = ExpectedRecord(fixture);
+        expected.insert(expected.end(), record.begin(), record.end());
+    }
+    bmp::test::BitmapRecipe indexed;
+    indexed.width = kWidth;
+    indexed.height = kHeight;
+    indexed.bitCount = 8;
+    for (int i = 0; i < 256; ++i)
+        indexed.palette.push_back(bmp::Rgb{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2)});
+    const std::size_t indexedRowBytes = (kWidth + 3) / 4 * 4;
+    for (int row = 0; row < kHeight; ++row)
+        for (std::size_t x = 0; x < indexedRowBytes; ++x) indexed.pixels.push_back(std::uint8_t(x + row));
+    list.insert(list.begin() + 1, dir / "indexed.bmp");
+    WriteFileBytes(list[1], bmp::test::BuildBitmap(indexed));
+    const auto header = EncodeFrameHeader(MakeFrameHeader(kWidth, kHeight));
+    Bytes indexedRecord(header.begin(), header.end());
+    for (int row = 0; row < kHeight; ++row) {
+        for (int x = 0; x < kWidth; ++x) {
+            const bmp::Rgb colour = indexed.palette[std::uint8_t(x + row)];
+            indexedRecord.insert(indexedRecord.end(), {colour.red, colour.green, colour.blue});
+        }
+        indexedRecord.resize(indexedRecord.size() + RowBytes24(kWidth) - 3 * kWidth, 0);
+    }
+    const std::size_t recordBytes = indexedRecord.size();
+    expected.insert(expected.begin() + std::ptrdiff_t(recordBytes), indexedRecord.begin(), indexedRecord.end());
+
+    const StripReport report = MakeKinestrip(out, list);
+    EXPECT_TRUE(report.Succeeded()) << report.outputReason;
+    EXPECT_EQ(report.framesWritten, 4u);
+    EXPECT_TRUE(ReadFileBytes(out) == expected) << "the strip differs from its bitmaps' records";
+}
+
+TEST_F(Converter, MakeRefusesABitmapThatChangedAfterItWasCheckedAndWritesNothing) {
+    AppendBitmapFrames(out, Bitmap("first.bmp", {}), nullptr);
+    const Bytes before = ReadFileBytes(out);
+    std::vector<std::string> list;
+    for (int n = 0; n < 40; ++n) list.push_back(Bitmap(std::to_string(n) + ".bmp", {}));
+    // Once the first frame is written, the last bitmap loses its pixels: the
+    // make is far from reading it, but long past checking it.
+    const StripReport report = MakeKinestrip(out, list, [&](std::size_t done, std::size_t) {
+        if (done == 1) std::filesystem::resize_file(list.back(), 60);
+    });
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].path, list.back());
+    EXPECT_EQ(report.refused[0].status, FrameStatus::CutShort);
+    EXPECT_EQ(report.framesWritten, 0u);
+    EXPECT_EQ(ReadFileBytes(out), before);
 }
 
 // Runs body in a child process whose files may not grow past limit bytes,

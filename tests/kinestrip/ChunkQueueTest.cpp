@@ -1,0 +1,85 @@
+#include "kinestrip/ChunkQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+// Publishes count chunks, each holding its own number, until the taker stops.
+// Returns how many were published.
+std::size_t PublishNumbered(ChunkQueue& chunks, std::size_t count) {
+    for (std::size_t n = 0; n < count; ++n) {
+        Chunk* chunk = chunks.Acquire();
+        if (!chunk) return n;
+        EXPECT_TRUE(chunk->bytes.empty() && !chunk->endsRecord && !chunk->refusal) << "a chunk came back unemptied";
+        chunk->bytes.assign(n % 7 + 1, std::uint8_t(n));
+        chunk->endsRecord = n % 3 == 2;
+        chunks.Publish();
+    }
+    return count;
+}
+
+TEST(ProduceAndTake, EveryChunkArrivesOnceAndInOrder) {
+    constexpr std::size_t kCount = 5000;
+    std::size_t next = 0;
+    std::size_t published = 0;
+    ProduceAndTake([&](ChunkQueue& chunks) { published = PublishNumbered(chunks, kCount); },
+                   [&](Chunk& chunk) {
+                       EXPECT_EQ(chunk.bytes, std::vector<std::uint8_t>(next % 7 + 1, std::uint8_t(next)));
+                       EXPECT_EQ(chunk.endsRecord, next % 3 == 2);
+                       ++next;
+                       return true;
+                   });
+    EXPECT_EQ(published, kCount);
+    EXPECT_EQ(next, kCount);
+}
+
+TEST(ProduceAndTake, TakerThatStopsEndsTheProducer) {
+    std::size_t taken = 0;
+    std::size_t published = 0;
+    ProduceAndTake([&](ChunkQueue& chunks) { published = PublishNumbered(chunks, 1'000'000); },
+                   [&](Chunk&) { return ++taken < 10; });
+    EXPECT_EQ(taken, 10u);
+    EXPECT_LT(published, 1'000'000u) << "the producer went on after the taker stopped";
+}
+
+TEST(ProduceAndTake, ProducerExceptionReachesTheCaller) {
+    std::size_t taken = 0;
+    EXPECT_THROW(ProduceAndTake(
+                     [](ChunkQueue& chunks) {
+                         PublishNumbered(chunks, 3);
+                         throw std::runtime_error("producer failed");
+                     },
+                     [&](Chunk&) {
+                         ++taken;
+                         return true;
+                     }),
+                 std::runtime_error);
+    EXPECT_EQ(taken, 3u) << "what was published before the failure is still taken";
+}
+
+TEST(ProduceAndTake, TakerExceptionStopsTheProducerAndReachesTheCaller) {
+    std::atomic<bool> producerReturned{false};
+    EXPECT_THROW(ProduceAndTake(
+                     [&](ChunkQueue& chunks) {
+                         PublishNumbered(chunks, 1'000'000);
+                         producerReturned = true;
+                     },
+                     [](Chunk&) -> bool { throw std::runtime_error("taker failed"); }),
+                 std::runtime_error);
+    EXPECT_TRUE(producerReturned);
+}
+
+TEST(DirectChunks, StopsUntilRestarted) {
+    std::size_t taken = 0;
+    DirectChunks chunks([&](Chunk&) { return ++taken % 2 != 0; });
+    EXPECT_EQ(PublishNumbered(chunks, 5), 2u);
+    EXPECT_EQ(chunks.Acquire(), nullptr);
+    chunks.Restart();
+    EXPECT_EQ(PublishNumbered(chunks, 5), 2u);
+    EXPECT_EQ(taken, 4u);
+}
+
+}  // namespace
