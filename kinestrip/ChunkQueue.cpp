@@ -19,26 +19,36 @@ void DirectChunks::Publish() {
 
 namespace {
 
-// A ring of chunks between one producer thread and one taker thread. Four
-// chunks are enough for one to be written while the next is filled, with
-// room for either side to run a little ahead.
+// A ring of chunks between one producer thread and one taker thread. The
+// producer, usually the faster, fills the ring and then sleeps until half of
+// it is free again; the taker wakes it only then, so the writing thread pays
+// for a wake-up (a system call) once per half ring instead of once per chunk.
 class PipedChunks final : public ChunkQueue {
 public:
     Chunk* Acquire() override {
         std::unique_lock lock(m_mutex);
-        m_hasRoom.wait(lock, [this] { return m_stopped || m_published - m_taken < m_ring.size(); });
+        if (Queued() == kRing) {
+            while (!m_stopped && Queued() > kRing / 2) {
+                m_producerAsleep = true;
+                m_hasRoom.wait(lock);
+            }
+            m_producerAsleep = false;
+        }
         if (m_stopped) return nullptr;
-        Chunk& chunk = m_ring[m_published % m_ring.size()];
-        chunk.Clear();
+        Chunk& chunk = m_ring[m_published % kRing];
+        lock.unlock();
+        chunk.Clear();  // the taker leaves a chunk alone until it is published
         return &chunk;
     }
 
     void Publish() override {
+        bool wake = false;
         {
             std::lock_guard lock(m_mutex);
             ++m_published;
+            wake = m_takerAsleep;
         }
-        m_hasChunk.notify_one();
+        if (wake) m_hasChunk.notify_one();
     }
 
     // The producer is done: nothing more will be published.
@@ -56,18 +66,24 @@ public:
             Chunk* chunk = nullptr;
             {
                 std::unique_lock lock(m_mutex);
-                m_hasChunk.wait(lock, [this] { return m_taken < m_published || m_finished; });
-                if (m_taken == m_published) return;  // finished, all taken
-                chunk = &m_ring[m_taken % m_ring.size()];
+                while (Queued() == 0 && !m_finished) {
+                    m_takerAsleep = true;
+                    m_hasChunk.wait(lock);
+                }
+                m_takerAsleep = false;
+                if (Queued() == 0) return;  // finished, all taken
+                chunk = &m_ring[m_taken % kRing];
             }
             // The producer does not touch a published chunk until it is taken.
             const bool goOn = take(*chunk);
+            bool wake = false;
             {
                 std::lock_guard lock(m_mutex);
                 ++m_taken;
                 if (!goOn) m_stopped = true;
+                wake = m_producerAsleep && (m_stopped || Queued() <= kRing / 2);
             }
-            m_hasRoom.notify_one();
+            if (wake) m_hasRoom.notify_one();
             if (!goOn) return;
         }
     }
@@ -82,12 +98,18 @@ public:
     }
 
 private:
-    std::array<Chunk, 4> m_ring;
+    static constexpr std::size_t kRing = 8;
+
+    std::size_t Queued() const { return m_published - m_taken; }
+
+    std::array<Chunk, kRing> m_ring;
     std::mutex m_mutex;
-    std::condition_variable m_hasRoom;   // the producer waits here
-    std::condition_variable m_hasChunk;  // the taker waits here
+    std::condition_variable m_hasRoom;   // the producer sleeps here
+    std::condition_variable m_hasChunk;  // the taker sleeps here
     std::size_t m_published = 0;
     std::size_t m_taken = 0;
+    bool m_producerAsleep = false;
+    bool m_takerAsleep = false;
     bool m_finished = false;
     bool m_stopped = false;
 };
