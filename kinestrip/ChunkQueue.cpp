@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "kinestrip/WorkSharing.h"
+
 Chunk* DirectChunks::Acquire() {
     if (m_stopped) return nullptr;
     m_chunk.Clear();
@@ -122,7 +124,7 @@ void ProduceHere(const std::function<void(ChunkQueue&)>& produce, const TakeChun
 }  // namespace
 
 void ProduceAndTake(const std::function<void(ChunkQueue&)>& produce, const TakeChunk& take) {
-    if (std::thread::hardware_concurrency() < 2) return ProduceHere(produce, take);
+    if (UsableProcessors() < 2) return ProduceHere(produce, take);
     PipedChunks pipe;
     std::exception_ptr failure;
     std::thread producer;

@@ -1,5 +1,7 @@
 #include "kinestrip/WorkSharing.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -14,6 +16,13 @@ constexpr std::size_t kMostHelpers = 3;
 constexpr std::size_t kJobsPerHelper = 32;
 
 }  // namespace
+
+std::size_t UsableProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::size_t(CPU_COUNT(&allowed));
+    return std::thread::hardware_concurrency();
+}
 
 void ShareWork(std::size_t count, const std::function<void(std::size_t)>& work) {
     std::atomic<std::size_t> next{0};
@@ -32,7 +41,7 @@ void ShareWork(std::size_t count, const std::function<void(std::size_t)>& work) 
         }
     };
 
-    const std::size_t processors = std::thread::hardware_concurrency();
+    const std::size_t processors = UsableProcessors();
     const std::size_t wanted =
         std::min({kMostHelpers, processors > 1 ? processors - 1 : 0, count / kJobsPerHelper});
     std::vector<std::thread> helpers;

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <functional>
 
+// How many processors this process may run on: those of its affinity mask
+// (taskset, a container's cpuset), which can be fewer than the machine has.
+std::size_t UsableProcessors();
+
 // Calls work(i) once for every i below count, on this thread and on up to
 // three helper threads, in no set order; returns when every call has
 // returned. Helpers are started only where the processors and the amount of

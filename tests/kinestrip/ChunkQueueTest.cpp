@@ -1,9 +1,14 @@
 #include "kinestrip/ChunkQueue.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
+
+#include "kinestrip/WorkSharing.h"
+#include "support/Limits.h"
 
 namespace {
 
@@ -70,6 +75,28 @@ TEST(ProduceAndTake, TakerExceptionStopsTheProducerAndReachesTheCaller) {
                      [](Chunk&) -> bool { throw std::runtime_error("taker failed"); }),
                  std::runtime_error);
     EXPECT_TRUE(producerReturned);
+}
+
+TEST(ProduceAndTake, OnOneProcessorEverythingRunsOnTheCallingThread) {
+    InChildProcess([] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        if (::sched_setaffinity(0, sizeof one, &one) != 0 || UsableProcessors() != 1) return false;
+        const std::thread::id caller = std::this_thread::get_id();
+        std::thread::id producer;
+        std::size_t taken = 0;
+        ProduceAndTake(
+            [&](ChunkQueue& chunks) {
+                producer = std::this_thread::get_id();
+                PublishNumbered(chunks, 100);
+            },
+            [&](Chunk&) {
+                ++taken;
+                return true;
+            });
+        return producer == caller && taken == 100;
+    });
 }
 
 TEST(DirectChunks, StopsUntilRestarted) {
