@@ -23,6 +23,7 @@ namespace {
 // Rows are streamed through a buffer of about this size: big enough that
 // system calls cost nothing next to the copying, small enough to stay in cache.
 constexpr std::size_t kStreamBytes = std::size_t{512} << 10;
+
 // What every frame of one strip shares: readers size and draw them all by
 // the first record's header.
 struct FrameSize {
@@ -296,10 +297,7 @@ void PublishRefusal(ChunkQueue& chunks, FrameResult refusal) {
     chunks.Publish();
 }
 
-// Makes one record, header and pixel block, in chunks of about kStreamBytes.
-// Returns false when the record could not be made (a refusal was handed
-// over instead) or the taker stopped.
-bool ProduceRecord(CheckedBitmap& bitmap, const std::string& path, ChunkQueue& chunks) {
+bool ProduceRecordOrThrow(CheckedBitmap& bitmap, const std::string& path, ChunkQueue& chunks) {
     const bmp::Layout& layout = bitmap.layout;
     const auto headerBytes = EncodeFrameHeader(MakeFrameHeader(layout.width, layout.height));
 
@@ -346,6 +344,19 @@ bool ProduceRecord(CheckedBitmap& bitmap, const std::string& path, ChunkQueue& c
         chunks.Publish();
     }
     return true;
+}
+
+// Makes one record, header and pixel block, in chunks of about kStreamBytes.
+// Returns false when the record could not be made (a refusal was handed
+// over instead) or the taker stopped.
+bool ProduceRecord(CheckedBitmap& bitmap, const std::string& path, ChunkQueue& chunks) {
+    try {
+        return ProduceRecordOrThrow(bitmap, path, chunks);
+    } catch (const std::bad_alloc&) {
+        // No memory for a chunk: the record under way is not whole.
+        PublishRefusal(chunks, Refuse(path, FrameStatus::CannotOpen, "cannot convert: not enough memory"));
+        return false;
+    }
 }
 
 // Appends a chunk to the output. False, with the reason in failure, when the

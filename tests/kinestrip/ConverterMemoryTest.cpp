@@ -42,4 +42,31 @@ TEST(ConverterMemory, FrameTheMemoryCannotHoldIsRefusedNotThrown) {
     EXPECT_TRUE(AppendBitmapFrames(out, bitmap, nullptr)[0].Written());
 }
 
+TEST(ConverterMemory, NoMemoryToStreamAFrameIsARefusalAndLeavesNothing) {
+    TempDir dir;
+    const std::string out = dir / "out.ks";
+    bmp::test::BitmapRecipe recipe;  // 24-bit rows are streamed, never decoded
+    recipe.width = 600;
+    recipe.height = 400;
+    recipe.pixels.assign(std::size_t{1800} * 400, 7);
+    std::vector<std::string> bitmaps;
+    for (const char* name : {"a.bmp", "b.bmp"}) {
+        bitmaps.push_back(dir / name);
+        WriteFileBytes(bitmaps.back(), bmp::test::BuildBitmap(recipe));
+    }
+    bmp::test::RefuseAllocationsAbove(std::size_t{64} << 10);
+    std::vector<FrameResult> results;
+    StripReport report;
+    EXPECT_NO_THROW(results = AppendBitmapFrames(out, bitmaps[0], nullptr));
+    EXPECT_NO_THROW(report = MakeKinestrip(out, bitmaps));
+    bmp::test::RefuseAllocationsAbove(0);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].reason, "cannot convert: not enough memory");
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].path, bitmaps[0]);
+    EXPECT_EQ(report.refused[0].reason, "cannot convert: not enough memory");
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_TRUE(MakeKinestrip(out, bitmaps).Succeeded());
+}
+
 }  // namespace
