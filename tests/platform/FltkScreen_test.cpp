@@ -22,13 +22,17 @@ namespace {
 using platform::win::ControlKind;
 using platform::win::ControlTemplate;
 
-constexpr int kFrame = 20, kEdit = 21;
+constexpr int kFrame = 20, kEdit = 21, kList = 22;
 
 constexpr ControlTemplate kControls[] = {
     {kFrame, ControlKind::GroupBox, "Picture :", 8, 8, 100, 60, 0},
     {kEdit, ControlKind::Edit, nullptr, 120, 8, 60, 14, WS_TABSTOP},
     {IDOK, ControlKind::DefaultPushButton, "OK", 120, 50, 50, 14, WS_TABSTOP},
+    {kList, ControlKind::ListBox, nullptr, 120, 26, 70, 20, WS_TABSTOP},
 };
+// FLTK's lists read "@C1" as "draw in red" and "@l" as "large": an entry
+// (a file name, say) must show as it is.
+constexpr const char* kFormattingEntry = "@C1@l@bWWWWWWWW";
 constexpr platform::win::DialogTemplate kDialogs[] = {
     {1, "Shown", 0, 0, 200, 80, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, kControls},
 };
@@ -41,6 +45,7 @@ public:
     int windowWidth = 0, windowHeight = 0;
     std::string title, editShows, boxTitle;
     std::vector<unsigned char> frameShows;  // RGB of the block's area
+    std::vector<unsigned char> listShows;   // RGB of the list's first line
 
 protected:
     BOOL OnInitDialog() override {
@@ -64,6 +69,7 @@ protected:
                 for (int x = 20; x < 30; ++x) ::SetPixel(dc, x, y, RGB(255, 0, 0));
             ::ReleaseDC(frame, dc);
             ::SetWindowText(::GetDlgItem(m_hWnd, kEdit), "typed");
+            ::SendMessage(::GetDlgItem(m_hWnd, kList), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kFormattingEntry));
             return;
         }
         if (ticks_ == 2) {
@@ -85,6 +91,9 @@ protected:
         // The frame is at (12, 13) pixels; the block 20 pixels into it.
         frameShows.assign(10 * 10 * 3, 0);
         fl_read_image(frameShows.data(), 12 + 20, 13 + 20, 10, 10);
+        // The list is at (180, 42) pixels and 105 wide.
+        listShows.assign(90 * 12 * 3, 0);
+        fl_read_image(listShows.data(), 184, 45, 90, 12);
         EndDialog(IDOK);
     }
 
@@ -116,6 +125,15 @@ TEST(FltkScreen, ShowsTheModelAndWhatWasDrawnIntoIt) {
         ASSERT_EQ(dialog.frameShows[i + 1], 0) << "pixel " << i / 3;
         ASSERT_EQ(dialog.frameShows[i + 2], 0) << "pixel " << i / 3;
     }
+    ASSERT_EQ(dialog.listShows.size(), 90u * 12 * 3);
+    std::size_t red = 0, dark = 0;
+    for (std::size_t i = 0; i < dialog.listShows.size(); i += 3) {
+        const int r = dialog.listShows[i], g = dialog.listShows[i + 1], b = dialog.listShows[i + 2];
+        if (r > 160 && g < 90 && b < 90) ++red;
+        if (r < 100 && g < 100 && b < 100) ++dark;
+    }
+    EXPECT_EQ(red, 0u) << "the list entry was read as formatting";
+    EXPECT_GT(dark, 20u) << "the list entry's text is not there";
 }
 
 }  // namespace

@@ -237,6 +237,7 @@ private:
             case win::WindowClass::ListBox: {
                 auto* list = new Fl_Hold_Browser(x, y, w, h);
                 list->textsize(kFontSize);
+                list->format_char(0);  // entries are file names, shown as they are, '@' and all
                 list->callback([](Fl_Widget* l, void*) {
                     const int line = static_cast<Fl_Hold_Browser*>(l)->value();
                     if (line > 0) win::input::SelectListEntry(HandleOf(l), line - 1);
