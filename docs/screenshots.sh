@@ -7,7 +7,7 @@ out=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${ON_DISPLAY:-}" ]; then
   ON_DISPLAY=1 exec "$(dirname "$0")/../tests/e2e/on_display.sh" "$0" "$@"
 fi
-. "$(dirname "$0")/../tests/e2e/windows.sh"
+. "$(dirname "$0")/../tests/e2e/helpers.sh"
 click() { click_in "$@"; sleep 0.4; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"; kill $pid 2>/dev/null || true' EXIT

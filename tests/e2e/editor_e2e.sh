@@ -11,28 +11,20 @@
 set -euo pipefail
 velmora=$1
 artifacts=$2
-for tool in xdotool import convert python3; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
-done
+. "$(dirname "$0")/helpers.sh"
+require_tools e2e xdotool import convert python3
 mkdir -p "$artifacts"
-
-
 fail() { echo "e2e: $*" >&2; exit 1; }
-. "$(dirname "$0")/windows.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Three 64 × 48 bitmaps of one colour each: red, green, blue.
-python3 - "$work" <<'PYTHON'
-import struct, sys
-for name, (r, g, b) in (("red", (220, 30, 30)), ("green", (30, 200, 40)), ("blue", (40, 50, 230))):
-    rows = bytes([b, g, r]) * 64 * 48
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, 64, 48, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
-    with open(f"{sys.argv[1]}/{name}.bmp", "wb") as f:
-        f.write(header + info + rows)
-PYTHON
+write_solid_bitmaps <<BITMAPS
+$work/red.bmp 64 48 220 30 30
+$work/green.bmp 64 48 30 200 40
+$work/blue.bmp 64 48 40 50 230
+BITMAPS
 
 "$velmora" &
 pid=$!

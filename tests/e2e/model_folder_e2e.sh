@@ -8,14 +8,10 @@
 set -euo pipefail
 velmora=$1
 artifacts=$2
-for tool in xdotool import; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
-done
+. "$(dirname "$0")/helpers.sh"
+require_tools e2e xdotool import
 mkdir -p "$artifacts"
-
-
 fail() { echo "e2e: $*" >&2; exit 1; }
-. "$(dirname "$0")/windows.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -6,7 +6,7 @@
 set -euo pipefail
 velmora=$1
 fail() { echo "e2e: $*" >&2; exit 1; }
-. "$(dirname "$0")/windows.sh"
+. "$(dirname "$0")/helpers.sh"
 
 HOME=/nonexistent/velmora-home XDG_CONFIG_HOME=/proc/velmora XDG_CACHE_HOME=/proc/velmora "$velmora" &
 pid=$!

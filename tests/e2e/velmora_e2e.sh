@@ -26,7 +26,7 @@ fail() {
   cat "$log" >&2
   exit 1
 }
-. "$(dirname "$0")/windows.sh"
+. "$(dirname "$0")/helpers.sh"
 
 size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 

@@ -55,6 +55,13 @@ protected:
         WriteFileBytes(path, BuildBitmap24(fixture));
         return path;
     }
+    // A 64 x 64 bitmap: a record of 12312 bytes, large enough to fail part way.
+    std::string BigBitmap() {
+        Bitmap24Fixture big;
+        big.width = 64;
+        big.height = 64;
+        return Bitmap("big.bmp", big);
+    }
     TempDir dir;
     std::string out = dir / "out.ks";
 };
@@ -380,10 +387,7 @@ void WithFileSizeLimit(rlim_t limit, Body body) {
 }
 
 TEST_F(Converter, FailedWriteCutsTheOutputBackToItsFormerLength) {
-    Bitmap24Fixture big;
-    big.width = 64;
-    big.height = 64;  // 12312-byte record
-    const std::string bitmap = Bitmap("big.bmp", big);
+    const std::string bitmap = BigBitmap();
     AppendBitmapFrames(out, bitmap, nullptr);
     const Bytes before = ReadFileBytes(out);
 
@@ -403,10 +407,7 @@ TEST_F(Converter, FailedWriteCutsTheOutputBackToItsFormerLength) {
 }
 
 TEST_F(Converter, FailedFirstWriteLeavesNoNewFileBehind) {
-    Bitmap24Fixture big;
-    big.width = 64;
-    big.height = 64;
-    const std::string bitmap = Bitmap("big.bmp", big);
+    const std::string bitmap = BigBitmap();
     WithFileSizeLimit(1000, [&] { return !AppendBitmapFrames(out, bitmap, nullptr)[0].Written(); });
     EXPECT_FALSE(FileExists(out));
 }
@@ -540,10 +541,7 @@ private:
 };
 
 TEST_F(Converter, RecordThatCannotBeCutBackIsReportedAndNothingFollowsIt) {
-    Bitmap24Fixture big;
-    big.width = 64;
-    big.height = 64;  // 12312-byte record
-    const std::string bitmap = Bitmap("big.bmp", big);
+    const std::string bitmap = BigBitmap();
     AppendBitmapFrames(out, bitmap, nullptr);
     const std::size_t before = ReadFileBytes(out).size();
     const AppendOnly locked(out);
@@ -564,10 +562,7 @@ TEST_F(Converter, RecordThatCannotBeCutBackIsReportedAndNothingFollowsIt) {
 }
 
 TEST_F(Converter, MakeSaysPlainlyWhenItCannotCutTheOutputBack) {
-    Bitmap24Fixture big;
-    big.width = 64;
-    big.height = 64;
-    const std::string bitmap = Bitmap("big.bmp", big);
+    const std::string bitmap = BigBitmap();
     AppendBitmapFrames(out, bitmap, nullptr);
     const std::size_t before = ReadFileBytes(out).size();
     const AppendOnly locked(out);

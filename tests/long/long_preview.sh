@@ -9,25 +9,16 @@
 set -euo pipefail
 velmora=$1
 seconds=${2:-120}
-for tool in xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "long preview: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
-done
-
+. "$(dirname "$0")/../e2e/helpers.sh"
+require_tools "long preview" xdotool python3
 fail() { echo "long preview: $*" >&2; exit 1; }
-. "$(dirname "$0")/../e2e/windows.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # 50 bitmaps of 160 × 120, each its own colour.
-python3 - "$work" <<'PYTHON'
-import struct, sys
-for i in range(50):
-    rows = bytes([(i * 37) % 256, (i * 91) % 256, (i * 53) % 256]) * 160 * 120
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, 160, 120, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
-    with open(f"{sys.argv[1]}/{i:02d}.bmp", "wb") as f:
-        f.write(header + info + rows)
-PYTHON
+for ((i = 0; i < 50; i++)); do
+  printf '%s/%02d.bmp 160 120 %d %d %d\n' "$work" "$i" $((i * 53 % 256)) $((i * 91 % 256)) $((i * 37 % 256))
+done | write_solid_bitmaps
 
 "$velmora" &
 pid=$!

@@ -1,0 +1,62 @@
+# What the scripts that run the real program on a display share: checking
+# their tools, writing their bitmaps, and finding and driving the program's
+# windows with xdotool. Every wait is bounded (30 s).
+
+# Ends the script at once if one of the tools $2... is missing; $1 names the
+# script in the message.
+require_tools() {
+  local script=$1 tool
+  shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$script: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+  done
+}
+
+# Writes 24-bit bitmaps of one colour each, one for every line of standard
+# input: PATH WIDTH HEIGHT RED GREEN BLUE.
+write_solid_bitmaps() {
+  python3 -c '
+import struct, sys
+for line in sys.stdin:
+    path, width, height, red, green, blue = line.rstrip("\n").rsplit(" ", 5)
+    width, height = int(width), int(height)
+    row = bytes([int(blue), int(green), int(red)]) * width
+    row += bytes(-len(row) % 4)
+    rows = row * height
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    with open(path, "wb") as bitmap:
+        bitmap.write(header + info + rows)
+'
+}
+
+# Prints the id of the visible window whose name is exactly $1.
+wait_for_window() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_until_gone() {
+  for _ in $(seq 300); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits for the process $1 to end; false if it is still running.
+wait_for_exit() {
+  for _ in $(seq 300); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Clicks at a point given in pixels of the window's client area.
+click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
