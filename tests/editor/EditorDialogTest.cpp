@@ -18,6 +18,7 @@
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
 #include "support/BitmapBuilder.h"
+#include "support/FileRequestChecks.h"
 #include "support/Limits.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
@@ -707,17 +708,7 @@ TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeTextOrNothing) {
         const FileRequest request = user.fileDialog(std::nullopt);  // cancelled
         EXPECT_EQ(user.text(selection.edit), "typed by hand");
         EXPECT_FALSE(user.messageBoxOpen());
-        EXPECT_EQ(request.save, selection.save);
-        ASSERT_EQ(request.filters.size(), 2u);
-        EXPECT_EQ(request.filters[0], std::make_pair(std::string(selection.description), std::string(selection.pattern)));
-        EXPECT_EQ(request.filters[1], std::make_pair(std::string("Any Files"), std::string("*.*")));
-        EXPECT_EQ(request.filterIndex, 1);
-        EXPECT_EQ(request.flags, 0x1804u);
-        EXPECT_EQ(request.structSize, 76u);
-        EXPECT_EQ(request.owner, nullptr);
-        EXPECT_EQ(request.initialName, "");
-        EXPECT_EQ(request.initialFolder, "");
-        EXPECT_EQ(request.title, "");
+        ExpectSelectRequest(request, selection.save, {selection.description, selection.pattern}, {"Any Files", "*.*"});
 
         const std::string chosen = "/frames/" + std::string(300, 'n') + ".x";
         user.click(selection.button);

@@ -13,6 +13,7 @@
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
+#include "support/FileRequestChecks.h"
 #include "support/Limits.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
@@ -247,17 +248,7 @@ TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeText) {
         user.click(selection.button);
         const auto request = user.fileDialog(std::nullopt);  // cancelled
         EXPECT_EQ(user.text(selection.edit), "typed by hand");
-        EXPECT_FALSE(request.save);
-        ASSERT_EQ(request.filters.size(), 2u);
-        EXPECT_EQ(request.filters[0], std::make_pair(std::string(selection.description), std::string(selection.pattern)));
-        EXPECT_EQ(request.filters[1], std::make_pair(std::string("Any Files *.*"), std::string("*.*")));
-        EXPECT_EQ(request.filterIndex, 1);
-        EXPECT_EQ(request.flags, 0x1804u);
-        EXPECT_EQ(request.structSize, 76u);
-        EXPECT_EQ(request.owner, nullptr);
-        EXPECT_EQ(request.initialName, "");
-        EXPECT_EQ(request.initialFolder, "");
-        EXPECT_EQ(request.title, "");
+        ExpectSelectRequest(request, false, {selection.description, selection.pattern}, {"Any Files *.*", "*.*"});
 
         user.click(selection.button);
         user.fileDialog("/models/chosen file.bin");
