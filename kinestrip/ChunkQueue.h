@@ -11,13 +11,36 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "kinestrip/Converter.h"
 
+// Grows a vector without zeroing the new elements: a chunk's bytes are
+// read into as soon as they exist, and zeroing half a megabyte first would
+// be one more pass over memory for every chunk.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using ChunkBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
 struct Chunk {
-    std::vector<std::uint8_t> bytes;     // to append to the output, in order
+    ChunkBytes bytes;                    // to append to the output, in order
     bool endsRecord = false;             // these are the last bytes of a record
     std::optional<FrameResult> refusal;  // instead of bytes: the bitmap failed while read
 

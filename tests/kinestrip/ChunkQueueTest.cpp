@@ -32,7 +32,7 @@ TEST(ProduceAndTake, EveryChunkArrivesOnceAndInOrder) {
     std::size_t published = 0;
     ProduceAndTake([&](ChunkQueue& chunks) { published = PublishNumbered(chunks, kCount); },
                    [&](Chunk& chunk) {
-                       EXPECT_EQ(chunk.bytes, std::vector<std::uint8_t>(next % 7 + 1, std::uint8_t(next)));
+                       EXPECT_EQ(chunk.bytes, ChunkBytes(next % 7 + 1, std::uint8_t(next)));
                        EXPECT_EQ(chunk.endsRecord, next % 3 == 2);
                        ++next;
                        return true;
