@@ -57,7 +57,8 @@ using TakeChunk = std::function<bool(Chunk&)>;
 // What a producer fills.
 class ChunkQueue {
 public:
-    // An empty chunk to fill, or nullptr once the taker has stopped.
+    // An empty chunk to fill, or nullptr once the taker has stopped. Asked
+    // again before Publish, it gives the same chunk, emptied again.
     virtual Chunk* Acquire() = 0;
     // Passes the chunk last acquired on to the taker.
     virtual void Publish() = 0;

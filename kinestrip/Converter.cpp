@@ -332,11 +332,8 @@ bool ProduceRecordOrThrow(CheckedBitmap& bitmap, const std::string& path, ChunkQ
         int error = 0;
         const std::int64_t got = bitmap.file.ReadAt(layout.pixelOffset + row * rowBytes, pixels, error);
         if (got < 0 || std::uint64_t(got) != pixels.size()) {
-            chunk->bytes.clear();
-            chunk->refusal = got < 0 ? Refuse(path, FrameStatus::CannotOpen, "cannot read: " + ErrorText(error))
-                                     : Refuse(path, FrameStatus::CutShort, "cut short: the file shrank while it was read");
-            chunk->endsRecord = true;
-            chunks.Publish();
+            PublishRefusal(chunks, got < 0 ? Refuse(path, FrameStatus::CannotOpen, "cannot read: " + ErrorText(error))
+                                           : Refuse(path, FrameStatus::CutShort, "cut short: the file shrank while it was read"));
             return false;
         }
         bmp::SwapRedBlue24(pixels, layout.width, rowBytes);
