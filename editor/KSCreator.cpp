@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/AboutKS.h"
-#include "app/FileSelection.h"
-#include "app/WindowText.h"
+#include "ui/FileSelection.h"
+#include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/PosixFile.h"

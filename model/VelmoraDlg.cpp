@@ -1,8 +1,8 @@
 #include "model/VelmoraDlg.h"
 
 #include "app/AboutDlg.h"
-#include "app/FileSelection.h"
-#include "app/WindowText.h"
+#include "ui/FileSelection.h"
+#include "ui/WindowText.h"
 #include "app/Preview.h"
 #include "editor/KSCreator.h"
 #include "model/ModelFolder.h"

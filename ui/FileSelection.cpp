@@ -1,4 +1,4 @@
-#include "app/FileSelection.h"
+#include "ui/FileSelection.h"
 
 #include <cstring>
 
