@@ -6,19 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/win/Handles.h"
-#include "platform/win/Window.h"
+#include "platform/HandleTable.h"
 
 namespace platform::gdi {
-
-const Pixel kIconPalette[16] = {
-    MakePixel(0x00, 0x00, 0x00), MakePixel(0x80, 0x00, 0x00), MakePixel(0x00, 0x80, 0x00),
-    MakePixel(0x80, 0x80, 0x00), MakePixel(0x00, 0x00, 0x80), MakePixel(0x80, 0x00, 0x80),
-    MakePixel(0x00, 0x80, 0x80), MakePixel(0xC0, 0xC0, 0xC0), MakePixel(0x80, 0x80, 0x80),
-    MakePixel(0xFF, 0x00, 0x00), MakePixel(0x00, 0xFF, 0x00), MakePixel(0xFF, 0xFF, 0x00),
-    MakePixel(0x00, 0x00, 0xFF), MakePixel(0xFF, 0x00, 0xFF), MakePixel(0x00, 0xFF, 0xFF),
-    MakePixel(0xFF, 0xFF, 0xFF),
-};
 
 void Surface::resize(int width, int height, Pixel fill) {
     width = std::max(width, 0);
@@ -42,7 +32,8 @@ struct BitmapObject {
 };
 
 struct DeviceContext {
-    HWND window = nullptr;      // a window DC
+    Surface* given = nullptr;   // a surface DC's target, owned by whoever opened it
+    DrawnHandler drawn;         // a surface DC's listener
     HBITMAP selected = nullptr; // a memory DC's bitmap; nullptr: the stock bitmap
     Surface stock{1, 1, MakePixel(0, 0, 0)};  // what a memory DC draws into with no bitmap
 };
@@ -71,16 +62,24 @@ HandleTable<HICON, Icon>& Icons() {
     return *table;
 }
 
-// After drawing into the rectangle at (x, y) of the target: a window shows
-// what was drawn into it.
+Surface* TargetOf(HDC hdc) {
+    DeviceContext* dc = DCs().find(hdc);
+    if (!dc) return nullptr;
+    if (dc->given) return dc->given;
+    if (BitmapObject* bitmap = Bitmaps().find(dc->selected)) return &bitmap->surface;
+    return &dc->stock;
+}
+
+// After drawing into the rectangle at (x, y) of the target: whoever gave
+// the surface out hears where.
 void Drew(HDC hdc, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) {
-    const HWND hwnd = WindowOf(hdc);
-    win::Window* window = win::FindWindow(hwnd);
-    const Surface* target = TargetOf(hdc);
-    if (!window || !target) return;
+    const DeviceContext* dc = DCs().find(hdc);
+    if (!dc || !dc->given || !dc->drawn) return;
+    const Surface& target = *dc->given;
     auto clip = [](std::int64_t value, int size) { return LONG(std::clamp<std::int64_t>(value, 0, size)); };
-    win::SurfaceChanged(*window, {clip(x, target->width()), clip(y, target->height()),
-                                  clip(x + width, target->width()), clip(y + height, target->height())});
+    const RECT area{clip(x, target.width()), clip(y, target.height()), clip(x + width, target.width()),
+                    clip(y + height, target.height())};
+    if (area.left < area.right && area.top < area.bottom) dc->drawn(area);
 }
 
 // The offsets [first, last) of a run of `count` pixels, written from `to` on
@@ -111,34 +110,6 @@ const Surface* FindBitmap(HBITMAP bitmap) {
     return object ? &object->surface : nullptr;
 }
 
-Surface DecodeIconImage(const win::IconImage& image) {
-    Surface surface(image.size, image.size, 0);
-    for (int y = 0; y < image.size && y < int(image.rows.size()); ++y) {
-        const std::string_view row = image.rows[std::size_t(y)];
-        for (int x = 0; x < image.size && x < int(row.size()); ++x) {
-            const char c = row[std::size_t(x)];
-            int index = -1;
-            if (c >= '0' && c <= '9') index = c - '0';
-            if (c >= 'a' && c <= 'f') index = c - 'a' + 10;
-            if (index >= 0) surface.setPixel(x, y, kIconPalette[index]);
-        }
-    }
-    return surface;
-}
-
-HICON LoadIconResource(UINT id) {
-    static auto& loaded = *new std::map<UINT, HICON>();
-    if (auto it = loaded.find(id); it != loaded.end()) return it->second;
-    const win::IconResource* resource = win::FindIcon(id);
-    if (!resource) return nullptr;
-    auto icon = std::make_unique<Icon>();
-    icon->big = DecodeIconImage(resource->big);
-    icon->small = DecodeIconImage(resource->small);
-    const HICON handle = Icons().add(std::move(icon));
-    loaded.emplace(id, handle);
-    return handle;
-}
-
 HICON AddIcon(Icon icon) { return Icons().add(std::make_unique<Icon>(std::move(icon))); }
 
 const Icon* FindIcon(HICON icon) { return Icons().find(icon); }
@@ -154,20 +125,18 @@ void DrawImage(Surface& target, int x, int y, const Surface& image) {
         }
 }
 
-Surface* TargetOf(HDC hdc) {
-    DeviceContext* dc = DCs().find(hdc);
-    if (!dc) return nullptr;
-    if (dc->window) {
-        win::Window* window = win::FindWindow(dc->window);
-        return window ? &win::SurfaceOf(*window) : nullptr;
-    }
-    if (BitmapObject* bitmap = Bitmaps().find(dc->selected)) return &bitmap->surface;
-    return &dc->stock;
+HDC OpenSurfaceDC(Surface& target, DrawnHandler drawn) {
+    auto dc = std::make_unique<DeviceContext>();
+    dc->given = &target;
+    dc->drawn = std::move(drawn);
+    return DCs().add(std::move(dc));
 }
 
-HWND WindowOf(HDC hdc) {
+bool CloseSurfaceDC(HDC hdc) {
     const DeviceContext* dc = DCs().find(hdc);
-    return dc ? dc->window : nullptr;
+    if (!dc || !dc->given) return false;
+    DCs().remove(hdc);
+    return true;
 }
 
 void Fill(HDC hdc, Pixel colour) {
@@ -177,52 +146,16 @@ void Fill(HDC hdc, Pixel colour) {
     }
 }
 
-void ReleaseDCsOf(HWND hwnd) {
-    std::vector<HDC> stale;
-    DCs().forEach([&](HDC hdc, const DeviceContext& dc) {
-        if (dc.window == hwnd) stale.push_back(hdc);
-    });
-    for (HDC hdc : stale) DCs().remove(hdc);
-}
-
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
 using platform::gdi::Surface;
 
-HDC GetDC(HWND hwnd) {
-    if (!platform::win::FindWindow(hwnd)) return nullptr;
-    auto dc = std::make_unique<DeviceContext>();
-    dc->window = hwnd;
-    return DCs().add(std::move(dc));
-}
-
-int ReleaseDC(HWND, HDC hdc) {
-    const DeviceContext* dc = DCs().find(hdc);
-    if (!dc || !dc->window) return 0;
-    DCs().remove(hdc);
-    return 1;
-}
-
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
-    platform::win::Window* window = platform::win::FindWindow(hwnd);
-    if (!window || !paint) return nullptr;
-    window->needsPaint = false;
-    *paint = {GetDC(hwnd), TRUE, {0, 0, window->width(), window->height()}};
-    SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0);
-    return paint->hdc;
-}
-
-BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
-    if (!paint) return FALSE;
-    return ReleaseDC(hwnd, paint->hdc);
-}
-
 HDC CreateCompatibleDC(HDC) { return DCs().add(std::make_unique<DeviceContext>()); }
 
 BOOL DeleteDC(HDC hdc) {
     DeviceContext* dc = DCs().find(hdc);
-    if (!dc || dc->window) return FALSE;
+    if (!dc || dc->given) return FALSE;
     if (BitmapObject* bitmap = Bitmaps().find(dc->selected)) bitmap->selectedInto = nullptr;
     DCs().remove(hdc);
     return TRUE;
@@ -240,7 +173,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     const auto handle = static_cast<HBITMAP>(object);
     BitmapObject* bitmap = Bitmaps().find(handle);
     // Only bitmaps are selectable, into memory DCs, one DC at a time.
-    if (!dc || dc->window || !bitmap || (bitmap->selectedInto && bitmap->selectedInto != hdc)) return nullptr;
+    if (!dc || dc->given || !bitmap || (bitmap->selectedInto && bitmap->selectedInto != hdc)) return nullptr;
     const HBITMAP previous = dc->selected ? dc->selected : StockBitmap();
     if (BitmapObject* old = Bitmaps().find(dc->selected)) old->selectedInto = nullptr;
     if (handle == StockBitmap()) {

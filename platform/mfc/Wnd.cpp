@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "platform/mfc.h"
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 #include "platform/win/Window.h"
 
 using platform::mfc::MessageMap;

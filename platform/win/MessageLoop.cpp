@@ -24,7 +24,7 @@ struct MessageQueue {
     std::deque<PostedMessage> messages;
 };
 
-// Made once and never destroyed, like the tables of Handles.h.
+// Made once and never destroyed, like the tables of HandleTable.h.
 MessageQueue& Queue() {
     static auto* queue = new MessageQueue();
     return *queue;

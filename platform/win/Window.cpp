@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gdi/Gdi.h"
-#include "platform/win/Handles.h"
+#include "platform/HandleTable.h"
+#include "platform/win/Icons.h"
 #include "platform/win/MessageLoop.h"
 
 namespace platform::win {
@@ -158,25 +158,10 @@ HWND CreateDialogFromTemplate(const DialogTemplate& dialogTemplate, HWND owner, 
         child.rect = DialogUnitsToPixels(control.x, control.y, control.width, control.height);
         child.parent = dialog;
         const HWND hwnd = CreateWindowRecord(std::move(child));
-        if (control.kind == ControlKind::Icon) FindWindow(hwnd)->image = gdi::LoadIconResource(UINT(control.iconId));
+        if (control.kind == ControlKind::Icon) FindWindow(hwnd)->image = LoadIconResource(UINT(control.iconId));
     }
     Notify(dialog, screen::Change::Geometry);
     return dialog;
-}
-
-gdi::Surface& SurfaceOf(Window& window) {
-    if (!window.surface) window.surface = std::make_unique<gdi::Surface>(window.width(), window.height());
-    return *window.surface;
-}
-
-void SurfaceChanged(Window& window, const RECT& area) {
-    if (area.left >= area.right || area.top >= area.bottom) return;
-    RECT& drawn = window.drawnArea;
-    drawn = window.drawn ? RECT{std::min(drawn.left, area.left), std::min(drawn.top, area.top),
-                                std::max(drawn.right, area.right), std::max(drawn.bottom, area.bottom)}
-                         : area;
-    window.drawn = true;
-    Notify(window.handle, screen::Change::Surface);
 }
 
 HMENU CreateSystemMenu(HWND owner) {
@@ -227,16 +212,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(previous);
         }
         case WM_GETICON: return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? window->bigIcon : window->smallIcon);
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            BeginPaint(hwnd, &paint);
-            EndPaint(hwnd, &paint);
-            return 0;
-        }
+        case WM_PAINT:
         case WM_ERASEBKGND:
-        case WM_ICONERASEBKGND:
-            gdi::Fill(reinterpret_cast<HDC>(wParam), gdi::kButtonFace);
-            return TRUE;
+        case WM_ICONERASEBKGND: return win::DefaultPaint(hwnd, message, wParam);
         case WM_CLOSE:
             // A dialog's close box is its cancel command.
             if (window->windowClass == WindowClass::Dialog)
@@ -415,7 +393,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (!window) return TRUE;
     win::KillTimersOf(hwnd);
     win::DropMessagesFor(hwnd);
-    gdi::ReleaseDCsOf(hwnd);
+    win::ReleaseDCsOf(*window);
     if (Window* parent = FindWindow(window->parent)) std::erase(parent->children, hwnd);
     if (window->systemMenu) win::DestroyMenu(window->systemMenu);
     if (screen::HasScreen()) screen::CurrentScreen().windowDestroyed(hwnd);

@@ -11,7 +11,7 @@
 
 #include "platform/gdi/Surface.h"
 #include "platform/screen/Screen.h"
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 #include "platform/win32.h"
 
 namespace platform::win {
@@ -80,6 +80,7 @@ struct Window {
     std::unique_ptr<gdi::Surface> surface;
     bool drawn = false;
     RECT drawnArea{};
+    std::vector<HDC> deviceContexts;  // handed out by GetDC, not yet released
 
     int width() const { return rect.right - rect.left; }
     int height() const { return rect.bottom - rect.top; }
@@ -123,6 +124,11 @@ HWND CreateDialogFromTemplate(const DialogTemplate& dialogTemplate, HWND owner, 
 gdi::Surface& SurfaceOf(Window& window);
 // Something drew into this area of the window's surface.
 void SurfaceChanged(Window& window, const RECT& area);
+// What DefWindowProc does for WM_PAINT (paints nothing but the background),
+// WM_ERASEBKGND and WM_ICONERASEBKGND (fill with the button face).
+LRESULT DefaultPaint(HWND hwnd, UINT message, WPARAM wParam);
+// Closes the DCs of a window that is going away.
+void ReleaseDCsOf(Window& window);
 
 // Tells the screen, if there is one, that a window changed.
 void Notify(HWND hwnd, screen::Change change);

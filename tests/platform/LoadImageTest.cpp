@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 #include "support/BitmapBuilder.h"
 #include "support/TempDir.h"
 

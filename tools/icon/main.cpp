@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/Gdi.h"
+#include "platform/win/Icons.h"
 #include "res/Resources.h"
 
 namespace {
@@ -51,6 +51,6 @@ int main(int argc, char** argv) {
     for (const auto& candidate : res::VelmoraResources().icons)
         if (candidate.id == IDR_MAINFRAME) icon = &candidate;
     if (icon == nullptr) return 1;
-    const platform::gdi::Surface image = platform::gdi::DecodeIconImage(size == 16 ? icon->small : icon->big);
+    const platform::gdi::Surface image = platform::win::DecodeIconImage(size == 16 ? icon->small : icon->big);
     return WritePng(argv[2], image, size == 16 ? 1 : size / 32) ? 0 : 1;
 }

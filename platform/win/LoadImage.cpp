@@ -11,7 +11,7 @@
 
 #include "bmp/BitmapFile.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 
 namespace {
 
