@@ -211,6 +211,7 @@ int main(int argc, char** argv) {
     });
     CKSCreator editor(nullptr);
     editor.DoModal();
+    if (const std::vector<std::string> problems = screen.problems(); !problems.empty()) Fail(problems.front());
     if (makeTimes.empty()) Fail("the editor did not run its script");
 
     const Figures showing = Summary(showingTimes), madeIn = Summary(makeTimes), catIn = Summary(catTimes);

@@ -15,16 +15,16 @@
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
+#include "support/TestScreen.h"
 
 namespace {
 
-using platform::screen::HeadlessScreen;
 using platform::screen::User;
 
 class Shell : public ::testing::Test {
 protected:
     void SetUp() override { platform::win::UseResources(res::VelmoraResources()); }
-    HeadlessScreen screen;
+    TestScreen screen;
 };
 
 TEST_F(Shell, TheModalDialogIsTemplate102WithItsIcon) {

@@ -22,13 +22,13 @@
 #include "support/Limits.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
+#include "support/TestScreen.h"
 
 namespace {
 
 using platform::gdi::MakePixel;
 using platform::gdi::Pixel;
 using platform::screen::FileRequest;
-using platform::screen::HeadlessScreen;
 using platform::screen::User;
 
 // A frame record of a kinestrip file.
@@ -131,7 +131,7 @@ protected:
     // One animation step: the timer's 100 ms.
     static void Step(User& user) { user.advance(kPreviewIntervalMs); }
 
-    HeadlessScreen screen;
+    TestScreen screen;
     TempDir dir;
     std::string out = dir / "out.ks";
 };

@@ -17,10 +17,10 @@
 #include "support/Limits.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
+#include "support/TestScreen.h"
 
 namespace {
 
-using platform::screen::HeadlessScreen;
 using platform::screen::User;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -49,7 +49,7 @@ protected:
         dialog.DoModal();
     }
 
-    HeadlessScreen screen;
+    TestScreen screen;
     TempDir dir;
     std::string folder = dir / "hero/";
 };

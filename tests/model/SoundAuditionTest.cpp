@@ -7,10 +7,10 @@
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
+#include "support/TestScreen.h"
 
 namespace {
 
-using platform::screen::HeadlessScreen;
 using platform::screen::User;
 
 constexpr auto kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
@@ -44,7 +44,7 @@ protected:
         dialog.DoModal();
     }
 
-    HeadlessScreen screen;
+    TestScreen screen;
     TempDir dir;
     const std::string move = dir / "move.wav";
     const std::string jump = dir / "jump.wav";

@@ -15,10 +15,10 @@
 #include "platform/mfc.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
+#include "support/TestScreen.h"
 
 namespace {
 
-using platform::screen::HeadlessScreen;
 using platform::screen::kShift;
 using platform::screen::User;
 using platform::win::ControlKind;
@@ -99,7 +99,7 @@ END_MESSAGE_MAP()
 class WindowModel : public ::testing::Test {
 protected:
     void SetUp() override { platform::win::UseResources(kResources); }
-    HeadlessScreen screen;
+    TestScreen screen;
 };
 
 TEST_F(WindowModel, TabAndShiftTabFollowTheTabStopsInTemplateOrder) {
@@ -352,7 +352,7 @@ TEST_F(WindowModel, ADialogWithNoScriptFailsAndCloses) {
 TEST(Headless, AScriptThatNoDialogPlayedFails) {
     EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
         {
-            HeadlessScreen screen;
+            TestScreen screen;
             screen.script([](User&) {});
         },
         "no dialog ran");

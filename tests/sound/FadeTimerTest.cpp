@@ -6,15 +6,15 @@
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Window.h"
 #include "sound/SoundPlayer.h"
+#include "support/TestScreen.h"
 
 namespace {
 
-using platform::screen::HeadlessScreen;
 using platform::screen::User;
 
 TEST(FadeTimer, TicksEveryTenMillisecondsUntilStopped) {
     DiskOutput::Get();
-    HeadlessScreen screen;
+    TestScreen screen;
     CSoundPlayer player;
     std::vector<UINT_PTR> ticks;
     platform::win::NewWindow fields(platform::win::WindowClass::Dialog);

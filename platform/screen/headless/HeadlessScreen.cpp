@@ -1,7 +1,5 @@
 #include "platform/screen/headless/HeadlessScreen.h"
 
-#include <gtest/gtest.h>
-
 #include <stdexcept>
 
 #include "platform/win/MessageLoop.h"
@@ -199,16 +197,28 @@ void User::settle() {
 
 // HeadlessScreen -----------------------------------------------------------
 
-HeadlessScreen::HeadlessScreen() {
+HeadlessScreen::HeadlessScreen(ProblemHandler onProblem) : onProblem_(std::move(onProblem)) {
     if (HasScreen()) throw std::logic_error("another screen backend is installed");
     InstallScreen(this);
 }
 
 HeadlessScreen::~HeadlessScreen() {
     if (scriptThread_.joinable()) finishScript();
-    if (steps_)
-        ADD_FAILURE() << "the test gave a script, but no dialog ran for it to play";
+    if (steps_) report("the test gave a script, but no dialog ran for it to play");
     InstallScreen(nullptr);
+}
+
+std::vector<std::string> HeadlessScreen::problems() {
+    std::lock_guard lock(mutex_);
+    return problems_;
+}
+
+void HeadlessScreen::report(const std::string& problem) {
+    {
+        std::lock_guard lock(mutex_);
+        problems_.push_back(problem);
+    }
+    if (onProblem_) onProblem_(problem);
 }
 
 void HeadlessScreen::script(std::function<void(User&)> steps) { steps_ = std::move(steps); }
@@ -221,7 +231,7 @@ void HeadlessScreen::startScript() {
         try {
             steps_(user_);
         } catch (const std::exception& error) {
-            ADD_FAILURE() << "the script stopped: " << error.what();
+            report(std::string("the script stopped: ") + error.what());
             stopped = true;
         }
         std::lock_guard lock(mutex_);
@@ -251,7 +261,7 @@ void HeadlessScreen::closeWhatIsOpen(const char* why) {
     const HWND active = win::ActiveModalWindow();
     const win::Window* window = win::FindWindow(active);
     if (!reportedOpen_) {
-        ADD_FAILURE() << why << Quoted(window ? window->text : std::string()) << " was still open";
+        report(why + Quoted(window ? window->text : std::string()) + " was still open");
         reportedOpen_ = true;
     }
     EndDialog(active, IDCANCEL);

@@ -1,7 +1,7 @@
-// A screen with no display, for tests: a script plays the user, on a clock
-// that only the script moves.
+// A screen with no display: a script plays the user, on a clock that only
+// the script moves. Tests, benchmarks and tools use it alike.
 //
-//   HeadlessScreen screen;
+//   HeadlessScreen screen([](const std::string& problem) { ADD_FAILURE() << problem; });
 //   screen.script([&](User& user) {
 //       user.click(IDC_MAKE);
 //       EXPECT_EQ(user.messageBox().text, "Created!");  // answered with OK
@@ -12,9 +12,10 @@
 // The script runs on its own thread, in step with the program: each step
 // waits until the program waits for input, acts, and returns when the
 // program waits again (in the same dialog or one the step opened) or when
-// the last dialog has closed. A step that finds nothing to act on fails the
-// test and ends the script. When the script ends with a dialog still open,
-// the test fails and the screen closes what is open, so nothing hangs.
+// the last dialog has closed. A step that finds nothing to act on is
+// reported as a problem and ends the script. When the script ends with a
+// dialog still open, that is a problem too, and the screen closes what is
+// open, so nothing hangs.
 #pragma once
 
 #include <condition_variable>
@@ -115,9 +116,13 @@ private:
     HeadlessScreen& screen_;
 };
 
+// Told each problem as the screen finds it, on the program's thread or the
+// script's.
+using ProblemHandler = std::function<void(const std::string& problem)>;
+
 class HeadlessScreen : public Screen {
 public:
-    HeadlessScreen();
+    explicit HeadlessScreen(ProblemHandler onProblem = {});
     ~HeadlessScreen() override;
     HeadlessScreen(const HeadlessScreen&) = delete;
     HeadlessScreen& operator=(const HeadlessScreen&) = delete;
@@ -126,6 +131,8 @@ public:
     void script(std::function<void(User&)> steps);
     // What every message box showed, in order.
     const std::vector<MessageBoxSeen>& messageBoxes() const { return messageBoxes_; }
+    // Every problem reported so far, in order.
+    std::vector<std::string> problems();
 
     void waitForInput(std::optional<std::uint64_t> deadlineMs) override;
     void wake() override;
@@ -142,7 +149,10 @@ private:
     void finishScript();
     // The script is over or missing: end the innermost dialog.
     void closeWhatIsOpen(const char* why);
+    void report(const std::string& problem);
 
+    ProblemHandler onProblem_;
+    std::vector<std::string> problems_;  // under mutex_
     std::function<void(User&)> steps_;
     std::thread scriptThread_;
     std::thread::id programThread_;  // set before the script starts
