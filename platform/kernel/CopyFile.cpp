@@ -68,7 +68,7 @@ public:
     ~Descriptor() {
         if (m_fd >= 0) ::close(m_fd);
     }
-    int get() const { return m_fd; }
+    int Get() const { return m_fd; }
     // Closes now, so that a late write error is seen; returns errno or 0.
     int Close() {
         const int fd = m_fd;
@@ -193,13 +193,13 @@ BOOL CopyFileBy(const CopyRoutes& routes, LPCSTR existingFileName, LPCSTR newFil
 
     // Not blocking: a FIFO would otherwise hold the copy until a writer came.
     Descriptor source(::open(existingFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (source.get() < 0) return Fail(SourceError(errno));
+    if (source.Get() < 0) return Fail(SourceError(errno));
     struct stat info {};
-    if (::fstat(source.get(), &info) != 0) return Fail(SourceError(errno));
+    if (::fstat(source.Get(), &info) != 0) return Fail(SourceError(errno));
     if (S_ISDIR(info.st_mode)) return Fail(ERROR_DIRECTORY);
     if (!S_ISREG(info.st_mode)) return Fail(ERROR_BAD_FILE_TYPE);
-    const int status = ::fcntl(source.get(), F_GETFL);
-    if (status < 0 || ::fcntl(source.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return Fail(SourceError(errno));
+    const int status = ::fcntl(source.Get(), F_GETFL);
+    if (status < 0 || ::fcntl(source.Get(), F_SETFL, status & ~O_NONBLOCK) != 0) return Fail(SourceError(errno));
 
     const std::string folder = FolderOf(destination);
     struct stat folderInfo {};
@@ -214,9 +214,9 @@ BOOL CopyFileBy(const CopyRoutes& routes, LPCSTR existingFileName, LPCSTR newFil
         // whole; the link fails if the name was taken meanwhile.
         Descriptor unnamed(routes.unnamedFiles ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)
                                                : (errno = EOPNOTSUPP, -1));
-        if (unnamed.get() >= 0) {
-            if (int error = Fill(source.get(), unnamed.get(), info)) return Fail(DestinationError(error));
-            const int linked = LinkUnnamed(unnamed.get(), folder, destination, routes.namingUnnamed);
+        if (unnamed.Get() >= 0) {
+            if (int error = Fill(source.Get(), unnamed.Get(), info)) return Fail(DestinationError(error));
+            const int linked = LinkUnnamed(unnamed.Get(), folder, destination, routes.namingUnnamed);
             if (linked == 0) {
                 if (int error = unnamed.Close()) {
                     ::unlink(destination.c_str());
@@ -235,8 +235,8 @@ BOOL CopyFileBy(const CopyRoutes& routes, LPCSTR existingFileName, LPCSTR newFil
         // A hidden named copy, then linked (never replacing) or renamed (replacing).
         std::string scratch;
         Descriptor named(CreateHiddenScratch(folder, destination, mode, scratch));
-        if (named.get() < 0) return Fail(DestinationError(errno));
-        int error = Fill(source.get(), named.get(), info);
+        if (named.Get() < 0) return Fail(DestinationError(errno));
+        int error = Fill(source.Get(), named.Get(), info);
         if (error == 0) error = named.Close();
         int linkError = 0;
         if (error == 0 && !failIfExists) error = ::rename(scratch.c_str(), destination.c_str()) == 0 ? 0 : errno;
@@ -252,8 +252,8 @@ BOOL CopyFileBy(const CopyRoutes& routes, LPCSTR existingFileName, LPCSTR newFil
 
     // A file system without links: create the name exclusively and copy into it.
     Descriptor direct(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (direct.get() < 0) return Fail(DestinationError(errno));
-    int error = Fill(source.get(), direct.get(), info);
+    if (direct.Get() < 0) return Fail(DestinationError(errno));
+    int error = Fill(source.Get(), direct.Get(), info);
     if (error == 0) error = direct.Close();
     if (error != 0) {
         ::unlink(destination.c_str());

@@ -27,7 +27,7 @@ gdi::Surface DecodeIconImage(const IconImage& image) {
             int index = -1;
             if (c >= '0' && c <= '9') index = c - '0';
             if (c >= 'a' && c <= 'f') index = c - 'a' + 10;
-            if (index >= 0) surface.setPixel(x, y, kIconPalette[index]);
+            if (index >= 0) surface.SetPixel(x, y, kIconPalette[index]);
         }
     }
     return surface;

@@ -9,7 +9,7 @@
 namespace platform::win {
 
 gdi::Surface& SurfaceOf(Window& window) {
-    if (!window.surface) window.surface = std::make_unique<gdi::Surface>(window.width(), window.height());
+    if (!window.surface) window.surface = std::make_unique<gdi::Surface>(window.Width(), window.Height());
     return *window.surface;
 }
 
@@ -67,7 +67,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     Window* window = FindWindow(hwnd);
     if (!window || !paint) return nullptr;
     window->needsPaint = false;
-    *paint = {GetDC(hwnd), TRUE, {0, 0, window->width(), window->height()}};
+    *paint = {GetDC(hwnd), TRUE, {0, 0, window->Width(), window->Height()}};
     SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0);
     return paint->hdc;
 }

@@ -88,7 +88,7 @@ LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-Window* FindWindow(HWND hwnd) { return Windows().find(hwnd); }
+Window* FindWindow(HWND hwnd) { return Windows().Find(hwnd); }
 
 int CopyText(std::string_view text, LPSTR buffer, int maxCount) {
     if (buffer == nullptr || maxCount <= 0) return 0;
@@ -106,14 +106,14 @@ Window* TopLevelOf(HWND hwnd) {
 
 std::vector<HWND> TopLevelWindows() {
     std::vector<HWND> result;
-    Windows().forEach([&](HWND handle, const Window& window) {
-        if (window.isTopLevel()) result.push_back(handle);
+    Windows().ForEach([&](HWND handle, const Window& window) {
+        if (window.IsTopLevel()) result.push_back(handle);
     });
     return result;
 }
 
 void Notify(HWND hwnd, screen::Change change) {
-    if (screen::HasScreen()) screen::CurrentScreen().windowChanged(hwnd, change);
+    if (screen::HasScreen()) screen::CurrentScreen().WindowChanged(hwnd, change);
 }
 
 HWND CreateWindowRecord(NewWindow fields) {
@@ -129,13 +129,13 @@ HWND CreateWindowRecord(NewWindow fields) {
     window->enabled = (fields.style & WS_DISABLED) == 0;
     window->procedure = std::move(fields.procedure);
     Window* record = window.get();
-    const HWND handle = Windows().add(std::move(window));
+    const HWND handle = Windows().Add(std::move(window));
     record->handle = handle;
     if (Window* parent = FindWindow(fields.parent)) {
         parent->children.push_back(handle);
         record->visible = (fields.style & WS_VISIBLE) != 0;
     }
-    if (record->isTopLevel() && (record->style & WS_SYSMENU)) record->systemMenu = CreateSystemMenu(handle);
+    if (record->IsTopLevel() && (record->style & WS_SYSMENU)) record->systemMenu = CreateSystemMenu(handle);
     return handle;
 }
 
@@ -168,11 +168,11 @@ HMENU CreateSystemMenu(HWND owner) {
     auto menu = std::make_unique<Menu>();
     menu->owner = owner;
     AddDefaultSystemMenuItems(*menu);
-    return Menus().add(std::move(menu));
+    return Menus().Add(std::move(menu));
 }
 
-Menu* FindMenu(HMENU menu) { return Menus().find(menu); }
-void DestroyMenu(HMENU menu) { Menus().remove(menu); }
+Menu* FindMenu(HMENU menu) { return Menus().Find(menu); }
+void DestroyMenu(HMENU menu) { Menus().Remove(menu); }
 
 }  // namespace platform::win
 
@@ -229,7 +229,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
                 case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
                 case SC_KEYMENU:
-                    if (window->systemMenu && screen::HasScreen()) screen::CurrentScreen().openSystemMenu(hwnd);
+                    if (window->systemMenu && screen::HasScreen()) screen::CurrentScreen().OpenSystemMenu(hwnd);
                     break;
                 default: break;
             }
@@ -243,7 +243,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case BM_CLICK:
-            if (window->isPushButton())
+            if (window->IsPushButton())
                 SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), BN_CLICKED),
                             reinterpret_cast<LPARAM>(hwnd));
             return 0;
@@ -332,7 +332,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     Window* window = FindWindow(hwnd);
     if (!window) return FALSE;
     window->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
-    if (window->surface) window->surface->resize(window->width(), window->height());
+    if (window->surface) window->surface->Resize(window->Width(), window->Height());
     if (repaint) window->needsPaint = true;
     Notify(hwnd, Change::Geometry);
     return TRUE;
@@ -341,7 +341,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
     const Window* window = FindWindow(hwnd);
     if (!window || !rect) return FALSE;
-    *rect = {0, 0, window->width(), window->height()};
+    *rect = {0, 0, window->Width(), window->Height()};
     return TRUE;
 }
 
@@ -396,9 +396,9 @@ BOOL DestroyWindow(HWND hwnd) {
     win::ReleaseDCsOf(*window);
     if (Window* parent = FindWindow(window->parent)) std::erase(parent->children, hwnd);
     if (window->systemMenu) win::DestroyMenu(window->systemMenu);
-    if (screen::HasScreen()) screen::CurrentScreen().windowDestroyed(hwnd);
+    if (screen::HasScreen()) screen::CurrentScreen().WindowDestroyed(hwnd);
     SendMessage(hwnd, WM_NCDESTROY, 0, 0);
-    win::Windows().remove(hwnd);
+    win::Windows().Remove(hwnd);
     return TRUE;
 }
 

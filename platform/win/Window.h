@@ -82,14 +82,14 @@ struct Window {
     RECT drawnArea{};
     std::vector<HDC> deviceContexts;  // handed out by GetDC, not yet released
 
-    int width() const { return rect.right - rect.left; }
-    int height() const { return rect.bottom - rect.top; }
-    bool isTopLevel() const { return parent == nullptr; }
-    bool isPushButton() const {
+    int Width() const { return rect.right - rect.left; }
+    int Height() const { return rect.bottom - rect.top; }
+    bool IsTopLevel() const { return parent == nullptr; }
+    bool IsPushButton() const {
         const DWORD type = style & BS_TYPEMASK;
         return windowClass == WindowClass::Button && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
     }
-    bool isGroupBox() const { return windowClass == WindowClass::Button && (style & BS_TYPEMASK) == BS_GROUPBOX; }
+    bool IsGroupBox() const { return windowClass == WindowClass::Button && (style & BS_TYPEMASK) == BS_GROUPBOX; }
 };
 
 // nullptr for a handle that names no window (or no longer does).

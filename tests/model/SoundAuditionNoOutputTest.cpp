@@ -22,12 +22,12 @@ TEST(SoundAuditionWithoutOutput, PlayAndStopCarryOnSilently) {
     EXPECT_EQ(waveOutGetNumDevs(), 0u);
 
     TestScreen screen;
-    screen.script([&](User& user) {
-        user.type(IDC_MOVE_SOUND, sound);
-        user.click(IDC_PLAY_MOVE_SOUND);
-        user.click(IDC_STOP);
-        EXPECT_FALSE(user.messageBoxOpen()) << "a readable sound is not an error without an output";
-        user.click(IDOK);
+    screen.Script([&](User& user) {
+        user.Type(IDC_MOVE_SOUND, sound);
+        user.Click(IDC_PLAY_MOVE_SOUND);
+        user.Click(IDC_STOP);
+        EXPECT_FALSE(user.MessageBoxOpen()) << "a readable sound is not an error without an output";
+        user.Click(IDOK);
     });
     CVelmoraDlg dialog;
     dialog.DoModal();

@@ -37,9 +37,9 @@ Outcome RunDialog(std::function<void(User&)> steps) {
     platform::win::UseResources(kResources);
     Outcome run;
     HeadlessScreen screen([&](const std::string& problem) { run.told.push_back(problem); });
-    if (steps) screen.script(std::move(steps));
+    if (steps) screen.Script(std::move(steps));
     run.result = CDialog(kDialog).DoModal();
-    run.listed = screen.problems();
+    run.listed = screen.Problems();
     return run;
 }
 
@@ -51,16 +51,16 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"played to the end", [](User& user) { user.click(IDOK); }, nullptr, IDOK},
+    {"played to the end", [](User& user) { user.Click(IDOK); }, nullptr, IDOK},
     {"no script", nullptr, "a dialog waited for a user, but the test gave no script: \"Plain\" was still open",
      IDCANCEL},
-    {"a step on a control the dialog lacks", [](User& user) { user.click(99); },
+    {"a step on a control the dialog lacks", [](User& user) { user.Click(99); },
      "the script stopped: dialog \"Plain\" has no control 99", IDCANCEL},
     {"the script ends first", [](User&) {}, "the script ended while \"Plain\" was still open", IDCANCEL},
     {"a step after the last dialog closed",
      [](User& user) {
-         user.click(IDCANCEL);
-         user.click(IDOK);
+         user.Click(IDCANCEL);
+         user.Click(IDOK);
      },
      "the script stopped: no dialog is open any more", IDCANCEL},
 };
@@ -81,7 +81,7 @@ TEST(HeadlessScreen, AScriptNoDialogPlayedIsReportedWhenTheScreenGoes) {
     std::vector<std::string> told;
     {
         HeadlessScreen screen([&](const std::string& problem) { told.push_back(problem); });
-        screen.script([](User&) {});
+        screen.Script([](User&) {});
     }
     EXPECT_EQ(told, std::vector<std::string>{"the test gave a script, but no dialog ran for it to play"});
 }
@@ -90,7 +90,7 @@ TEST(HeadlessScreen, WorksWithNoHandler) {
     platform::win::UseResources(kResources);
     HeadlessScreen screen;
     EXPECT_EQ(CDialog(kDialog).DoModal(), IDCANCEL);
-    EXPECT_EQ(screen.problems().size(), 1u);
+    EXPECT_EQ(screen.Problems().size(), 1u);
 }
 
 }  // namespace

@@ -15,11 +15,11 @@
 namespace {
 
 bool WritePng(const std::string& path, const platform::gdi::Surface& image, int scale) {
-    const int size = image.width() * scale;
+    const int size = image.Width() * scale;
     std::vector<png_byte> rows(std::size_t(size) * std::size_t(size) * 4);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const platform::gdi::Pixel p = image.pixel(x / scale, y / scale);
+            const platform::gdi::Pixel p = image.PixelAt(x / scale, y / scale);
             png_byte* out = &rows[(std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4];
             out[0] = platform::gdi::Red(p);
             out[1] = platform::gdi::Green(p);
