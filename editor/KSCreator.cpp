@@ -13,7 +13,7 @@
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
 #include "kinestrip/Converter.h"
-#include "kinestrip/PosixFile.h"
+#include "file/PosixFile.h"
 #include "res/Resources.h"
 
 std::int32_t g_PreviewIndex = 0;

@@ -7,6 +7,8 @@
 
 #include <sndfile.h>
 
+#include "file/PosixFile.h"
+
 namespace platform::audio {
 
 enum class DecoderError {
@@ -50,6 +52,7 @@ public:
 private:
     void Close();
 
+    PosixFile m_descriptor;
     SNDFILE* m_file = nullptr;
     SF_INFO m_info{};
     std::vector<float> m_interleaved;  // one chunk of a file of more than two channels
