@@ -68,16 +68,7 @@ void KinestripReader::SkipBlock() {
     m_pendingBlock = 0;
 }
 
-std::size_t KinestripSummary::FirstDifferentSize() const {
-    for (std::size_t i = 1; i < records.size(); ++i) {
-        if (records[i].header.width != records[0].header.width ||
-            records[i].header.height != records[0].header.height)
-            return i;
-    }
-    return records.size();
-}
-
-KinestripSummary SummariseKinestrip(const std::string& path) {
+KinestripSummary SummariseKinestrip(const std::string& path, const EachRecord& each) {
     KinestripSummary summary;
     KinestripReader reader;
     if (!reader.Open(path)) {
@@ -88,9 +79,16 @@ KinestripSummary SummariseKinestrip(const std::string& path) {
     FrameHeader header;
     for (;;) {
         switch (reader.NextHeader(header)) {
-            case KinestripReader::Step::Record:
-                summary.records.push_back({header, reader.RecordOffset()});
+            case KinestripReader::Step::Record: {
+                const KinestripSummary::Frame frame{summary.frames++, header};
+                if (!summary.first) summary.first = frame;
+                if (!summary.otherSize &&
+                    (header.width != summary.first->header.width || header.height != summary.first->header.height))
+                    summary.otherSize = frame;
+                if (!summary.unloadable && !IsLoadableFrame(header)) summary.unloadable = frame;
+                if (each) each(header, reader.RecordOffset());
                 continue;
+            }
             case KinestripReader::Step::End:
                 return summary;
             case KinestripReader::Step::CutShort:

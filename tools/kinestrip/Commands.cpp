@@ -139,21 +139,21 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
         "plainly when the file breaks what players expect. Exit status 1 then.\n";
     if (AsksForHelp(args) || args.size() != 1) return Usage(io, AsksForHelp(args), kText);
 
-    const KinestripSummary summary = SummariseKinestrip(args[0]);
+    const std::string& path = args[0];
+    std::uint64_t index = 0;
+    const KinestripSummary summary = SummariseKinestrip(path, [&](const FrameHeader& header, std::uint64_t) {
+        std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++), SizeText(header).c_str(),
+                     header.bitCount, header.imageSize);
+    });
     if (!summary.Readable()) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", args[0].c_str(), summary.error.c_str());
+        std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
         return kRefused;
     }
-    for (std::size_t i = 0; i < summary.records.size(); ++i) {
-        const FrameHeader& header = summary.records[i].header;
-        std::fprintf(io.out, "frame %zu: %s, %u bits, %u bytes\n", i, SizeText(header).c_str(),
-                     header.bitCount, header.imageSize);
-    }
-    const std::size_t count = summary.records.size();
-    if (count == 0) std::fprintf(io.out, "no frames, %ju bytes\n", std::uintmax_t(summary.fileSize));
+    const std::uintmax_t count = summary.frames;
+    if (!summary.first) std::fprintf(io.out, "no frames, %ju bytes\n", std::uintmax_t(summary.fileSize));
     else
-        std::fprintf(io.out, "%zu frame%s of %s, %ju bytes\n", count, count == 1 ? "" : "s",
-                     SizeText(summary.records[0].header).c_str(), std::uintmax_t(summary.fileSize));
+        std::fprintf(io.out, "%ju frame%s of %s, %ju bytes\n", count, count == 1 ? "" : "s",
+                     SizeText(summary.first->header).c_str(), std::uintmax_t(summary.fileSize));
 
     bool sound = true;
     if (summary.cutShort) {
@@ -161,13 +161,24 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
                      std::uintmax_t(summary.cutAt));
         sound = false;
     }
-    const std::size_t different = summary.FirstDifferentSize();
-    if (different < count) {
+    if (const auto& other = summary.otherSize) {
         std::fprintf(io.out,
-                     "frames of different sizes: frame %zu is %s, frame 0 is %s; players stop "
-                     "at frame %zu\n",
-                     different, SizeText(summary.records[different].header).c_str(),
-                     SizeText(summary.records[0].header).c_str(), different);
+                     "frames of different sizes: frame %ju is %s, frame 0 is %s; players stop "
+                     "at frame %ju\n",
+                     std::uintmax_t(other->index), SizeText(other->header).c_str(),
+                     SizeText(summary.first->header).c_str(), std::uintmax_t(other->index));
+        sound = false;
+    }
+    if (const auto& unloadable = summary.unloadable) {
+        const FrameHeader& header = unloadable->header;
+        const std::uintmax_t at = unloadable->index;
+        if (!HasShowableSize(header))
+            std::fprintf(io.out, "frame %ju is %s, not a picture players can show; players stop at frame %ju\n", at,
+                         SizeText(header).c_str(), at);
+        else
+            std::fprintf(io.out, "frame %ju claims a block of %u bytes, its %s pixels take %ju; players stop at frame %ju\n",
+                         at, header.imageSize, SizeText(header).c_str(),
+                         std::uintmax_t(bmp::FrameRowBytes(header.width) * FrameRows(header)), at);
         sound = false;
     }
     if (count > kMaxFrames) {
@@ -214,10 +225,7 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
                          std::uintmax_t(reader.RecordOffset()));
             return kRefused;
         }
-        const std::uint64_t rows = header.height < 0 ? -std::int64_t(header.height) : header.height;
-        if (header.bitCount != 24 || header.width <= 0 || rows == 0 || header.width > bmp::kMaxDimension ||
-            rows > std::uint64_t(bmp::kMaxDimension) ||
-            header.imageSize != bmp::FrameRowBytes(header.width) * rows) {
+        if (header.bitCount != 24 || !IsLoadableFrame(header)) {
             std::fprintf(io.err, "kinestrip: frame %zu (%s, %u bits, %u bytes) is not a 24-bit frame; skipped\n",
                          index, SizeText(header).c_str(), header.bitCount, header.imageSize);
             status = kRefused;
@@ -229,7 +237,7 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
             return kRefused;
         }
         const std::string path =
-            folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + FrameFileName(index, summary.records.size());
+            folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + FrameFileName(index, std::size_t(summary.frames));
         const std::vector<std::uint8_t> file = bmp::EncodeBitmap24(header.width, header.height, block);
         if (int error = WriteNewFile(folder, path, file)) {
             std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), ErrorText(error).c_str());
