@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/PosixFile.h"
@@ -43,11 +44,18 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
+    // Headers are read through a window of the file: a strip of many small
+    // records costs one read per window, not one per record.
+    static constexpr std::size_t kWindowBytes = std::size_t{16} << 10;
+    bool ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure);
+
     PosixFile m_file;
     std::uint64_t m_fileSize = 0;
     std::uint64_t m_position = 0;
     std::uint64_t m_recordOffset = 0;
     std::uint32_t m_pendingBlock = 0;
+    std::vector<std::uint8_t> m_window;
+    std::uint64_t m_windowStart = 0;
     std::string m_error;
 };
 

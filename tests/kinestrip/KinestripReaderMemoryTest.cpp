@@ -25,7 +25,7 @@ TEST(KinestripSummaryMemory, StaysFlatWithTheNumberOfRecords) {
     ASSERT_TRUE(summary.Readable()) << summary.error;
     EXPECT_EQ(summary.frames, kRecords);
     EXPECT_EQ(seen, kRecords);
-    EXPECT_LE(largest, std::size_t{4} << 10);
+    EXPECT_LE(largest, std::size_t{64} << 10);
 }
 
 }  // namespace

@@ -151,6 +151,17 @@ TEST_F(Command, InfoAndExtractNameAFrameWhoseBlockIsNotItsPicture) {
     }
 }
 
+TEST_F(Command, ExtractSaysARunOfLikeFramesItSkipsOnce) {
+    const Bytes empty = HandMadeRecord(0, 0, 0, 0);
+    WriteFileBytes(strip, Join({empty, empty, empty, HandMadeRecord(2, 2, 16, 16), empty}));
+    const CommandRun extract = Kinestrip(dir, {"extract", strip, dir / "frames"});
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_EQ(extract.err,
+              "kinestrip: frames 0 to 2 (0 x 0, 24 bits, 0 bytes) are not 24-bit frames; skipped\n"
+              "kinestrip: frame 4 (0 x 0, 24 bits, 0 bytes) is not a 24-bit frame; skipped\n");
+    EXPECT_TRUE(FileExists(dir / "frames/frame0003.bmp"));
+}
+
 TEST_F(Command, ExtractNeverReplacesAFile) {
     ASSERT_EQ(Kinestrip(dir, {"make", strip, Bitmap("a.bmp")}).status, 0);
     const std::string out = dir / "frames";

@@ -62,6 +62,45 @@ std::string SizeText(const FrameHeader& header) {
     return std::to_string(header.width) + " x " + std::to_string(header.height);
 }
 
+// The frames extract cannot write, said once for each run of like frames in
+// a row: a strip of a million empty records gets one line, not a million.
+class SkippedFrames {
+public:
+    explicit SkippedFrames(const CommandOutput& io) : m_io(io) {}
+
+    void Add(std::size_t index, const FrameHeader& header) {
+        if (m_count > 0 && index == m_first + m_count && header.width == m_header.width &&
+            header.height == m_header.height && header.bitCount == m_header.bitCount &&
+            header.imageSize == m_header.imageSize) {
+            ++m_count;
+            return;
+        }
+        Say();
+        m_first = index;
+        m_header = header;
+        m_count = 1;
+    }
+
+    // Says the run so far, if any.
+    void Say() {
+        if (m_count == 1)
+            std::fprintf(m_io.err, "kinestrip: frame %zu (%s, %u bits, %u bytes) is not a 24-bit frame; skipped\n",
+                         m_first, SizeText(m_header).c_str(), m_header.bitCount, m_header.imageSize);
+        else if (m_count > 1)
+            std::fprintf(m_io.err,
+                         "kinestrip: frames %zu to %zu (%s, %u bits, %u bytes) are not 24-bit frames; skipped\n",
+                         m_first, m_first + m_count - 1, SizeText(m_header).c_str(), m_header.bitCount,
+                         m_header.imageSize);
+        m_count = 0;
+    }
+
+private:
+    const CommandOutput& m_io;
+    std::size_t m_first = 0;
+    std::size_t m_count = 0;
+    FrameHeader m_header;
+};
+
 // Writes a file under a name that was free, whole or not at all: the bytes
 // go into an unnamed file in the folder, which is linked into place once
 // complete, so an interrupted extract leaves no frame cut short under a
@@ -214,23 +253,25 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
 
     int status = kDone;
     ProgressLine progress(io, "extracted");
+    SkippedFrames skipped(io);
     std::vector<std::uint8_t> block;
     FrameHeader header;
     for (std::size_t index = 0;; ++index) {
         const KinestripReader::Step step = reader.NextHeader(header);
         if (step == KinestripReader::Step::End) break;
         if (step != KinestripReader::Step::Record) {
+            skipped.Say();
             std::fprintf(io.err, "kinestrip: %s: %s at byte %ju\n", input.c_str(),
                          step == KinestripReader::Step::CutShort ? "cut short" : reader.Error().c_str(),
                          std::uintmax_t(reader.RecordOffset()));
             return kRefused;
         }
         if (header.bitCount != 24 || !IsLoadableFrame(header)) {
-            std::fprintf(io.err, "kinestrip: frame %zu (%s, %u bits, %u bytes) is not a 24-bit frame; skipped\n",
-                         index, SizeText(header).c_str(), header.bitCount, header.imageSize);
+            skipped.Add(index, header);
             status = kRefused;
             continue;
         }
+        skipped.Say();
         block.resize(header.imageSize);
         if (!reader.ReadBlock(block)) {
             std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
@@ -247,5 +288,6 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         const std::size_t estimate = std::size_t(reader.FileSize() / (kFrameHeaderBytes + header.imageSize));
         progress.Update(index + 1, std::max(estimate, index + 1));
     }
+    skipped.Say();
     return status;
 }
