@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
-#include <sys/stat.h>
+#include "file/PosixFile.h"
 
 namespace platform::audio {
 
@@ -15,24 +14,13 @@ namespace {
 // Frames of a many-channel file read per pass, so its scratch stays small.
 constexpr std::int64_t kWideChunkFrames = 256;
 
-// Only regular files are handed to libsndfile: a pipe or a device could
-// block the reader forever.
-DecoderError CheckFile(const std::string& path) {
-    struct stat st {};
-    if (path.empty())
-        return DecoderError::NotFound;
-    if (stat(path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? DecoderError::NotFound : DecoderError::Unreadable;
-    return S_ISREG(st.st_mode) ? DecoderError::None : DecoderError::Unsupported;
-}
-
-// Why libsndfile refused a regular file.
-DecoderError WhyRefused(const std::string& path) {
-    FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe)
-        return DecoderError::Unreadable;
-    std::fclose(probe);
-    return DecoderError::Unsupported;
+// Only regular files are handed to libsndfile, opened once and checked
+// through the descriptor it reads: a pipe or a device could block the reader
+// forever, and a file swapped after a check by name would be read unchecked.
+DecoderError WhyNotOpened(int error) {
+    if (error == ENOENT || error == ENOTDIR) return DecoderError::NotFound;
+    if (error == kNotARegularFile || error == EISDIR) return DecoderError::Unsupported;
+    return DecoderError::Unreadable;
 }
 
 // A float file may hold infinities and NaNs: heard as silence, so that
@@ -49,13 +37,15 @@ std::int64_t KeepFinite(float* out, std::int64_t frames) {
 Decoder::~Decoder() { Close(); }
 
 Decoder::Decoder(Decoder&& other) noexcept
-    : m_file(std::exchange(other.m_file, nullptr)),
+    : m_descriptor(std::move(other.m_descriptor)),
+      m_file(std::exchange(other.m_file, nullptr)),
       m_info(other.m_info),
       m_interleaved(std::move(other.m_interleaved)) {}
 
 Decoder& Decoder::operator=(Decoder&& other) noexcept {
     if (this != &other) {
         Close();
+        m_descriptor = std::move(other.m_descriptor);
         m_file = std::exchange(other.m_file, nullptr);
         m_info = other.m_info;
         m_interleaved = std::move(other.m_interleaved);
@@ -67,18 +57,30 @@ void Decoder::Close() {
     if (m_file)
         sf_close(m_file);
     m_file = nullptr;
+    m_descriptor.Close();
 }
 
 Decoder Decoder::Open(const std::string& path, DecoderError& error) {
     Decoder decoder;
-    error = CheckFile(path);
-    if (error != DecoderError::None)
-        return decoder;
-    decoder.m_file = sf_open(path.c_str(), SFM_READ, &decoder.m_info);
-    if (!decoder.m_file) {
-        error = WhyRefused(path);
+    if (path.empty()) {
+        error = DecoderError::NotFound;
         return decoder;
     }
+    int openError = 0;
+    decoder.m_descriptor = PosixFile::OpenForReading(path, openError);
+    if (!decoder.m_descriptor.IsOpen()) {
+        error = WhyNotOpened(openError);
+        return decoder;
+    }
+    // The descriptor stays ours (libsndfile does not close it), so that it
+    // is closed exactly once on every path, a refused open among them.
+    decoder.m_file = sf_open_fd(decoder.m_descriptor.Descriptor(), SFM_READ, &decoder.m_info, SF_FALSE);
+    if (!decoder.m_file) {
+        decoder.Close();
+        error = DecoderError::Unsupported;
+        return decoder;
+    }
+    error = DecoderError::None;
     // Rates outside what sound is recorded at make the resampler stretch a
     // short file into hundreds of megabytes, or ask it for a negative size.
     const bool plausibleRate = decoder.m_info.samplerate >= kLowestRate && decoder.m_info.samplerate <= kHighestRate;

@@ -7,6 +7,8 @@
 
 #include <sndfile.h>
 
+#include "file/PosixFile.h"
+
 namespace platform::audio {
 
 enum class DecoderError {
@@ -36,6 +38,7 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
     std::int64_t Frames() const { return m_info.frames; }
     int SampleRate() const { return m_info.samplerate; }
+    int Channels() const { return m_info.channels; }
     // RIFF WAVE in any encoding libsndfile reads.
     bool IsRiffWave() const;
 
@@ -50,6 +53,7 @@ public:
 private:
     void Close();
 
+    PosixFile m_descriptor;
     SNDFILE* m_file = nullptr;
     SF_INFO m_info{};
     std::vector<float> m_interleaved;  // one chunk of a file of more than two channels
