@@ -24,7 +24,7 @@ namespace {
 std::string EntryOf(const CListBox& list, int index) {
     CString text;
     list.GetText(index, text);
-    return text.str();
+    return text.Str();
 }
 
 // Whether the file can be opened for reading. A folder cannot, as on the

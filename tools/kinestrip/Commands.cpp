@@ -17,21 +17,6 @@
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kRefused = 1;
-constexpr int kUsage = 2;
-
-bool AsksForHelp(std::span<const std::string> args) {
-    for (const std::string& arg : args)
-        if (arg == "--help" || arg == "-h") return true;
-    return false;
-}
-
-int Usage(const CommandOutput& io, bool asked, const char* text) {
-    std::fputs(text, asked ? io.out : io.err);
-    return asked ? kDone : kUsage;
-}
-
 // "12/300 frames" on one line that rewrites itself, for jobs long enough to
 // leave the user wondering; silent when stderr is not a terminal.
 class ProgressLine {
