@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "res/Version.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr const char* kUsageText =
     "       kinestrip extract FILE.ks DIR         write every frame back as a bitmap\n"
     "       kinestrip repair FILE.ks              cut off what a stopped make left\n"
     "       kinestrip COMMAND --help              more about one command\n"
+    "       kinestrip --version                   print the version\n"
     "\n"
     "A kinestrip file is a run of raw 24-bit frames, one record per bitmap, each a\n"
     "24-byte header (width, height, 1, bits per pixel, 1, block size) and the pixels,\n"
@@ -34,6 +36,11 @@ int main(int argc, char** argv) {
     const std::string command = args.front();
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsageText, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        const auto& number = res::kVersionNumber;
+        std::printf("kinestrip (Velmora) %u.%u.%u.%u\n", number[0], number[1], number[2], number[3]);
         return 0;
     }
     const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
