@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/screen/fltk/X11Stacking.h"
 #include "platform/win/Input.h"
+#include "platform/win/MessageLoop.h"
 #include "platform/win/Window.h"
 
 namespace platform::screen {
@@ -107,8 +109,9 @@ public:
 // One shown top-level window.
 class FltkScreen::DialogWindow : public Fl_Double_Window {
 public:
-    explicit DialogWindow(Window& model)
+    DialogWindow(FltkScreen& screen, Window& model)
         : Fl_Double_Window(model.rect.left, model.rect.top, std::max(model.Width(), 1), std::max(model.Height(), 1)),
+          m_screen(screen),
           m_hwnd(model.handle) {
         user_data(m_hwnd);
         copy_label(model.text.c_str());
@@ -166,12 +169,31 @@ public:
     }
 
     int handle(int event) override {
+        // Under a modal window, what the user aims here goes to that window,
+        // which comes forward: this one neither takes the focus nor rises.
+        if (const HWND modal = win::ModalWindowAbove(m_hwnd)) {
+            switch (event) {
+                case FL_KEYBOARD:
+                case FL_SHORTCUT:
+                    m_screen.BringForward(modal);
+                    RouteKey(modal);
+                    return 1;
+                case FL_PUSH:
+                    m_screen.BringForward(modal);
+                    return 1;
+                default: break;
+            }
+        }
         switch (event) {
             case FL_KEYBOARD:
-            // With no widget focused, FLTK offers keys to the window as shortcuts.
-            case FL_SHORTCUT:
-                if (RouteKey()) return 1;
+                if (RouteKey(m_hwnd)) return 1;
                 break;
+            // With no widget focused, FLTK offers keys to the window as
+            // shortcuts; one this window does not use is still its own, not
+            // to be offered to the other windows.
+            case FL_SHORTCUT:
+                if (!RouteKey(m_hwnd)) Fl_Double_Window::handle(event);
+                return 1;
             case FL_PUSH:
                 if (Fl::event_button() == FL_RIGHT_MOUSE && !ControlUnderMouse()) {
                     win::input::ContextClick(m_hwnd);
@@ -191,7 +213,10 @@ public:
         const Window* model = FindWindow(m_hwnd);
         if (!model) return;
         if (model->surface) {
-            DrawSurface(*model->surface, 0, 0);
+            // A widget that redraws only what changed in it (an edit drawing
+            // its caret) finds the rest of itself in the back buffer: the
+            // surface below goes over it only when the whole window is drawn.
+            if (damage() & ~FL_DAMAGE_CHILD) DrawSurface(*model->surface, 0, 0);
             draw_children();
         } else {
             Fl_Double_Window::draw();
@@ -302,7 +327,9 @@ private:
         return false;
     }
 
-    bool RouteKey() {
+    // Hands the key of the event to a top-level window of the model; false
+    // for a key the dialog manager leaves to the widgets.
+    bool RouteKey(HWND target) {
         UINT key = 0;
         win::input::Modifiers modifiers{Fl::event_state(FL_SHIFT) != 0, Fl::event_state(FL_ALT) != 0};
         switch (Fl::event_key()) {
@@ -317,11 +344,13 @@ private:
         }
         if (!key) return false;
         // The model's focus follows FLTK's, which the mouse may have moved.
-        if (Fl_Widget* focus = Fl::focus(); focus && focus->window() == this) win::input::FocusControl(HandleOf(focus));
-        win::input::Key(m_hwnd, key, modifiers);
+        if (Fl_Widget* focus = Fl::focus(); target == m_hwnd && focus && focus->window() == this)
+            win::input::FocusControl(HandleOf(focus));
+        win::input::Key(target, key, modifiers);
         return true;
     }
 
+    FltkScreen& m_screen;
     HWND m_hwnd;
     bool m_closing = false;
     std::vector<std::unique_ptr<OwnedImage>> m_images;
@@ -351,15 +380,38 @@ void FltkScreen::Show(HWND hwnd) {
     if (!model) return;
     if (auto it = m_windows.find(hwnd); it != m_windows.end()) {
         it->second->show();
+        // Shown again under a modal window: that one stays in front.
+        if (const HWND modal = win::ModalWindowAbove(hwnd)) BringForward(modal);
         return;
     }
-    auto* window = new DialogWindow(*model);
-    // An owned window stays above its owner.
-    if (model->owner) window->set_non_modal();
+    auto* window = new DialogWindow(*this, *model);
+    // An owned window stays above its owner: FLTK makes a non-modal window
+    // transient for the first window of its list.
+    if (model->owner) {
+        window->set_non_modal();
+        if (auto owner = m_windows.find(model->owner); owner != m_windows.end() && owner->second->shown())
+            Fl::first_window(owner->second);
+    }
     m_windows.emplace(hwnd, window);
     window->show();
     if (Fl_Widget* focus = window->WidgetOf(model->focus)) focus->take_focus();
 }
+
+void FltkScreen::BringForward(HWND hwnd) {
+    auto it = m_windows.find(hwnd);
+    const Window* model = FindWindow(hwnd);
+    if (it == m_windows.end() || !model) return;
+    DialogWindow* window = it->second;
+    RaiseAndFocus(*window);
+    // FLTK's keyboard focus too, which it keeps across windows: a window
+    // whose only button takes no focus gets the keys itself.
+    if (Fl_Widget* focus = window->WidgetOf(model->focus); focus && focus->visible_focus())
+        focus->take_focus();
+    else if (!Fl::focus() || Fl::focus()->window() != window)
+        Fl::focus(window);
+}
+
+void FltkScreen::ModalLoopStarted(HWND hwnd) { BringForward(hwnd); }
 
 void FltkScreen::Hide(HWND hwnd) {
     auto it = m_windows.find(hwnd);
@@ -391,9 +443,8 @@ void FltkScreen::WindowChanged(HWND hwnd, Change change) {
             case Change::Geometry: window->resize(model->rect.left, model->rect.top, model->Width(), model->Height()); break;
             case Change::Minimized: model->minimized ? window->iconize() : window->show(); break;
             case Change::Enabled:
-                // Back from under a modal window: its widget gets the keyboard again.
-                if (model->enabled)
-                    if (Fl_Widget* focus = window->WidgetOf(model->focus)) focus->take_focus();
+                // Back from under a modal window: it gets the keyboard again.
+                if (model->enabled) BringForward(hwnd);
                 break;
             default: window->redraw(); break;
         }
