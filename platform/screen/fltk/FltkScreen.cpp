@@ -10,6 +10,7 @@
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "platform/screen/fltk/X11Stacking.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageLoop.h"
+#include "platform/win/TextLayout.h"
 #include "platform/win/Window.h"
 
 namespace platform::screen {
@@ -102,6 +104,54 @@ public:
         fl_color(active_r() ? FL_FOREGROUND_COLOR : fl_inactive(FL_FOREGROUND_COLOR));
         fl_draw(label(), x() + 8, y() + kFontSize - 1);
     }
+};
+
+// A list box of the model. Its entries are paths: one wider than the list
+// shows with the middle of its folder left out, and the entry under the
+// mouse tells its whole path as a tooltip.
+class EntryList : public Fl_Hold_Browser {
+public:
+    EntryList(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h) {}
+
+    void ShowEntries(const Window& control) {
+        clear();
+        fl_font(textfont(), textsize());
+        const int barWidth = scrollbar_size() ? scrollbar_size() : Fl::scrollbar_size();
+        // What a line leaves for its text: the box, the scroll bar, and a
+        // few pixels FLTK keeps at each end.
+        const int room = w() - Fl::box_dw(box()) - barWidth - 6;
+        auto measure = [](std::string_view text) { return int(fl_width(text.data(), int(text.size()))); };
+        for (const std::string& entry : control.listEntries) add(win::ElidePath(entry, room, measure).c_str());
+        value(control.listSelection >= 0 ? control.listSelection + 1 : 0);
+        m_tipLine = -1;
+    }
+
+    int handle(int event) override {
+        const int used = Fl_Hold_Browser::handle(event);
+        switch (event) {
+            case FL_ENTER:
+            case FL_MOVE:
+                TellPathUnderMouse();
+                return 1;  // FL_MOVE comes only to a widget that took FL_ENTER
+            case FL_LEAVE: m_tipLine = -1; break;
+            default: break;
+        }
+        return used;
+    }
+
+private:
+    void TellPathUnderMouse() {
+        void* item = find_item(Fl::event_y());
+        const int line = item ? lineno(item) : 0;
+        if (line == m_tipLine) return;
+        m_tipLine = line;
+        const Window* model = FindWindow(HandleOf(this));
+        const bool onEntry = model && line > 0 && line <= int(model->listEntries.size());
+        copy_tooltip(onEntry ? model->listEntries[std::size_t(line - 1)].c_str() : nullptr);
+        Fl_Tooltip::enter(this);
+    }
+
+    int m_tipLine = -1;
 };
 
 }  // namespace
@@ -260,7 +310,7 @@ private:
                 break;
             }
             case win::WindowClass::ListBox: {
-                auto* list = new Fl_Hold_Browser(x, y, w, h);
+                auto* list = new EntryList(x, y, w, h);
                 list->textsize(kFontSize);
                 list->format_char(0);  // entries are file names, shown as they are, '@' and all
                 list->callback([](Fl_Widget* l, void*) {
@@ -311,11 +361,7 @@ private:
     }
 
     static void FillList(Fl_Widget& widget, const Window& control) {
-        auto* list = dynamic_cast<Fl_Hold_Browser*>(&widget);
-        if (!list) return;
-        list->clear();
-        for (const std::string& entry : control.listEntries) list->add(entry.c_str());
-        list->value(control.listSelection >= 0 ? control.listSelection + 1 : 0);
+        if (auto* list = dynamic_cast<EntryList*>(&widget)) list->ShowEntries(control);
     }
 
     bool ControlUnderMouse() const {
