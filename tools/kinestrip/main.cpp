@@ -13,7 +13,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: kinestrip make OUT.ks BITMAP.bmp...   append one frame per bitmap\n"
     "       kinestrip info FILE.ks                list the frames of a kinestrip file\n"
-    "       kinestrip extract FILE.ks DIR         write every frame back as a bitmap\n"
+    "       kinestrip extract [--png] FILE.ks DIR write every frame back as a bitmap or PNG\n"
+    "       kinestrip thumbnail [-s SIZE] FILE.ks OUT.png\n"
+    "                                             the first frame, scaled to fit SIZE\n"
+    "       kinestrip sheet FILE.ks OUT.png [--columns N] [--data OUT.json]\n"
+    "                                             every frame in one PNG, and its JSON\n"
     "       kinestrip COMMAND --help              more about one command\n"
     "\n"
     "A kinestrip file is a run of raw 24-bit frames, one record per bitmap, each a\n"
@@ -40,6 +44,8 @@ int main(int argc, char** argv) {
         if (command == "make") return RunMake(rest, io);
         if (command == "info") return RunInfo(rest, io);
         if (command == "extract") return RunExtract(rest, io);
+        if (command == "thumbnail") return RunThumbnail(rest, io);
+        if (command == "sheet") return RunSheet(rest, io);
     } catch (const std::bad_alloc&) {
         // A frame or a list of records larger than the memory: said plainly,
         // not as an abort.

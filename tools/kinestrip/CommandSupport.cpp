@@ -1,0 +1,69 @@
+#include "CommandSupport.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "bmp/BitmapFile.h"
+#include "file/PosixFile.h"
+
+bool AsksForHelp(std::span<const std::string> args) {
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h") return true;
+    return false;
+}
+
+int Usage(const CommandOutput& io, bool asked, const char* text) {
+    std::fputs(text, asked ? io.out : io.err);
+    return asked ? kDone : kUsage;
+}
+
+ProgressLine::~ProgressLine() {
+    if (m_shown) std::fputs("\r\033[K", m_io.err);
+}
+
+void ProgressLine::Update(std::size_t done, std::size_t total) {
+    if (!m_io.showProgress) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_last < std::chrono::milliseconds(100) && done != total) return;
+    m_last = now;
+    std::fprintf(m_io.err, "\rkinestrip: %s %zu/%zu frames", m_verb, done, total);
+    std::fflush(m_io.err);
+    m_shown = true;
+}
+
+std::string SizeText(const FrameHeader& header) {
+    return std::to_string(header.width) + " x " + std::to_string(header.height);
+}
+
+bool Is24BitFrame(const FrameHeader& header) {
+    const std::uint64_t rows = header.height < 0 ? -std::int64_t(header.height) : header.height;
+    return header.bitCount == 24 && header.width > 0 && rows > 0 && header.width <= bmp::kMaxDimension &&
+           rows <= std::uint64_t(bmp::kMaxDimension) && header.imageSize == bmp::FrameRowBytes(header.width) * rows;
+}
+
+std::string FrameFileName(std::size_t index, std::size_t frames, const char* extension) {
+    int digits = 4;
+    for (std::size_t last = frames > 0 ? frames - 1 : 0; last >= 10000; last /= 10) ++digits;
+    char name[48];
+    std::snprintf(name, sizeof name, "frame%0*zu", digits, index);
+    return name + std::string(extension);
+}
+
+std::string PathInFolder(const std::string& folder, const std::string& name) {
+    return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
+}
+
+bool WriteWholeFile(const CommandOutput& io, const std::string& path, std::span<const std::uint8_t> bytes,
+                    ExistingFile existing) {
+    if (int error = WriteNewFile(path, 0666, existing, [&](int descriptor) { return WriteAll(descriptor, bytes); })) {
+        std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), ErrorText(error).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ParseBounded(const std::string& text, long low, long high, long& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc{} && stop == end && value >= low && value <= high;
+}

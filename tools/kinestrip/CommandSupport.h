@@ -1,0 +1,63 @@
+// What the kinestrip subcommands share: exit statuses, the help convention,
+// the progress line and the names of extracted frames.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <span>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "file/NewFile.h"
+#include "kinestrip/FrameHeader.h"
+
+inline constexpr int kDone = 0;
+inline constexpr int kRefused = 1;
+inline constexpr int kUsage = 2;
+
+bool AsksForHelp(std::span<const std::string> args);
+// Prints a command's help text: on stdout with status 0 when asked for, on
+// stderr with status 2 after a wrong usage.
+int Usage(const CommandOutput& io, bool asked, const char* text);
+
+// "12/300 frames" on one line that rewrites itself, for jobs long enough to
+// leave the user wondering; silent when stderr is not a terminal.
+class ProgressLine {
+public:
+    ProgressLine(const CommandOutput& io, const char* verb) : m_io(io), m_verb(verb) {}
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+    void Update(std::size_t done, std::size_t total);
+
+private:
+    const CommandOutput& m_io;
+    const char* m_verb;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    bool m_shown = false;
+};
+
+// "64 x 32": a frame's size as the messages give it.
+std::string SizeText(const FrameHeader& header);
+
+// A record this command can read as a picture: 24 bits, a size within the
+// bitmap reader's limits and a block that holds exactly its rows.
+bool Is24BitFrame(const FrameHeader& header);
+
+// The frame files' names: frame0000.bmp (or another extension) and on, with
+// as many digits as the last index needs, so that they sort in frame order
+// however many there are.
+std::string FrameFileName(std::size_t index, std::size_t frames, const char* extension);
+
+// A path inside folder, with one slash between them.
+std::string PathInFolder(const std::string& folder, const std::string& name);
+
+// Writes bytes as the file path, whole or not at all (WriteNewFile); says
+// why on err and returns false when it cannot.
+bool WriteWholeFile(const CommandOutput& io, const std::string& path, std::span<const std::uint8_t> bytes,
+                    ExistingFile existing);
+
+// A whole decimal number in [low, high], or false.
+bool ParseBounded(const std::string& text, long low, long high, long& value);
