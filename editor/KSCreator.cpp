@@ -24,7 +24,7 @@ namespace {
 std::string EntryOf(const CListBox& list, int index) {
     CString text;
     list.GetText(index, text);
-    return text.str();
+    return text.Str();
 }
 
 // Whether the file can be opened for reading. A folder cannot, as on the
@@ -94,7 +94,7 @@ void CKSCreator::OnSelectOutput() {
 }
 
 void CKSCreator::OnSelectPicture() {
-    SelectFileInto(*this, m_PicturePath, FileDialogKind::Open, {"Bitmap Files", "*.bmp", "Any Files", "*.*"});
+    SelectFileInto(*this, m_PicturePath, FileDialogKind::Open, {"Bitmap and PNG Files", "*.bmp;*.png", "Any Files", "*.*"});
 }
 
 void CKSCreator::OnAdd() {

@@ -38,6 +38,13 @@ FrameHeader DecodeFrameHeader(std::span<const std::uint8_t, kFrameHeaderBytes> b
     return header;
 }
 
+bool IsDrawableFrame(const FrameHeader& header) {
+    if (header.width <= 0 || header.height == 0) return false;
+    const std::uint64_t rows = header.height < 0 ? -std::int64_t(header.height) : header.height;
+    return rows <= std::uint64_t(bmp::kMaxDimension) && header.width <= bmp::kMaxDimension &&
+           header.imageSize >= bmp::FrameRowBytes(header.width) * rows;
+}
+
 FrameHeader MakeFrameHeader(std::int32_t width, std::int32_t height) {
     const std::int64_t rows = height < 0 ? -std::int64_t(height) : height;
     FrameHeader header;

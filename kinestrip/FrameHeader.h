@@ -27,5 +27,9 @@ inline constexpr std::uint32_t kMaxFrames = 256;
 std::array<std::uint8_t, kFrameHeaderBytes> EncodeFrameHeader(const FrameHeader& header);
 FrameHeader DecodeFrameHeader(std::span<const std::uint8_t, kFrameHeaderBytes> bytes);
 
+// Whether a player can draw frames of this header: a size within the
+// bitmap limits and a block that holds every row of a 24-bit picture.
+bool IsDrawableFrame(const FrameHeader& header);
+
 // The header the converter writes for a 24-bit frame of the given size.
 FrameHeader MakeFrameHeader(std::int32_t width, std::int32_t height);

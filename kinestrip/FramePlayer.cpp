@@ -16,14 +16,6 @@ bool SameFrames(const FrameHeader& a, const FrameHeader& b) {
     return a.width == b.width && a.height == b.height && a.imageSize == b.imageSize;
 }
 
-// A block that holds every row of a 24-bit picture of the header's size.
-bool Drawable(const FrameHeader& header) {
-    if (header.width <= 0 || header.height == 0) return false;
-    const std::uint64_t rows = header.height < 0 ? -std::int64_t(header.height) : header.height;
-    return rows <= std::uint64_t(bmp::kMaxDimension) && header.width <= bmp::kMaxDimension &&
-           header.imageSize >= bmp::FrameRowBytes(header.width) * rows;
-}
-
 }  // namespace
 
 CFramePlayer::CFramePlayer() : m_Frames{}, m_FrameCount(0), m_Header{}, m_Current(0) {}
@@ -58,7 +50,7 @@ void CFramePlayer::NextFrame() {
 }
 
 void CFramePlayer::Draw(HDC hdc, int x, int y) {
-    if (m_FrameCount == 0 || !Drawable(m_Header)) return;
+    if (m_FrameCount == 0 || !IsDrawableFrame(m_Header)) return;
     const int rows = m_Header.height < 0 ? -m_Header.height : m_Header.height;
     // A frame whose far edge lies past the largest int is outside every
     // target (none is 2^31 pixels wide), and its edge cannot be computed.

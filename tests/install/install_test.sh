@@ -27,6 +27,13 @@ for size in 16 32 128; do
 done
 groff -man -Tascii -P-bcu \
   "$prefix/share/man/man1/kinestrip.1" 2>/dev/null | grep -q "EXIT STATUS" || fail "the manual page does not render"
+# One version everywhere: the version resource's, which the command prints.
+version=$("$prefix/bin/kinestrip" --version | sed -n 's/^kinestrip (Velmora) //p')
+[ -n "$version" ] || fail "kinestrip --version prints no version"
+grep -qx "X-Velmora-Version=$version" "$prefix/share/applications/velmora.desktop" \
+  || fail "the desktop entry does not carry version $version"
+head -1 "$prefix/share/man/man1/kinestrip.1" | grep -qF "\"Velmora $version\"" \
+  || fail "the manual page does not carry version $version"
 
 mime=$prefix/share/mime
 command -v update-mime-database >/dev/null || fail "update-mime-database is missing (scripts/setup installs shared-mime-info)"

@@ -8,7 +8,7 @@
 
 #include "platform/mfc.h"
 #include "platform/screen/fltk/FltkScreen.h"
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 #include "platform/win/MessageLoop.h"
 
 // Last: FLTK brings Xlib's macros (None, Status), which GoogleTest's names meet.
@@ -137,3 +137,14 @@ TEST(FltkScreen, ShowsTheModelAndWhatWasDrawnIntoIt) {
 }
 
 }  // namespace
+
+TEST(FltkScreen, FilterPatternListsBecomeAlternatives) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"*.bmp", "*.bmp"},
+        {"*.*", "*.*"},
+        {"*.bmp;*.png", "{*.bmp,*.png}"},
+        {"*.a;*.b;*.c", "{*.a,*.b,*.c}"},
+    };
+    for (const auto& [platformPattern, fltkPattern] : cases)
+        EXPECT_EQ(platform::screen::FltkFilterPattern(platformPattern), fltkPattern) << platformPattern;
+}

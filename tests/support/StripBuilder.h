@@ -1,14 +1,30 @@
-// Kinestrip files and PNG pictures for tests that check pixels: strips built
-// record by record from a pixel function, and PNG files read back by libspng
-// itself, so that neither side goes through the code under test.
+// Hand-made kinestrip records for the tests, and PNG files read back by
+// libspng itself, so that a check of written pictures goes through none of
+// the code under test.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/win32.h"
+
+using StripBytes = std::vector<std::uint8_t>;
+
+// A frame's colour at (x, y), counted from the top row, as RGB().
+using FramePicture = std::function<COLORREF(int x, int y)>;
+
+// One record as the converter writes it: bottom row first (top row first
+// for a negative height), red, green, blue, rows padded to 4 bytes with 0.
+StripBytes StripRecord(std::int32_t width, std::int32_t height, const FramePicture& picture);
+// A record of one colour.
+StripBytes StripRecord(std::int32_t width, std::int32_t height, COLORREF colour);
+// Writes count records of one size, frame i filled with colours(i).
+void WriteStrip(const std::string& path, int count, std::int32_t width, std::int32_t height,
+                const std::function<COLORREF(int frame)>& colours);
 
 // Red, green, blue of pixel (x, y) of frame `frame`, y counted from the top.
 using StripPixel = std::function<std::array<std::uint8_t, 3>(int frame, int x, int y)>;
@@ -16,9 +32,8 @@ using StripPixel = std::function<std::array<std::uint8_t, 3>(int frame, int x, i
 // A pixel that differs in every frame, column and row of small strips.
 std::array<std::uint8_t, 3> DistinctPixel(int frame, int x, int y);
 
-// A strip of `count` frames of width × height, as make writes them: 24 bits,
-// bottom row first (top row first for a negative height), fill bytes 0.
-std::vector<std::uint8_t> BuildStrip(int width, int height, int count, const StripPixel& pixel = DistinctPixel);
+// The records of `count` frames of width × height.
+StripBytes BuildStrip(std::int32_t width, std::int32_t height, int count, const StripPixel& pixel = DistinctPixel);
 
 struct PngPixels {
     std::uint32_t width = 0;

@@ -2,6 +2,10 @@
 // and the files it leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -188,6 +192,90 @@ TEST_F(Command, ExtractOfAFewFramesKeepsFourDigits) {
     EXPECT_TRUE(FileExists(dir / "frames/frame0000.bmp"));
     EXPECT_TRUE(FileExists(dir / "frames/frame0001.bmp"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "frames"), {}), 2);
+}
+
+TEST_F(Command, MakePastAFileSizeLimitCutsBackAndSaysSo) {
+    Bitmap24Fixture big;
+    big.width = 64;
+    big.height = 64;
+    const std::string bitmap = Bitmap("big.bmp", big);
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap}).status, 0);
+    const Bytes before = ReadFileBytes(strip);
+    // 32 KiB: the strip's second frame passes it part way.
+    const CommandRun cut = Kinestrip(dir, {"make", strip, bitmap, bitmap, bitmap}, "ulimit -f 32; ");
+    EXPECT_EQ(cut.status, 1) << cut.err;
+    EXPECT_TRUE(Contains(cut.err, "file too large")) << cut.err;
+    EXPECT_EQ(ReadFileBytes(strip), before);
+}
+
+TEST_F(Command, MakeEndedBySignalsPartWayLeavesTheStripAsItWas) {
+    Bitmap24Fixture big;
+    big.width = 256;
+    big.height = 256;
+    const std::string bitmap = Bitmap("big.bmp", big);
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap, bitmap}).status, 0);
+    const Bytes before = ReadFileBytes(strip);
+    std::vector<std::string> args = {KINESTRIP_COMMAND, "make", strip};
+    args.insert(args.end(), 400, bitmap);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // Sent once the strip has begun to grow; a make that wins the race
+        // and ends first is run again.
+        bool stoppedPartWay = false;
+        for (int attempt = 0; attempt < 5 && !stoppedPartWay; ++attempt) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::alarm(60);
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            }
+            struct stat grown {};
+            while (::stat(strip.c_str(), &grown) == 0 && std::size_t(grown.st_size) <= before.size() &&
+                   ::waitpid(child, nullptr, WNOHANG) == 0)
+                ::usleep(100);
+            ::kill(child, signal);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                ASSERT_EQ(::truncate(strip.c_str(), off_t(before.size())), 0);
+                continue;
+            }
+            stoppedPartWay = true;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+            EXPECT_EQ(ReadFileBytes(strip), before) << ::sigdescr_np(signal);
+        }
+        EXPECT_TRUE(stoppedPartWay) << "every make ended before the signal";
+    }
+}
+
+TEST_F(Command, RepairCutsOffOnlyAPartialRecord) {
+    const std::string bitmap = Bitmap("frame.bmp");
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap, bitmap}).status, 0);
+    const Bytes whole = ReadFileBytes(strip);
+    CommandRun run = Kinestrip(dir, {"repair", strip});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, strip + ": nothing to repair: 2 whole frames\n");
+
+    Bytes damaged = whole;
+    damaged.insert(damaged.end(), whole.begin(), whole.begin() + 30);
+    WriteFileBytes(strip, damaged);
+    EXPECT_EQ(Kinestrip(dir, {"make", strip, bitmap}).status, 1) << "appended to a strip that ends in part of a record";
+    EXPECT_TRUE(Contains(Slurp(dir / "stderr"), "\"kinestrip repair " + strip + "\""));
+    run = Kinestrip(dir, {"repair", strip});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, strip + ": removed 30 bytes of a partial record; 2 whole frames remain\n");
+    EXPECT_EQ(ReadFileBytes(strip), whole);
+
+    Bytes foreign = whole;
+    foreign.insert(foreign.end(), 30, 'x');
+    WriteFileBytes(strip, foreign);
+    run = Kinestrip(dir, {"repair", strip});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "left untouched")) << run.err;
+    EXPECT_EQ(ReadFileBytes(strip), foreign);
 }
 
 // Every frame comes out as a PNG of its pixels, whatever its width's fill

@@ -6,17 +6,6 @@
 #include "bmp/BitmapFile.h"
 #include "file/PosixFile.h"
 
-bool AsksForHelp(std::span<const std::string> args) {
-    for (const std::string& arg : args)
-        if (arg == "--help" || arg == "-h") return true;
-    return false;
-}
-
-int Usage(const CommandOutput& io, bool asked, const char* text) {
-    std::fputs(text, asked ? io.out : io.err);
-    return asked ? kDone : kUsage;
-}
-
 ProgressLine::~ProgressLine() {
     if (m_shown) std::fputs("\r\033[K", m_io.err);
 }

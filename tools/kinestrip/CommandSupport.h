@@ -13,15 +13,6 @@
 #include "file/NewFile.h"
 #include "kinestrip/FrameHeader.h"
 
-inline constexpr int kDone = 0;
-inline constexpr int kRefused = 1;
-inline constexpr int kUsage = 2;
-
-bool AsksForHelp(std::span<const std::string> args);
-// Prints a command's help text: on stdout with status 0 when asked for, on
-// stderr with status 2 after a wrong usage.
-int Usage(const CommandOutput& io, bool asked, const char* text);
-
 // "12/300 frames" on one line that rewrites itself, for jobs long enough to
 // leave the user wondering; silent when stderr is not a terminal.
 class ProgressLine {
