@@ -314,6 +314,25 @@ TEST_F(Editor, MakeRefusesAnOutputItCannotWriteAndNamesItOnce) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-folder"));
 }
 
+TEST_F(Editor, AStripEndingInPartOfARecordIsRefusedWithTheWayToMendIt) {
+    const std::string bitmap = SolidBitmap("small.bmp", ColourOf(0), 4, 4);
+    std::vector<std::uint8_t> damaged;
+    Run([&](User& user) {
+        Add(user, bitmap);
+        MakeInto(user, out);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        // What a make killed part way leaves: a whole frame and part of one more.
+        damaged = ReadFileBytes(out);
+        damaged.insert(damaged.end(), damaged.begin(), damaged.begin() + 30);
+        WriteFileBytes(out, damaged);
+        user.Click(IDC_MAKE);
+        const std::string text = user.MessageBox().text;
+        EXPECT_NE(text.find("\"kinestrip repair " + out + "\""), std::string::npos) << text;
+        user.Click(IDCANCEL);
+    });
+    EXPECT_EQ(ReadFileBytes(out), damaged);
+}
+
 TEST_F(Editor, AWriteFailingPartWayCutsTheOutputBackAndSaysSo) {
     const std::string big = SolidBitmap("big.bmp", ColourOf(0), 256, 256);
     std::vector<std::uint8_t> before;

@@ -13,6 +13,7 @@
 #include "bmp/BitmapFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "support/BitmapBuilder.h"
+#include "support/KinestripRecords.h"
 #include "support/StripBuilder.h"
 #include "support/TempDir.h"
 #include "tools/KinestripRun.h"
@@ -98,6 +99,40 @@ TEST_F(Command, InfoStatesWhatBreaksReadersExpectations) {
     EXPECT_EQ(info.status, 1);
     EXPECT_TRUE(Contains(info.out, "cut short: the record at byte 40")) << info.out;
     EXPECT_TRUE(Contains(info.out, "1 frame of 2 x 2")) << info.out;
+}
+
+TEST_F(Command, InfoAndExtractNameAFrameWhoseBlockIsNotItsPicture) {
+    struct Case {
+        Bytes strip;
+        const char* said;
+    };
+    const Bytes good = HandMadeRecord(2, 2, 16, 16);
+    for (const Case& bad :
+         {Case{Join({good, HandMadeRecord(2, 2, 64, 64)}),
+               "frame 1 claims a block of 64 bytes, its 2 x 2 pixels take 16; players stop at frame 1"},
+          Case{Join({HandMadeRecord(0, 0, 0, 0), good}), "frame 0 is 0 x 0, not a picture players can show; players stop at frame 0"}}) {
+        WriteFileBytes(strip, bad.strip);
+        const CommandRun info = Kinestrip(dir, {"info", strip});
+        EXPECT_EQ(info.status, 1);
+        EXPECT_TRUE(Contains(info.out, bad.said)) << info.out;
+        const std::string frames = dir / "frames";
+        std::filesystem::remove_all(frames);
+        const CommandRun extract = Kinestrip(dir, {"extract", strip, frames});
+        EXPECT_EQ(extract.status, 1);
+        EXPECT_TRUE(Contains(extract.err, "is not a 24-bit frame; skipped")) << extract.err;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(frames), {}), 1) << "the good frame is extracted";
+    }
+}
+
+TEST_F(Command, ExtractSaysARunOfLikeFramesItSkipsOnce) {
+    const Bytes empty = HandMadeRecord(0, 0, 0, 0);
+    WriteFileBytes(strip, Join({empty, empty, empty, HandMadeRecord(2, 2, 16, 16), empty}));
+    const CommandRun extract = Kinestrip(dir, {"extract", strip, dir / "frames"});
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_EQ(extract.err,
+              "kinestrip: frames 0 to 2 (0 x 0, 24 bits, 0 bytes) are not 24-bit frames; skipped\n"
+              "kinestrip: frame 4 (0 x 0, 24 bits, 0 bytes) is not a 24-bit frame; skipped\n");
+    EXPECT_TRUE(FileExists(dir / "frames/frame0003.bmp"));
 }
 
 TEST_F(Command, ExtractNeverReplacesAFile) {

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "bmp/BitmapFile.h"
 #include "file/PosixFile.h"
 
 ProgressLine::~ProgressLine() {
@@ -24,11 +23,7 @@ std::string SizeText(const FrameHeader& header) {
     return std::to_string(header.width) + " x " + std::to_string(header.height);
 }
 
-bool Is24BitFrame(const FrameHeader& header) {
-    const std::uint64_t rows = header.height < 0 ? -std::int64_t(header.height) : header.height;
-    return header.bitCount == 24 && header.width > 0 && rows > 0 && header.width <= bmp::kMaxDimension &&
-           rows <= std::uint64_t(bmp::kMaxDimension) && header.imageSize == bmp::FrameRowBytes(header.width) * rows;
-}
+bool Is24BitFrame(const FrameHeader& header) { return header.bitCount == 24 && IsLoadableFrame(header); }
 
 std::string FrameFileName(std::size_t index, std::size_t frames, const char* extension) {
     int digits = 4;

@@ -33,8 +33,7 @@ private:
 // "64 x 32": a frame's size as the messages give it.
 std::string SizeText(const FrameHeader& header);
 
-// A record this command can read as a picture: 24 bits, a size within the
-// bitmap reader's limits and a block that holds exactly its rows.
+// A record the commands can read as a picture: 24 bits and a loadable frame.
 bool Is24BitFrame(const FrameHeader& header);
 
 // The frame files' names: frame0000.bmp (or another extension) and on, with

@@ -17,6 +17,49 @@
 #include "kinestrip/Converter.h"
 #include "kinestrip/KinestripReader.h"
 
+namespace {
+
+// The frames extract cannot write, said once for each run of like frames in
+// a row: a strip of a million empty records gets one line, not a million.
+class SkippedFrames {
+public:
+    explicit SkippedFrames(const CommandOutput& io) : m_io(io) {}
+
+    void Add(std::size_t index, const FrameHeader& header) {
+        if (m_count > 0 && index == m_first + m_count && header.width == m_header.width &&
+            header.height == m_header.height && header.bitCount == m_header.bitCount &&
+            header.imageSize == m_header.imageSize) {
+            ++m_count;
+            return;
+        }
+        Say();
+        m_first = index;
+        m_header = header;
+        m_count = 1;
+    }
+
+    // Says the run so far, if any.
+    void Say() {
+        if (m_count == 1)
+            std::fprintf(m_io.err, "kinestrip: frame %zu (%s, %u bits, %u bytes) is not a 24-bit frame; skipped\n",
+                         m_first, SizeText(m_header).c_str(), m_header.bitCount, m_header.imageSize);
+        else if (m_count > 1)
+            std::fprintf(m_io.err,
+                         "kinestrip: frames %zu to %zu (%s, %u bits, %u bytes) are not 24-bit frames; skipped\n",
+                         m_first, m_first + m_count - 1, SizeText(m_header).c_str(), m_header.bitCount,
+                         m_header.imageSize);
+        m_count = 0;
+    }
+
+private:
+    const CommandOutput& m_io;
+    std::size_t m_first = 0;
+    std::size_t m_count = 0;
+    FrameHeader m_header;
+};
+
+}  // namespace
+
 int RunMake(std::span<const std::string> args, const CommandOutput& io) {
     constexpr const char* kText =
         "usage: kinestrip make OUT.ks BITMAP.bmp...\n"
@@ -51,21 +94,21 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
         "plainly when the file breaks what players expect. Exit status 1 then.\n";
     if (AsksForHelp(args) || args.size() != 1) return Usage(io, AsksForHelp(args), kText);
 
-    const KinestripSummary summary = SummariseKinestrip(args[0]);
+    const std::string& path = args[0];
+    std::uint64_t index = 0;
+    const KinestripSummary summary = SummariseKinestrip(path, [&](const FrameHeader& header, std::uint64_t) {
+        std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++), SizeText(header).c_str(),
+                     header.bitCount, header.imageSize);
+    });
     if (!summary.Readable()) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", args[0].c_str(), summary.error.c_str());
+        std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
         return kRefused;
     }
-    for (std::size_t i = 0; i < summary.records.size(); ++i) {
-        const FrameHeader& header = summary.records[i].header;
-        std::fprintf(io.out, "frame %zu: %s, %u bits, %u bytes\n", i, SizeText(header).c_str(),
-                     header.bitCount, header.imageSize);
-    }
-    const std::size_t count = summary.records.size();
-    if (count == 0) std::fprintf(io.out, "no frames, %ju bytes\n", std::uintmax_t(summary.fileSize));
+    const std::uintmax_t count = summary.frames;
+    if (!summary.first) std::fprintf(io.out, "no frames, %ju bytes\n", std::uintmax_t(summary.fileSize));
     else
-        std::fprintf(io.out, "%zu frame%s of %s, %ju bytes\n", count, count == 1 ? "" : "s",
-                     SizeText(summary.records[0].header).c_str(), std::uintmax_t(summary.fileSize));
+        std::fprintf(io.out, "%ju frame%s of %s, %ju bytes\n", count, count == 1 ? "" : "s",
+                     SizeText(summary.first->header).c_str(), std::uintmax_t(summary.fileSize));
 
     bool sound = true;
     if (summary.cutShort) {
@@ -73,13 +116,24 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
                      std::uintmax_t(summary.cutAt));
         sound = false;
     }
-    const std::size_t different = summary.FirstDifferentSize();
-    if (different < count) {
+    if (const auto& other = summary.otherSize) {
         std::fprintf(io.out,
-                     "frames of different sizes: frame %zu is %s, frame 0 is %s; players stop "
-                     "at frame %zu\n",
-                     different, SizeText(summary.records[different].header).c_str(),
-                     SizeText(summary.records[0].header).c_str(), different);
+                     "frames of different sizes: frame %ju is %s, frame 0 is %s; players stop "
+                     "at frame %ju\n",
+                     std::uintmax_t(other->index), SizeText(other->header).c_str(),
+                     SizeText(summary.first->header).c_str(), std::uintmax_t(other->index));
+        sound = false;
+    }
+    if (const auto& unloadable = summary.unloadable) {
+        const FrameHeader& header = unloadable->header;
+        const std::uintmax_t at = unloadable->index;
+        if (!HasShowableSize(header))
+            std::fprintf(io.out, "frame %ju is %s, not a picture players can show; players stop at frame %ju\n", at,
+                         SizeText(header).c_str(), at);
+        else
+            std::fprintf(io.out, "frame %ju claims a block of %u bytes, its %s pixels take %ju; players stop at frame %ju\n",
+                         at, header.imageSize, SizeText(header).c_str(),
+                         std::uintmax_t(bmp::FrameRowBytes(header.width) * FrameRows(header)), at);
         sound = false;
     }
     if (count > kMaxFrames) {
@@ -118,30 +172,32 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
 
     int status = kDone;
     ProgressLine progress(io, "extracted");
+    SkippedFrames skipped(io);
     std::vector<std::uint8_t> block;
     FrameHeader header;
     for (std::size_t index = 0;; ++index) {
         const KinestripReader::Step step = reader.NextHeader(header);
         if (step == KinestripReader::Step::End) break;
         if (step != KinestripReader::Step::Record) {
+            skipped.Say();
             std::fprintf(io.err, "kinestrip: %s: %s at byte %ju\n", input.c_str(),
                          step == KinestripReader::Step::CutShort ? "cut short" : reader.Error().c_str(),
                          std::uintmax_t(reader.RecordOffset()));
             return kRefused;
         }
         if (!Is24BitFrame(header)) {
-            std::fprintf(io.err, "kinestrip: frame %zu (%s, %u bits, %u bytes) is not a 24-bit frame; skipped\n",
-                         index, SizeText(header).c_str(), header.bitCount, header.imageSize);
+            skipped.Add(index, header);
             status = kRefused;
             continue;
         }
+        skipped.Say();
         block.resize(header.imageSize);
         if (!reader.ReadBlock(block)) {
             std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
             return kRefused;
         }
         const std::string path =
-            PathInFolder(folder, FrameFileName(index, summary.records.size(), png ? ".png" : ".bmp"));
+            PathInFolder(folder, FrameFileName(index, std::size_t(summary.frames), png ? ".png" : ".bmp"));
         std::string encodeError;
         const auto file = png ? image::EncodeFramePng(header.width, header.height, block, encodeError)
                               : bmp::EncodeBitmap24(header.width, header.height, block);
@@ -156,5 +212,6 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         const std::size_t estimate = std::size_t(reader.FileSize() / (kFrameHeaderBytes + header.imageSize));
         progress.Update(index + 1, std::max(estimate, index + 1));
     }
+    skipped.Say();
     return status;
 }
