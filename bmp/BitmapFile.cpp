@@ -508,6 +508,14 @@ std::optional<Bitmap> ReadBitmapFileOrThrow(const std::string& path, Problem& pr
     // A folder is named as what it is not, as a FIFO or a device is.
     if (error == EISDIR) error = kNotARegularFile;
     if (!file.IsOpen()) return Refuse(problem, Refusal::CannotOpen, "cannot open \"" + path + "\": " + ErrorText(error));
+    return ReadBitmapFrom(file, path, problem);
+}
+
+}  // namespace
+
+std::optional<Bitmap> ReadBitmapFrom(const PosixFile& file, const std::string& path, Problem& problem)
+{
+    int error = 0;
     const std::int64_t size = file.Size(error);
     if (size < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
     const std::uint64_t fileSize = std::uint64_t(size);
@@ -532,8 +540,6 @@ std::optional<Bitmap> ReadBitmapFileOrThrow(const std::string& path, Problem& pr
     if (!frame) return std::nullopt;
     return Bitmap{std::move(*layout), std::move(*frame)};
 }
-
-}  // namespace
 
 std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
 {

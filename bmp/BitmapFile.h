@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "file/PosixFile.h"
+
 namespace bmp {
 
 // Why a file was refused. The words are for a person; the kind is for code.
@@ -116,6 +118,9 @@ struct Bitmap {
 // the memory for the frame cannot be had, the file is refused (CannotOpen,
 // "not enough memory"); nothing is thrown.
 std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem);
+// The same from a file already open; path names it in the reasons. Throws
+// std::bad_alloc when the memory for the frame cannot be had.
+std::optional<Bitmap> ReadBitmapFrom(const PosixFile& file, const std::string& path, Problem& problem);
 
 // Turns blue, green, red pixels into red, green, blue (and back) in place:
 // exchanges the first and third byte of every 3-byte pixel of `rows`, where a

@@ -94,7 +94,7 @@ void CKSCreator::OnSelectOutput() {
 }
 
 void CKSCreator::OnSelectPicture() {
-    SelectFileInto(*this, m_PicturePath, FileDialogKind::Open, {"Bitmap Files", "*.bmp", "Any Files", "*.*"});
+    SelectFileInto(*this, m_PicturePath, FileDialogKind::Open, {"Bitmap and PNG Files", "*.bmp;*.png", "Any Files", "*.*"});
 }
 
 void CKSCreator::OnAdd() {

@@ -38,6 +38,7 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
     std::int64_t Frames() const { return m_info.frames; }
     int SampleRate() const { return m_info.samplerate; }
+    int Channels() const { return m_info.channels; }
     // RIFF WAVE in any encoding libsndfile reads.
     bool IsRiffWave() const;
 

@@ -30,6 +30,49 @@ for line in sys.stdin:
 '
 }
 
+# Writes kinestrip files, one for every line of standard input: PATH FRAMES
+# WIDTH HEIGHT. Frame i is a square of its own colour on black (which the
+# preview leaves out), its left half brighter than its right.
+write_kinestrips() {
+  python3 -c '
+import struct, sys
+for line in sys.stdin:
+    path, frames, width, height = line.rstrip("\n").rsplit(" ", 3)
+    frames, width, height = int(frames), int(width), int(height)
+    stride = (width * 3 + 3) // 4 * 4
+    with open(path, "wb") as strip:
+        for i in range(frames):
+            colour = (40 + 200 * i // frames, 200, 255 - 200 * i // frames)
+            half = tuple(c // 2 for c in colour)
+            rows = b""
+            for y in range(height):
+                row = b""
+                for x in range(width):
+                    inside = width // 8 <= x < width - width // 8 and height // 8 <= y < height - height // 8
+                    row += bytes(half if inside and x >= width // 2 else colour if inside else (0, 0, 0))
+                rows += row + bytes(stride - len(row))
+            strip.write(struct.pack("<iiIIII", width, height, 1, 24, 1, len(rows)) + rows)
+'
+}
+
+# Writes 16-bit mono wave files of a sine tone, one for every line of
+# standard input: PATH SECONDS HERTZ.
+write_tones() {
+  python3 -c '
+import math, struct, sys, wave
+for line in sys.stdin:
+    path, seconds, hertz = line.rstrip("\n").rsplit(" ", 2)
+    rate = 22050
+    count = int(float(seconds) * rate)
+    samples = b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * float(hertz) * n / rate))) for n in range(count))
+    with wave.open(path, "wb") as tone:
+        tone.setnchannels(1)
+        tone.setsampwidth(2)
+        tone.setframerate(rate)
+        tone.writeframes(samples)
+'
+}
+
 # Prints the id of the visible window whose name is exactly $1.
 wait_for_window() {
   local id

@@ -20,6 +20,7 @@
 #include "support/BitmapBuilder.h"
 #include "support/FileRequestChecks.h"
 #include "support/Limits.h"
+#include "support/PngBuilder.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
@@ -313,6 +314,25 @@ TEST_F(Editor, MakeRefusesAnOutputItCannotWriteAndNamesItOnce) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-folder"));
 }
 
+TEST_F(Editor, AStripEndingInPartOfARecordIsRefusedWithTheWayToMendIt) {
+    const std::string bitmap = SolidBitmap("small.bmp", ColourOf(0), 4, 4);
+    std::vector<std::uint8_t> damaged;
+    Run([&](User& user) {
+        Add(user, bitmap);
+        MakeInto(user, out);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        // What a make killed part way leaves: a whole frame and part of one more.
+        damaged = ReadFileBytes(out);
+        damaged.insert(damaged.end(), damaged.begin(), damaged.begin() + 30);
+        WriteFileBytes(out, damaged);
+        user.Click(IDC_MAKE);
+        const std::string text = user.MessageBox().text;
+        EXPECT_NE(text.find("\"kinestrip repair " + out + "\""), std::string::npos) << text;
+        user.Click(IDCANCEL);
+    });
+    EXPECT_EQ(ReadFileBytes(out), damaged);
+}
+
 TEST_F(Editor, AWriteFailingPartWayCutsTheOutputBackAndSaysSo) {
     const std::string big = SolidBitmap("big.bmp", ColourOf(0), 256, 256);
     std::vector<std::uint8_t> before;
@@ -465,7 +485,10 @@ TEST_F(Editor, ThePreviewIndexAtItsLargestGoesBackToTheFirstEntry) {
 struct Placement {
     int width, height;  // of the bitmap; a negative height is stored top-down
     int x, y;           // where its top-left corner lands in the frame
-    friend void PrintTo(const Placement& p, std::ostream* out) { *out << p.width << " x " << p.height; }
+    bool png = false;   // the picture as a PNG file (always top row first)
+    friend void PrintTo(const Placement& p, std::ostream* out) {
+        *out << p.width << " x " << p.height << (p.png ? " PNG" : "");
+    }
 };
 
 class Centring : public Editor, public ::testing::WithParamInterface<Placement> {};
@@ -483,8 +506,17 @@ TEST_P(Centring, DrawsTheBitmapAtHalfTheFrameLessHalfTheBitmap) {
         const int y = p.height < 0 ? row : rows - 1 - row;
         return std::array<std::uint8_t, 3>{std::uint8_t(x), std::uint8_t(y), 77};
     };
-    const std::string path = dir / "picture.bmp";
-    WriteFileBytes(path, BuildBitmap24(fixture));
+    const std::string path = dir / "picture";
+    if (p.png) {
+        PngRecipe recipe;
+        recipe.width = std::uint32_t(p.width);
+        recipe.height = std::uint32_t(rows);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < p.width; ++x) recipe.samples.insert(recipe.samples.end(), {77, std::uint16_t(y), std::uint16_t(x)});
+        WriteFileBytes(path, BuildPng(recipe));
+    } else {
+        WriteFileBytes(path, BuildBitmap24(fixture));
+    }
     Run([&](User& user) {
         const HWND frame = user.Control(IDC_PICTURE_FRAME);
         const RECT rect = user.Run([&] {
@@ -513,7 +545,8 @@ INSTANTIATE_TEST_SUITE_P(Bitmaps, Centring,
                                            Placement{101, 51, 116, 94},   // each half truncated on its own
                                            Placement{100, -51, 116, 144}, // 119 - (-25): placed lower
                                            Placement{400, 300, -34, -31}, // larger: its middle over the frame
-                                           Placement{1, 1, 166, 119}));
+                                           Placement{1, 1, 166, 119},
+                                           Placement{100, 51, 116, 94, true}));  // a PNG as its upright bitmap
 
 TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
     const std::string notes = dir / "notes.txt";
@@ -752,7 +785,7 @@ TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeTextOrNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Buttons, Selecting,
     ::testing::Values(FileChoice{IDC_SELECT_OUTPUT, IDC_OUTPUT_PATH, true, "Kinestrip Files *.ks", "*.ks"},
-                      FileChoice{IDC_SELECT_PICTURE, IDC_PICTURE_PATH, false, "Bitmap Files", "*.bmp"}));
+                      FileChoice{IDC_SELECT_PICTURE, IDC_PICTURE_PATH, false, "Bitmap and PNG Files", "*.bmp;*.png"}));
 
 TEST_F(Editor, AChosenPictureAndOutputAreWhatAddAndMakeUse) {
     const std::vector<std::string> paths = Bitmaps(1);

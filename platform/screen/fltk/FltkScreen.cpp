@@ -13,6 +13,7 @@
 #include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -541,12 +542,19 @@ void FltkScreen::OpenSystemMenu(HWND hwnd) {
     if (chosen) win::input::ChooseSystemCommand(hwnd, UINT(reinterpret_cast<std::uintptr_t>(chosen->user_data_)));
 }
 
+std::string FltkFilterPattern(const std::string& pattern) {
+    if (pattern.find(';') == std::string::npos) return pattern;
+    std::string alternatives = pattern;
+    std::replace(alternatives.begin(), alternatives.end(), ';', ',');
+    return "{" + alternatives + "}";
+}
+
 std::optional<std::string> FltkScreen::ChooseFile(const FileRequest& request) {
     Fl_Native_File_Chooser chooser;
     chooser.type(request.save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
     if (!request.title.empty()) chooser.title(request.title.c_str());
     std::string filter;
-    for (const auto& [description, pattern] : request.filters) filter += description + "\t" + pattern + "\n";
+    for (const auto& [description, pattern] : request.filters) filter += description + "\t" + FltkFilterPattern(pattern) + "\n";
     if (!filter.empty()) chooser.filter(filter.c_str());
     chooser.filter_value(std::max(request.filterIndex - 1, 0));
     if (chooser.show() != 0 || !chooser.filename()) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/screen/Screen.h"
 
@@ -40,5 +41,9 @@ private:
 
     std::map<HWND, DialogWindow*> m_windows;
 };
+
+// A file dialog's pattern list as FLTK's chooser reads it: the platform's
+// "*.bmp;*.png" becomes "{*.bmp,*.png}"; a single pattern stays as it is.
+std::string FltkFilterPattern(const std::string& pattern);
 
 }  // namespace platform::screen
