@@ -10,41 +10,14 @@
 
 #include "bmp/BitmapFile.h"
 #include "bmp/BitmapWriter.h"
+#include "CommandSupport.h"
 #include "file/NewFile.h"
 #include "file/PosixFile.h"
+#include "image/PngWriter.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/KinestripReader.h"
 
 namespace {
-
-// "12/300 frames" on one line that rewrites itself, for jobs long enough to
-// leave the user wondering; silent when stderr is not a terminal.
-class ProgressLine {
-public:
-    ProgressLine(const CommandOutput& io, const char* verb) : m_io(io), m_verb(verb) {}
-    ~ProgressLine() {
-        if (m_shown) std::fputs("\r\033[K", m_io.err);
-    }
-    void Update(std::size_t done, std::size_t total) {
-        if (!m_io.showProgress) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - m_last < std::chrono::milliseconds(100) && done != total) return;
-        m_last = now;
-        std::fprintf(m_io.err, "\rkinestrip: %s %zu/%zu frames", m_verb, done, total);
-        std::fflush(m_io.err);
-        m_shown = true;
-    }
-
-private:
-    const CommandOutput& m_io;
-    const char* m_verb;
-    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
-    bool m_shown = false;
-};
-
-std::string SizeText(const FrameHeader& header) {
-    return std::to_string(header.width) + " x " + std::to_string(header.height);
-}
 
 // The frames extract cannot write, said once for each run of like frames in
 // a row: a strip of a million empty records gets one line, not a million.
@@ -84,16 +57,6 @@ private:
     std::size_t m_count = 0;
     FrameHeader m_header;
 };
-
-// The frame files' names: frame0000.bmp and on, with as many digits as the
-// last index needs, so that they sort in frame order however many there are.
-std::string FrameFileName(std::size_t index, std::size_t frames) {
-    int digits = 4;
-    for (std::size_t last = frames > 0 ? frames - 1 : 0; last >= 10000; last /= 10) ++digits;
-    char name[48];
-    std::snprintf(name, sizeof name, "frame%0*zu.bmp", digits, index);
-    return name;
-}
 
 }  // namespace
 
@@ -184,11 +147,14 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
 
 int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     constexpr const char* kText =
-        "usage: kinestrip extract FILE.ks DIR\n"
+        "usage: kinestrip extract [--png] FILE.ks DIR\n"
         "Writes every frame as a 24-bit bitmap DIR/frame0000.bmp, frame0001.bmp, ...\n"
         "(more digits for more than 10000 frames) with its source's colours and row\n"
-        "order. DIR is created when missing; existing files are never replaced, and\n"
-        "each file is written whole or not at all.\n";
+        "order, or with --png as a PNG file DIR/frame0000.png, ... DIR is created\n"
+        "when missing; existing files are never replaced, and each file is written\n"
+        "whole or not at all.\n";
+    const bool png = !args.empty() && args[0] == "--png";
+    if (png) args = args.subspan(1);
     if (AsksForHelp(args) || args.size() != 2) return Usage(io, AsksForHelp(args), kText);
     const std::string& input = args[0];
     const std::string& folder = args[1];
@@ -220,7 +186,7 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
                          std::uintmax_t(reader.RecordOffset()));
             return kRefused;
         }
-        if (header.bitCount != 24 || !IsLoadableFrame(header)) {
+        if (!Is24BitFrame(header)) {
             skipped.Add(index, header);
             status = kRefused;
             continue;
@@ -232,15 +198,17 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
             return kRefused;
         }
         const std::string path =
-            folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + FrameFileName(index, std::size_t(summary.frames));
-        const std::vector<std::uint8_t> file = bmp::EncodeBitmap24(header.width, header.height, block);
-        // Whole or not at all, under a name that was free: an interrupted
-        // extract leaves no frame cut short under a frame's name.
-        if (int error = WriteNewFile(path, 0666, ExistingFile::Keep,
-                                     [&](int descriptor) { return WriteAll(descriptor, file); })) {
-            std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), ErrorText(error).c_str());
+            PathInFolder(folder, FrameFileName(index, std::size_t(summary.frames), png ? ".png" : ".bmp"));
+        std::string encodeError;
+        const auto file = png ? image::EncodeFramePng(header.width, header.height, block, encodeError)
+                              : bmp::EncodeBitmap24(header.width, header.height, block);
+        if (!file) {
+            std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), encodeError.c_str());
             return kRefused;
         }
+        // Whole or not at all, under a name that was free: an interrupted
+        // extract leaves no frame cut short under a frame's name.
+        if (!WriteWholeFile(io, path, *file, ExistingFile::Keep)) return kRefused;
         // Records of one strip share a size, so the first tells how many there are.
         const std::size_t estimate = std::size_t(reader.FileSize() / (kFrameHeaderBytes + header.imageSize));
         progress.Update(index + 1, std::max(estimate, index + 1));
