@@ -8,6 +8,7 @@
 
 #include "bmp/BitmapFile.h"
 #include "file/PosixFile.h"
+#include "image/ImageFile.h"
 #include "kinestrip/ChunkQueue.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/OutputStrip.h"
@@ -27,6 +28,7 @@ FrameStatus StatusOf(bmp::Refusal refusal) {
         case bmp::Refusal::CutShort: return FrameStatus::CutShort;
         case bmp::Refusal::Unsupported: return FrameStatus::Unsupported;
         case bmp::Refusal::Damaged: return FrameStatus::Damaged;
+        case bmp::Refusal::OutOfMemory: return FrameStatus::OutOfMemory;
     }
     return FrameStatus::Damaged;
 }
@@ -40,11 +42,14 @@ std::string AboutOutput(const std::string& outputPath, const std::string& reason
     return "cannot write " + outputPath + ": " + reason;
 }
 
-// A bitmap whose headers were checked against the file, open for reading.
+// A picture whose headers were checked against the file, open for reading.
+// A PNG file gives a layout of its size alone.
 struct CheckedBitmap {
     PosixFile file;
     bmp::Layout layout;
-    // Decoded pixels for every kind but plain 24-bit, which is streamed.
+    // Plain 24-bit bitmap rows are streamed from the file, not decoded.
+    bool streamed = false;
+    // Decoded pixels for every kind that is not streamed.
     std::vector<std::uint8_t> decoded;
 
     FrameSize Size() const {
@@ -77,13 +82,27 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
     }
     start.resize(std::size_t(got));
     bmp::Problem problem;
+    if (image::KindOf(start) == image::Kind::Png) {
+        std::unique_lock<std::mutex> turn;
+        if (sideBySide) turn = std::unique_lock(sideBySide->decoding);
+        auto picture = image::ReadPngFrom(bitmap.file, std::uint64_t(size), problem);
+        if (!picture) {
+            refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
+            return std::nullopt;
+        }
+        bitmap.layout.width = picture->width;
+        bitmap.layout.height = picture->height;
+        if (!sideBySide) bitmap.decoded = std::move(picture->frame);
+        return bitmap;
+    }
     auto layout = bmp::ParseHeaders(start, std::uint64_t(size), problem);
     if (!layout) {
         refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
         return std::nullopt;
     }
     bitmap.layout = std::move(*layout);
-    if (!bitmap.layout.isPlain24()) {
+    bitmap.streamed = bitmap.layout.isPlain24();
+    if (!bitmap.streamed) {
         std::unique_lock<std::mutex> turn;
         if (sideBySide) turn = std::unique_lock(sideBySide->decoding);
         // Other kinds are small next to what they decode to: read them whole.
@@ -111,7 +130,7 @@ std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& r
         return CheckBitmapOrThrow(path, refusal, sideBySide);
     } catch (const std::bad_alloc&) {
         // Sound headers within the limits, but not the memory to decode them.
-        refusal = Refuse(path, FrameStatus::CannotOpen, "cannot convert: not enough memory");
+        refusal = Refuse(path, FrameStatus::OutOfMemory, "cannot convert: not enough memory");
         return std::nullopt;
     }
 }
@@ -129,7 +148,7 @@ bool ProduceRecordOrThrow(CheckedBitmap& bitmap, const std::string& path, ChunkQ
     const bmp::Layout& layout = bitmap.layout;
     const auto headerBytes = EncodeFrameHeader(MakeFrameHeader(layout.width, layout.height));
 
-    if (!layout.isPlain24()) {
+    if (!bitmap.streamed) {
         std::span<const std::uint8_t> rest = bitmap.decoded;
         for (bool first = true; first || !rest.empty(); first = false) {
             Chunk* chunk = chunks.Acquire();
@@ -179,7 +198,7 @@ bool ProduceRecord(CheckedBitmap& bitmap, const std::string& path, ChunkQueue& c
         return ProduceRecordOrThrow(bitmap, path, chunks);
     } catch (const std::bad_alloc&) {
         // No memory for a chunk: the record under way is not whole.
-        PublishRefusal(chunks, Refuse(path, FrameStatus::CannotOpen, "cannot convert: not enough memory"));
+        PublishRefusal(chunks, Refuse(path, FrameStatus::OutOfMemory, "cannot convert: not enough memory"));
         return false;
     }
 }
