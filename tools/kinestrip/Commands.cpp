@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "bmp/BitmapFile.h"
@@ -174,7 +176,9 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     int status = kDone;
     ProgressLine progress(io, "extracted");
     SkippedFrames skipped(io);
-    std::vector<std::uint8_t> block;
+    // A bitmap's rows are read straight into the file they go out in, after
+    // room for its headers; the buffer serves every frame of the strip.
+    std::vector<std::uint8_t> file;
     FrameHeader header;
     for (std::size_t index = 0;; ++index) {
         const KinestripReader::Step step = reader.NextHeader(header);
@@ -192,23 +196,29 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
             continue;
         }
         skipped.Say();
-        block.resize(header.imageSize);
+        const std::size_t room = png ? 0 : bmp::kBitmap24HeaderBytes;
+        file.resize(room + header.imageSize);
+        const std::span<std::uint8_t> block = std::span(file).subspan(room);
         if (!reader.ReadBlock(block)) {
             std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
             return kRefused;
         }
         const std::string path =
             PathInFolder(folder, FrameFileName(index, std::size_t(summary.frames), png ? ".png" : ".bmp"));
-        std::string encodeError;
-        const auto file = png ? image::EncodeFramePng(header.width, header.height, block, encodeError)
-                              : bmp::EncodeBitmap24(header.width, header.height, block);
-        if (!file) {
-            std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), encodeError.c_str());
-            return kRefused;
+        std::optional<std::vector<std::uint8_t>> encoded;
+        if (png) {
+            std::string encodeError;
+            encoded = image::EncodeFramePng(header.width, header.height, block, encodeError);
+            if (!encoded) {
+                std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), encodeError.c_str());
+                return kRefused;
+            }
+        } else {
+            bmp::TurnIntoBitmap24(header.width, header.height, file);
         }
         // Whole or not at all, under a name that was free: an interrupted
         // extract leaves no frame cut short under a frame's name.
-        if (!WriteWholeFile(io, path, *file, ExistingFile::Keep)) return kRefused;
+        if (!WriteWholeFile(io, path, encoded ? *encoded : file, ExistingFile::Keep)) return kRefused;
         // Records of one strip share a size, so the first tells how many there are.
         const std::size_t estimate = std::size_t(reader.FileSize() / (kFrameHeaderBytes + header.imageSize));
         progress.Update(index + 1, std::max(estimate, index + 1));
