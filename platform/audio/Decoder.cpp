@@ -14,6 +14,9 @@ namespace {
 
 // Frames of a many-channel file read per pass, so its scratch stays small.
 constexpr std::int64_t kWideChunkFrames = 256;
+// Frames read and dropped per pass on the way to a frame of a file that
+// cannot seek.
+constexpr std::int64_t kSkipChunkFrames = 4096;
 
 // Only regular files are handed to libsndfile: a pipe or a device could
 // block the reader forever.
@@ -49,13 +52,15 @@ std::int64_t KeepFinite(float* out, std::int64_t frames) {
 Decoder::~Decoder() { Close(); }
 
 Decoder::Decoder(Decoder&& other) noexcept
-    : m_file(std::exchange(other.m_file, nullptr)),
+    : m_path(std::move(other.m_path)),
+      m_file(std::exchange(other.m_file, nullptr)),
       m_info(other.m_info),
       m_interleaved(std::move(other.m_interleaved)) {}
 
 Decoder& Decoder::operator=(Decoder&& other) noexcept {
     if (this != &other) {
         Close();
+        m_path = std::move(other.m_path);
         m_file = std::exchange(other.m_file, nullptr);
         m_info = other.m_info;
         m_interleaved = std::move(other.m_interleaved);
@@ -87,6 +92,7 @@ Decoder Decoder::Open(const std::string& path, DecoderError& error) {
         error = DecoderError::Unsupported;
         return decoder;
     }
+    decoder.m_path = path;
     if (decoder.m_info.channels > 2)
         decoder.m_interleaved.resize(static_cast<std::size_t>(kWideChunkFrames * decoder.m_info.channels));
     return decoder;
@@ -134,6 +140,8 @@ std::int64_t Decoder::ReadStereo(float* out, std::int64_t frameCount) {
 bool Decoder::Seek(std::int64_t frame) {
     if (!m_file || frame < 0 || frame > m_info.frames)
         return false;
+    if (!m_info.seekable)
+        return SeekByReading(frame);
     const sf_count_t was = sf_seek(m_file, 0, SEEK_CUR);
     if (sf_seek(m_file, frame, SEEK_SET) == frame)
         return true;
@@ -142,6 +150,24 @@ bool Decoder::Seek(std::int64_t frame) {
     if (was >= 0)
         sf_seek(m_file, was, SEEK_SET);
     return false;
+}
+
+bool Decoder::SeekByReading(std::int64_t frame) {
+    DecoderError error;
+    Decoder fresh = Open(m_path, error);
+    // The file may have changed since it was opened: only the same sound will do.
+    if (error != DecoderError::None || fresh.m_info.frames != m_info.frames ||
+        fresh.m_info.samplerate != m_info.samplerate || fresh.m_info.channels != m_info.channels)
+        return false;
+    std::vector<float> skipped(2 * kSkipChunkFrames);
+    for (std::int64_t left = frame; left > 0;) {
+        const std::int64_t got = fresh.ReadStereo(skipped.data(), std::min(left, kSkipChunkFrames));
+        if (got <= 0)
+            return false;
+        left -= got;
+    }
+    *this = std::move(fresh);
+    return true;
 }
 
 }  // namespace platform::audio

@@ -7,6 +7,8 @@
 
 #include <sndfile.h>
 
+#include "platform/audio/Source.h"
+
 namespace platform::audio {
 
 enum class DecoderError {
@@ -20,10 +22,10 @@ enum class DecoderError {
 inline constexpr int kLowestRate = 1000;
 inline constexpr int kHighestRate = 768000;
 
-class Decoder {
+class Decoder final : public Source {
 public:
     Decoder() = default;
-    ~Decoder();
+    ~Decoder() override;
     Decoder(Decoder&& other) noexcept;
     Decoder& operator=(Decoder&& other) noexcept;
     Decoder(const Decoder&) = delete;
@@ -34,8 +36,8 @@ public:
     static Decoder Open(const std::string& path, DecoderError& error);
 
     bool IsOpen() const { return m_file != nullptr; }
-    std::int64_t Frames() const { return m_info.frames; }
-    int SampleRate() const { return m_info.samplerate; }
+    std::int64_t Frames() const override { return m_info.frames; }
+    int SampleRate() const override { return m_info.samplerate; }
     // RIFF WAVE in any encoding libsndfile reads.
     bool IsRiffWave() const;
 
@@ -43,13 +45,17 @@ public:
     // [-1, 1] but for float files, and never infinite or NaN; a mono file
     // feeds both channels, a file of more channels gives its first two.
     // Returns the frames read, 0 at the end or on error.
-    std::int64_t ReadStereo(float* out, std::int64_t frameCount);
-    // Moves to a frame; returns false (and stays put) if it cannot.
-    bool Seek(std::int64_t frame);
+    std::int64_t ReadStereo(float* out, std::int64_t frameCount) override;
+    // Moves to a frame; returns false (and stays put) if it cannot. In a
+    // format libsndfile cannot seek in (GSM 6.10), the file is opened again
+    // and read up to the frame.
+    bool Seek(std::int64_t frame) override;
 
 private:
     void Close();
+    bool SeekByReading(std::int64_t frame);
 
+    std::string m_path;  // to open the file again where it cannot seek
     SNDFILE* m_file = nullptr;
     SF_INFO m_info{};
     std::vector<float> m_interleaved;  // one chunk of a file of more than two channels
