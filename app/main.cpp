@@ -4,7 +4,7 @@
 
 #include "platform/mfc.h"
 #include "platform/screen/fltk/FltkScreen.h"
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 #include "res/Resources.h"
 
 int main() {

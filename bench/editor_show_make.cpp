@@ -86,13 +86,13 @@ Bitmap LoadBitmap(const std::string& path) {
 
 // The frame shows the bitmap centred: frame (x, y) is bitmap (x - left, y - top).
 void CheckShowing(const platform::gdi::Surface& frame, const Bitmap& bitmap) {
-    const int left = frame.width() / 2 - bitmap.width / 2, top = frame.height() / 2 - bitmap.height / 2;
-    for (int y = 0; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width(); ++x) {
+    const int left = frame.Width() / 2 - bitmap.width / 2, top = frame.Height() / 2 - bitmap.height / 2;
+    for (int y = 0; y < frame.Height(); ++y)
+        for (int x = 0; x < frame.Width(); ++x) {
             const int bx = x - left, by = y - top;
             if (bx < 0 || by < 0 || bx >= bitmap.width || by >= bitmap.height) continue;
             const std::uint8_t* p = bitmap.blueGreenRed(bx, by);
-            if (frame.pixel(x, y) != platform::gdi::MakePixel(p[2], p[1], p[0]))
+            if (frame.PixelAt(x, y) != platform::gdi::MakePixel(p[2], p[1], p[0]))
                 Fail("the frame's pixel " + std::to_string(x) + ", " + std::to_string(y) + " is not the bitmap's");
         }
 }
@@ -169,31 +169,31 @@ int main(int argc, char** argv) {
     std::vector<double> showingTimes, makeTimes, catTimes;
     platform::win::UseResources(res::VelmoraResources());
     platform::screen::HeadlessScreen screen;
-    screen.script([&](User& user) {
-        user.type(IDC_PICTURE_PATH, inputs.front());
-        user.click(IDC_ADD);
-        user.selectEntry(IDC_FILE_LIST, 0);
-        CheckShowing(user.pixels(IDC_PICTURE_FRAME), first);
+    screen.Script([&](User& user) {
+        user.Type(IDC_PICTURE_PATH, inputs.front());
+        user.Click(IDC_ADD);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        CheckShowing(user.Pixels(IDC_PICTURE_FRAME), first);
         // The selection handler alone, on the program's thread, as a step runs it.
-        const HWND dialog = user.dialog(), list = user.control(IDC_FILE_LIST);
+        const HWND dialog = user.Dialog(), list = user.Control(IDC_FILE_LIST);
         for (int i = 0; i < showings; ++i)
-            showingTimes.push_back(user.run([&] {
+            showingTimes.push_back(user.Run([&] {
                 const Clock::time_point start = Clock::now();
                 SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_FILE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
                 return Milliseconds(Clock::now() - start);
             }));
 
         for (std::size_t i = 1; i < inputs.size(); ++i) {
-            user.type(IDC_PICTURE_PATH, inputs[i]);
-            user.click(IDC_ADD);
+            user.Type(IDC_PICTURE_PATH, inputs[i]);
+            user.Click(IDC_ADD);
         }
-        user.type(IDC_OUTPUT_PATH, output);
+        user.Type(IDC_OUTPUT_PATH, output);
         auto make = [&] {
             fs::remove(output);
             const Clock::time_point start = Clock::now();
-            user.click(IDC_MAKE);  // returns once "Created!" waits for its OK
+            user.Click(IDC_MAKE);  // returns once "Created!" waits for its OK
             const double elapsed = Milliseconds(Clock::now() - start);
-            const auto box = user.messageBox();
+            const auto box = user.MessageBox();
             if (box.text != "Created!") Fail("Make said: " + box.text);
             if (fs::file_size(output) != stripBytes) Fail("Make wrote " + std::to_string(fs::file_size(output)) + " bytes");
             return elapsed;
@@ -207,10 +207,11 @@ int main(int argc, char** argv) {
             if (round % 2 == 0) catTimes.push_back(TimeCat(inputs, output));
         }
         fs::remove(output);
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
     CKSCreator editor(nullptr);
     editor.DoModal();
+    if (const std::vector<std::string> problems = screen.Problems(); !problems.empty()) Fail(problems.front());
     if (makeTimes.empty()) Fail("the editor did not run its script");
 
     const Figures showing = Summary(showingTimes), madeIn = Summary(makeTimes), catIn = Summary(catTimes);

@@ -23,7 +23,7 @@
 #include "bmp/BitmapFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/FramePlayer.h"
-#include "kinestrip/PosixFile.h"
+#include "file/PosixFile.h"
 
 namespace {
 

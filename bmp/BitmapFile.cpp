@@ -2,19 +2,14 @@
 
 #include "bmp/DecoderSupport.h"
 #include "bmp/RunLength.h"
+#include "file/PosixFile.h"
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace bmp {
 namespace {
@@ -324,51 +319,6 @@ bool FrameFits(std::uint64_t frameBytes, Problem& problem)
     return false;
 }
 
-// Closes the file it opened on every path out of the reader.
-class OpenFile {
-public:
-    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer, forever.
-    // ReadBitmapFile refuses anything but a regular file before reading.
-    explicit OpenFile(const std::string& path)
-        : m_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
-    {
-    }
-    ~OpenFile()
-    {
-        if (m_descriptor >= 0) ::close(m_descriptor);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    bool IsOpen() const { return m_descriptor >= 0; }
-    int Descriptor() const { return m_descriptor; }
-
-    // Reads into `bytes` from `offset`; gives how many bytes arrived (fewer at
-    // the end of the file), or -1 with errno set.
-    std::int64_t ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) const
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::pread(m_descriptor, bytes.data() + done, bytes.size() - done, off_t(offset + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return -1;
-            if (got == 0) break;
-            done += std::size_t(got);
-        }
-        return std::int64_t(done);
-    }
-
-private:
-    int m_descriptor;
-};
-
-std::string SystemError(int error)
-{
-    std::string text = std::generic_category().message(error);
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
-}
-
 }  // namespace
 
 std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std::uint64_t fileSize, Problem& problem)
@@ -553,31 +503,27 @@ namespace {
 
 std::optional<Bitmap> ReadBitmapFileOrThrow(const std::string& path, Problem& problem)
 {
-    const OpenFile file(path);
-    if (!file.IsOpen())
-        return Refuse(problem, Refusal::CannotOpen, "cannot open \"" + path + "\": " + SystemError(errno));
-    struct stat status {};
-    if (::fstat(file.Descriptor(), &status) != 0)
-        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + SystemError(errno));
-    if (!S_ISREG(status.st_mode))
-        return Refuse(problem, Refusal::CannotOpen, "cannot open \"" + path + "\": not a regular file");
-    const int flags = ::fcntl(file.Descriptor(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.Descriptor(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + SystemError(errno));
-    const std::uint64_t fileSize = std::uint64_t(status.st_size);
+    int error = 0;
+    const PosixFile file = PosixFile::OpenForReading(path, error);
+    // A folder is named as what it is not, as a FIFO or a device is.
+    if (error == EISDIR) error = kNotARegularFile;
+    if (!file.IsOpen()) return Refuse(problem, Refusal::CannotOpen, "cannot open \"" + path + "\": " + ErrorText(error));
+    const std::int64_t size = file.Size(error);
+    if (size < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
+    const std::uint64_t fileSize = std::uint64_t(size);
 
     std::vector<std::uint8_t> start(std::size_t(std::min<std::uint64_t>(fileSize, kHeaderWindow)));
-    const std::int64_t startRead = file.ReadAt(start, 0);
+    const std::int64_t startRead = file.ReadAt(0, start, error);
     if (startRead < 0)
-        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + SystemError(errno));
+        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
     start.resize(std::size_t(startRead));
     std::optional<Layout> layout = ParseHeaders(start, fileSize, problem);
     if (!layout) return std::nullopt;
 
     std::vector<std::uint8_t> block(std::size_t(layout->blockSize));
-    const std::int64_t blockRead = file.ReadAt(block, layout->pixelOffset);
+    const std::int64_t blockRead = file.ReadAt(layout->pixelOffset, block, error);
     if (blockRead < 0)
-        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + SystemError(errno));
+        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
     if (std::uint64_t(blockRead) < layout->blockSize)
         return Refuse(problem, Refusal::CutShort,
                       "cut short: the file ended after " + Number(blockRead) + " of the " + Number(layout->blockSize) +

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "kinestrip/PosixFile.h"
+#include "file/PosixFile.h"
 #include "platform/kernel/kernel32.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
 #include "kinestrip/Converter.h"
-#include "kinestrip/PosixFile.h"
+#include "file/PosixFile.h"
 #include "res/Resources.h"
 
 std::int32_t g_PreviewIndex = 0;
@@ -24,7 +24,7 @@ namespace {
 std::string EntryOf(const CListBox& list, int index) {
     CString text;
     list.GetText(index, text);
-    return text.str();
+    return text.Str();
 }
 
 // Whether the file can be opened for reading. A folder cannot, as on the

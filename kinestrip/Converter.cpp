@@ -15,7 +15,7 @@
 #include "kinestrip/ChunkQueue.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/KinestripReader.h"
-#include "kinestrip/PosixFile.h"
+#include "file/PosixFile.h"
 #include "kinestrip/WorkSharing.h"
 
 namespace {

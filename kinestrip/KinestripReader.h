@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kinestrip/FrameHeader.h"
-#include "kinestrip/PosixFile.h"
+#include "file/PosixFile.h"
 
 class KinestripReader {
 public:

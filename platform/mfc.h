@@ -16,26 +16,26 @@ inline constexpr UINT ID_HELP = 0xE146;
 class CString {
 public:
     CString() = default;
-    CString(LPCTSTR text) : text_(text ? text : "") {}  // NOLINT: implicit, texts pass freely
-    CString(const std::string& text) : text_(text) {}   // NOLINT
+    CString(LPCTSTR text) : m_text(text ? text : "") {}  // NOLINT: implicit, texts pass freely
+    CString(const std::string& text) : m_text(text) {}   // NOLINT
 
-    operator LPCTSTR() const { return text_.c_str(); }  // NOLINT
-    int GetLength() const { return int(text_.size()); }
-    BOOL IsEmpty() const { return text_.empty(); }
-    void Empty() { text_.clear(); }
+    operator LPCTSTR() const { return m_text.c_str(); }  // NOLINT
+    int GetLength() const { return int(m_text.size()); }
+    BOOL IsEmpty() const { return m_text.empty(); }
+    void Empty() { m_text.clear(); }
     // Replaces the text with string resource id; FALSE (and empty) if there is none.
     BOOL LoadString(UINT id);
-    const std::string& str() const { return text_; }
+    const std::string& Str() const { return m_text; }
 
     CString& operator+=(const CString& other) {
-        text_ += other.text_;
+        m_text += other.m_text;
         return *this;
     }
-    friend bool operator==(const CString& a, const CString& b) { return a.text_ == b.text_; }
-    friend bool operator==(const CString& a, LPCTSTR b) { return a.text_ == (b ? b : ""); }
+    friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
+    friend bool operator==(const CString& a, LPCTSTR b) { return a.m_text == (b ? b : ""); }
 
 private:
-    std::string text_;
+    std::string m_text;
 };
 
 // Message maps -------------------------------------------------------------
@@ -258,10 +258,10 @@ protected:
     void HandleMessagesOf(HWND hwnd);
 
 private:
-    MSG current_{};
-    bool ownsWindow_ = false;
-    CMenu systemMenu_;
-    std::map<HWND, std::unique_ptr<CWnd>> items_;  // what GetDlgItem handed out
+    MSG m_current{};
+    bool m_ownsWindow = false;
+    CMenu m_systemMenu;
+    std::map<HWND, std::unique_ptr<CWnd>> m_items;  // what GetDlgItem handed out
 };
 
 class CButton : public CWnd {};

@@ -2,7 +2,7 @@
 // the string table, the icon; and the resource module the platform reads.
 #pragma once
 
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 
 // Dialog templates.
 inline constexpr UINT IDD_ABOUTBOX = 100;

@@ -9,5 +9,5 @@
 inline std::string WholeText(const CWnd& window) {
     CString text;
     window.GetWindowText(text);
-    return text.str();
+    return text.Str();
 }

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
+#include <string>
 #include <utility>
+#include <vector>
 
-#include <sys/stat.h>
+#include "file/PosixFile.h"
 
 namespace platform::audio {
 
@@ -18,24 +19,13 @@ constexpr std::int64_t kWideChunkFrames = 256;
 // cannot seek.
 constexpr std::int64_t kSkipChunkFrames = 4096;
 
-// Only regular files are handed to libsndfile: a pipe or a device could
-// block the reader forever.
-DecoderError CheckFile(const std::string& path) {
-    struct stat st {};
-    if (path.empty())
-        return DecoderError::NotFound;
-    if (stat(path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? DecoderError::NotFound : DecoderError::Unreadable;
-    return S_ISREG(st.st_mode) ? DecoderError::None : DecoderError::Unsupported;
-}
-
-// Why libsndfile refused a regular file.
-DecoderError WhyRefused(const std::string& path) {
-    FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe)
-        return DecoderError::Unreadable;
-    std::fclose(probe);
-    return DecoderError::Unsupported;
+// Only regular files are handed to libsndfile, opened once and checked
+// through the descriptor it reads: a pipe or a device could block the reader
+// forever, and a file swapped after a check by name would be read unchecked.
+DecoderError WhyNotOpened(int error) {
+    if (error == ENOENT || error == ENOTDIR) return DecoderError::NotFound;
+    if (error == kNotARegularFile || error == EISDIR) return DecoderError::Unsupported;
+    return DecoderError::Unreadable;
 }
 
 // A float file may hold infinities and NaNs: heard as silence, so that
@@ -52,7 +42,7 @@ std::int64_t KeepFinite(float* out, std::int64_t frames) {
 Decoder::~Decoder() { Close(); }
 
 Decoder::Decoder(Decoder&& other) noexcept
-    : m_path(std::move(other.m_path)),
+    : m_descriptor(std::move(other.m_descriptor)),
       m_file(std::exchange(other.m_file, nullptr)),
       m_info(other.m_info),
       m_interleaved(std::move(other.m_interleaved)) {}
@@ -60,7 +50,7 @@ Decoder::Decoder(Decoder&& other) noexcept
 Decoder& Decoder::operator=(Decoder&& other) noexcept {
     if (this != &other) {
         Close();
-        m_path = std::move(other.m_path);
+        m_descriptor = std::move(other.m_descriptor);
         m_file = std::exchange(other.m_file, nullptr);
         m_info = other.m_info;
         m_interleaved = std::move(other.m_interleaved);
@@ -72,18 +62,30 @@ void Decoder::Close() {
     if (m_file)
         sf_close(m_file);
     m_file = nullptr;
+    m_descriptor.Close();
 }
 
 Decoder Decoder::Open(const std::string& path, DecoderError& error) {
     Decoder decoder;
-    error = CheckFile(path);
-    if (error != DecoderError::None)
-        return decoder;
-    decoder.m_file = sf_open(path.c_str(), SFM_READ, &decoder.m_info);
-    if (!decoder.m_file) {
-        error = WhyRefused(path);
+    if (path.empty()) {
+        error = DecoderError::NotFound;
         return decoder;
     }
+    int openError = 0;
+    decoder.m_descriptor = PosixFile::OpenForReading(path, openError);
+    if (!decoder.m_descriptor.IsOpen()) {
+        error = WhyNotOpened(openError);
+        return decoder;
+    }
+    // The descriptor stays ours (libsndfile does not close it), so that it
+    // is closed exactly once on every path, a refused open among them.
+    decoder.m_file = sf_open_fd(decoder.m_descriptor.Descriptor(), SFM_READ, &decoder.m_info, SF_FALSE);
+    if (!decoder.m_file) {
+        decoder.Close();
+        error = DecoderError::Unsupported;
+        return decoder;
+    }
+    error = DecoderError::None;
     // Rates outside what sound is recorded at make the resampler stretch a
     // short file into hundreds of megabytes, or ask it for a negative size.
     const bool plausibleRate = decoder.m_info.samplerate >= kLowestRate && decoder.m_info.samplerate <= kHighestRate;
@@ -92,7 +94,6 @@ Decoder Decoder::Open(const std::string& path, DecoderError& error) {
         error = DecoderError::Unsupported;
         return decoder;
     }
-    decoder.m_path = path;
     if (decoder.m_info.channels > 2)
         decoder.m_interleaved.resize(static_cast<std::size_t>(kWideChunkFrames * decoder.m_info.channels));
     return decoder;
@@ -153,9 +154,11 @@ bool Decoder::Seek(std::int64_t frame) {
 }
 
 bool Decoder::SeekByReading(std::int64_t frame) {
+    // The descriptor held, opened anew, reads the same file from its start
+    // with a position of its own, even if the file was renamed since.
     DecoderError error;
-    Decoder fresh = Open(m_path, error);
-    // The file may have changed since it was opened: only the same sound will do.
+    Decoder fresh = Open("/proc/self/fd/" + std::to_string(m_descriptor.Descriptor()), error);
+    // The file may have been written to since: only the same sound will do.
     if (error != DecoderError::None || fresh.m_info.frames != m_info.frames ||
         fresh.m_info.samplerate != m_info.samplerate || fresh.m_info.channels != m_info.channels)
         return false;

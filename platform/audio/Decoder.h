@@ -7,6 +7,7 @@
 
 #include <sndfile.h>
 
+#include "file/PosixFile.h"
 #include "platform/audio/Source.h"
 
 namespace platform::audio {
@@ -47,15 +48,15 @@ public:
     // Returns the frames read, 0 at the end or on error.
     std::int64_t ReadStereo(float* out, std::int64_t frameCount) override;
     // Moves to a frame; returns false (and stays put) if it cannot. In a
-    // format libsndfile cannot seek in (GSM 6.10), the file is opened again
-    // and read up to the frame.
+    // format libsndfile cannot seek in (GSM 6.10), the file it holds is
+    // opened again and read up to the frame.
     bool Seek(std::int64_t frame) override;
 
 private:
     void Close();
     bool SeekByReading(std::int64_t frame);
 
-    std::string m_path;  // to open the file again where it cannot seek
+    PosixFile m_descriptor;
     SNDFILE* m_file = nullptr;
     SF_INFO m_info{};
     std::vector<float> m_interleaved;  // one chunk of a file of more than two channels

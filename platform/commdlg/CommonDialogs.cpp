@@ -47,7 +47,7 @@ BOOL RunFileDialog(LPOPENFILENAME record, bool save) {
     request.initialName = std::string(record->lpstrFile, strnlen(record->lpstrFile, record->nMaxFile));
     request.initialFolder = record->lpstrInitialDir ? record->lpstrInitialDir : "";
 
-    const std::optional<std::string> chosen = platform::screen::CurrentScreen().chooseFile(request);
+    const std::optional<std::string> chosen = platform::screen::CurrentScreen().ChooseFile(request);
     if (!chosen) return FALSE;
     if (chosen->size() + 1 > record->nMaxFile) return Fail(FNERR_BUFFERTOOSMALL);
     std::memcpy(record->lpstrFile, chosen->c_str(), chosen->size() + 1);

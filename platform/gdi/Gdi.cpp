@@ -6,33 +6,23 @@
 #include <memory>
 #include <vector>
 
-#include "platform/win/Handles.h"
-#include "platform/win/Window.h"
+#include "platform/HandleTable.h"
 
 namespace platform::gdi {
 
-const Pixel kIconPalette[16] = {
-    MakePixel(0x00, 0x00, 0x00), MakePixel(0x80, 0x00, 0x00), MakePixel(0x00, 0x80, 0x00),
-    MakePixel(0x80, 0x80, 0x00), MakePixel(0x00, 0x00, 0x80), MakePixel(0x80, 0x00, 0x80),
-    MakePixel(0x00, 0x80, 0x80), MakePixel(0xC0, 0xC0, 0xC0), MakePixel(0x80, 0x80, 0x80),
-    MakePixel(0xFF, 0x00, 0x00), MakePixel(0x00, 0xFF, 0x00), MakePixel(0xFF, 0xFF, 0x00),
-    MakePixel(0x00, 0x00, 0xFF), MakePixel(0xFF, 0x00, 0xFF), MakePixel(0x00, 0xFF, 0xFF),
-    MakePixel(0xFF, 0xFF, 0xFF),
-};
-
-void Surface::resize(int width, int height, Pixel fill) {
+void Surface::Resize(int width, int height, Pixel fill) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     std::vector<Pixel> resized(std::size_t(width) * std::size_t(height), fill);
-    for (int y = 0; y < std::min(height, height_); ++y)
-        for (int x = 0; x < std::min(width, width_); ++x)
-            resized[std::size_t(y) * std::size_t(width) + std::size_t(x)] = pixel(x, y);
-    pixels_ = std::move(resized);
-    width_ = width;
-    height_ = height;
+    for (int y = 0; y < std::min(height, m_height); ++y)
+        for (int x = 0; x < std::min(width, m_width); ++x)
+            resized[std::size_t(y) * std::size_t(width) + std::size_t(x)] = PixelAt(x, y);
+    m_pixels = std::move(resized);
+    m_width = width;
+    m_height = height;
 }
 
-void Surface::fill(Pixel p) { std::fill(pixels_.begin(), pixels_.end(), p); }
+void Surface::Fill(Pixel p) { std::fill(m_pixels.begin(), m_pixels.end(), p); }
 
 namespace {
 
@@ -42,7 +32,8 @@ struct BitmapObject {
 };
 
 struct DeviceContext {
-    HWND window = nullptr;      // a window DC
+    Surface* given = nullptr;   // a surface DC's target, owned by whoever opened it
+    DrawnHandler drawn;         // a surface DC's listener
     HBITMAP selected = nullptr; // a memory DC's bitmap; nullptr: the stock bitmap
     Surface stock{1, 1, MakePixel(0, 0, 0)};  // what a memory DC draws into with no bitmap
 };
@@ -61,7 +52,7 @@ HBITMAP StockBitmap() {
     static const HBITMAP stock = [] {
         auto bitmap = std::make_unique<BitmapObject>();
         bitmap->surface = Surface(1, 1, MakePixel(0, 0, 0));
-        return Bitmaps().add(std::move(bitmap));
+        return Bitmaps().Add(std::move(bitmap));
     }();
     return stock;
 }
@@ -71,16 +62,24 @@ HandleTable<HICON, Icon>& Icons() {
     return *table;
 }
 
-// After drawing into the rectangle at (x, y) of the target: a window shows
-// what was drawn into it.
+Surface* TargetOf(HDC hdc) {
+    DeviceContext* dc = DCs().Find(hdc);
+    if (!dc) return nullptr;
+    if (dc->given) return dc->given;
+    if (BitmapObject* bitmap = Bitmaps().Find(dc->selected)) return &bitmap->surface;
+    return &dc->stock;
+}
+
+// After drawing into the rectangle at (x, y) of the target: whoever gave
+// the surface out hears where.
 void Drew(HDC hdc, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) {
-    const HWND hwnd = WindowOf(hdc);
-    win::Window* window = win::FindWindow(hwnd);
-    const Surface* target = TargetOf(hdc);
-    if (!window || !target) return;
+    const DeviceContext* dc = DCs().Find(hdc);
+    if (!dc || !dc->given || !dc->drawn) return;
+    const Surface& target = *dc->given;
     auto clip = [](std::int64_t value, int size) { return LONG(std::clamp<std::int64_t>(value, 0, size)); };
-    win::SurfaceChanged(*window, {clip(x, target->width()), clip(y, target->height()),
-                                  clip(x + width, target->width()), clip(y + height, target->height())});
+    const RECT area{clip(x, target.Width()), clip(y, target.Height()), clip(x + width, target.Width()),
+                    clip(y + height, target.Height())};
+    if (area.left < area.right && area.top < area.bottom) dc->drawn(area);
 }
 
 // The offsets [first, last) of a run of `count` pixels, written from `to` on
@@ -103,86 +102,48 @@ Pixel FromColorRef(COLORREF c) { return MakePixel(GetRValue(c), GetGValue(c), Ge
 HBITMAP AddBitmap(Surface surface) {
     auto bitmap = std::make_unique<BitmapObject>();
     bitmap->surface = std::move(surface);
-    return Bitmaps().add(std::move(bitmap));
+    return Bitmaps().Add(std::move(bitmap));
 }
 
 const Surface* FindBitmap(HBITMAP bitmap) {
-    const BitmapObject* object = Bitmaps().find(bitmap);
+    const BitmapObject* object = Bitmaps().Find(bitmap);
     return object ? &object->surface : nullptr;
 }
 
-Surface DecodeIconImage(const win::IconImage& image) {
-    Surface surface(image.size, image.size, 0);
-    for (int y = 0; y < image.size && y < int(image.rows.size()); ++y) {
-        const std::string_view row = image.rows[std::size_t(y)];
-        for (int x = 0; x < image.size && x < int(row.size()); ++x) {
-            const char c = row[std::size_t(x)];
-            int index = -1;
-            if (c >= '0' && c <= '9') index = c - '0';
-            if (c >= 'a' && c <= 'f') index = c - 'a' + 10;
-            if (index >= 0) surface.setPixel(x, y, kIconPalette[index]);
-        }
-    }
-    return surface;
-}
+HICON AddIcon(Icon icon) { return Icons().Add(std::make_unique<Icon>(std::move(icon))); }
 
-HICON LoadIconResource(UINT id) {
-    static auto& loaded = *new std::map<UINT, HICON>();
-    if (auto it = loaded.find(id); it != loaded.end()) return it->second;
-    const win::IconResource* resource = win::FindIcon(id);
-    if (!resource) return nullptr;
-    auto icon = std::make_unique<Icon>();
-    icon->big = DecodeIconImage(resource->big);
-    icon->small = DecodeIconImage(resource->small);
-    const HICON handle = Icons().add(std::move(icon));
-    loaded.emplace(id, handle);
-    return handle;
-}
-
-HICON AddIcon(Icon icon) { return Icons().add(std::make_unique<Icon>(std::move(icon))); }
-
-const Icon* FindIcon(HICON icon) { return Icons().find(icon); }
+const Icon* FindIcon(HICON icon) { return Icons().Find(icon); }
 
 void DrawImage(Surface& target, int x, int y, const Surface& image) {
     // Clipped first: a position near the end of int must not overflow.
-    const Run columns = Overlap(x, 0, image.width(), target.width(), image.width());
-    const Run rows = Overlap(y, 0, image.height(), target.height(), image.height());
+    const Run columns = Overlap(x, 0, image.Width(), target.Width(), image.Width());
+    const Run rows = Overlap(y, 0, image.Height(), target.Height(), image.Height());
     for (int row = rows.first; row < rows.last; ++row)
         for (int column = columns.first; column < columns.last; ++column) {
-            const Pixel p = image.pixel(column, row);
-            if (Alpha(p) != 0) target.setPixel(x + column, y + row, p);
+            const Pixel p = image.PixelAt(column, row);
+            if (Alpha(p) != 0) target.SetPixel(x + column, y + row, p);
         }
 }
 
-Surface* TargetOf(HDC hdc) {
-    DeviceContext* dc = DCs().find(hdc);
-    if (!dc) return nullptr;
-    if (dc->window) {
-        win::Window* window = win::FindWindow(dc->window);
-        return window ? &win::SurfaceOf(*window) : nullptr;
-    }
-    if (BitmapObject* bitmap = Bitmaps().find(dc->selected)) return &bitmap->surface;
-    return &dc->stock;
+HDC OpenSurfaceDC(Surface& target, DrawnHandler drawn) {
+    auto dc = std::make_unique<DeviceContext>();
+    dc->given = &target;
+    dc->drawn = std::move(drawn);
+    return DCs().Add(std::move(dc));
 }
 
-HWND WindowOf(HDC hdc) {
-    const DeviceContext* dc = DCs().find(hdc);
-    return dc ? dc->window : nullptr;
+bool CloseSurfaceDC(HDC hdc) {
+    const DeviceContext* dc = DCs().Find(hdc);
+    if (!dc || !dc->given) return false;
+    DCs().Remove(hdc);
+    return true;
 }
 
 void Fill(HDC hdc, Pixel colour) {
     if (Surface* target = TargetOf(hdc)) {
-        target->fill(colour);
-        Drew(hdc, 0, 0, target->width(), target->height());
+        target->Fill(colour);
+        Drew(hdc, 0, 0, target->Width(), target->Height());
     }
-}
-
-void ReleaseDCsOf(HWND hwnd) {
-    std::vector<HDC> stale;
-    DCs().forEach([&](HDC hdc, const DeviceContext& dc) {
-        if (dc.window == hwnd) stale.push_back(hdc);
-    });
-    for (HDC hdc : stale) DCs().remove(hdc);
 }
 
 }  // namespace platform::gdi
@@ -190,41 +151,13 @@ void ReleaseDCsOf(HWND hwnd) {
 using namespace platform::gdi;
 using platform::gdi::Surface;
 
-HDC GetDC(HWND hwnd) {
-    if (!platform::win::FindWindow(hwnd)) return nullptr;
-    auto dc = std::make_unique<DeviceContext>();
-    dc->window = hwnd;
-    return DCs().add(std::move(dc));
-}
-
-int ReleaseDC(HWND, HDC hdc) {
-    const DeviceContext* dc = DCs().find(hdc);
-    if (!dc || !dc->window) return 0;
-    DCs().remove(hdc);
-    return 1;
-}
-
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
-    platform::win::Window* window = platform::win::FindWindow(hwnd);
-    if (!window || !paint) return nullptr;
-    window->needsPaint = false;
-    *paint = {GetDC(hwnd), TRUE, {0, 0, window->width(), window->height()}};
-    SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0);
-    return paint->hdc;
-}
-
-BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
-    if (!paint) return FALSE;
-    return ReleaseDC(hwnd, paint->hdc);
-}
-
-HDC CreateCompatibleDC(HDC) { return DCs().add(std::make_unique<DeviceContext>()); }
+HDC CreateCompatibleDC(HDC) { return DCs().Add(std::make_unique<DeviceContext>()); }
 
 BOOL DeleteDC(HDC hdc) {
-    DeviceContext* dc = DCs().find(hdc);
-    if (!dc || dc->window) return FALSE;
-    if (BitmapObject* bitmap = Bitmaps().find(dc->selected)) bitmap->selectedInto = nullptr;
-    DCs().remove(hdc);
+    DeviceContext* dc = DCs().Find(hdc);
+    if (!dc || dc->given) return FALSE;
+    if (BitmapObject* bitmap = Bitmaps().Find(dc->selected)) bitmap->selectedInto = nullptr;
+    DCs().Remove(hdc);
     return TRUE;
 }
 
@@ -232,17 +165,17 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
     if (width <= 0 || height <= 0 || std::int64_t(width) * height > (std::int64_t(1) << 28)) return nullptr;
     auto bitmap = std::make_unique<BitmapObject>();
     bitmap->surface = Surface(width, height, MakePixel(0, 0, 0));
-    return Bitmaps().add(std::move(bitmap));
+    return Bitmaps().Add(std::move(bitmap));
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
-    DeviceContext* dc = DCs().find(hdc);
+    DeviceContext* dc = DCs().Find(hdc);
     const auto handle = static_cast<HBITMAP>(object);
-    BitmapObject* bitmap = Bitmaps().find(handle);
+    BitmapObject* bitmap = Bitmaps().Find(handle);
     // Only bitmaps are selectable, into memory DCs, one DC at a time.
-    if (!dc || dc->window || !bitmap || (bitmap->selectedInto && bitmap->selectedInto != hdc)) return nullptr;
+    if (!dc || dc->given || !bitmap || (bitmap->selectedInto && bitmap->selectedInto != hdc)) return nullptr;
     const HBITMAP previous = dc->selected ? dc->selected : StockBitmap();
-    if (BitmapObject* old = Bitmaps().find(dc->selected)) old->selectedInto = nullptr;
+    if (BitmapObject* old = Bitmaps().Find(dc->selected)) old->selectedInto = nullptr;
     if (handle == StockBitmap()) {
         dc->selected = nullptr;
     } else {
@@ -254,17 +187,17 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 
 BOOL DeleteObject(HGDIOBJ object) {
     const auto handle = static_cast<HBITMAP>(object);
-    const BitmapObject* bitmap = Bitmaps().find(handle);
+    const BitmapObject* bitmap = Bitmaps().Find(handle);
     if (handle == StockBitmap()) return TRUE;
     if (!bitmap || bitmap->selectedInto) return FALSE;
-    Bitmaps().remove(handle);
+    Bitmaps().Remove(handle);
     return TRUE;
 }
 
 int GetObject(HGDIOBJ object, int size, LPVOID out) {
-    BitmapObject* bitmap = Bitmaps().find(static_cast<HBITMAP>(object));
+    BitmapObject* bitmap = Bitmaps().Find(static_cast<HBITMAP>(object));
     if (!bitmap || !out || size < int(sizeof(BITMAP))) return 0;
-    BITMAP info{0, bitmap->surface.width(), bitmap->surface.height(), bitmap->surface.width() * 4, 1, 32, nullptr};
+    BITMAP info{0, bitmap->surface.Width(), bitmap->surface.Height(), bitmap->surface.Width() * 4, 1, 32, nullptr};
     std::memcpy(out, &info, sizeof info);
     return int(sizeof info);
 }
@@ -276,11 +209,11 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
     // Copying within one surface must read the old pixels.
     const Surface copy = to == from ? *from : Surface();
     const Surface& read = to == from ? copy : *from;
-    const Run columns = Overlap(x, sourceX, width, to->width(), read.width());
-    const Run rows = Overlap(y, sourceY, height, to->height(), read.height());
+    const Run columns = Overlap(x, sourceX, width, to->Width(), read.Width());
+    const Run rows = Overlap(y, sourceY, height, to->Height(), read.Height());
     for (int row = rows.first; row < rows.last; ++row)
         for (int column = columns.first; column < columns.last; ++column)
-            to->setPixel(x + column, y + row, read.pixel(sourceX + column, sourceY + row) | 0xFF000000u);
+            to->SetPixel(x + column, y + row, read.PixelAt(sourceX + column, sourceY + row) | 0xFF000000u);
     Drew(dest, std::int64_t(x) + columns.first, std::int64_t(y) + rows.first, columns.last - columns.first,
          rows.last - rows.first);
     return TRUE;
@@ -298,16 +231,16 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, i
     auto sourceOf = [](int offset, int start, int sourceSize, int size) {
         return std::int64_t(start) + std::int64_t(offset) * sourceSize / size;
     };
-    const Run columns = Overlap(x, 0, width, to->width(), width);
-    const Run rows = Overlap(y, 0, height, to->height(), height);
+    const Run columns = Overlap(x, 0, width, to->Width(), width);
+    const Run rows = Overlap(y, 0, height, to->Height(), height);
     for (int row = rows.first; row < rows.last; ++row) {
         const std::int64_t fromY = sourceOf(row, sourceY, sourceHeight, height);
-        if (fromY < 0 || fromY >= read.height()) continue;
+        if (fromY < 0 || fromY >= read.Height()) continue;
         for (int column = columns.first; column < columns.last; ++column) {
             const std::int64_t fromX = sourceOf(column, sourceX, sourceWidth, width);
-            if (fromX < 0 || fromX >= read.width()) continue;
-            const Pixel p = read.pixel(int(fromX), int(fromY));
-            if ((p & 0x00FFFFFFu) != transparent) to->setPixel(x + column, y + row, p | 0xFF000000u);
+            if (fromX < 0 || fromX >= read.Width()) continue;
+            const Pixel p = read.PixelAt(int(fromX), int(fromY));
+            if ((p & 0x00FFFFFFu) != transparent) to->SetPixel(x + column, y + row, p | 0xFF000000u);
         }
     }
     Drew(dest, std::int64_t(x) + columns.first, std::int64_t(y) + rows.first, columns.last - columns.first,
@@ -336,8 +269,8 @@ int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, 
     const std::int64_t sourceTop = bottomUp ? imageHeight - sourceY - sourceHeight : sourceY;
     // Only the rows and columns that land on the target are visited: the
     // destination may be as large as an int allows, or lie far outside.
-    const Run columns = Overlap(destX, 0, destWidth, target->width(), destWidth);
-    const Run rows = Overlap(destY, 0, destHeight, target->height(), destHeight);
+    const Run columns = Overlap(destX, 0, destWidth, target->Width(), destWidth);
+    const Run rows = Overlap(destY, 0, destHeight, target->Height(), destHeight);
     for (int row = rows.first; row < rows.last; ++row) {
         const int toY = destY + row;
         const std::int64_t imageY = sourceTop + std::int64_t(row) * sourceHeight / destHeight;
@@ -349,7 +282,7 @@ int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, 
             const std::int64_t imageX = sourceX + std::int64_t(column) * sourceWidth / destWidth;
             if (imageX < 0 || imageX >= imageWidth) continue;
             const std::uint8_t* p = line + imageX * bytesPerPixel;
-            target->setPixel(toX, toY, MakePixel(p[2], p[1], p[0]));
+            target->SetPixel(toX, toY, MakePixel(p[2], p[1], p[0]));
         }
     }
     Drew(hdc, destX, destY, destWidth, destHeight);
@@ -361,21 +294,21 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
     const Icon* image = FindIcon(icon);
     if (!target || !image) return FALSE;
     DrawImage(*target, x, y, image->big);
-    Drew(hdc, x, y, image->big.width(), image->big.height());
+    Drew(hdc, x, y, image->big.Width(), image->big.Height());
     return TRUE;
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
     const Surface* target = TargetOf(hdc);
-    if (!target || !target->contains(x, y)) return CLR_INVALID;
-    const Pixel p = target->pixel(x, y);
+    if (!target || !target->Contains(x, y)) return CLR_INVALID;
+    const Pixel p = target->PixelAt(x, y);
     return RGB(Red(p), Green(p), Blue(p));
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     Surface* target = TargetOf(hdc);
-    if (!target || !target->contains(x, y)) return CLR_INVALID;
-    target->setPixel(x, y, FromColorRef(color));
+    if (!target || !target->Contains(x, y)) return CLR_INVALID;
+    target->SetPixel(x, y, FromColorRef(color));
     Drew(hdc, x, y, 1, 1);
     return color;
 }

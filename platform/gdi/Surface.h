@@ -24,32 +24,32 @@ inline constexpr Pixel kButtonFace = MakePixel(0xC0, 0xC0, 0xC0);
 class Surface {
 public:
     Surface() = default;
-    Surface(int width, int height, Pixel fill = kButtonFace) { resize(width, height, fill); }
+    Surface(int width, int height, Pixel fill = kButtonFace) { Resize(width, height, fill); }
     // Takes width × height pixels, top row first; a vector of another size gives an empty surface.
     Surface(int width, int height, std::vector<Pixel> pixels)
-        : width_(width), height_(height), pixels_(std::move(pixels)) {
-        if (width < 0 || height < 0 || pixels_.size() != std::size_t(width) * std::size_t(height)) *this = Surface();
+        : m_width(width), m_height(height), m_pixels(std::move(pixels)) {
+        if (width < 0 || height < 0 || m_pixels.size() != std::size_t(width) * std::size_t(height)) *this = Surface();
     }
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
-    Pixel pixel(int x, int y) const { return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
-    void setPixel(int x, int y, Pixel p) { pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] = p; }
-    std::span<const Pixel> row(int y) const {
-        return {pixels_.data() + std::size_t(y) * std::size_t(width_), std::size_t(width_)};
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    Pixel PixelAt(int x, int y) const { return m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)]; }
+    void SetPixel(int x, int y, Pixel p) { m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = p; }
+    std::span<const Pixel> Row(int y) const {
+        return {m_pixels.data() + std::size_t(y) * std::size_t(m_width), std::size_t(m_width)};
     }
-    std::span<const Pixel> pixels() const { return pixels_; }
+    std::span<const Pixel> Pixels() const { return m_pixels; }
 
     // Keeps the overlap of old and new sizes; new area gets fill. Negative
     // sizes count as 0.
-    void resize(int width, int height, Pixel fill = kButtonFace);
-    void fill(Pixel p);
+    void Resize(int width, int height, Pixel fill = kButtonFace);
+    void Fill(Pixel p);
 
 private:
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<Pixel> pixels_;
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<Pixel> m_pixels;
 };
 
 }  // namespace platform::gdi

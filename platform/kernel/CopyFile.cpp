@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <random>
-#include <string>
+#include <cstdint>
+#include <span>
 
+#include "file/NewFile.h"
+#include "file/PosixFile.h"
 #include "platform/kernel/CopyFileRoutes.h"
 #include "platform/kernel/kernel32.h"
 
@@ -60,32 +60,6 @@ BOOL Done() {
     return TRUE;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    // Closes now, so that a late write error is seen; returns errno or 0.
-    int Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-    }
-
-private:
-    int m_fd;
-};
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Copies the source's first `size` bytes to the target's current end;
 // returns errno, or 0. The source is read at explicit offsets from 0, so a
 // second try after a failed route copies the whole file again. The kernel
@@ -110,16 +84,10 @@ int CopyBytes(int source, int target, off_t size) {
                 continue;
             }
         } else {
-            static thread_local char buffer[1 << 17];
+            static thread_local std::uint8_t buffer[1 << 17];
             copied = ::pread(source, buffer, std::min(want, sizeof buffer), done);
-            for (ssize_t written = 0; copied > 0 && written < copied;) {
-                const ssize_t put = ::write(target, buffer + written, std::size_t(copied - written));
-                if (put < 0) {
-                    if (errno == EINTR) continue;
-                    return errno;
-                }
-                if (put == 0) return EIO;
-                written += put;
+            if (copied > 0) {
+                if (int error = WriteAll(target, std::span(buffer, std::size_t(copied)))) return error;
             }
         }
         if (copied < 0) {
@@ -132,29 +100,6 @@ int CopyBytes(int source, int target, off_t size) {
     return 0;
 }
 
-// A hidden file beside the destination, created exclusively; -1 with errno.
-int CreateHiddenScratch(const std::string& folder, const std::string& destination, mode_t mode,
-                        std::string& scratchName) {
-    const auto slash = destination.find_last_of('/');
-    const std::string base = slash == std::string::npos ? destination : destination.substr(slash + 1);
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", unsigned(random()));
-        scratchName = folder + "/." + base + suffix + ".part";
-        const int fd = ::open(scratchName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) break;
-    }
-    const int error = errno;
-    scratchName.clear();
-    errno = error;
-    return -1;
-}
-
-// The errors of a file system that lacks unnamed files or links.
-bool NoSuchFeature(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == EPERM; }
-
 // Fills target from source and stamps it with the source's time and rights.
 int Fill(int source, int target, const struct stat& info) {
     if (int error = CopyBytes(source, target, info.st_size)) return error;
@@ -164,102 +109,29 @@ int Fill(int source, int target, const struct stat& info) {
     return 0;
 }
 
-// Gives the unnamed file `fd` the name `destination`, never replacing a
-// file; returns 0 or errno. ENOTSUP when no way of linking it is open to us.
-int LinkUnnamed(int fd, const std::string& folder, const std::string& destination, bool possible) {
-    if (!possible) return ENOTSUP;
-    // Straight from the descriptor: needs the right to search any folder.
-    if (::linkat(fd, "", AT_FDCWD, destination.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    if (errno == EEXIST) return EEXIST;
-    // Through /proc, open to anyone where /proc is mounted.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    const int error = errno;
-    if (error != ENOENT) return error;
-    // ENOENT: the folder went away, or there is no /proc to link through.
-    struct stat folderInfo {};
-    if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return ENOENT;
-    return ENOTSUP;
-}
-
 }  // namespace
 
 namespace platform::kernel {
 
-BOOL CopyFileBy(const CopyRoutes& routes, LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
+BOOL CopyFileBy(const FileSystemFeatures& features, LPCSTR existingFileName, LPCSTR newFileName,
+                BOOL failIfExists) {
     if (existingFileName == nullptr || *existingFileName == '\0') return Fail(ERROR_FILE_NOT_FOUND);
     if (newFileName == nullptr || *newFileName == '\0') return Fail(ERROR_PATH_NOT_FOUND);
-    const std::string destination = newFileName;
 
-    // Not blocking: a FIFO would otherwise hold the copy until a writer came.
-    Descriptor source(::open(existingFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (source.get() < 0) return Fail(SourceError(errno));
+    int error = 0;
+    const PosixFile source(OpenRegularFile(existingFileName, O_RDONLY, error));
+    if (!source.IsOpen()) {
+        if (error == EISDIR) return Fail(ERROR_DIRECTORY);
+        if (error == kNotARegularFile) return Fail(ERROR_BAD_FILE_TYPE);
+        return Fail(SourceError(error));
+    }
     struct stat info {};
-    if (::fstat(source.get(), &info) != 0) return Fail(SourceError(errno));
-    if (S_ISDIR(info.st_mode)) return Fail(ERROR_DIRECTORY);
-    if (!S_ISREG(info.st_mode)) return Fail(ERROR_BAD_FILE_TYPE);
-    const int status = ::fcntl(source.get(), F_GETFL);
-    if (status < 0 || ::fcntl(source.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return Fail(SourceError(errno));
+    if (::fstat(source.Descriptor(), &info) != 0) return Fail(SourceError(errno));
 
-    const std::string folder = FolderOf(destination);
-    struct stat folderInfo {};
-    if (::stat(folder.c_str(), &folderInfo) != 0) return Fail(DestinationError(errno));
-    if (!S_ISDIR(folderInfo.st_mode)) return Fail(ERROR_PATH_NOT_FOUND);
-    struct stat existing {};
-    if (failIfExists && ::lstat(destination.c_str(), &existing) == 0) return Fail(ERROR_FILE_EXISTS);
-    const mode_t mode = info.st_mode & 0777;
-
-    if (failIfExists) {
-        // The copy is made under no name and linked into place only when
-        // whole; the link fails if the name was taken meanwhile.
-        Descriptor unnamed(routes.unnamedFiles ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)
-                                               : (errno = EOPNOTSUPP, -1));
-        if (unnamed.get() >= 0) {
-            if (int error = Fill(source.get(), unnamed.get(), info)) return Fail(DestinationError(error));
-            const int linked = LinkUnnamed(unnamed.get(), folder, destination, routes.namingUnnamed);
-            if (linked == 0) {
-                if (int error = unnamed.Close()) {
-                    ::unlink(destination.c_str());
-                    return Fail(DestinationError(error));
-                }
-                return Done();
-            }
-            if (linked != ENOTSUP) return Fail(DestinationError(linked));
-            // No way to name it: the routes below copy again from the start.
-        } else if (!NoSuchFeature(errno)) {
-            return Fail(DestinationError(errno));
-        }
-    }
-
-    {
-        // A hidden named copy, then linked (never replacing) or renamed (replacing).
-        std::string scratch;
-        Descriptor named(CreateHiddenScratch(folder, destination, mode, scratch));
-        if (named.get() < 0) return Fail(DestinationError(errno));
-        int error = Fill(source.get(), named.get(), info);
-        if (error == 0) error = named.Close();
-        int linkError = 0;
-        if (error == 0 && !failIfExists) error = ::rename(scratch.c_str(), destination.c_str()) == 0 ? 0 : errno;
-        else if (error == 0) {
-            linkError = !routes.hardLinks ? EPERM : ::link(scratch.c_str(), destination.c_str()) == 0 ? 0 : errno;
-            error = linkError;
-        }
-        ::unlink(scratch.c_str());  // after a link or a failure; gone already after a rename
-        if (error == 0) return Done();
-        // Only a file system without links goes on to the last route.
-        if (linkError == 0 || !NoSuchFeature(linkError)) return Fail(DestinationError(error));
-    }
-
-    // A file system without links: create the name exclusively and copy into it.
-    Descriptor direct(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (direct.get() < 0) return Fail(DestinationError(errno));
-    int error = Fill(source.get(), direct.get(), info);
-    if (error == 0) error = direct.Close();
-    if (error != 0) {
-        ::unlink(destination.c_str());
-        return Fail(DestinationError(error));
-    }
-    return Done();
+    const int written = WriteNewFile(
+        newFileName, info.st_mode & 0777, failIfExists ? ExistingFile::Keep : ExistingFile::Replace,
+        [&](int target) { return Fill(source.Descriptor(), target, info); }, features);
+    return written == 0 ? Done() : Fail(DestinationError(written));
 }
 
 }  // namespace platform::kernel

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "platform/mfc.h"
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 #include "platform/win/Window.h"
 
 using platform::mfc::MessageMap;
@@ -9,7 +9,7 @@ using platform::mfc::MessageMapEntry;
 
 BOOL CString::LoadString(UINT id) {
     const platform::win::StringResource* entry = platform::win::FindString(id);
-    text_ = entry && entry->text ? entry->text : "";
+    m_text = entry && entry->text ? entry->text : "";
     return entry != nullptr;
 }
 
@@ -50,7 +50,7 @@ CPaintDC::~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
 // Windows ------------------------------------------------------------------
 
 CWnd::~CWnd() {
-    if (ownsWindow_ && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+    if (m_ownsWindow && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
 }
 
 BOOL CWnd::Attach(HWND hwnd) {
@@ -60,14 +60,14 @@ BOOL CWnd::Attach(HWND hwnd) {
 }
 
 HWND CWnd::Detach() {
-    items_.clear();
+    m_items.clear();
     return std::exchange(m_hWnd, nullptr);
 }
 
 CWnd* CWnd::GetDlgItem(int id) {
     const HWND hwnd = ::GetDlgItem(m_hWnd, id);
     if (!hwnd) return nullptr;
-    auto& item = items_[hwnd];
+    auto& item = m_items[hwnd];
     if (!item) {
         item = std::make_unique<CWnd>();
         item->Attach(hwnd);
@@ -85,8 +85,8 @@ BOOL CWnd::DestroyWindow() { return ::DestroyWindow(m_hWnd); }
 CMenu* CWnd::GetSystemMenu(BOOL revert) {
     const HMENU menu = ::GetSystemMenu(m_hWnd, revert);
     if (!menu) return nullptr;
-    systemMenu_.m_hMenu = menu;
-    return &systemMenu_;
+    m_systemMenu.m_hMenu = menu;
+    return &m_systemMenu;
 }
 
 HICON CWnd::SetIcon(HICON icon, BOOL big) {
@@ -103,8 +103,8 @@ BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // Handlers may send messages of their own: keep the outer one for Default().
-    const MSG outer = current_;
-    current_ = {m_hWnd, message, wParam, lParam, 0, {0, 0}};
+    const MSG outer = m_current;
+    m_current = {m_hWnd, message, wParam, lParam, 0, {0, 0}};
     LRESULT result = 0;
     if (message == WM_COMMAND) {
         if (!OnCommand(wParam, lParam)) result = DefWindowProc(message, wParam, lParam);
@@ -113,9 +113,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     } else {
         result = DefWindowProc(message, wParam, lParam);
     }
-    current_ = outer;
+    m_current = outer;
     if (message == WM_NCDESTROY) {
-        ownsWindow_ = false;
+        m_ownsWindow = false;
         Detach();
     }
     return result;
@@ -129,7 +129,7 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
     return app && app->OnCmdMsg(id, code);
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(current_.message, current_.wParam, current_.lParam); }
+LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
 
 void CWnd::OnPaint() { DefWindowProc(WM_PAINT, 0, 0); }
 void CWnd::OnSysCommand(UINT command, LPARAM lParam) { DefWindowProc(WM_SYSCOMMAND, command, lParam); }
@@ -141,7 +141,7 @@ void CWnd::HandleMessagesOf(HWND hwnd) {
     platform::win::Window* window = platform::win::FindWindow(hwnd);
     if (!window) return;
     m_hWnd = hwnd;
-    ownsWindow_ = true;
+    m_ownsWindow = true;
     window->procedure = [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
         return WindowProc(message, wParam, lParam);
     };

@@ -35,7 +35,7 @@ void InstallScreen(Screen* screen) {
 
 void WakeScreen() {
     std::lock_guard lock(WakeMutex());
-    if (Screen* screen = installed.load()) screen->wake();
+    if (Screen* screen = installed.load()) screen->Wake();
 }
 
 }  // namespace platform::screen

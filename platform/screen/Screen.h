@@ -47,27 +47,27 @@ public:
     virtual ~Screen() = default;
 
     // Windows. Called on the user-interface thread after the model changed.
-    virtual void windowDestroyed(HWND) {}
-    virtual void windowChanged(HWND, Change) {}
+    virtual void WindowDestroyed(HWND) {}
+    virtual void WindowChanged(HWND, Change) {}
 
     // A modal loop for this window starts or ends (they nest).
-    virtual void modalLoopStarted(HWND) {}
-    virtual void modalLoopEnded(HWND) {}
+    virtual void ModalLoopStarted(HWND) {}
+    virtual void ModalLoopEnded(HWND) {}
 
     // Blocks until user input was handled, wake() was called or the clock
     // reaches deadlineMs. May return early.
-    virtual void waitForInput(std::optional<std::uint64_t> deadlineMs) = 0;
-    // Makes a waitForInput return. Safe from any thread.
-    virtual void wake() = 0;
+    virtual void WaitForInput(std::optional<std::uint64_t> deadlineMs) = 0;
+    // Makes a WaitForInput return. Safe from any thread.
+    virtual void Wake() = 0;
     // Milliseconds on the clock timers run by.
-    virtual std::uint64_t nowMs() = 0;
+    virtual std::uint64_t NowMs() = 0;
 
     // The system menu of a window is to be shown; the choice comes back as
     // input::ChooseSystemCommand.
-    virtual void openSystemMenu(HWND) {}
+    virtual void OpenSystemMenu(HWND) {}
 
     // A modal file dialog: the path chosen, or nullopt when cancelled.
-    virtual std::optional<std::string> chooseFile(const FileRequest&) { return std::nullopt; }
+    virtual std::optional<std::string> ChooseFile(const FileRequest&) { return std::nullopt; }
 };
 
 // The backend in use. A backend installs itself while it lives; with none,

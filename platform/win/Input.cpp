@@ -43,7 +43,7 @@ void SendCommand(HWND dialog, int id) {
 void DialogKey(Window& dialog, const MSG& message) {
     const HWND hwnd = dialog.handle;
     const Window* focus = FindWindow(dialog.focus);
-    const bool onPushButton = focus && focus->isPushButton();
+    const bool onPushButton = focus && focus->IsPushButton();
     // With Alt held a key is the system's (Alt+Space opens the system menu),
     // never a dialog key: Alt+Enter in an edit must not end the dialog.
     if (message.message == WM_SYSKEYDOWN) {
@@ -79,8 +79,8 @@ bool AcceptsInput(HWND hwnd) {
 
 void Click(HWND control) {
     Window* window = FindWindow(control);
-    if (!window || window->isTopLevel() || !AcceptsInput(control)) return;
-    if (window->isPushButton()) {
+    if (!window || window->IsTopLevel() || !AcceptsInput(control)) return;
+    if (window->IsPushButton()) {
         SetFocus(control);
         SendMessage(control, BM_CLICK, 0, 0);
     } else if (window->windowClass == WindowClass::Edit || window->windowClass == WindowClass::ListBox) {
@@ -112,7 +112,7 @@ void SelectListEntry(HWND list, int index) {
 
 void Key(HWND topLevel, UINT virtualKey, Modifiers modifiers) {
     Window* top = FindWindow(topLevel);
-    if (!top || !top->isTopLevel() || !AcceptsInput(topLevel)) return;
+    if (!top || !top->IsTopLevel() || !AcceptsInput(topLevel)) return;
     MSG message{top->focus ? top->focus : topLevel, modifiers.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 0, 0,
                 {0, 0}};
     struct Held {
@@ -139,7 +139,7 @@ void Close(HWND topLevel) {
 
 void ContextClick(HWND topLevel) {
     const Window* top = FindWindow(topLevel);
-    if (top && top->systemMenu && AcceptsInput(topLevel)) screen::CurrentScreen().openSystemMenu(topLevel);
+    if (top && top->systemMenu && AcceptsInput(topLevel)) screen::CurrentScreen().OpenSystemMenu(topLevel);
 }
 
 void ChooseSystemCommand(HWND topLevel, UINT command) {

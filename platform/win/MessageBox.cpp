@@ -24,12 +24,12 @@ gdi::Surface StockImage(UINT iconType) {
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
                 const double dx = x - 15.5, dy = y - 15.5;
-                if (dx * dx + dy * dy <= 15.0 * 15.0) image.setPixel(x, y, fill);
+                if (dx * dx + dy * dy <= 15.0 * 15.0) image.SetPixel(x, y, fill);
             }
     };
     auto box = [&](int x0, int y0, int x1, int y1, Pixel fill) {
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) image.setPixel(x, y, fill);
+            for (int x = x0; x < x1; ++x) image.SetPixel(x, y, fill);
     };
     switch (iconType) {
         case MB_ICONERROR:

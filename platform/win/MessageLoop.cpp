@@ -24,7 +24,7 @@ struct MessageQueue {
     std::deque<PostedMessage> messages;
 };
 
-// Made once and never destroyed, like the tables of Handles.h.
+// Made once and never destroyed, like the tables of HandleTable.h.
 MessageQueue& Queue() {
     static auto* queue = new MessageQueue();
     return *queue;
@@ -78,7 +78,7 @@ bool PaintOne() {
 bool FireOneDueTimer() {
     auto& timers = Timers();
     if (timers.empty() || !screen::HasScreen()) return false;
-    const std::uint64_t now = screen::CurrentScreen().nowMs();
+    const std::uint64_t now = screen::CurrentScreen().NowMs();
     auto due = std::min_element(timers.begin(), timers.end(),
                                 [](const Timer& a, const Timer& b) { return a.dueMs < b.dueMs; });
     if (due->dueMs > now) return false;
@@ -104,7 +104,7 @@ INT_PTR RunModalLoop(HWND dialog) {
     if (!FindWindow(dialog)) return -1;
     ModalStack().push_back(dialog);
     screen::Screen& screen = screen::CurrentScreen();
-    screen.modalLoopStarted(dialog);
+    screen.ModalLoopStarted(dialog);
     INT_PTR result = -1;
     while (true) {
         const Window* window = FindWindow(dialog);
@@ -114,10 +114,10 @@ INT_PTR RunModalLoop(HWND dialog) {
             break;
         }
         if (DispatchOnePosted() || PaintOne() || FireOneDueTimer()) continue;
-        screen.waitForInput(NextTimerDue());
+        screen.WaitForInput(NextTimerDue());
     }
     std::erase(ModalStack(), dialog);
-    screen.modalLoopEnded(dialog);
+    screen.ModalLoopEnded(dialog);
     return result;
 }
 
@@ -183,7 +183,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC procedure) {
     if ((hwnd && !FindWindow(hwnd)) || !platform::screen::HasScreen()) return 0;
     const UINT interval = std::max(elapseMs, kMinimumIntervalMs);
-    const std::uint64_t due = platform::screen::CurrentScreen().nowMs() + interval;
+    const std::uint64_t due = platform::screen::CurrentScreen().NowMs() + interval;
     for (Timer& timer : Timers()) {
         if (timer.hwnd == hwnd && timer.id == id) {
             timer = {hwnd, id, interval, due, procedure};

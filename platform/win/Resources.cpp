@@ -1,7 +1,7 @@
 #include <iterator>
 
-#include "platform/gdi/Gdi.h"
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/Icons.h"
+#include "platform/win/ResourceModule.h"
 #include "platform/win/Window.h"
 
 namespace platform::win {
@@ -40,7 +40,7 @@ int LoadString(HINSTANCE, UINT id, LPSTR buffer, int maxCount) {
     return platform::win::CopyText(entry && entry->text ? entry->text : "", buffer, maxCount);
 }
 
-HICON LoadIcon(HINSTANCE, UINT id) { return platform::gdi::LoadIconResource(id); }
+HICON LoadIcon(HINSTANCE, UINT id) { return platform::win::LoadIconResource(id); }
 
 HINSTANCE GetModuleHandle(LPCSTR moduleName) {
     // Any non-null value names the program: nothing reads through it.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gdi/Gdi.h"
-#include "platform/win/Handles.h"
+#include "platform/HandleTable.h"
+#include "platform/win/Icons.h"
 #include "platform/win/MessageLoop.h"
 
 namespace platform::win {
@@ -88,7 +88,7 @@ LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-Window* FindWindow(HWND hwnd) { return Windows().find(hwnd); }
+Window* FindWindow(HWND hwnd) { return Windows().Find(hwnd); }
 
 int CopyText(std::string_view text, LPSTR buffer, int maxCount) {
     if (buffer == nullptr || maxCount <= 0) return 0;
@@ -106,14 +106,14 @@ Window* TopLevelOf(HWND hwnd) {
 
 std::vector<HWND> TopLevelWindows() {
     std::vector<HWND> result;
-    Windows().forEach([&](HWND handle, const Window& window) {
-        if (window.isTopLevel()) result.push_back(handle);
+    Windows().ForEach([&](HWND handle, const Window& window) {
+        if (window.IsTopLevel()) result.push_back(handle);
     });
     return result;
 }
 
 void Notify(HWND hwnd, screen::Change change) {
-    if (screen::HasScreen()) screen::CurrentScreen().windowChanged(hwnd, change);
+    if (screen::HasScreen()) screen::CurrentScreen().WindowChanged(hwnd, change);
 }
 
 HWND CreateWindowRecord(NewWindow fields) {
@@ -129,13 +129,13 @@ HWND CreateWindowRecord(NewWindow fields) {
     window->enabled = (fields.style & WS_DISABLED) == 0;
     window->procedure = std::move(fields.procedure);
     Window* record = window.get();
-    const HWND handle = Windows().add(std::move(window));
+    const HWND handle = Windows().Add(std::move(window));
     record->handle = handle;
     if (Window* parent = FindWindow(fields.parent)) {
         parent->children.push_back(handle);
         record->visible = (fields.style & WS_VISIBLE) != 0;
     }
-    if (record->isTopLevel() && (record->style & WS_SYSMENU)) record->systemMenu = CreateSystemMenu(handle);
+    if (record->IsTopLevel() && (record->style & WS_SYSMENU)) record->systemMenu = CreateSystemMenu(handle);
     return handle;
 }
 
@@ -158,36 +158,21 @@ HWND CreateDialogFromTemplate(const DialogTemplate& dialogTemplate, HWND owner, 
         child.rect = DialogUnitsToPixels(control.x, control.y, control.width, control.height);
         child.parent = dialog;
         const HWND hwnd = CreateWindowRecord(std::move(child));
-        if (control.kind == ControlKind::Icon) FindWindow(hwnd)->image = gdi::LoadIconResource(UINT(control.iconId));
+        if (control.kind == ControlKind::Icon) FindWindow(hwnd)->image = LoadIconResource(UINT(control.iconId));
     }
     Notify(dialog, screen::Change::Geometry);
     return dialog;
-}
-
-gdi::Surface& SurfaceOf(Window& window) {
-    if (!window.surface) window.surface = std::make_unique<gdi::Surface>(window.width(), window.height());
-    return *window.surface;
-}
-
-void SurfaceChanged(Window& window, const RECT& area) {
-    if (area.left >= area.right || area.top >= area.bottom) return;
-    RECT& drawn = window.drawnArea;
-    drawn = window.drawn ? RECT{std::min(drawn.left, area.left), std::min(drawn.top, area.top),
-                                std::max(drawn.right, area.right), std::max(drawn.bottom, area.bottom)}
-                         : area;
-    window.drawn = true;
-    Notify(window.handle, screen::Change::Surface);
 }
 
 HMENU CreateSystemMenu(HWND owner) {
     auto menu = std::make_unique<Menu>();
     menu->owner = owner;
     AddDefaultSystemMenuItems(*menu);
-    return Menus().add(std::move(menu));
+    return Menus().Add(std::move(menu));
 }
 
-Menu* FindMenu(HMENU menu) { return Menus().find(menu); }
-void DestroyMenu(HMENU menu) { Menus().remove(menu); }
+Menu* FindMenu(HMENU menu) { return Menus().Find(menu); }
+void DestroyMenu(HMENU menu) { Menus().Remove(menu); }
 
 }  // namespace platform::win
 
@@ -227,16 +212,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(previous);
         }
         case WM_GETICON: return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? window->bigIcon : window->smallIcon);
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            BeginPaint(hwnd, &paint);
-            EndPaint(hwnd, &paint);
-            return 0;
-        }
+        case WM_PAINT:
         case WM_ERASEBKGND:
-        case WM_ICONERASEBKGND:
-            gdi::Fill(reinterpret_cast<HDC>(wParam), gdi::kButtonFace);
-            return TRUE;
+        case WM_ICONERASEBKGND: return win::DefaultPaint(hwnd, message, wParam);
         case WM_CLOSE:
             // A dialog's close box is its cancel command.
             if (window->windowClass == WindowClass::Dialog)
@@ -251,7 +229,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
                 case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
                 case SC_KEYMENU:
-                    if (window->systemMenu && screen::HasScreen()) screen::CurrentScreen().openSystemMenu(hwnd);
+                    if (window->systemMenu && screen::HasScreen()) screen::CurrentScreen().OpenSystemMenu(hwnd);
                     break;
                 default: break;
             }
@@ -265,7 +243,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case BM_CLICK:
-            if (window->isPushButton())
+            if (window->IsPushButton())
                 SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), BN_CLICKED),
                             reinterpret_cast<LPARAM>(hwnd));
             return 0;
@@ -354,7 +332,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     Window* window = FindWindow(hwnd);
     if (!window) return FALSE;
     window->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
-    if (window->surface) window->surface->resize(window->width(), window->height());
+    if (window->surface) window->surface->Resize(window->Width(), window->Height());
     if (repaint) window->needsPaint = true;
     Notify(hwnd, Change::Geometry);
     return TRUE;
@@ -363,7 +341,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
     const Window* window = FindWindow(hwnd);
     if (!window || !rect) return FALSE;
-    *rect = {0, 0, window->width(), window->height()};
+    *rect = {0, 0, window->Width(), window->Height()};
     return TRUE;
 }
 
@@ -415,12 +393,12 @@ BOOL DestroyWindow(HWND hwnd) {
     if (!window) return TRUE;
     win::KillTimersOf(hwnd);
     win::DropMessagesFor(hwnd);
-    gdi::ReleaseDCsOf(hwnd);
+    win::ReleaseDCsOf(*window);
     if (Window* parent = FindWindow(window->parent)) std::erase(parent->children, hwnd);
     if (window->systemMenu) win::DestroyMenu(window->systemMenu);
-    if (screen::HasScreen()) screen::CurrentScreen().windowDestroyed(hwnd);
+    if (screen::HasScreen()) screen::CurrentScreen().WindowDestroyed(hwnd);
     SendMessage(hwnd, WM_NCDESTROY, 0, 0);
-    win::Windows().remove(hwnd);
+    win::Windows().Remove(hwnd);
     return TRUE;
 }
 

@@ -11,7 +11,7 @@
 
 #include "platform/gdi/Surface.h"
 #include "platform/screen/Screen.h"
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 #include "platform/win32.h"
 
 namespace platform::win {
@@ -80,15 +80,16 @@ struct Window {
     std::unique_ptr<gdi::Surface> surface;
     bool drawn = false;
     RECT drawnArea{};
+    std::vector<HDC> deviceContexts;  // handed out by GetDC, not yet released
 
-    int width() const { return rect.right - rect.left; }
-    int height() const { return rect.bottom - rect.top; }
-    bool isTopLevel() const { return parent == nullptr; }
-    bool isPushButton() const {
+    int Width() const { return rect.right - rect.left; }
+    int Height() const { return rect.bottom - rect.top; }
+    bool IsTopLevel() const { return parent == nullptr; }
+    bool IsPushButton() const {
         const DWORD type = style & BS_TYPEMASK;
         return windowClass == WindowClass::Button && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
     }
-    bool isGroupBox() const { return windowClass == WindowClass::Button && (style & BS_TYPEMASK) == BS_GROUPBOX; }
+    bool IsGroupBox() const { return windowClass == WindowClass::Button && (style & BS_TYPEMASK) == BS_GROUPBOX; }
 };
 
 // nullptr for a handle that names no window (or no longer does).
@@ -123,6 +124,11 @@ HWND CreateDialogFromTemplate(const DialogTemplate& dialogTemplate, HWND owner, 
 gdi::Surface& SurfaceOf(Window& window);
 // Something drew into this area of the window's surface.
 void SurfaceChanged(Window& window, const RECT& area);
+// What DefWindowProc does for WM_PAINT (paints nothing but the background),
+// WM_ERASEBKGND and WM_ICONERASEBKGND (fill with the button face).
+LRESULT DefaultPaint(HWND hwnd, UINT message, WPARAM wParam);
+// Closes the DCs of a window that is going away.
+void ReleaseDCsOf(Window& window);
 
 // Tells the screen, if there is one, that a window changed.
 void Notify(HWND hwnd, screen::Change change);

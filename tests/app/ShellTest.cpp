@@ -15,23 +15,23 @@
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
+#include "support/TestScreen.h"
 
 namespace {
 
-using platform::screen::HeadlessScreen;
 using platform::screen::User;
 
 class Shell : public ::testing::Test {
 protected:
     void SetUp() override { platform::win::UseResources(res::VelmoraResources()); }
-    HeadlessScreen screen;
+    TestScreen screen;
 };
 
 TEST_F(Shell, TheModalDialogIsTemplate102WithItsIcon) {
-    screen.script([&](User& user) {
-        const HWND dlg = user.dialog();
-        EXPECT_EQ(user.caption(), "Velmora");
-        user.run([&] {
+    screen.Script([&](User& user) {
+        const HWND dlg = user.Dialog();
+        EXPECT_EQ(user.Caption(), "Velmora");
+        user.Run([&] {
             RECT rect;
             GetClientRect(dlg, &rect);
             EXPECT_EQ(rect.right, 487);
@@ -42,14 +42,14 @@ TEST_F(Shell, TheModalDialogIsTemplate102WithItsIcon) {
             EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(dlg, WM_GETICON, ICON_BIG, 0)), icon);
             EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(dlg, WM_GETICON, ICON_SMALL, 0)), icon);
         });
-        user.press(VK_ESCAPE);
+        user.Press(VK_ESCAPE);
     });
     EXPECT_FALSE(theApp.InitInstance());
 }
 
 TEST_F(Shell, TheSystemMenuEndsWithASeparatorAndTheAboutEntry) {
-    screen.script([&](User& user) {
-        const auto items = user.systemMenu();
+    screen.Script([&](User& user) {
+        const auto items = user.SystemMenu();
         ASSERT_GE(items.size(), 3u);
         const auto& separator = items[items.size() - 2];
         const auto& about = items.back();
@@ -59,30 +59,30 @@ TEST_F(Shell, TheSystemMenuEndsWithASeparatorAndTheAboutEntry) {
         EXPECT_EQ(about.id, 16u);
         EXPECT_EQ(about.text, "&About Velmora...");
 
-        user.rightClick();
-        user.chooseFromSystemMenu(16);
-        EXPECT_EQ(user.caption(), "About Velmora");
-        user.click(IDOK);
-        EXPECT_EQ(user.caption(), "Velmora") << "closing the About box returns to the model dialog";
-        user.press(VK_SPACE, platform::screen::kAlt);
-        EXPECT_TRUE(user.systemMenuOpen()) << "Alt+Space opens the system menu";
-        user.press(VK_ESCAPE);
+        user.RightClick();
+        user.ChooseFromSystemMenu(16);
+        EXPECT_EQ(user.Caption(), "About Velmora");
+        user.Click(IDOK);
+        EXPECT_EQ(user.Caption(), "Velmora") << "closing the About box returns to the model dialog";
+        user.Press(VK_SPACE, platform::screen::kAlt);
+        EXPECT_TRUE(user.SystemMenuOpen()) << "Alt+Space opens the system menu";
+        user.Press(VK_ESCAPE);
     });
     EXPECT_FALSE(theApp.InitInstance());
 }
 
 TEST_F(Shell, EverySystemCommandFrom16To31OpensTheAboutBox) {
     std::vector<UINT> opened;
-    screen.script([&](User& user) {
-        const HWND dlg = user.dialog();
+    screen.Script([&](User& user) {
+        const HWND dlg = user.Dialog();
         for (UINT command = 16; command <= 31; ++command) {
-            user.run([&] { SendMessage(dlg, WM_SYSCOMMAND, command, 0); });
-            if (user.caption() == "About Velmora") {
+            user.Run([&] { SendMessage(dlg, WM_SYSCOMMAND, command, 0); });
+            if (user.Caption() == "About Velmora") {
                 opened.push_back(command);
-                user.press(VK_ESCAPE);
+                user.Press(VK_ESCAPE);
             }
         }
-        user.press(VK_ESCAPE);
+        user.Press(VK_ESCAPE);
     });
     EXPECT_FALSE(theApp.InitInstance());
     std::vector<UINT> all;
@@ -93,15 +93,15 @@ TEST_F(Shell, EverySystemCommandFrom16To31OpensTheAboutBox) {
 TEST_F(Shell, OtherSystemCommandsReachThePlatform) {
     bool minimized = false;
     std::vector<std::string> captions;
-    screen.script([&](User& user) {
-        const HWND dlg = user.dialog();
+    screen.Script([&](User& user) {
+        const HWND dlg = user.Dialog();
         for (UINT command : {15u, 32u, 0x30u}) {
-            user.run([&] { SendMessage(dlg, WM_SYSCOMMAND, command, 0); });
-            captions.push_back(user.caption());
+            user.Run([&] { SendMessage(dlg, WM_SYSCOMMAND, command, 0); });
+            captions.push_back(user.Caption());
         }
-        user.run([&] { SendMessage(dlg, WM_SYSCOMMAND, SC_MINIMIZE, 0); });
-        minimized = user.run([&] { return IsIconic(dlg) != FALSE; });
-        user.run([&] { SendMessage(dlg, WM_SYSCOMMAND, SC_CLOSE, 0); });
+        user.Run([&] { SendMessage(dlg, WM_SYSCOMMAND, SC_MINIMIZE, 0); });
+        minimized = user.Run([&] { return IsIconic(dlg) != FALSE; });
+        user.Run([&] { SendMessage(dlg, WM_SYSCOMMAND, SC_CLOSE, 0); });
     });
     EXPECT_FALSE(theApp.InitInstance()) << "SC_CLOSE ends the dialog through the platform";
     EXPECT_EQ(captions, (std::vector<std::string>{"Velmora", "Velmora", "Velmora"}));
@@ -118,26 +118,26 @@ TEST_F(Shell, AMinimisedDialogDrawsItsIconCentred) {
     const IconPosition cases[] = {{32, 32, 0, 0}, {100, 40, 34, 4}, {30, 30, 0, 0}, {64, 100, 16, 34}};
     for (const IconPosition& c : cases) {
         platform::gdi::Surface drawn;
-        screen.script([&](User& user) {
-            const HWND dlg = user.dialog();
-            user.run([&] {
+        screen.Script([&](User& user) {
+            const HWND dlg = user.Dialog();
+            user.Run([&] {
                 MoveWindow(dlg, 0, 0, c.width, c.height, TRUE);
                 ShowWindow(dlg, SW_MINIMIZE);
             });
-            drawn = user.pixels();
-            user.press(VK_ESCAPE);
+            drawn = user.Pixels();
+            user.Press(VK_ESCAPE);
         });
         EXPECT_FALSE(theApp.InitInstance());
         const platform::gdi::Icon* icon = platform::gdi::FindIcon(theApp.LoadIcon(IDR_MAINFRAME));
         ASSERT_NE(icon, nullptr);
-        ASSERT_EQ(drawn.width(), c.width);
+        ASSERT_EQ(drawn.Width(), c.width);
         std::string firstWrong;
         for (int y = 0; y < 32 && firstWrong.empty(); ++y)
             for (int x = 0; x < 32 && firstWrong.empty(); ++x) {
-                const platform::gdi::Pixel want = icon->big.pixel(x, y);
+                const platform::gdi::Pixel want = icon->big.PixelAt(x, y);
                 const int atX = c.x + x, atY = c.y + y;
-                if (platform::gdi::Alpha(want) == 0 || !drawn.contains(atX, atY)) continue;
-                if (drawn.pixel(atX, atY) != want)
+                if (platform::gdi::Alpha(want) == 0 || !drawn.Contains(atX, atY)) continue;
+                if (drawn.PixelAt(atX, atY) != want)
                     firstWrong = "icon pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") not at (" +
                                  std::to_string(atX) + ", " + std::to_string(atY) + ")";
             }
@@ -152,12 +152,12 @@ struct Ending {
 
 TEST_F(Shell, InitInstanceReturnsFalseHoweverTheDialogEnded) {
     const Ending endings[] = {
-        {"&Exit", [](User& user) { user.click(IDOK); }},
-        {"Escape", [](User& user) { user.press(VK_ESCAPE); }},
-        {"close box", [](User& user) { user.closeBox(); }},
+        {"&Exit", [](User& user) { user.Click(IDOK); }},
+        {"Escape", [](User& user) { user.Press(VK_ESCAPE); }},
+        {"close box", [](User& user) { user.CloseBox(); }},
     };
     for (const Ending& ending : endings) {
-        screen.script(ending.steps);
+        screen.Script(ending.steps);
         EXPECT_FALSE(theApp.InitInstance()) << ending.name;
         EXPECT_EQ(AfxGetMainWnd(), nullptr) << ending.name;
         EXPECT_TRUE(platform::win::TopLevelWindows().empty()) << ending.name;
@@ -166,13 +166,13 @@ TEST_F(Shell, InitInstanceReturnsFalseHoweverTheDialogEnded) {
 
 TEST_F(Shell, TabVisitsTheTabStopsOfTheModelDialogInTemplateOrder) {
     std::vector<int> visited;
-    screen.script([&](User& user) {
-        visited.push_back(user.focusId());
+    screen.Script([&](User& user) {
+        visited.push_back(user.FocusId());
         for (int i = 0; i < 18; ++i) {
-            user.press(VK_TAB);
-            visited.push_back(user.focusId());
+            user.Press(VK_TAB);
+            visited.push_back(user.FocusId());
         }
-        user.press(VK_ESCAPE);
+        user.Press(VK_ESCAPE);
     });
     EXPECT_FALSE(theApp.InitInstance());
     EXPECT_EQ(visited, (std::vector<int>{IDOK, IDC_MODEL_FOLDER, IDC_MOVE_FRAMES, IDC_KINESTRIP_EDITOR,
@@ -183,17 +183,17 @@ TEST_F(Shell, TabVisitsTheTabStopsOfTheModelDialogInTemplateOrder) {
 }
 
 TEST_F(Shell, TheAboutButtonOpensTheAboutBox) {
-    screen.script([&](User& user) {
-        const HWND dlg = user.dialog();
-        user.click(IDC_ABOUT);
-        EXPECT_EQ(user.caption(), "About Velmora");
-        EXPECT_FALSE(user.run([&] { return IsWindowEnabled(dlg); }))
+    screen.Script([&](User& user) {
+        const HWND dlg = user.Dialog();
+        user.Click(IDC_ABOUT);
+        EXPECT_EQ(user.Caption(), "About Velmora");
+        EXPECT_FALSE(user.Run([&] { return IsWindowEnabled(dlg); }))
             << "the model dialog is disabled under it";
-        user.press(VK_RETURN);
-        EXPECT_EQ(user.caption(), "Velmora");
-        user.click(IDC_DESCRIPTION);  // does nothing
-        EXPECT_EQ(user.caption(), "Velmora");
-        user.click(IDOK);
+        user.Press(VK_RETURN);
+        EXPECT_EQ(user.Caption(), "Velmora");
+        user.Click(IDC_DESCRIPTION);  // does nothing
+        EXPECT_EQ(user.Caption(), "Velmora");
+        user.Click(IDOK);
     });
     EXPECT_FALSE(theApp.InitInstance());
 }
@@ -219,16 +219,16 @@ TEST_F(Shell, TheSmallDialogsShowTheirTemplatesAndCloseThroughThePlatform) {
     for (const SmallDialog& d : dialogs) {
         for (const UINT closingKey : {VK_ESCAPE, VK_RETURN}) {
             std::vector<std::string> texts;
-            screen.script([&](User& user) {
-                const HWND dlg = user.dialog();
-                EXPECT_EQ(user.caption(), d.caption);
-                user.run([&] {
+            screen.Script([&](User& user) {
+                const HWND dlg = user.Dialog();
+                EXPECT_EQ(user.Caption(), d.caption);
+                user.Run([&] {
                     for (HWND child : platform::win::FindWindow(dlg)->children)
                         texts.push_back(platform::win::FindWindow(child)->text);
                 });
-                for (UINT arrow : {VK_LEFT, VK_RIGHT, VK_UP}) user.press(arrow);
-                EXPECT_EQ(user.caption(), d.caption) << "arrows do nothing";
-                user.press(closingKey);
+                for (UINT arrow : {VK_LEFT, VK_RIGHT, VK_UP}) user.Press(arrow);
+                EXPECT_EQ(user.Caption(), d.caption) << "arrows do nothing";
+                user.Press(closingKey);
             });
             const INT_PTR result = d.make()->DoModal();
             EXPECT_EQ(result, closingKey == VK_ESCAPE ? IDCANCEL : IDOK) << d.caption;

@@ -11,7 +11,7 @@
 #include "editor/BitmapPicture.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/kernel32.h"
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 #include "platform/win/Window.h"
 #include "support/BitmapBuilder.h"
 #include "support/TempDir.h"

@@ -22,13 +22,13 @@
 #include "support/Limits.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
+#include "support/TestScreen.h"
 
 namespace {
 
 using platform::gdi::MakePixel;
 using platform::gdi::Pixel;
 using platform::screen::FileRequest;
-using platform::screen::HeadlessScreen;
 using platform::screen::User;
 
 // A frame record of a kinestrip file.
@@ -99,39 +99,39 @@ protected:
 
     // Runs an editor with the script; the script must close it.
     void Run(std::function<void(User&)> steps) {
-        screen.script(std::move(steps));
+        screen.Script(std::move(steps));
         CKSCreator editor(nullptr);
         editor.DoModal();
     }
 
     static void Add(User& user, const std::string& path) {
-        user.type(IDC_PICTURE_PATH, path);
-        user.click(IDC_ADD);
+        user.Type(IDC_PICTURE_PATH, path);
+        user.Click(IDC_ADD);
     }
     static void MakeInto(User& user, const std::string& output) {
-        user.type(IDC_OUTPUT_PATH, output);
-        user.click(IDC_MAKE);
+        user.Type(IDC_OUTPUT_PATH, output);
+        user.Click(IDC_MAKE);
     }
     static std::vector<std::string> Entries(User& user) {
-        const HWND list = user.control(IDC_FILE_LIST);
-        return user.run([&] { return platform::win::FindWindow(list)->listEntries; });
+        const HWND list = user.Control(IDC_FILE_LIST);
+        return user.Run([&] { return platform::win::FindWindow(list)->listEntries; });
     }
     static int Selection(User& user) {
-        const HWND list = user.control(IDC_FILE_LIST);
-        return user.run([&] { return int(SendMessage(list, LB_GETCURSEL, 0, 0)); });
+        const HWND list = user.Control(IDC_FILE_LIST);
+        return user.Run([&] { return int(SendMessage(list, LB_GETCURSEL, 0, 0)); });
     }
     // The colour at the middle of the picture frame, where a small bitmap lies.
     static Pixel Shown(User& user) {
-        return user.pixels(IDC_PICTURE_FRAME).pixel(kFrameCentreX, kFrameCentreY) & 0xFFFFFFu;
+        return user.Pixels(IDC_PICTURE_FRAME).PixelAt(kFrameCentreX, kFrameCentreY) & 0xFFFFFFu;
     }
     static bool FrameDrawn(User& user) {
-        const HWND frame = user.control(IDC_PICTURE_FRAME);
-        return user.run([&] { return platform::win::FindWindow(frame)->drawn; });
+        const HWND frame = user.Control(IDC_PICTURE_FRAME);
+        return user.Run([&] { return platform::win::FindWindow(frame)->drawn; });
     }
     // One animation step: the timer's 100 ms.
-    static void Step(User& user) { user.advance(kPreviewIntervalMs); }
+    static void Step(User& user) { user.Advance(kPreviewIntervalMs); }
 
-    HeadlessScreen screen;
+    TestScreen screen;
     TempDir dir;
     std::string out = dir / "out.ks";
 };
@@ -160,19 +160,19 @@ TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameAndTakesAnyReadableFile) {
         Run([&](User& user) {
             Add(user, c.typed);
             if (c.refusal) {
-                const auto box = user.messageBox();
+                const auto box = user.MessageBox();
                 EXPECT_EQ(box.text, c.refusal);
                 EXPECT_EQ(box.caption, "Error");
                 EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
-                EXPECT_EQ(box.owner, user.dialog());
+                EXPECT_EQ(box.owner, user.Dialog());
                 EXPECT_TRUE(Entries(user).empty());
             } else {
-                EXPECT_FALSE(user.messageBoxOpen());
+                EXPECT_FALSE(user.MessageBoxOpen());
                 EXPECT_EQ(Entries(user), std::vector<std::string>{c.typed});
-                EXPECT_EQ(user.text(IDC_PICTURE_PATH), c.typed);  // ready to be added again
+                EXPECT_EQ(user.Text(IDC_PICTURE_PATH), c.typed);  // ready to be added again
                 EXPECT_EQ(Selection(user), LB_ERR);
             }
-            user.click(IDCANCEL);
+            user.Click(IDCANCEL);
         });
     }
     ::alarm(0);
@@ -185,10 +185,10 @@ TEST_F(Editor, AnEntryThatBecameAFifoIsShownAsNothingWithoutWaiting) {
         std::filesystem::remove(paths[0]);
         ASSERT_EQ(::mkfifo(paths[0].c_str(), 0600), 0);
         ::alarm(20);  // ends the test program should the picture view wait on it
-        user.selectEntry(IDC_FILE_LIST, 0);
+        user.SelectEntry(IDC_FILE_LIST, 0);
         ::alarm(0);
         EXPECT_FALSE(FrameDrawn(user));
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
 }
 
@@ -201,11 +201,11 @@ TEST_F(Editor, EntriesAreWrittenInListOrderAndTheSameFileTwiceTwice) {
         for (const std::string& path : {z, a, z}) Add(user, path);
         EXPECT_EQ(Entries(user), (std::vector<std::string>{z, a, z}));
         MakeInto(user, out);
-        const auto box = user.messageBox();
+        const auto box = user.MessageBox();
         EXPECT_EQ(box.text, "Created!");
         EXPECT_EQ(box.caption, "Message");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONINFORMATION));
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
     const std::vector<Frame> frames = FramesOf(out);
     ASSERT_EQ(frames.size(), 3u);
@@ -222,10 +222,10 @@ TEST_F(Editor, MakeTwiceAppendsTheListAgain) {
     Run([&](User& user) {
         for (const std::string& path : paths) Add(user, path);
         MakeInto(user, typed);
-        EXPECT_EQ(user.messageBox().text, "Created!");
-        user.click(IDC_MAKE);
-        EXPECT_EQ(user.messageBox().text, "Created!");
-        user.click(IDCANCEL);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        user.Click(IDC_MAKE);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        user.Click(IDCANCEL);
     });
     const std::vector<Frame> frames = FramesOf(typed);
     ASSERT_EQ(frames.size(), 6u);
@@ -237,18 +237,18 @@ TEST_F(Editor, MakeNeedsAnOutputNameAndAListAndThenCreatesNothing) {
     const std::vector<std::string> paths = Bitmaps(1);
     Run([&](User& user) {
         MakeInto(user, out);
-        auto box = user.messageBox();
+        auto box = user.MessageBox();
         EXPECT_EQ(box.text, "The file list is empty");
         EXPECT_EQ(box.caption, "Error");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
 
         Add(user, paths[0]);
         MakeInto(user, "");
-        box = user.messageBox();
+        box = user.MessageBox();
         EXPECT_EQ(box.text, "Cannot find output filename");
         EXPECT_EQ(box.caption, "Error");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
     EXPECT_FALSE(FileExists(out));
 }
@@ -262,11 +262,11 @@ TEST_F(Editor, MakeNamesEveryEntryItCannotConvertAndWritesNothing) {
     Run([&](User& user) {
         Add(user, good[0]);
         MakeInto(user, out);
-        EXPECT_EQ(user.messageBox().text, "Created!");
+        EXPECT_EQ(user.MessageBox().text, "Created!");
         for (const std::string& path : {good[1], notes, larger, vanishing}) Add(user, path);
         std::filesystem::remove(vanishing);  // gone after Add tested it
-        user.click(IDC_MAKE);
-        const auto box = user.messageBox();
+        user.Click(IDC_MAKE);
+        const auto box = user.MessageBox();
         EXPECT_EQ(box.caption, "Error");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
         // One line per refused entry, in list order: "path: reason".
@@ -280,7 +280,7 @@ TEST_F(Editor, MakeNamesEveryEntryItCannotConvertAndWritesNothing) {
             EXPECT_TRUE(lines[i + 1].starts_with(refused[i] + ": ")) << lines[i + 1];
             EXPECT_GT(lines[i + 1].size(), refused[i].size() + 2) << "no reason in: " << lines[i + 1];
         }
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
     ASSERT_EQ(FramesOf(out).size(), 1u);
 }
@@ -299,14 +299,14 @@ TEST_F(Editor, MakeRefusesAnOutputItCannotWriteAndNamesItOnce) {
         Run([&](User& user) {
             for (const std::string& path : paths) Add(user, path);
             MakeInto(user, output);
-            const auto box = user.messageBox();
+            const auto box = user.MessageBox();
             const std::string prefix = "Cannot write " + output + ": ";
             EXPECT_TRUE(box.text.starts_with(prefix)) << box.text;
             EXPECT_GT(box.text.size(), prefix.size()) << "no reason given";
             EXPECT_EQ(box.text.find(output, prefix.size()), std::string::npos) << "the path twice: " << box.text;
             EXPECT_EQ(box.caption, "Error");
             EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
-            user.click(IDCANCEL);
+            user.Click(IDCANCEL);
         });
     }
     EXPECT_EQ(ReadFileBytes(out), other);
@@ -319,20 +319,20 @@ TEST_F(Editor, AWriteFailingPartWayCutsTheOutputBackAndSaysSo) {
     Run([&](User& user) {
         Add(user, big);
         MakeInto(user, out);
-        EXPECT_EQ(user.messageBox().text, "Created!");
+        EXPECT_EQ(user.MessageBox().text, "Created!");
         before = ReadFileBytes(out);
         Add(user, big);
         std::string text;
         {
             // Room for the first record of three and a half of the second.
             const FileSizeLimit limit(before.size() * 2 + before.size() / 2);
-            user.click(IDC_MAKE);
-            text = user.messageBox().text;
+            user.Click(IDC_MAKE);
+            text = user.MessageBox().text;
         }
         const std::string prefix = "Cannot write " + out + ": ";
         EXPECT_TRUE(text.starts_with(prefix)) << text;
         EXPECT_GT(text.size(), prefix.size());
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
     EXPECT_EQ(ReadFileBytes(out), before);
 }
@@ -344,11 +344,11 @@ TEST_F(Editor, AReadOnlyFolderIsReportedAndGetsNoFile) {
     Run([&](User& user) {
         for (const std::string& path : Bitmaps(2)) Add(user, path);
         MakeInto(user, output);
-        const std::string text = user.messageBox().text;
+        const std::string text = user.MessageBox().text;
         EXPECT_TRUE(text == "Cannot write " + output + ": permission denied" ||
                     text == "Cannot write " + output + ": read-only file system")
             << text;
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
     EXPECT_TRUE(std::filesystem::is_empty(locked.Path()));
 }
@@ -360,10 +360,10 @@ TEST_F(Editor, EntriesThatVanishOrChangeAfterAddAreRefusedAtMake) {
         std::filesystem::remove(paths[1]);
         SolidBitmap("C.bmp", ColourOf(2), 7);  // the third is now 4 x 7
         MakeInto(user, out);
-        EXPECT_EQ(user.messageBox().text, "Cannot convert these files:\n" + paths[1] +
+        EXPECT_EQ(user.MessageBox().text, "Cannot convert these files:\n" + paths[1] +
                                               ": cannot open: no such file or directory\n" + paths[2] +
                                               ": size 4 x 7 differs from the strip's frames, 4 x 4");
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
     EXPECT_FALSE(FileExists(out));
 }
@@ -379,11 +379,11 @@ TEST_F(Editor, PathsLongerThan255CharactersAreUsedWhole) {
     Run([&](User& user) {
         Add(user, bitmap);
         EXPECT_EQ(Entries(user), std::vector<std::string>{bitmap});
-        user.selectEntry(IDC_FILE_LIST, 0);
+        user.SelectEntry(IDC_FILE_LIST, 0);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
         MakeInto(user, output);
-        EXPECT_EQ(user.messageBox().text, "Created!");
-        user.click(IDCANCEL);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        user.Click(IDCANCEL);
     });
     ASSERT_EQ(FramesOf(output).size(), 1u);
     EXPECT_EQ(FramesOf(output)[0].pixels, SolidFramePixels(4, ColourOf(2)));
@@ -395,18 +395,18 @@ TEST_F(Editor, RemoveDeletesTheSelectedEntryAndAlwaysMovesThePreviewIndex) {
     const std::vector<std::string> paths = Bitmaps(3);
     Run([&](User& user) {
         for (const std::string& path : paths) Add(user, path);
-        user.click(IDC_REMOVE);  // nothing selected
+        user.Click(IDC_REMOVE);  // nothing selected
         EXPECT_EQ(Entries(user), paths);
         EXPECT_EQ(g_PreviewIndex, 1);
 
-        user.selectEntry(IDC_FILE_LIST, 1);
+        user.SelectEntry(IDC_FILE_LIST, 1);
         const Pixel shown = Shown(user);
-        user.click(IDC_REMOVE);
+        user.Click(IDC_REMOVE);
         EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], paths[2]}));
         EXPECT_EQ(Selection(user), LB_ERR);
         EXPECT_EQ(g_PreviewIndex, 2);
         EXPECT_EQ(Shown(user), shown);  // the frame keeps its picture
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
 }
 
@@ -414,18 +414,18 @@ TEST_F(Editor, ThePreviewIndexAtItsLargestGoesBackToTheFirstEntry) {
     const std::vector<std::string> paths = Bitmaps(3);
     Run([&](User& user) {
         for (const std::string& path : paths) Add(user, path);
-        user.run([] { g_PreviewIndex = INT32_MAX; });
-        user.click(IDC_REMOVE);  // nothing selected: the index can go no further
+        user.Run([] { g_PreviewIndex = INT32_MAX; });
+        user.Click(IDC_REMOVE);  // nothing selected: the index can go no further
         EXPECT_EQ(g_PreviewIndex, INT32_MAX);
-        user.click(IDC_PREVIEW);
+        user.Click(IDC_PREVIEW);
         Step(user);
         EXPECT_EQ(g_PreviewIndex, 0);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
-        user.run([] { g_PreviewIndex = INT32_MAX; });
+        user.Run([] { g_PreviewIndex = INT32_MAX; });
         Step(user);
         EXPECT_EQ(g_PreviewIndex, 0);
         EXPECT_EQ(Selection(user), 0);
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
 }
 
@@ -455,8 +455,8 @@ TEST_P(Centring, DrawsTheBitmapAtHalfTheFrameLessHalfTheBitmap) {
     const std::string path = dir / "picture.bmp";
     WriteFileBytes(path, BuildBitmap24(fixture));
     Run([&](User& user) {
-        const HWND frame = user.control(IDC_PICTURE_FRAME);
-        const RECT rect = user.run([&] {
+        const HWND frame = user.Control(IDC_PICTURE_FRAME);
+        const RECT rect = user.Run([&] {
             RECT r;
             GetWindowRect(frame, &r);
             return r;
@@ -464,16 +464,16 @@ TEST_P(Centring, DrawsTheBitmapAtHalfTheFrameLessHalfTheBitmap) {
         ASSERT_EQ(rect.right - rect.left, 333);
         ASSERT_EQ(rect.bottom - rect.top, 238);
         Add(user, path);
-        user.selectEntry(IDC_FILE_LIST, 0);
-        const platform::gdi::Surface pixels = user.pixels(IDC_PICTURE_FRAME);
-        for (int y = 0; y < pixels.height(); ++y)
-            for (int x = 0; x < pixels.width(); ++x) {
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        const platform::gdi::Surface pixels = user.Pixels(IDC_PICTURE_FRAME);
+        for (int y = 0; y < pixels.Height(); ++y)
+            for (int x = 0; x < pixels.Width(); ++x) {
                 const int px = x - p.x, py = y - p.y;
                 const bool inside = px >= 0 && py >= 0 && px < p.width && py < rows;
                 const Pixel expected = inside ? MakePixel(77, BYTE(py), BYTE(px)) : platform::gdi::kButtonFace;
-                ASSERT_EQ(pixels.pixel(x, y), expected) << "at " << x << ", " << y;
+                ASSERT_EQ(pixels.PixelAt(x, y), expected) << "at " << x << ", " << y;
             }
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
 }
 
@@ -489,18 +489,18 @@ TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
     WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});
     Run([&](User& user) {
         Add(user, notes);
-        user.selectEntry(IDC_FILE_LIST, 0);
+        user.SelectEntry(IDC_FILE_LIST, 0);
         EXPECT_FALSE(FrameDrawn(user));
         // A selection change the list reports with nothing selected.
-        const HWND dialog = user.dialog();
-        const HWND list = user.control(IDC_FILE_LIST);
-        user.run([&] {
+        const HWND dialog = user.Dialog();
+        const HWND list = user.Control(IDC_FILE_LIST);
+        user.Run([&] {
             SendMessage(list, LB_SETCURSEL, WPARAM(-1), 0);
             SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_FILE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
         });
         EXPECT_FALSE(FrameDrawn(user));
-        EXPECT_FALSE(user.messageBoxOpen());
-        user.click(IDCANCEL);
+        EXPECT_FALSE(user.MessageBoxOpen());
+        user.Click(IDCANCEL);
     });
 }
 
@@ -510,9 +510,9 @@ TEST_F(Editor, TheFirstStepShowsEntryOneAndTheStepsGoRound) {
     const std::vector<std::string> paths = Bitmaps(3);
     Run([&](User& user) {
         for (const std::string& path : paths) Add(user, path);
-        EXPECT_EQ(user.text(IDC_PREVIEW), "&Preview");
-        user.click(IDC_PREVIEW);
-        EXPECT_EQ(user.text(IDC_PREVIEW), "Stop Preview");
+        EXPECT_EQ(user.Text(IDC_PREVIEW), "&Preview");
+        user.Click(IDC_PREVIEW);
+        EXPECT_EQ(user.Text(IDC_PREVIEW), "Stop Preview");
         EXPECT_TRUE(g_PreviewRunning);
         EXPECT_FALSE(FrameDrawn(user));  // nothing until the first tick
         for (int expected : {1, 2, 0, 1}) {
@@ -521,12 +521,12 @@ TEST_F(Editor, TheFirstStepShowsEntryOneAndTheStepsGoRound) {
             EXPECT_EQ(Selection(user), expected);
             EXPECT_EQ(Shown(user), Opaque(ColourOf(expected)));
         }
-        user.click(IDC_PREVIEW);
-        EXPECT_EQ(user.text(IDC_PREVIEW), "Preview");
+        user.Click(IDC_PREVIEW);
+        EXPECT_EQ(user.Text(IDC_PREVIEW), "Preview");
         EXPECT_FALSE(g_PreviewRunning);
-        user.advance(1000);
+        user.Advance(1000);
         EXPECT_EQ(g_PreviewIndex, 1);
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
 }
 
@@ -534,15 +534,15 @@ TEST_F(Editor, ASelectionByHandShowsAtOnceAndLeavesTheAnimationsPlace) {
     const std::vector<std::string> paths = Bitmaps(3);
     Run([&](User& user) {
         for (const std::string& path : paths) Add(user, path);
-        user.click(IDC_PREVIEW);
+        user.Click(IDC_PREVIEW);
         Step(user);
         ASSERT_EQ(g_PreviewIndex, 1);
-        user.selectEntry(IDC_FILE_LIST, 0);
+        user.SelectEntry(IDC_FILE_LIST, 0);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
         EXPECT_EQ(g_PreviewIndex, 1);
         Step(user);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
 }
 
@@ -550,17 +550,17 @@ TEST_F(Editor, RemoveWhileRunningPassesOverEntries) {
     const std::vector<std::string> paths = Bitmaps(5);  // A to E
     Run([&](User& user) {
         for (const std::string& path : paths) Add(user, path);
-        user.click(IDC_PREVIEW);
+        user.Click(IDC_PREVIEW);
         for (int i = 0; i < 5; ++i) Step(user);
         ASSERT_EQ(g_PreviewIndex, 0);
         ASSERT_EQ(Selection(user), 0);  // A, selected by the step
-        user.click(IDC_REMOVE);
+        user.Click(IDC_REMOVE);
         EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[1], paths[2], paths[3], paths[4]}));
         EXPECT_EQ(g_PreviewIndex, 1);
         Step(user);
         EXPECT_EQ(Selection(user), 2);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(3)));  // D
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
 }
 
@@ -568,7 +568,7 @@ TEST_F(Editor, TheCountIsReadAgainAtEveryStep) {
     const std::vector<std::string> paths = Bitmaps(3);
     Run([&](User& user) {
         Add(user, paths[0]);
-        user.click(IDC_PREVIEW);
+        user.Click(IDC_PREVIEW);
         Step(user);
         EXPECT_EQ(g_PreviewIndex, 0);  // a single entry is shown at every step
         EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
@@ -578,25 +578,25 @@ TEST_F(Editor, TheCountIsReadAgainAtEveryStep) {
         Add(user, paths[2]);
         Step(user);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
 }
 
 TEST_F(Editor, APreviewOverAnEmptyListReadsAndDrawsNothing) {
     const std::vector<std::string> paths = Bitmaps(1);
     Run([&](User& user) {
-        user.click(IDC_PREVIEW);
-        user.advance(500);
+        user.Click(IDC_PREVIEW);
+        user.Advance(500);
         EXPECT_EQ(g_PreviewIndex, 0);
         EXPECT_FALSE(FrameDrawn(user));
         // Remove can empty the list while the animation runs.
         Add(user, paths[0]);
-        user.selectEntry(IDC_FILE_LIST, 0);
-        user.click(IDC_REMOVE);
-        user.advance(500);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        user.Click(IDC_REMOVE);
+        user.Advance(500);
         EXPECT_EQ(g_PreviewIndex, 0);
         EXPECT_EQ(Selection(user), LB_ERR);
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
 }
 
@@ -605,19 +605,19 @@ TEST_F(Editor, AnEntryThatCannotBeLoadedIsPassedOverSilently) {
     std::filesystem::remove(paths[1]);
     Run([&](User& user) {
         for (const std::string& path : {paths[0], paths[2]}) Add(user, path);
-        user.type(IDC_PICTURE_PATH, dir / "late.txt");
+        user.Type(IDC_PICTURE_PATH, dir / "late.txt");
         WriteFileBytes(dir / "late.txt", {'x'});
-        user.click(IDC_ADD);  // index 2: readable, not a bitmap
-        user.click(IDC_PREVIEW);
+        user.Click(IDC_ADD);  // index 2: readable, not a bitmap
+        user.Click(IDC_PREVIEW);
         Step(user);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
         Step(user);
         EXPECT_EQ(Selection(user), 2);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));  // the frame keeps what it showed
-        EXPECT_FALSE(user.messageBoxOpen());
+        EXPECT_FALSE(user.MessageBoxOpen());
         Step(user);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
 }
 
@@ -634,13 +634,13 @@ TEST_P(Closing, StopsARunningPreviewSoTheNextEditorStartsWithOnePress) {
     const std::vector<std::string> paths = Bitmaps(3);
     Run([&](User& user) {
         for (const std::string& path : paths) Add(user, path);
-        user.click(IDC_PREVIEW);
+        user.Click(IDC_PREVIEW);
         Step(user);
         Step(user);
         switch (GetParam()) {
-            case Ending::CloseButton: user.click(IDCANCEL); break;
-            case Ending::Escape: user.press(VK_ESCAPE); break;
-            case Ending::CloseBox: user.closeBox(); break;
+            case Ending::CloseButton: user.Click(IDCANCEL); break;
+            case Ending::Escape: user.Press(VK_ESCAPE); break;
+            case Ending::CloseBox: user.CloseBox(); break;
         }
     });
     EXPECT_FALSE(g_PreviewRunning);
@@ -651,13 +651,13 @@ TEST_P(Closing, StopsARunningPreviewSoTheNextEditorStartsWithOnePress) {
     const std::vector<std::string> two = {paths[0], paths[1]};
     Run([&](User& user) {
         for (const std::string& path : two) Add(user, path);
-        EXPECT_EQ(user.text(IDC_PREVIEW), "&Preview");
-        user.click(IDC_PREVIEW);
-        EXPECT_EQ(user.text(IDC_PREVIEW), "Stop Preview");
+        EXPECT_EQ(user.Text(IDC_PREVIEW), "&Preview");
+        user.Click(IDC_PREVIEW);
+        EXPECT_EQ(user.Text(IDC_PREVIEW), "Stop Preview");
         Step(user);
         EXPECT_EQ(g_PreviewIndex, 0);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
-        user.click(IDCANCEL);
+        user.Click(IDCANCEL);
     });
 }
 
@@ -666,24 +666,24 @@ INSTANTIATE_TEST_SUITE_P(Ways, Closing, ::testing::Values(Ending::CloseButton, E
 TEST_F(Editor, EnterInAnEditOrTheListKeepsTheEditorAndItsList) {
     const std::vector<std::string> paths = Bitmaps(1);
     Run([&](User& user) {
-        const HWND editor = user.dialog();
+        const HWND editor = user.Dialog();
         Add(user, paths[0]);
         for (int control : {IDC_PICTURE_PATH, IDC_OUTPUT_PATH, IDC_FILE_LIST}) {
-            user.click(control);
-            ASSERT_EQ(user.focusId(), control);
-            user.press(VK_RETURN);
-            EXPECT_EQ(user.dialog(), editor) << "Enter in control " << control << " ended the editor";
+            user.Click(control);
+            ASSERT_EQ(user.FocusId(), control);
+            user.Press(VK_RETURN);
+            EXPECT_EQ(user.Dialog(), editor) << "Enter in control " << control << " ended the editor";
         }
         EXPECT_EQ(Entries(user), paths);
         // Enter on a push button presses it.
-        user.click(IDC_ABOUT);
-        EXPECT_EQ(user.caption(), "About Kinestrip editor");
-        user.click(IDOK);
-        EXPECT_EQ(user.dialog(), editor);
-        user.press(VK_RETURN);  // the focus is on "&About"
-        EXPECT_EQ(user.caption(), "About Kinestrip editor");
-        user.press(VK_ESCAPE);
-        user.click(IDCANCEL);
+        user.Click(IDC_ABOUT);
+        EXPECT_EQ(user.Caption(), "About Kinestrip editor");
+        user.Click(IDOK);
+        EXPECT_EQ(user.Dialog(), editor);
+        user.Press(VK_RETURN);  // the focus is on "&About"
+        EXPECT_EQ(user.Caption(), "About Kinestrip editor");
+        user.Press(VK_ESCAPE);
+        user.Click(IDCANCEL);
     });
 }
 
@@ -703,18 +703,18 @@ class Selecting : public Editor, public ::testing::WithParamInterface<FileChoice
 TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeTextOrNothing) {
     const FileChoice& selection = GetParam();
     Run([&](User& user) {
-        user.type(selection.edit, "typed by hand");
-        user.click(selection.button);
-        const FileRequest request = user.fileDialog(std::nullopt);  // cancelled
-        EXPECT_EQ(user.text(selection.edit), "typed by hand");
-        EXPECT_FALSE(user.messageBoxOpen());
+        user.Type(selection.edit, "typed by hand");
+        user.Click(selection.button);
+        const FileRequest request = user.FileDialog(std::nullopt);  // cancelled
+        EXPECT_EQ(user.Text(selection.edit), "typed by hand");
+        EXPECT_FALSE(user.MessageBoxOpen());
         ExpectSelectRequest(request, selection.save, {selection.description, selection.pattern}, {"Any Files", "*.*"});
 
         const std::string chosen = "/frames/" + std::string(300, 'n') + ".x";
-        user.click(selection.button);
-        user.fileDialog(chosen);
-        EXPECT_EQ(user.text(selection.edit), chosen);
-        user.click(IDCANCEL);
+        user.Click(selection.button);
+        user.FileDialog(chosen);
+        EXPECT_EQ(user.Text(selection.edit), chosen);
+        user.Click(IDCANCEL);
     });
 }
 
@@ -727,14 +727,14 @@ TEST_F(Editor, AChosenPictureAndOutputAreWhatAddAndMakeUse) {
     const std::vector<std::string> paths = Bitmaps(1);
     const std::string output = dir / "new name.ks";  // need not exist yet
     Run([&](User& user) {
-        user.click(IDC_SELECT_PICTURE);
-        user.fileDialog(paths[0]);
-        user.click(IDC_ADD);
-        user.click(IDC_SELECT_OUTPUT);
-        user.fileDialog(output);
-        user.click(IDC_MAKE);
-        EXPECT_EQ(user.messageBox().text, "Created!");
-        user.click(IDCANCEL);
+        user.Click(IDC_SELECT_PICTURE);
+        user.FileDialog(paths[0]);
+        user.Click(IDC_ADD);
+        user.Click(IDC_SELECT_OUTPUT);
+        user.FileDialog(output);
+        user.Click(IDC_MAKE);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        user.Click(IDCANCEL);
     });
     EXPECT_EQ(FramesOf(output).size(), 1u);
 }

@@ -17,10 +17,10 @@
 #include "support/Limits.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
+#include "support/TestScreen.h"
 
 namespace {
 
-using platform::screen::HeadlessScreen;
 using platform::screen::User;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -36,20 +36,20 @@ protected:
     }
 
     void TypeSources(User& user) {
-        user.type(IDC_JUMP_SOUND, dir / "hero-jump.wav");
-        user.type(IDC_MOVE_SOUND, dir / "hero-move.wav");
-        user.type(IDC_JUMP_FRAMES, dir / "hero-jump.ks");
-        user.type(IDC_MOVE_FRAMES, dir / "hero-move.ks");
+        user.Type(IDC_JUMP_SOUND, dir / "hero-jump.wav");
+        user.Type(IDC_MOVE_SOUND, dir / "hero-move.wav");
+        user.Type(IDC_JUMP_FRAMES, dir / "hero-jump.ks");
+        user.Type(IDC_MOVE_FRAMES, dir / "hero-move.ks");
     }
 
     // Runs the dialog with the script; the script must end it.
     void Run(std::function<void(User&)> steps) {
-        screen.script(std::move(steps));
+        screen.Script(std::move(steps));
         CVelmoraDlg dialog;
         dialog.DoModal();
     }
 
-    HeadlessScreen screen;
+    TestScreen screen;
     TempDir dir;
     std::string folder = dir / "hero/";
 };
@@ -57,14 +57,14 @@ protected:
 TEST_F(ModelDialog, MakeCopiesTheFourFilesUnderTheirFixedNames) {
     Run([&](User& user) {
         TypeSources(user);
-        user.type(IDC_MODEL_FOLDER, folder);
-        user.click(IDC_MAKE);
-        const auto box = user.messageBox();
+        user.Type(IDC_MODEL_FOLDER, folder);
+        user.Click(IDC_MAKE);
+        const auto box = user.MessageBox();
         EXPECT_EQ(box.text, "Created!");
         EXPECT_EQ(box.caption, "Message.");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONINFORMATION));
-        EXPECT_EQ(box.owner, user.dialog());
-        user.click(IDOK);  // "&Exit"
+        EXPECT_EQ(box.owner, user.Dialog());
+        user.Click(IDOK);  // "&Exit"
     });
     EXPECT_EQ(ReadFileBytes(folder + "jump.wav"), (Bytes{'j', 'w'}));
     EXPECT_EQ(ReadFileBytes(folder + "move.wav"), (Bytes{'m', 'w', 'w'}));
@@ -75,19 +75,19 @@ TEST_F(ModelDialog, MakeCopiesTheFourFilesUnderTheirFixedNames) {
 TEST_F(ModelDialog, MakingAgainNamesAllFourInOrderAndReplacesNothing) {
     Run([&](User& user) {
         TypeSources(user);
-        user.type(IDC_MODEL_FOLDER, folder);
-        user.click(IDC_MAKE);
-        EXPECT_EQ(user.messageBox().text, "Created!");
-        user.type(IDC_JUMP_SOUND, dir / "hero-move.wav");  // another source, same destination
-        user.click(IDC_MAKE);
-        const auto box = user.messageBox();
+        user.Type(IDC_MODEL_FOLDER, folder);
+        user.Click(IDC_MAKE);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        user.Type(IDC_JUMP_SOUND, dir / "hero-move.wav");  // another source, same destination
+        user.Click(IDC_MAKE);
+        const auto box = user.MessageBox();
         EXPECT_EQ(box.caption, "Error");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
         EXPECT_EQ(box.text, "Cannot make the model:\n" + folder + "jump.wav: already exists, kept unchanged\n" +
                                 folder + "move.wav: already exists, kept unchanged\n" + folder +
                                 "jump.ks: already exists, kept unchanged\n" + folder +
                                 "move.ks: already exists, kept unchanged");
-        user.press(VK_ESCAPE);
+        user.Press(VK_ESCAPE);
     });
     EXPECT_EQ(ReadFileBytes(folder + "jump.wav"), (Bytes{'j', 'w'}));
 }
@@ -96,11 +96,11 @@ TEST_F(ModelDialog, AnExistingMoveStripIsKeptAndTheOthersAreMade) {
     WriteFileBytes(folder + "move.ks", {'o', 'l', 'd'});
     Run([&](User& user) {
         TypeSources(user);
-        user.type(IDC_MODEL_FOLDER, folder);
-        user.click(IDC_MAKE);
-        EXPECT_EQ(user.messageBox().text,
+        user.Type(IDC_MODEL_FOLDER, folder);
+        user.Click(IDC_MAKE);
+        EXPECT_EQ(user.MessageBox().text,
                   "Cannot make the model:\n" + folder + "move.ks: already exists, kept unchanged");
-        user.click(IDOK);
+        user.Click(IDOK);
     });
     EXPECT_EQ(ReadFileBytes(folder + "move.ks"), (Bytes{'o', 'l', 'd'}));
     EXPECT_TRUE(FileExists(folder + "jump.wav") && FileExists(folder + "move.wav") && FileExists(folder + "jump.ks"));
@@ -109,10 +109,10 @@ TEST_F(ModelDialog, AnExistingMoveStripIsKeptAndTheOthersAreMade) {
 TEST_F(ModelDialog, AFolderWithoutItsSeparatorStillReceivesTheFiles) {
     Run([&](User& user) {
         TypeSources(user);
-        user.type(IDC_MODEL_FOLDER, dir / "hero");
-        user.click(IDC_MAKE);
-        EXPECT_EQ(user.messageBox().text, "Created!");
-        user.click(IDOK);
+        user.Type(IDC_MODEL_FOLDER, dir / "hero");
+        user.Click(IDC_MAKE);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        user.Click(IDOK);
     });
     EXPECT_TRUE(FileExists(folder + "jump.wav"));
     EXPECT_FALSE(FileExists(dir / "herojump.wav"));
@@ -122,12 +122,12 @@ TEST_F(ModelDialog, AllFieldsEmptyCopiesNothingAnywhere) {
     const auto before = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
     Run([&](User& user) {
-        user.click(IDC_MAKE);
-        const auto box = user.messageBox();
+        user.Click(IDC_MAKE);
+        const auto box = user.MessageBox();
         EXPECT_EQ(box.text, "Cannot find model folder");
         EXPECT_EQ(box.caption, "Error");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
-        user.click(IDOK);
+        user.Click(IDOK);
     });
     std::filesystem::current_path(before);
     for (const char* name : {"jump.wav", "move.wav", "jump.ks", "move.ks"}) EXPECT_FALSE(FileExists(dir / name));
@@ -135,15 +135,15 @@ TEST_F(ModelDialog, AllFieldsEmptyCopiesNothingAnywhere) {
 
 TEST_F(ModelDialog, EachMissingPieceIsNamedWithItsReason) {
     Run([&](User& user) {
-        user.type(IDC_JUMP_SOUND, dir / "hero-jump.wav");
-        user.type(IDC_MOVE_SOUND, dir / "gone.wav");
-        user.type(IDC_MODEL_FOLDER, dir / "no-such-folder/");
-        user.click(IDC_MAKE);
+        user.Type(IDC_JUMP_SOUND, dir / "hero-jump.wav");
+        user.Type(IDC_MOVE_SOUND, dir / "gone.wav");
+        user.Type(IDC_MODEL_FOLDER, dir / "no-such-folder/");
+        user.Click(IDC_MAKE);
         const std::string missing = dir / "no-such-folder/";
-        EXPECT_EQ(user.messageBox().text, "Cannot make the model:\n" + missing + "jump.wav: folder not found\n" +
+        EXPECT_EQ(user.MessageBox().text, "Cannot make the model:\n" + missing + "jump.wav: folder not found\n" +
                                               missing + "move.wav: source not found\n" + missing +
                                               "jump.ks: source not found\n" + missing + "move.ks: source not found");
-        user.click(IDOK);
+        user.Click(IDOK);
     });
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-folder"));
 }
@@ -151,11 +151,11 @@ TEST_F(ModelDialog, EachMissingPieceIsNamedWithItsReason) {
 TEST_F(ModelDialog, TheSameSoundChosenTwiceIsCopiedUnderBothNames) {
     Run([&](User& user) {
         TypeSources(user);
-        user.type(IDC_JUMP_SOUND, dir / "hero-move.wav");
-        user.type(IDC_MODEL_FOLDER, folder);
-        user.click(IDC_MAKE);
-        EXPECT_EQ(user.messageBox().text, "Created!");
-        user.click(IDOK);
+        user.Type(IDC_JUMP_SOUND, dir / "hero-move.wav");
+        user.Type(IDC_MODEL_FOLDER, folder);
+        user.Click(IDC_MAKE);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        user.Click(IDOK);
     });
     EXPECT_EQ(ReadFileBytes(folder + "jump.wav"), ReadFileBytes(folder + "move.wav"));
 }
@@ -170,29 +170,29 @@ TEST_F(ModelDialog, PathsLongerThan255CharactersAreUsedWhole) {
     WriteFileBytes(longSource, {'l', 'o', 'n', 'g'});
     Run([&](User& user) {
         TypeSources(user);
-        user.type(IDC_MOVE_SOUND, longSource);
-        user.type(IDC_MODEL_FOLDER, longFolder);
-        user.click(IDC_MAKE);
-        EXPECT_EQ(user.messageBox().text, "Created!");
-        user.click(IDOK);
+        user.Type(IDC_MOVE_SOUND, longSource);
+        user.Type(IDC_MODEL_FOLDER, longFolder);
+        user.Click(IDC_MAKE);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        user.Click(IDOK);
     });
     EXPECT_EQ(ReadFileBytes(longFolder + "move.wav"), (Bytes{'l', 'o', 'n', 'g'}));
 }
 
 TEST_F(ModelDialog, SourcesThatVanishOrChangeAfterTheirChoiceAreTakenAsTheyAreAtMake) {
     Run([&](User& user) {
-        user.click(IDC_SELECT_JUMP_SOUND);
-        user.fileDialog(dir / "hero-jump.wav");
-        user.click(IDC_SELECT_MOVE_FRAMES);
-        user.fileDialog(dir / "hero-move.ks");
-        user.type(IDC_MOVE_SOUND, dir / "hero-move.wav");
-        user.type(IDC_JUMP_FRAMES, dir / "hero-jump.ks");
+        user.Click(IDC_SELECT_JUMP_SOUND);
+        user.FileDialog(dir / "hero-jump.wav");
+        user.Click(IDC_SELECT_MOVE_FRAMES);
+        user.FileDialog(dir / "hero-move.ks");
+        user.Type(IDC_MOVE_SOUND, dir / "hero-move.wav");
+        user.Type(IDC_JUMP_FRAMES, dir / "hero-jump.ks");
         std::filesystem::remove(dir.Path() / "hero-jump.wav");
         WriteFileBytes(dir / "hero-move.ks", {'n', 'e', 'w'});
-        user.type(IDC_MODEL_FOLDER, folder);
-        user.click(IDC_MAKE);
-        EXPECT_EQ(user.messageBox().text, "Cannot make the model:\n" + folder + "jump.wav: source not found");
-        user.click(IDOK);
+        user.Type(IDC_MODEL_FOLDER, folder);
+        user.Click(IDC_MAKE);
+        EXPECT_EQ(user.MessageBox().text, "Cannot make the model:\n" + folder + "jump.wav: source not found");
+        user.Click(IDOK);
     });
     EXPECT_EQ(ReadFileBytes(folder + "move.ks"), (Bytes{'n', 'e', 'w'}));
 }
@@ -202,13 +202,13 @@ TEST_F(ModelDialog, AReadOnlyFolderIsReportedForEveryFile) {
     if (!locked.Ready()) GTEST_SKIP() << "no read-only folder can be had here";
     Run([&](User& user) {
         TypeSources(user);
-        user.type(IDC_MODEL_FOLDER, locked.Path());
-        user.click(IDC_MAKE);
+        user.Type(IDC_MODEL_FOLDER, locked.Path());
+        user.Click(IDC_MAKE);
         const std::string at = locked.Path() + "/";
-        EXPECT_EQ(user.messageBox().text, "Cannot make the model:\n" + at + "jump.wav: access denied\n" + at +
+        EXPECT_EQ(user.MessageBox().text, "Cannot make the model:\n" + at + "jump.wav: access denied\n" + at +
                                               "move.wav: access denied\n" + at + "jump.ks: access denied\n" + at +
                                               "move.ks: access denied");
-        user.click(IDOK);
+        user.Click(IDOK);
     });
     EXPECT_TRUE(std::filesystem::is_empty(locked.Path()));
 }
@@ -218,11 +218,11 @@ TEST_F(ModelDialog, AFullDiskLeavesNoPartialCopy) {
     std::optional<FileSizeLimit> limit(std::in_place, 3);
     Run([&](User& user) {
         TypeSources(user);
-        user.type(IDC_MODEL_FOLDER, folder);
-        user.click(IDC_MAKE);
-        EXPECT_EQ(user.messageBox().text,
+        user.Type(IDC_MODEL_FOLDER, folder);
+        user.Click(IDC_MAKE);
+        EXPECT_EQ(user.MessageBox().text,
                   "Cannot make the model:\n" + folder + "jump.ks: disk full\n" + folder + "move.ks: disk full");
-        user.click(IDOK);
+        user.Click(IDOK);
     });
     limit.reset();
     EXPECT_TRUE(FileExists(folder + "jump.wav") && FileExists(folder + "move.wav"));
@@ -244,16 +244,16 @@ class Selecting : public ModelDialog, public ::testing::WithParamInterface<Selec
 TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeText) {
     const Selection& selection = GetParam();
     Run([&](User& user) {
-        user.type(selection.edit, "typed by hand");
-        user.click(selection.button);
-        const auto request = user.fileDialog(std::nullopt);  // cancelled
-        EXPECT_EQ(user.text(selection.edit), "typed by hand");
+        user.Type(selection.edit, "typed by hand");
+        user.Click(selection.button);
+        const auto request = user.FileDialog(std::nullopt);  // cancelled
+        EXPECT_EQ(user.Text(selection.edit), "typed by hand");
         ExpectSelectRequest(request, false, {selection.description, selection.pattern}, {"Any Files *.*", "*.*"});
 
-        user.click(selection.button);
-        user.fileDialog("/models/chosen file.bin");
-        EXPECT_EQ(user.text(selection.edit), "/models/chosen file.bin");
-        user.click(IDOK);
+        user.Click(selection.button);
+        user.FileDialog("/models/chosen file.bin");
+        EXPECT_EQ(user.Text(selection.edit), "/models/chosen file.bin");
+        user.Click(IDOK);
     });
 }
 
@@ -267,48 +267,48 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ModelDialog, EnterInAnEditKeepsTheDialogOpen) {
     bool stillOpen = false;
     Run([&](User& user) {
-        const HWND main = user.dialog();
-        user.type(IDC_MODEL_FOLDER, folder);
-        user.click(IDC_MODEL_FOLDER);
-        user.press(VK_RETURN);
-        stillOpen = user.dialog() == main && user.text(IDC_MODEL_FOLDER) == folder;
-        user.press(VK_ESCAPE);
+        const HWND main = user.Dialog();
+        user.Type(IDC_MODEL_FOLDER, folder);
+        user.Click(IDC_MODEL_FOLDER);
+        user.Press(VK_RETURN);
+        stillOpen = user.Dialog() == main && user.Text(IDC_MODEL_FOLDER) == folder;
+        user.Press(VK_ESCAPE);
     });
     EXPECT_TRUE(stillOpen);
 }
 
 TEST_F(ModelDialog, TheAboutAndPreviewButtonsOpenTheirDialogsAndComeBack) {
     Run([&](User& user) {
-        const HWND main = user.dialog();
-        user.click(IDC_ABOUT);
-        EXPECT_EQ(user.caption(), "About Velmora");
-        user.click(IDOK);
-        EXPECT_EQ(user.dialog(), main);
+        const HWND main = user.Dialog();
+        user.Click(IDC_ABOUT);
+        EXPECT_EQ(user.Caption(), "About Velmora");
+        user.Click(IDOK);
+        EXPECT_EQ(user.Dialog(), main);
 
-        user.click(IDC_PREVIEW);
-        EXPECT_NE(user.dialog(), main);
-        EXPECT_EQ(user.caption(), "Velmora");
-        user.press(VK_ESCAPE);
-        EXPECT_EQ(user.dialog(), main);
+        user.Click(IDC_PREVIEW);
+        EXPECT_NE(user.Dialog(), main);
+        EXPECT_EQ(user.Caption(), "Velmora");
+        user.Press(VK_ESCAPE);
+        EXPECT_EQ(user.Dialog(), main);
 
-        user.click(IDC_DESCRIPTION);  // does nothing
-        EXPECT_EQ(user.dialog(), main);
-        EXPECT_FALSE(user.messageBoxOpen());
-        user.closeBox();
+        user.Click(IDC_DESCRIPTION);  // does nothing
+        EXPECT_EQ(user.Dialog(), main);
+        EXPECT_FALSE(user.MessageBoxOpen());
+        user.CloseBox();
     });
 }
 
 TEST_F(ModelDialog, TheKinestripEditorButtonOpensTheEditorAndClosingItComesBack) {
     Run([&](User& user) {
-        const HWND main = user.dialog();
-        user.type(IDC_MODEL_FOLDER, folder);
-        user.click(IDC_KINESTRIP_EDITOR);
-        EXPECT_NE(user.dialog(), main);
-        EXPECT_EQ(user.caption(), "Kinestrip Creator");
-        user.click(IDCANCEL);  // "&Close"
-        EXPECT_EQ(user.dialog(), main);
-        EXPECT_EQ(user.text(IDC_MODEL_FOLDER), folder);
-        user.closeBox();
+        const HWND main = user.Dialog();
+        user.Type(IDC_MODEL_FOLDER, folder);
+        user.Click(IDC_KINESTRIP_EDITOR);
+        EXPECT_NE(user.Dialog(), main);
+        EXPECT_EQ(user.Caption(), "Kinestrip Creator");
+        user.Click(IDCANCEL);  // "&Close"
+        EXPECT_EQ(user.Dialog(), main);
+        EXPECT_EQ(user.Text(IDC_MODEL_FOLDER), folder);
+        user.CloseBox();
     });
 }
 

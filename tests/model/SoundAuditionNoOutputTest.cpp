@@ -7,10 +7,10 @@
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
+#include "support/TestScreen.h"
 
 namespace {
 
-using platform::screen::HeadlessScreen;
 using platform::screen::User;
 
 TEST(SoundAuditionWithoutOutput, PlayAndStopCarryOnSilently) {
@@ -21,13 +21,13 @@ TEST(SoundAuditionWithoutOutput, PlayAndStopCarryOnSilently) {
     WriteSound(sound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, StereoRamp(4410));
     EXPECT_EQ(waveOutGetNumDevs(), 0u);
 
-    HeadlessScreen screen;
-    screen.script([&](User& user) {
-        user.type(IDC_MOVE_SOUND, sound);
-        user.click(IDC_PLAY_MOVE_SOUND);
-        user.click(IDC_STOP);
-        EXPECT_FALSE(user.messageBoxOpen()) << "a readable sound is not an error without an output";
-        user.click(IDOK);
+    TestScreen screen;
+    screen.Script([&](User& user) {
+        user.Type(IDC_MOVE_SOUND, sound);
+        user.Click(IDC_PLAY_MOVE_SOUND);
+        user.Click(IDC_STOP);
+        EXPECT_FALSE(user.MessageBoxOpen()) << "a readable sound is not an error without an output";
+        user.Click(IDOK);
     });
     CVelmoraDlg dialog;
     dialog.DoModal();

@@ -7,10 +7,10 @@
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
+#include "support/TestScreen.h"
 
 namespace {
 
-using platform::screen::HeadlessScreen;
 using platform::screen::User;
 
 constexpr auto kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
@@ -39,12 +39,12 @@ protected:
         WriteSound(jump, kWav, 44100, 2, jumpSamples);
     }
     void Run(std::function<void(User&)> steps) {
-        screen.script(std::move(steps));
+        screen.Script(std::move(steps));
         CVelmoraDlg dialog;
         dialog.DoModal();
     }
 
-    HeadlessScreen screen;
+    TestScreen screen;
     TempDir dir;
     const std::string move = dir / "move.wav";
     const std::string jump = dir / "jump.wav";
@@ -54,52 +54,52 @@ protected:
 
 TEST_F(SoundAudition, EachPlayButtonPlaysItsOwnRowAndStopSilencesIt) {
     Run([&](User& user) {
-        user.type(IDC_MOVE_SOUND, move);
-        user.type(IDC_JUMP_SOUND, jump);
+        user.Type(IDC_MOVE_SOUND, move);
+        user.Type(IDC_JUMP_SOUND, jump);
 
         std::int64_t mark = DiskOutput::Get().Mark();
-        user.click(IDC_PLAY_MOVE_SOUND);
+        user.Click(IDC_PLAY_MOVE_SOUND);
         EXPECT_EQ(DiskOutput::Get().WaitForSound(mark, 2048), Head(moveSamples, 2048)) << "the move row's sound";
-        user.click(IDC_STOP);
+        user.Click(IDC_STOP);
         EXPECT_TRUE(WaitUntil([] { return DiskOutput::Get().SilenceFollows(); }));
 
         mark = DiskOutput::Get().Mark();
-        user.click(IDC_PLAY_JUMP_SOUND);
+        user.Click(IDC_PLAY_JUMP_SOUND);
         EXPECT_EQ(DiskOutput::Get().WaitForSound(mark, 2048), Head(jumpSamples, 2048)) << "the jump row's sound";
 
         // Move pressed while the jump sound plays takes its place, so one
         // Stop silences everything: no sound is left playing out of reach.
-        user.click(IDC_PLAY_MOVE_SOUND);
-        user.click(IDC_STOP);
+        user.Click(IDC_PLAY_MOVE_SOUND);
+        user.Click(IDC_STOP);
         EXPECT_TRUE(WaitUntil([] { return DiskOutput::Get().SilenceFollows(); }));
-        EXPECT_FALSE(user.messageBoxOpen());
-        user.click(IDOK);
+        EXPECT_FALSE(user.MessageBoxOpen());
+        user.Click(IDOK);
     });
 }
 
 TEST_F(SoundAudition, ASoundThatCannotBeOpenedIsReportedAndNotPlayed) {
     Run([&](User& user) {
-        user.click(IDC_STOP);  // before any Play: nothing happens
-        EXPECT_FALSE(user.messageBoxOpen());
+        user.Click(IDC_STOP);  // before any Play: nothing happens
+        EXPECT_FALSE(user.MessageBoxOpen());
 
         const std::string missing = dir / "missing.wav";
-        user.type(IDC_MOVE_SOUND, missing);
-        user.click(IDC_PLAY_MOVE_SOUND);
-        const auto box = user.messageBox();
+        user.Type(IDC_MOVE_SOUND, missing);
+        user.Click(IDC_PLAY_MOVE_SOUND);
+        const auto box = user.MessageBox();
         EXPECT_EQ(box.text, "Cannot play " + missing);
         EXPECT_EQ(box.caption, "Error");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
 
         const std::string notes = dir / "notes.txt";
         WriteFileBytes(notes, {'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd'});
-        user.type(IDC_MOVE_SOUND, notes);
-        user.click(IDC_PLAY_MOVE_SOUND);
-        EXPECT_EQ(user.messageBox().text, "Cannot play " + notes);
+        user.Type(IDC_MOVE_SOUND, notes);
+        user.Click(IDC_PLAY_MOVE_SOUND);
+        EXPECT_EQ(user.MessageBox().text, "Cannot play " + notes);
 
-        user.click(IDC_PLAY_JUMP_SOUND);  // an empty edit
-        EXPECT_EQ(user.messageBox().text, "Cannot play ");
+        user.Click(IDC_PLAY_JUMP_SOUND);  // an empty edit
+        EXPECT_EQ(user.MessageBox().text, "Cannot play ");
         EXPECT_TRUE(DiskOutput::Get().SilenceFollows());
-        user.click(IDOK);
+        user.Click(IDOK);
     });
 }
 

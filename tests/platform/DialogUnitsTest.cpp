@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 
 namespace {
 

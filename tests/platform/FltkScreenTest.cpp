@@ -8,7 +8,7 @@
 
 #include "platform/mfc.h"
 #include "platform/screen/fltk/FltkScreen.h"
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 #include "platform/win/MessageLoop.h"
 
 // Last: FLTK brings Xlib's macros (None, Status), which GoogleTest's names meet.

@@ -45,7 +45,7 @@ protected:
         for (int i = 0; i < list.GetCount(); ++i) {
             CString text;
             list.GetText(i, text);
-            entries.push_back(text.str());
+            entries.push_back(text.Str());
         }
         return entries;
     }
@@ -69,7 +69,7 @@ TEST_F(ListBox, GivesLongEntriesWhole) {
     EXPECT_EQ(list.GetTextLen(0), int(longPath.size()));
     CString text;
     list.GetText(0, text);
-    EXPECT_EQ(text.str(), longPath);
+    EXPECT_EQ(text.Str(), longPath);
     std::vector<char> buffer(longPath.size() + 1);
     EXPECT_EQ(list.GetText(0, buffer.data()), int(longPath.size()));
     EXPECT_EQ(std::string(buffer.data()), longPath);

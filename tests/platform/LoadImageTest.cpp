@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 #include "support/BitmapBuilder.h"
 #include "support/TempDir.h"
 
@@ -38,12 +38,12 @@ Surface PixelsOf(HANDLE image) {
 
 // Compares every pixel; names the first wrong one.
 void ExpectTopRowFirst(const Surface& surface, int width, int rows, bool storedTopDown) {
-    ASSERT_EQ(surface.width(), width);
-    ASSERT_EQ(surface.height(), rows);
+    ASSERT_EQ(surface.Width(), width);
+    ASSERT_EQ(surface.Height(), rows);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < width; ++x) {
             const int stored = storedTopDown ? y : rows - 1 - y;
-            ASSERT_EQ(surface.pixel(x, y), Expected(x, stored)) << "at " << x << ", " << y;
+            ASSERT_EQ(surface.PixelAt(x, y), Expected(x, stored)) << "at " << x << ", " << y;
         }
 }
 
@@ -73,8 +73,8 @@ TEST_F(LoadImageFromFile, DecodesOtherDepthsThroughTheBitmapReader) {
     const std::string path = std::string(VELMORA_CORPUS_DIR) + "/bmpsuite/g/pal8.bmp";
     const HANDLE image = Load(path);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(PixelsOf(image).width(), 127);
-    EXPECT_EQ(PixelsOf(image).height(), 64);
+    EXPECT_EQ(PixelsOf(image).Width(), 127);
+    EXPECT_EQ(PixelsOf(image).Height(), 64);
     DeleteObject(image);
 }
 
@@ -82,11 +82,11 @@ TEST_F(LoadImageFromFile, ScalesToAGivenSize) {
     const std::string path = Write("up.bmp", BuildBitmap24(Picture(2, 2)));
     const HANDLE image = LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 4, 2, LR_LOADFROMFILE);
     const Surface surface = PixelsOf(image);
-    ASSERT_EQ(surface.width(), 4);
-    ASSERT_EQ(surface.height(), 2);
-    EXPECT_EQ(surface.pixel(0, 0), Expected(0, 1));
-    EXPECT_EQ(surface.pixel(1, 0), Expected(0, 1));
-    EXPECT_EQ(surface.pixel(3, 1), Expected(1, 0));
+    ASSERT_EQ(surface.Width(), 4);
+    ASSERT_EQ(surface.Height(), 2);
+    EXPECT_EQ(surface.PixelAt(0, 0), Expected(0, 1));
+    EXPECT_EQ(surface.PixelAt(1, 0), Expected(0, 1));
+    EXPECT_EQ(surface.PixelAt(3, 1), Expected(1, 0));
     DeleteObject(image);
 }
 

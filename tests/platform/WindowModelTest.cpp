@@ -15,10 +15,10 @@
 #include "platform/mfc.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
+#include "support/TestScreen.h"
 
 namespace {
 
-using platform::screen::HeadlessScreen;
 using platform::screen::kShift;
 using platform::screen::User;
 using platform::win::ControlKind;
@@ -99,22 +99,22 @@ END_MESSAGE_MAP()
 class WindowModel : public ::testing::Test {
 protected:
     void SetUp() override { platform::win::UseResources(kResources); }
-    HeadlessScreen screen;
+    TestScreen screen;
 };
 
 TEST_F(WindowModel, TabAndShiftTabFollowTheTabStopsInTemplateOrder) {
     std::vector<int> forward, backward;
-    screen.script([&](User& user) {
-        forward.push_back(user.focusId());
+    screen.Script([&](User& user) {
+        forward.push_back(user.FocusId());
         for (int i = 0; i < 6; ++i) {
-            user.press(VK_TAB);
-            forward.push_back(user.focusId());
+            user.Press(VK_TAB);
+            forward.push_back(user.FocusId());
         }
         for (int i = 0; i < 2; ++i) {
-            user.press(VK_TAB, kShift);
-            backward.push_back(user.focusId());
+            user.Press(VK_TAB, kShift);
+            backward.push_back(user.FocusId());
         }
-        user.press(VK_ESCAPE);
+        user.Press(VK_ESCAPE);
     });
     TestDialog dialog;
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -131,32 +131,32 @@ struct EndingCase {
 
 TEST_F(WindowModel, KeysAndTheCloseBoxEndTheDialog) {
     const EndingCase cases[] = {
-        {"Escape", [](User& user) { user.press(VK_ESCAPE); }, IDCANCEL},
-        {"close box", [](User& user) { user.closeBox(); }, IDCANCEL},
-        {"Enter in an edit", [](User& user) { user.click(kEdit); user.press(VK_RETURN); }, IDOK},
-        {"Enter on the Cancel button", [](User& user) { user.click(IDCANCEL); }, IDCANCEL},
+        {"Escape", [](User& user) { user.Press(VK_ESCAPE); }, IDCANCEL},
+        {"close box", [](User& user) { user.CloseBox(); }, IDCANCEL},
+        {"Enter in an edit", [](User& user) { user.Click(kEdit); user.Press(VK_RETURN); }, IDOK},
+        {"Enter on the Cancel button", [](User& user) { user.Click(IDCANCEL); }, IDCANCEL},
         {"Alt+F4 from the system menu",
          [](User& user) {
-             user.rightClick();
-             ASSERT_TRUE(user.systemMenuOpen());
-             user.chooseFromSystemMenu(SC_CLOSE);
+             user.RightClick();
+             ASSERT_TRUE(user.SystemMenuOpen());
+             user.ChooseFromSystemMenu(SC_CLOSE);
          },
          IDCANCEL},
     };
     for (const EndingCase& c : cases) {
-        screen.script(c.steps);
+        screen.Script(c.steps);
         TestDialog dialog;
         EXPECT_EQ(dialog.DoModal(), c.result) << c.name;
     }
 }
 
 TEST_F(WindowModel, EnterOnAPushButtonPressesItAndTheDialogStays) {
-    screen.script([&](User& user) {
-        user.press(VK_TAB);
-        user.press(VK_TAB);  // onto "&Button"
-        user.press(VK_RETURN);
-        EXPECT_EQ(user.caption(), "Test") << "the dialog is still open";
-        user.press(VK_ESCAPE);
+    screen.Script([&](User& user) {
+        user.Press(VK_TAB);
+        user.Press(VK_TAB);  // onto "&Button"
+        user.Press(VK_RETURN);
+        EXPECT_EQ(user.Caption(), "Test") << "the dialog is still open";
+        user.Press(VK_ESCAPE);
     });
     TestDialog dialog;
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -164,9 +164,9 @@ TEST_F(WindowModel, EnterOnAPushButtonPressesItAndTheDialogStays) {
 }
 
 TEST_F(WindowModel, EnterOutsideAPushButtonSendsTheDefaultButtonsCommand) {
-    screen.script([&](User& user) {
-        user.press(VK_RETURN);  // the focus is in the edit
-        user.press(VK_ESCAPE);
+    screen.Script([&](User& user) {
+        user.Press(VK_RETURN);  // the focus is in the edit
+        user.Press(VK_ESCAPE);
     });
     TestDialog dialog(kDefaultButtonDialog);
     dialog.DoModal();
@@ -174,10 +174,10 @@ TEST_F(WindowModel, EnterOutsideAPushButtonSendsTheDefaultButtonsCommand) {
 }
 
 TEST_F(WindowModel, ADialogCanKeepEnterFromTheDialogManager) {
-    screen.script([&](User& user) {
-        user.click(kEdit);
-        user.press(VK_RETURN);
-        user.press(VK_ESCAPE);
+    screen.Script([&](User& user) {
+        user.Click(kEdit);
+        user.Press(VK_RETURN);
+        user.Press(VK_ESCAPE);
     });
     TestDialog dialog;
     dialog.swallowEnter = true;
@@ -187,13 +187,13 @@ TEST_F(WindowModel, ADialogCanKeepEnterFromTheDialogManager) {
 
 TEST_F(WindowModel, WithAltHeldEnterTabAndEscapeAreNotTheDialogManagers) {
     std::vector<int> focus;
-    screen.script([&](User& user) {
-        user.click(kEdit);
+    screen.Script([&](User& user) {
+        user.Click(kEdit);
         for (UINT key : {VK_RETURN, VK_TAB, VK_ESCAPE}) {
-            user.press(key, platform::screen::kAlt);
-            focus.push_back(user.focusId());
+            user.Press(key, platform::screen::kAlt);
+            focus.push_back(user.FocusId());
         }
-        user.press(VK_ESCAPE);
+        user.Press(VK_ESCAPE);
     });
     TestDialog dialog(kDefaultButtonDialog);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -202,7 +202,7 @@ TEST_F(WindowModel, WithAltHeldEnterTabAndEscapeAreNotTheDialogManagers) {
 }
 
 TEST_F(WindowModel, DisabledButtonsTakeNoClicks) {
-    screen.script([&](User& user) { user.click(kDisabled); });
+    screen.Script([&](User& user) { user.Click(kDisabled); });
     TestDialog dialog;
     EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(dialog.DoModal(), "control 12 is disabled");
     EXPECT_TRUE(dialog.events.empty());
@@ -211,35 +211,35 @@ TEST_F(WindowModel, DisabledButtonsTakeNoClicks) {
 TEST_F(WindowModel, AMessageBoxRunsModallyOverItsDisabledOwner) {
     HWND dialogWindow = nullptr;
     int answer = 0;
-    screen.script([&](User& user) {
-        dialogWindow = user.dialog();
-        user.click(kButton);
-        ASSERT_TRUE(user.messageBoxOpen());
-        EXPECT_FALSE(user.run([&] { return IsWindowEnabled(dialogWindow); })) << "the owner is disabled";
-        const auto seen = user.messageBox();
+    screen.Script([&](User& user) {
+        dialogWindow = user.Dialog();
+        user.Click(kButton);
+        ASSERT_TRUE(user.MessageBoxOpen());
+        EXPECT_FALSE(user.Run([&] { return IsWindowEnabled(dialogWindow); })) << "the owner is disabled";
+        const auto seen = user.MessageBox();
         EXPECT_EQ(seen.text, "Created!");
         EXPECT_EQ(seen.caption, "Message");
         EXPECT_EQ(seen.type, MB_OK | MB_ICONINFORMATION);
         EXPECT_EQ(seen.owner, dialogWindow);
-        EXPECT_TRUE(user.run([&] { return IsWindowEnabled(dialogWindow); }));
-        user.press(VK_ESCAPE);
+        EXPECT_TRUE(user.Run([&] { return IsWindowEnabled(dialogWindow); }));
+        user.Press(VK_ESCAPE);
     });
     TestDialog dialog;
     dialog.onButton = [&](TestDialog& d) { answer = d.MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION); };
     dialog.DoModal();
     EXPECT_EQ(answer, IDOK);
-    ASSERT_EQ(screen.messageBoxes().size(), 1u);
-    EXPECT_EQ(screen.messageBoxes()[0].text, "Created!");
+    ASSERT_EQ(screen.MessageBoxes().size(), 1u);
+    EXPECT_EQ(screen.MessageBoxes()[0].text, "Created!");
 }
 
 TEST_F(WindowModel, NestedDialogsEndInnermostFirst) {
     std::vector<std::string> captions;
-    screen.script([&](User& user) {
-        user.click(kButton);  // opens a second dialog over the first
-        captions.push_back(user.caption());
-        user.press(VK_ESCAPE);
-        captions.push_back(user.caption());
-        user.press(VK_ESCAPE);
+    screen.Script([&](User& user) {
+        user.Click(kButton);  // opens a second dialog over the first
+        captions.push_back(user.Caption());
+        user.Press(VK_ESCAPE);
+        captions.push_back(user.Caption());
+        user.Press(VK_ESCAPE);
     });
     TestDialog dialog;
     dialog.onButton = [](TestDialog&) { TestDialog(kDefaultButtonDialog).DoModal(); };
@@ -249,12 +249,12 @@ TEST_F(WindowModel, NestedDialogsEndInnermostFirst) {
 
 TEST_F(WindowModel, PostMessageFromAnotherThreadWakesTheModalLoop) {
     HWND target = nullptr;
-    screen.script([&](User& user) {
-        target = user.dialog();
+    screen.Script([&](User& user) {
+        target = user.Dialog();
         // The script's own thread is not the program's: post from a third one.
         std::thread poster([&] { PostMessage(target, WM_APP, 7, 0); });
         poster.join();
-        user.settle();
+        user.Settle();
     });
     TestDialog dialog;
     EXPECT_EQ(dialog.DoModal(), 7);
@@ -262,12 +262,12 @@ TEST_F(WindowModel, PostMessageFromAnotherThreadWakesTheModalLoop) {
 }
 
 TEST_F(WindowModel, TimersFireOnTheClockAndDieWithTheirWindow) {
-    screen.script([&](User& user) {
-        user.advance(350);
-        const HWND hwnd = user.dialog();
-        user.run([&] { KillTimer(hwnd, 2); });
-        user.advance(300);
-        user.press(VK_ESCAPE);
+    screen.Script([&](User& user) {
+        user.Advance(350);
+        const HWND hwnd = user.Dialog();
+        user.Run([&] { KillTimer(hwnd, 2); });
+        user.Advance(300);
+        user.Press(VK_ESCAPE);
     });
     TestDialog dialog;
     dialog.onInit = [](TestDialog& d) {
@@ -285,17 +285,17 @@ TEST_F(WindowModel, TimersFireOnTheClockAndDieWithTheirWindow) {
 TEST_F(WindowModel, OnlyTheUsersSelectionNotifiesTheDialog) {
     CListBox list;
     std::vector<std::string> texts;
-    screen.script([&](User& user) {
-        const HWND hwnd = user.control(kList);
-        user.run([&] {
+    screen.Script([&](User& user) {
+        const HWND hwnd = user.Control(kList);
+        user.Run([&] {
             list.Attach(hwnd);
             list.AddString("first");
             list.AddString("second");
             list.AddString("third");
             list.SetCurSel(1);
         });
-        user.selectEntry(kList, 0);
-        user.run([&] {
+        user.SelectEntry(kList, 0);
+        user.Run([&] {
             EXPECT_EQ(list.GetCurSel(), 0);
             list.DeleteString(0);
             EXPECT_EQ(list.GetCurSel(), LB_ERR) << "no entry is selected after a deletion";
@@ -306,7 +306,7 @@ TEST_F(WindowModel, OnlyTheUsersSelectionNotifiesTheDialog) {
                 texts.emplace_back(entry);
             }
         });
-        user.press(VK_ESCAPE);
+        user.Press(VK_ESCAPE);
     });
     TestDialog dialog;
     dialog.DoModal();
@@ -315,29 +315,29 @@ TEST_F(WindowModel, OnlyTheUsersSelectionNotifiesTheDialog) {
 }
 
 TEST_F(WindowModel, AFileDialogIsAnsweredByTheScript) {
-    screen.script([&](User& user) {
-        user.click(kButton);
-        const auto request = user.fileDialog(std::string("/models/hero/move.ks"));
+    screen.Script([&](User& user) {
+        user.Click(kButton);
+        const auto request = user.FileDialog(std::string("/models/hero/move.ks"));
         ASSERT_EQ(request.filters.size(), 1u);
         EXPECT_EQ(request.filters[0].second, "*.ks");
-        EXPECT_EQ(user.text(kEdit), "/models/hero/move.ks");
-        user.click(kButton);
-        user.fileDialog(std::nullopt);
-        EXPECT_EQ(user.text(kEdit), "/models/hero/move.ks") << "a cancelled dialog changes nothing";
-        user.press(VK_ESCAPE);
+        EXPECT_EQ(user.Text(kEdit), "/models/hero/move.ks");
+        user.Click(kButton);
+        user.FileDialog(std::nullopt);
+        EXPECT_EQ(user.Text(kEdit), "/models/hero/move.ks") << "a cancelled dialog changes nothing";
+        user.Press(VK_ESCAPE);
     });
     TestDialog dialog;
     dialog.onButton = [](TestDialog& d) {
         platform::screen::FileRequest request;
         request.filters = {{"Kinestrip Files *.ks", "*.ks"}};
-        if (auto path = platform::screen::CurrentScreen().chooseFile(request))
+        if (auto path = platform::screen::CurrentScreen().ChooseFile(request))
             ::SetWindowText(::GetDlgItem(d.m_hWnd, kEdit), path->c_str());
     };
     dialog.DoModal();
 }
 
 TEST_F(WindowModel, AScriptThatLeavesADialogOpenFailsAndTheDialogCloses) {
-    screen.script([](User& user) { user.type(kEdit, "left open"); });
+    screen.Script([](User& user) { user.Type(kEdit, "left open"); });
     INT_PTR result = 0;
     EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(result = TestDialog().DoModal(), "the script ended while \"Test\" was still open");
     EXPECT_EQ(result, IDCANCEL);
@@ -352,8 +352,8 @@ TEST_F(WindowModel, ADialogWithNoScriptFailsAndCloses) {
 TEST(Headless, AScriptThatNoDialogPlayedFails) {
     EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
         {
-            HeadlessScreen screen;
-            screen.script([](User&) {});
+            TestScreen screen;
+            screen.Script([](User&) {});
         },
         "no dialog ran");
 }
@@ -369,10 +369,10 @@ TEST_F(WindowModel, TypedTextReachesDataExchange) {
         CString& target_;
     } dialog(saved);
     dialog.onButton = [&](TestDialog& d) { d.GetDlgItem(kEdit)->GetWindowText(itemText); };
-    screen.script([&](User& user) {
-        user.type(kEdit, "hero");
-        user.click(kButton);
-        user.click(IDOK);
+    screen.Script([&](User& user) {
+        user.Type(kEdit, "hero");
+        user.Click(kButton);
+        user.Click(IDOK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(saved, "hero") << "OK saves the dialog's data";
@@ -389,14 +389,14 @@ TEST_F(WindowModel, ADialogObjectRunTwiceBindsItsControlsAfresh) {
     } dialog;
     for (const char* text : {"first", "second"}) {
         std::string shown;
-        screen.script([&](User& user) {
-            user.type(kEdit, text);
-            shown = user.run([&] {
+        screen.Script([&](User& user) {
+            user.Type(kEdit, text);
+            shown = user.Run([&] {
                 char buffer[16] = {};
                 dialog.edit.GetWindowText(buffer, sizeof buffer);
                 return std::string(buffer);
             });
-            user.press(VK_ESCAPE);
+            user.Press(VK_ESCAPE);
         });
         dialog.DoModal();
         EXPECT_EQ(shown, text);
@@ -428,19 +428,19 @@ void CountTick(HWND, UINT, UINT_PTR id, DWORD) { procedureTicks.push_back(id); }
 TEST_F(WindowModel, ATimerOfNoWindowGetsItsOwnIdentifierAndCallsItsProcedure) {
     procedureTicks.clear();
     UINT_PTR first = 0, again = 0, second = 0;
-    screen.script([&](User& user) {
-        user.run([&] {
+    screen.Script([&](User& user) {
+        user.Run([&] {
             first = SetTimer(nullptr, 5, 100, CountTick);
             again = SetTimer(nullptr, first, 100, CountTick);  // resets, keeps its identifier
             second = SetTimer(nullptr, 5, 250, CountTick);
         });
-        user.advance(300);
-        user.run([&] {
+        user.Advance(300);
+        user.Run([&] {
             KillTimer(nullptr, first);
             KillTimer(nullptr, second);
         });
-        user.advance(300);
-        user.press(VK_ESCAPE);
+        user.Advance(300);
+        user.Press(VK_ESCAPE);
     });
     TestDialog().DoModal();
     EXPECT_NE(first, 0u);
@@ -456,9 +456,9 @@ namespace {
 // A screen that only counts how often a poster woke it.
 class WakeCounter : public platform::screen::Screen {
 public:
-    void waitForInput(std::optional<std::uint64_t>) override {}
-    void wake() override { ++wakes; }
-    std::uint64_t nowMs() override { return 0; }
+    void WaitForInput(std::optional<std::uint64_t>) override {}
+    void Wake() override { ++wakes; }
+    std::uint64_t NowMs() override { return 0; }
     std::atomic<int> wakes{0};
 };
 

@@ -6,15 +6,15 @@
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Window.h"
 #include "sound/SoundPlayer.h"
+#include "support/TestScreen.h"
 
 namespace {
 
-using platform::screen::HeadlessScreen;
 using platform::screen::User;
 
 TEST(FadeTimer, TicksEveryTenMillisecondsUntilStopped) {
     DiskOutput::Get();
-    HeadlessScreen screen;
+    TestScreen screen;
     CSoundPlayer player;
     std::vector<UINT_PTR> ticks;
     platform::win::NewWindow fields(platform::win::WindowClass::Dialog);
@@ -34,17 +34,17 @@ TEST(FadeTimer, TicksEveryTenMillisecondsUntilStopped) {
     SetWaveVolume(0xFFFFFFFF);
     ASSERT_TRUE(player.StartFade(650, 0x1000));
 
-    screen.script([&](User& user) {
-        user.advance(9);
-        EXPECT_TRUE(user.run([&] { return ticks.empty(); }));
-        user.advance(1);
-        EXPECT_EQ(user.run([&] { return GetWaveVolume(); }), 0xEFFFEFFFu);
-        user.advance(10);
-        EXPECT_EQ(user.run([&] { return GetWaveVolume(); }), 0xDFFFDFFFu);
-        EXPECT_TRUE(user.run([&] { return player.StopFade(); }));
-        EXPECT_FALSE(user.run([&] { return player.StopFade(); }));
-        user.advance(100);
-        user.run([&] { EndDialog(window, IDOK); });
+    screen.Script([&](User& user) {
+        user.Advance(9);
+        EXPECT_TRUE(user.Run([&] { return ticks.empty(); }));
+        user.Advance(1);
+        EXPECT_EQ(user.Run([&] { return GetWaveVolume(); }), 0xEFFFEFFFu);
+        user.Advance(10);
+        EXPECT_EQ(user.Run([&] { return GetWaveVolume(); }), 0xDFFFDFFFu);
+        EXPECT_TRUE(user.Run([&] { return player.StopFade(); }));
+        EXPECT_FALSE(user.Run([&] { return player.StopFade(); }));
+        user.Advance(100);
+        user.Run([&] { EndDialog(window, IDOK); });
     });
     platform::win::RunModalLoop(window);
     EXPECT_EQ(ticks, (std::vector<UINT_PTR>{650, 650}));

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/Gdi.h"
+#include "platform/win/Icons.h"
 #include "res/Resources.h"
 
 namespace {
 
 bool WritePng(const std::string& path, const platform::gdi::Surface& image, int scale) {
-    const int size = image.width() * scale;
+    const int size = image.Width() * scale;
     std::vector<png_byte> rows(std::size_t(size) * std::size_t(size) * 4);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const platform::gdi::Pixel p = image.pixel(x / scale, y / scale);
+            const platform::gdi::Pixel p = image.PixelAt(x / scale, y / scale);
             png_byte* out = &rows[(std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4];
             out[0] = platform::gdi::Red(p);
             out[1] = platform::gdi::Green(p);
@@ -51,6 +51,6 @@ int main(int argc, char** argv) {
     for (const auto& candidate : res::VelmoraResources().icons)
         if (candidate.id == IDR_MAINFRAME) icon = &candidate;
     if (icon == nullptr) return 1;
-    const platform::gdi::Surface image = platform::gdi::DecodeIconImage(size == 16 ? icon->small : icon->big);
+    const platform::gdi::Surface image = platform::win::DecodeIconImage(size == 16 ? icon->small : icon->big);
     return WritePng(argv[2], image, size == 16 ? 1 : size / 32) ? 0 : 1;
 }

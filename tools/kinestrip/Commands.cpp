@@ -1,8 +1,6 @@
 #include "Commands.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,9 +10,10 @@
 
 #include "bmp/BitmapFile.h"
 #include "bmp/BitmapWriter.h"
+#include "file/NewFile.h"
+#include "file/PosixFile.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/KinestripReader.h"
-#include "kinestrip/PosixFile.h"
 
 namespace {
 
@@ -60,37 +59,6 @@ private:
 
 std::string SizeText(const FrameHeader& header) {
     return std::to_string(header.width) + " x " + std::to_string(header.height);
-}
-
-// Writes a file under a name that was free, whole or not at all: the bytes
-// go into an unnamed file in the folder, which is linked into place once
-// complete, so an interrupted extract leaves no frame cut short under a
-// frame's name, and the link fails if the name was taken meanwhile. Where
-// the file system has no unnamed files, the name is created exclusively and
-// removed again after a failure. Returns 0 or errno (EEXIST: name taken).
-int WriteNewFile(const std::string& folder, const std::string& path, std::span<const std::uint8_t> bytes) {
-    PosixFile unnamed(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (unnamed.IsOpen()) {
-        if (int error = unnamed.WriteAll(bytes)) return error;
-        const std::string self = "/proc/self/fd/" + std::to_string(unnamed.Descriptor());
-        if (::linkat(unnamed.Descriptor(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ||
-            (errno != EEXIST &&
-             ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
-            const int error = unnamed.Close();
-            if (error != 0) ::unlink(path.c_str());
-            return error;
-        }
-        // ENOENT: no /proc to name it through; then the way below.
-        if (errno != ENOENT) return errno;
-    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        return errno;
-    }
-    PosixFile named(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!named.IsOpen()) return errno;
-    int error = named.WriteAll(bytes);
-    if (error == 0) error = named.Close();
-    if (error != 0) ::unlink(path.c_str());
-    return error;
 }
 
 // The frame files' names: frame0000.bmp and on, with as many digits as the
@@ -231,7 +199,10 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         const std::string path =
             folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + FrameFileName(index, summary.records.size());
         const std::vector<std::uint8_t> file = bmp::EncodeBitmap24(header.width, header.height, block);
-        if (int error = WriteNewFile(folder, path, file)) {
+        // Whole or not at all, under a name that was free: an interrupted
+        // extract leaves no frame cut short under a frame's name.
+        if (int error = WriteNewFile(path, 0666, ExistingFile::Keep,
+                                     [&](int descriptor) { return WriteAll(descriptor, file); })) {
             std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), ErrorText(error).c_str());
             return kRefused;
         }

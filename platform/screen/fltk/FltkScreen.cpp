@@ -36,9 +36,9 @@ HWND HandleOf(const Fl_Widget* widget) { return static_cast<HWND>(widget->user_d
 // RGB bytes of a surface, as fl_draw_image and Fl_RGB_Image want them.
 std::vector<unsigned char> BytesOf(const gdi::Surface& surface, bool withAlpha) {
     const int depth = withAlpha ? 4 : 3;
-    std::vector<unsigned char> bytes(std::size_t(surface.width()) * std::size_t(surface.height()) * std::size_t(depth));
+    std::vector<unsigned char> bytes(std::size_t(surface.Width()) * std::size_t(surface.Height()) * std::size_t(depth));
     std::size_t at = 0;
-    for (const gdi::Pixel p : surface.pixels()) {
+    for (const gdi::Pixel p : surface.Pixels()) {
         bytes[at++] = gdi::Red(p);
         bytes[at++] = gdi::Green(p);
         bytes[at++] = gdi::Blue(p);
@@ -48,9 +48,9 @@ std::vector<unsigned char> BytesOf(const gdi::Surface& surface, bool withAlpha) 
 }
 
 void DrawSurface(const gdi::Surface& surface, int x, int y) {
-    if (surface.width() == 0 || surface.height() == 0) return;
+    if (surface.Width() == 0 || surface.Height() == 0) return;
     const std::vector<unsigned char> bytes = BytesOf(surface, false);
-    fl_draw_image(bytes.data(), x, y, surface.width(), surface.height(), 3);
+    fl_draw_image(bytes.data(), x, y, surface.Width(), surface.Height(), 3);
 }
 
 // Only the part of a control's surface that the program drew into, so the
@@ -58,13 +58,13 @@ void DrawSurface(const gdi::Surface& surface, int x, int y) {
 void DrawDrawnArea(const Window& control) {
     const gdi::Surface& surface = *control.surface;
     const int left = std::max(int(control.drawnArea.left), 0), top = std::max(int(control.drawnArea.top), 0);
-    const int right = std::min(int(control.drawnArea.right), surface.width());
-    const int bottom = std::min(int(control.drawnArea.bottom), surface.height());
+    const int right = std::min(int(control.drawnArea.right), surface.Width());
+    const int bottom = std::min(int(control.drawnArea.bottom), surface.Height());
     if (left >= right || top >= bottom) return;
     std::vector<unsigned char> bytes;
     bytes.reserve(std::size_t(right - left) * std::size_t(bottom - top) * 3);
     for (int y = top; y < bottom; ++y)
-        for (const gdi::Pixel p : surface.row(y).subspan(std::size_t(left), std::size_t(right - left))) {
+        for (const gdi::Pixel p : surface.Row(y).subspan(std::size_t(left), std::size_t(right - left))) {
             bytes.push_back(gdi::Red(p));
             bytes.push_back(gdi::Green(p));
             bytes.push_back(gdi::Blue(p));
@@ -76,12 +76,12 @@ void DrawDrawnArea(const Window& control) {
 class OwnedImage {
 public:
     explicit OwnedImage(const gdi::Surface& surface)
-        : bytes_(BytesOf(surface, true)), image_(bytes_.data(), surface.width(), surface.height(), 4) {}
-    Fl_RGB_Image* get() { return &image_; }
+        : m_bytes(BytesOf(surface, true)), m_image(m_bytes.data(), surface.Width(), surface.Height(), 4) {}
+    Fl_RGB_Image* Get() { return &m_image; }
 
 private:
-    std::vector<unsigned char> bytes_;
-    Fl_RGB_Image image_;
+    std::vector<unsigned char> m_bytes;
+    Fl_RGB_Image m_image;
 };
 
 // A group box: the frame line with the caption on it, as the desktop draws it.
@@ -108,25 +108,25 @@ public:
 class FltkScreen::DialogWindow : public Fl_Double_Window {
 public:
     explicit DialogWindow(Window& model)
-        : Fl_Double_Window(model.rect.left, model.rect.top, std::max(model.width(), 1), std::max(model.height(), 1)),
-          hwnd_(model.handle) {
-        user_data(hwnd_);
+        : Fl_Double_Window(model.rect.left, model.rect.top, std::max(model.Width(), 1), std::max(model.Height(), 1)),
+          m_hwnd(model.handle) {
+        user_data(m_hwnd);
         copy_label(model.text.c_str());
         callback([](Fl_Widget* window, void*) { win::input::Close(HandleOf(window)); });
         begin();
-        for (HWND child : model.children) addControl(*FindWindow(child));
+        for (HWND child : model.children) AddControl(*FindWindow(child));
         end();
-        updateIcon();
+        UpdateIcon();
     }
 
-    Fl_Widget* widgetOf(HWND control) const {
+    Fl_Widget* WidgetOf(HWND control) const {
         for (int index = 0; index < children(); ++index)
             if (HandleOf(child(index)) == control) return child(index);
         return nullptr;
     }
 
-    void updateControl(HWND control, Change change) {
-        Fl_Widget* widget = widgetOf(control);
+    void UpdateControl(HWND control, Change change) {
+        Fl_Widget* widget = WidgetOf(control);
         const Window* model = FindWindow(control);
         if (!widget || !model) return;
         switch (change) {
@@ -134,14 +134,14 @@ public:
                 if (auto* input = dynamic_cast<Fl_Input*>(widget)) {
                     if (model->text != input->value()) input->value(model->text.c_str());
                 } else {
-                    setLabel(*widget, *model);
+                    SetLabel(*widget, *model);
                 }
                 break;
             case Change::Enabled: model->enabled ? widget->activate() : widget->deactivate(); break;
             case Change::Visible: model->visible ? widget->show() : widget->hide(); break;
-            case Change::Geometry: widget->resize(model->rect.left, model->rect.top, model->width(), model->height()); break;
+            case Change::Geometry: widget->resize(model->rect.left, model->rect.top, model->Width(), model->Height()); break;
             case Change::Focus: widget->take_focus(); break;
-            case Change::List: fillList(*widget, *model); break;
+            case Change::List: FillList(*widget, *model); break;
             case Change::Surface:
             case Change::Icon:
             case Change::Minimized: break;
@@ -149,18 +149,18 @@ public:
         redraw();
     }
 
-    void updateIcon() {
-        const Window* model = FindWindow(hwnd_);
+    void UpdateIcon() {
+        const Window* model = FindWindow(m_hwnd);
         const gdi::Icon* icon = model ? gdi::FindIcon(model->bigIcon ? model->bigIcon : model->smallIcon) : nullptr;
         if (!icon) return;
         OwnedImage big(icon->big);
-        if (icon->small.width() > 0) {
+        if (icon->small.Width() > 0) {
             OwnedImage small(icon->small);
-            const Fl_RGB_Image* both[2] = {big.get(), small.get()};
+            const Fl_RGB_Image* both[2] = {big.Get(), small.Get()};
             // FLTK keeps copies of the images it is given.
             icons(both, 2);
         } else {
-            const Fl_RGB_Image* one[1] = {big.get()};
+            const Fl_RGB_Image* one[1] = {big.Get()};
             icons(one, 1);
         }
     }
@@ -170,25 +170,25 @@ public:
             case FL_KEYBOARD:
             // With no widget focused, FLTK offers keys to the window as shortcuts.
             case FL_SHORTCUT:
-                if (routeKey()) return 1;
+                if (RouteKey()) return 1;
                 break;
             case FL_PUSH:
-                if (Fl::event_button() == FL_RIGHT_MOUSE && !controlUnderMouse()) {
-                    win::input::ContextClick(hwnd_);
+                if (Fl::event_button() == FL_RIGHT_MOUSE && !ControlUnderMouse()) {
+                    win::input::ContextClick(m_hwnd);
                     return 1;
                 }
                 break;
             case FL_HIDE:
-                if (!closing_) win::input::SetMinimized(hwnd_, true);
+                if (!m_closing) win::input::SetMinimized(m_hwnd, true);
                 break;
-            case FL_SHOW: win::input::SetMinimized(hwnd_, false); break;
+            case FL_SHOW: win::input::SetMinimized(m_hwnd, false); break;
             default: break;
         }
         return Fl_Double_Window::handle(event);
     }
 
     void draw() override {
-        const Window* model = FindWindow(hwnd_);
+        const Window* model = FindWindow(m_hwnd);
         if (!model) return;
         if (model->surface) {
             DrawSurface(*model->surface, 0, 0);
@@ -203,18 +203,18 @@ public:
         }
     }
 
-    void close() {
-        closing_ = true;
+    void Close() {
+        m_closing = true;
         hide();
     }
 
 private:
-    void addControl(const Window& control) {
-        const int x = control.rect.left, y = control.rect.top, w = control.width(), h = control.height();
+    void AddControl(const Window& control) {
+        const int x = control.rect.left, y = control.rect.top, w = control.Width(), h = control.Height();
         Fl_Widget* widget = nullptr;
         switch (control.windowClass) {
             case win::WindowClass::Button:
-                if (control.isGroupBox()) {
+                if (control.IsGroupBox()) {
                     widget = new GroupFrame(x, y, w, h);
                 } else {
                     auto* button = new Fl_Button(x, y, w, h);
@@ -250,8 +250,8 @@ private:
                 auto* box = new Fl_Box(x, y, w, h);
                 if ((control.style & SS_TYPEMASK) == SS_ICON) {
                     if (const gdi::Icon* icon = gdi::FindIcon(control.image)) {
-                        images_.push_back(std::make_unique<OwnedImage>(icon->big));
-                        box->image(images_.back()->get());
+                        m_images.push_back(std::make_unique<OwnedImage>(icon->big));
+                        box->image(m_images.back()->Get());
                         box->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT);
                     }
                 } else {
@@ -267,17 +267,17 @@ private:
         }
         widget->user_data(control.handle);
         if (widget->labelsize() != kLabelFontSize) widget->labelsize(kFontSize);
-        setLabel(*widget, control);
+        SetLabel(*widget, control);
         if (!control.enabled) widget->deactivate();
         if (!control.visible) widget->hide();
-        if (control.windowClass == win::WindowClass::ListBox) fillList(*widget, control);
+        if (control.windowClass == win::WindowClass::ListBox) FillList(*widget, control);
         // Only tab stops take the keyboard focus, as in a desktop dialog.
         widget->visible_focus((control.style & WS_TABSTOP) != 0);
     }
 
     // Buttons read '&' as a mnemonic, as on the desktop; boxes show it as
     // it is. '@' would start a symbol in any FLTK label.
-    static void setLabel(Fl_Widget& widget, const Window& control) {
+    static void SetLabel(Fl_Widget& widget, const Window& control) {
         if (control.windowClass == win::WindowClass::Edit || control.windowClass == win::WindowClass::ListBox) return;
         if (control.windowClass == win::WindowClass::Static && (control.style & SS_TYPEMASK) == SS_ICON) return;
         std::string text;
@@ -285,7 +285,7 @@ private:
         widget.copy_label(text.c_str());
     }
 
-    static void fillList(Fl_Widget& widget, const Window& control) {
+    static void FillList(Fl_Widget& widget, const Window& control) {
         auto* list = dynamic_cast<Fl_Hold_Browser*>(&widget);
         if (!list) return;
         list->clear();
@@ -293,7 +293,7 @@ private:
         list->value(control.listSelection >= 0 ? control.listSelection + 1 : 0);
     }
 
-    bool controlUnderMouse() const {
+    bool ControlUnderMouse() const {
         for (int index = 0; index < children(); ++index) {
             Fl_Widget* c = child(index);
             if (c->visible() && Fl::event_inside(c) && !dynamic_cast<Fl_Box*>(c) && !dynamic_cast<GroupFrame*>(c))
@@ -302,7 +302,7 @@ private:
         return false;
     }
 
-    bool routeKey() {
+    bool RouteKey() {
         UINT key = 0;
         win::input::Modifiers modifiers{Fl::event_state(FL_SHIFT) != 0, Fl::event_state(FL_ALT) != 0};
         switch (Fl::event_key()) {
@@ -318,13 +318,13 @@ private:
         if (!key) return false;
         // The model's focus follows FLTK's, which the mouse may have moved.
         if (Fl_Widget* focus = Fl::focus(); focus && focus->window() == this) win::input::FocusControl(HandleOf(focus));
-        win::input::Key(hwnd_, key, modifiers);
+        win::input::Key(m_hwnd, key, modifiers);
         return true;
     }
 
-    HWND hwnd_;
-    bool closing_ = false;
-    std::vector<std::unique_ptr<OwnedImage>> images_;
+    HWND m_hwnd;
+    bool m_closing = false;
+    std::vector<std::unique_ptr<OwnedImage>> m_images;
 };
 
 FltkScreen::FltkScreen() {
@@ -338,62 +338,62 @@ FltkScreen::FltkScreen() {
 }
 
 FltkScreen::~FltkScreen() {
-    for (auto& [hwnd, window] : windows_) {
-        window->close();
+    for (auto& [hwnd, window] : m_windows) {
+        window->Close();
         Fl::delete_widget(window);
     }
     InstallScreen(nullptr);
     Fl::unlock();
 }
 
-void FltkScreen::show(HWND hwnd) {
+void FltkScreen::Show(HWND hwnd) {
     Window* model = FindWindow(hwnd);
     if (!model) return;
-    if (auto it = windows_.find(hwnd); it != windows_.end()) {
+    if (auto it = m_windows.find(hwnd); it != m_windows.end()) {
         it->second->show();
         return;
     }
     auto* window = new DialogWindow(*model);
     // An owned window stays above its owner.
     if (model->owner) window->set_non_modal();
-    windows_.emplace(hwnd, window);
+    m_windows.emplace(hwnd, window);
     window->show();
-    if (Fl_Widget* focus = window->widgetOf(model->focus)) focus->take_focus();
+    if (Fl_Widget* focus = window->WidgetOf(model->focus)) focus->take_focus();
 }
 
-void FltkScreen::hide(HWND hwnd) {
-    auto it = windows_.find(hwnd);
-    if (it == windows_.end()) return;
-    it->second->close();
+void FltkScreen::Hide(HWND hwnd) {
+    auto it = m_windows.find(hwnd);
+    if (it == m_windows.end()) return;
+    it->second->Close();
     // Deleted by FLTK once no callback of it runs any more.
     Fl::delete_widget(it->second);
-    windows_.erase(it);
+    m_windows.erase(it);
 }
 
-void FltkScreen::windowDestroyed(HWND hwnd) { hide(hwnd); }
+void FltkScreen::WindowDestroyed(HWND hwnd) { Hide(hwnd); }
 
-void FltkScreen::windowChanged(HWND hwnd, Change change) {
+void FltkScreen::WindowChanged(HWND hwnd, Change change) {
     Window* model = FindWindow(hwnd);
     if (!model) return;
-    if (model->isTopLevel()) {
-        auto it = windows_.find(hwnd);
+    if (model->IsTopLevel()) {
+        auto it = m_windows.find(hwnd);
         switch (change) {
             case Change::Visible:
-                model->visible ? show(hwnd) : hide(hwnd);
+                model->visible ? Show(hwnd) : Hide(hwnd);
                 return;
             default: break;
         }
-        if (it == windows_.end()) return;
+        if (it == m_windows.end()) return;
         DialogWindow* window = it->second;
         switch (change) {
             case Change::Text: window->copy_label(model->text.c_str()); break;
-            case Change::Icon: window->updateIcon(); break;
-            case Change::Geometry: window->resize(model->rect.left, model->rect.top, model->width(), model->height()); break;
+            case Change::Icon: window->UpdateIcon(); break;
+            case Change::Geometry: window->resize(model->rect.left, model->rect.top, model->Width(), model->Height()); break;
             case Change::Minimized: model->minimized ? window->iconize() : window->show(); break;
             case Change::Enabled:
                 // Back from under a modal window: its widget gets the keyboard again.
                 if (model->enabled)
-                    if (Fl_Widget* focus = window->widgetOf(model->focus)) focus->take_focus();
+                    if (Fl_Widget* focus = window->WidgetOf(model->focus)) focus->take_focus();
                 break;
             default: window->redraw(); break;
         }
@@ -401,30 +401,30 @@ void FltkScreen::windowChanged(HWND hwnd, Change change) {
     }
     const Window* top = win::TopLevelOf(hwnd);
     if (!top) return;
-    if (auto it = windows_.find(top->handle); it != windows_.end()) it->second->updateControl(hwnd, change);
+    if (auto it = m_windows.find(top->handle); it != m_windows.end()) it->second->UpdateControl(hwnd, change);
 }
 
-void FltkScreen::waitForInput(std::optional<std::uint64_t> deadlineMs) {
+void FltkScreen::WaitForInput(std::optional<std::uint64_t> deadlineMs) {
     double seconds = 1e6;
     if (deadlineMs) {
-        const std::uint64_t now = nowMs();
+        const std::uint64_t now = NowMs();
         seconds = *deadlineMs > now ? double(*deadlineMs - now) / 1000.0 : 0.0;
     }
     Fl::wait(seconds);
 }
 
-void FltkScreen::wake() { Fl::awake(); }
+void FltkScreen::Wake() { Fl::awake(); }
 
-std::uint64_t FltkScreen::nowMs() {
+std::uint64_t FltkScreen::NowMs() {
     using namespace std::chrono;
     return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void FltkScreen::openSystemMenu(HWND hwnd) {
+void FltkScreen::OpenSystemMenu(HWND hwnd) {
     const Window* model = FindWindow(hwnd);
     const win::Menu* menu = model ? win::FindMenu(model->systemMenu) : nullptr;
-    auto it = windows_.find(hwnd);
-    if (!menu || it == windows_.end()) return;
+    auto it = m_windows.find(hwnd);
+    if (!menu || it == m_windows.end()) return;
     std::vector<Fl_Menu_Item> items;
     for (const win::MenuItem& item : menu->items) {
         if (item.flags & MF_SEPARATOR) {
@@ -444,7 +444,7 @@ void FltkScreen::openSystemMenu(HWND hwnd) {
     if (chosen) win::input::ChooseSystemCommand(hwnd, UINT(reinterpret_cast<std::uintptr_t>(chosen->user_data_)));
 }
 
-std::optional<std::string> FltkScreen::chooseFile(const FileRequest& request) {
+std::optional<std::string> FltkScreen::ChooseFile(const FileRequest& request) {
     Fl_Native_File_Chooser chooser;
     chooser.type(request.save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
     if (!request.title.empty()) chooser.title(request.title.c_str());

@@ -21,21 +21,21 @@ public:
     FltkScreen(const FltkScreen&) = delete;
     FltkScreen& operator=(const FltkScreen&) = delete;
 
-    void windowDestroyed(HWND hwnd) override;
-    void windowChanged(HWND hwnd, Change change) override;
-    void waitForInput(std::optional<std::uint64_t> deadlineMs) override;
-    void wake() override;
-    std::uint64_t nowMs() override;
-    void openSystemMenu(HWND hwnd) override;
-    std::optional<std::string> chooseFile(const FileRequest& request) override;
+    void WindowDestroyed(HWND hwnd) override;
+    void WindowChanged(HWND hwnd, Change change) override;
+    void WaitForInput(std::optional<std::uint64_t> deadlineMs) override;
+    void Wake() override;
+    std::uint64_t NowMs() override;
+    void OpenSystemMenu(HWND hwnd) override;
+    std::optional<std::string> ChooseFile(const FileRequest& request) override;
 
     class DialogWindow;
 
 private:
-    void show(HWND hwnd);
-    void hide(HWND hwnd);
+    void Show(HWND hwnd);
+    void Hide(HWND hwnd);
 
-    std::map<HWND, DialogWindow*> windows_;
+    std::map<HWND, DialogWindow*> m_windows;
 };
 
 }  // namespace platform::screen

@@ -1,7 +1,5 @@
 #include "platform/screen/headless/HeadlessScreen.h"
 
-#include <gtest/gtest.h>
-
 #include <stdexcept>
 
 #include "platform/win/MessageLoop.h"
@@ -22,72 +20,72 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 void User::Fail(const std::string& why) { throw ScriptError(why); }
 
-void User::perform(std::function<void()> action) {
-    HeadlessScreen& s = screen_;
-    if (std::this_thread::get_id() == s.programThread_)
-        Fail("a step was called on the program's thread (inside run(), use the model's calls)");
-    std::unique_lock lock(s.mutex_);
-    s.changed_.wait(lock, [&] { return (s.programWaiting_ && !s.action_) || s.dialogsClosed_; });
-    if (s.dialogsClosed_) Fail("no dialog is open any more");
-    s.action_ = std::move(action);
-    const std::uint64_t before = s.waits_;
-    s.changed_.notify_all();
-    s.changed_.wait(lock, [&] { return (s.programWaiting_ && s.waits_ > before) || s.dialogsClosed_; });
-    if (s.action_) {
+void User::Perform(std::function<void()> action) {
+    HeadlessScreen& s = m_screen;
+    if (std::this_thread::get_id() == s.m_programThread)
+        Fail("a step was called on the program's thread (inside Run(), use the model's calls)");
+    std::unique_lock lock(s.m_mutex);
+    s.m_changed.wait(lock, [&] { return (s.m_programWaiting && !s.m_action) || s.m_dialogsClosed; });
+    if (s.m_dialogsClosed) Fail("no dialog is open any more");
+    s.m_action = std::move(action);
+    const std::uint64_t before = s.m_waits;
+    s.m_changed.notify_all();
+    s.m_changed.wait(lock, [&] { return (s.m_programWaiting && s.m_waits > before) || s.m_dialogsClosed; });
+    if (s.m_action) {
         // The dialogs closed before the program got to this step.
-        s.action_ = nullptr;
+        s.m_action = nullptr;
         Fail("no dialog is open any more");
     }
-    if (s.actionError_) std::rethrow_exception(std::exchange(s.actionError_, nullptr));
+    if (s.m_actionError) std::rethrow_exception(std::exchange(s.m_actionError, nullptr));
 }
 
-win::Window& User::activeDialog() {
+win::Window& User::ActiveDialog() {
     win::Window* window = win::FindWindow(win::ActiveModalWindow());
     if (!window) Fail("no dialog is open");
     return *window;
 }
 
-HWND User::controlOfActive(int id) {
-    win::Window& dialog = activeDialog();
+HWND User::ControlOfActive(int id) {
+    win::Window& dialog = ActiveDialog();
     const HWND hwnd = GetDlgItem(dialog.handle, id);
     if (!hwnd) Fail("dialog " + Quoted(dialog.text) + " has no control " + std::to_string(id));
     return hwnd;
 }
 
-HWND User::dialog() {
-    return run([&] { return activeDialog().handle; });
+HWND User::Dialog() {
+    return Run([&] { return ActiveDialog().handle; });
 }
 
-std::string User::caption() {
-    return run([&] { return activeDialog().text; });
+std::string User::Caption() {
+    return Run([&] { return ActiveDialog().text; });
 }
 
-HWND User::control(int id) {
-    return run([&] { return controlOfActive(id); });
+HWND User::Control(int id) {
+    return Run([&] { return ControlOfActive(id); });
 }
 
-std::string User::text(int id) {
-    return run([&] { return win::FindWindow(controlOfActive(id))->text; });
+std::string User::Text(int id) {
+    return Run([&] { return win::FindWindow(ControlOfActive(id))->text; });
 }
 
-int User::focusId() {
-    return run([&] {
-        const win::Window* focus = win::FindWindow(activeDialog().focus);
-        return focus && !focus->isTopLevel() ? focus->id : win::kNoId;
+int User::FocusId() {
+    return Run([&] {
+        const win::Window* focus = win::FindWindow(ActiveDialog().focus);
+        return focus && !focus->IsTopLevel() ? focus->id : win::kNoId;
     });
 }
 
-void User::click(int id) {
-    perform([&] {
-        const HWND hwnd = controlOfActive(id);
+void User::Click(int id) {
+    Perform([&] {
+        const HWND hwnd = ControlOfActive(id);
         if (!win::input::AcceptsInput(hwnd)) Fail("control " + std::to_string(id) + " is disabled or hidden");
         win::input::Click(hwnd);
     });
 }
 
-void User::type(int id, const std::string& text) {
-    perform([&] {
-        const HWND hwnd = controlOfActive(id);
+void User::Type(int id, const std::string& text) {
+    Perform([&] {
+        const HWND hwnd = ControlOfActive(id);
         if (win::FindWindow(hwnd)->windowClass != win::WindowClass::Edit)
             Fail("control " + std::to_string(id) + " is not an edit");
         if (!win::input::AcceptsInput(hwnd)) Fail("edit " + std::to_string(id) + " is disabled or hidden");
@@ -95,9 +93,9 @@ void User::type(int id, const std::string& text) {
     });
 }
 
-void User::selectEntry(int listId, int index) {
-    perform([&] {
-        const HWND hwnd = controlOfActive(listId);
+void User::SelectEntry(int listId, int index) {
+    Perform([&] {
+        const HWND hwnd = ControlOfActive(listId);
         const win::Window* list = win::FindWindow(hwnd);
         if (list->windowClass != win::WindowClass::ListBox) Fail("control " + std::to_string(listId) + " is not a list box");
         if (index < 0 || index >= int(list->listEntries.size()))
@@ -106,36 +104,36 @@ void User::selectEntry(int listId, int index) {
     });
 }
 
-void User::press(UINT virtualKey, win::input::Modifiers modifiers) {
-    perform([&] { win::input::Key(activeDialog().handle, virtualKey, modifiers); });
+void User::Press(UINT virtualKey, win::input::Modifiers modifiers) {
+    Perform([&] { win::input::Key(ActiveDialog().handle, virtualKey, modifiers); });
 }
 
-void User::closeBox() {
-    perform([&] { win::input::Close(activeDialog().handle); });
+void User::CloseBox() {
+    Perform([&] { win::input::Close(ActiveDialog().handle); });
 }
 
-void User::rightClick() {
-    perform([&] { win::input::ContextClick(activeDialog().handle); });
+void User::RightClick() {
+    Perform([&] { win::input::ContextClick(ActiveDialog().handle); });
 }
 
-void User::advance(std::uint64_t ms) {
-    perform([&] {
-        HeadlessScreen& s = screen_;
-        const std::uint64_t target = s.now_ + ms;
+void User::Advance(std::uint64_t ms) {
+    Perform([&] {
+        HeadlessScreen& s = m_screen;
+        const std::uint64_t target = s.m_now + ms;
         win::ProcessPending();
         // Step from one due timer to the next so each fires as often as it would.
         for (auto due = win::NextTimerDue(); due && *due <= target; due = win::NextTimerDue()) {
-            s.now_ = std::max(s.now_, *due);
+            s.m_now = std::max(s.m_now, *due);
             win::ProcessPending();
         }
-        s.now_ = target;
+        s.m_now = target;
         win::ProcessPending();
     });
 }
 
-MessageBoxSeen User::messageBox() {
-    return run([&] {
-        win::Window& box = activeDialog();
+MessageBoxSeen User::MessageBox() {
+    return Run([&] {
+        win::Window& box = ActiveDialog();
         if (!box.messageBox) Fail("no message box is open; the user is in " + Quoted(box.text));
         const MessageBoxSeen seen{box.messageBox->text, box.messageBox->caption, box.messageBox->type,
                                   box.messageBox->owner};
@@ -144,28 +142,28 @@ MessageBoxSeen User::messageBox() {
     });
 }
 
-bool User::messageBoxOpen() {
-    return run([&] {
+bool User::MessageBoxOpen() {
+    return Run([&] {
         const win::Window* window = win::FindWindow(win::ActiveModalWindow());
         return window && window->messageBox.has_value();
     });
 }
 
-std::vector<win::MenuItem> User::systemMenu() {
-    return run([&] {
-        const win::Menu* menu = win::FindMenu(activeDialog().systemMenu);
-        if (!menu) Fail("dialog " + Quoted(activeDialog().text) + " has no system menu");
+std::vector<win::MenuItem> User::SystemMenu() {
+    return Run([&] {
+        const win::Menu* menu = win::FindMenu(ActiveDialog().systemMenu);
+        if (!menu) Fail("dialog " + Quoted(ActiveDialog().text) + " has no system menu");
         return menu->items;
     });
 }
 
-bool User::systemMenuOpen() {
-    return run([&] { return screen_.openMenu_ != nullptr && screen_.openMenu_ == activeDialog().handle; });
+bool User::SystemMenuOpen() {
+    return Run([&] { return m_screen.m_openMenu != nullptr && m_screen.m_openMenu == ActiveDialog().handle; });
 }
 
-void User::chooseFromSystemMenu(UINT command) {
-    perform([&] {
-        const HWND hwnd = std::exchange(screen_.openMenu_, nullptr);
+void User::ChooseFromSystemMenu(UINT command) {
+    Perform([&] {
+        const HWND hwnd = std::exchange(m_screen.m_openMenu, nullptr);
         if (!hwnd) Fail("the system menu is not open");
         const win::Menu* menu = win::FindMenu(win::FindWindow(hwnd)->systemMenu);
         bool found = false;
@@ -175,152 +173,164 @@ void User::chooseFromSystemMenu(UINT command) {
     });
 }
 
-FileRequest User::fileDialog(std::optional<std::string> answer) {
-    return run([&] {
-        if (!screen_.fileRequest_ || screen_.fileAnswer_) Fail("no file dialog is open");
-        screen_.fileAnswer_ = answer;
-        return *screen_.fileRequest_;
+FileRequest User::FileDialog(std::optional<std::string> answer) {
+    return Run([&] {
+        if (!m_screen.m_fileRequest || m_screen.m_fileAnswer) Fail("no file dialog is open");
+        m_screen.m_fileAnswer = answer;
+        return *m_screen.m_fileRequest;
     });
 }
 
-gdi::Surface User::pixels(int id) {
-    return run([&] {
-        win::Window& dialogWindow = activeDialog();
-        win::Window* window = id == 0 ? &dialogWindow : win::FindWindow(controlOfActive(id));
+gdi::Surface User::Pixels(int id) {
+    return Run([&] {
+        win::Window& dialogWindow = ActiveDialog();
+        win::Window* window = id == 0 ? &dialogWindow : win::FindWindow(ControlOfActive(id));
         return win::SurfaceOf(*window);
     });
 }
 
-void User::settle() {
-    HeadlessScreen& s = screen_;
-    std::unique_lock lock(s.mutex_);
-    s.changed_.wait(lock, [&] { return (s.programWaiting_ && !s.woken_) || s.dialogsClosed_; });
+void User::Settle() {
+    HeadlessScreen& s = m_screen;
+    std::unique_lock lock(s.m_mutex);
+    s.m_changed.wait(lock, [&] { return (s.m_programWaiting && !s.m_woken) || s.m_dialogsClosed; });
 }
 
 // HeadlessScreen -----------------------------------------------------------
 
-HeadlessScreen::HeadlessScreen() {
+HeadlessScreen::HeadlessScreen(ProblemHandler onProblem) : m_onProblem(std::move(onProblem)) {
     if (HasScreen()) throw std::logic_error("another screen backend is installed");
     InstallScreen(this);
 }
 
 HeadlessScreen::~HeadlessScreen() {
-    if (scriptThread_.joinable()) finishScript();
-    if (steps_)
-        ADD_FAILURE() << "the test gave a script, but no dialog ran for it to play";
+    if (m_scriptThread.joinable()) FinishScript();
+    if (m_steps) Report("the test gave a script, but no dialog ran for it to play");
     InstallScreen(nullptr);
 }
 
-void HeadlessScreen::script(std::function<void(User&)> steps) { steps_ = std::move(steps); }
+std::vector<std::string> HeadlessScreen::Problems() {
+    std::lock_guard lock(m_mutex);
+    return m_problems;
+}
 
-void HeadlessScreen::startScript() {
-    dialogsClosed_ = scriptDone_ = reportedOpen_ = false;
-    programThread_ = std::this_thread::get_id();
-    scriptThread_ = std::thread([this] {
+void HeadlessScreen::Report(const std::string& problem) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_problems.push_back(problem);
+    }
+    if (m_onProblem) m_onProblem(problem);
+}
+
+void HeadlessScreen::Script(std::function<void(User&)> steps) { m_steps = std::move(steps); }
+
+void HeadlessScreen::StartScript() {
+    m_dialogsClosed = m_scriptDone = m_reportedOpen = false;
+    m_programThread = std::this_thread::get_id();
+    m_scriptThread = std::thread([this] {
         bool stopped = false;
         try {
-            steps_(user_);
+            m_steps(m_user);
         } catch (const std::exception& error) {
-            ADD_FAILURE() << "the script stopped: " << error.what();
+            Report(std::string("the script stopped: ") + error.what());
             stopped = true;
         }
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         // What a stopped script leaves open is closed without a second report.
-        reportedOpen_ = reportedOpen_ || stopped;
-        scriptDone_ = true;
-        changed_.notify_all();
+        m_reportedOpen = m_reportedOpen || stopped;
+        m_scriptDone = true;
+        m_changed.notify_all();
     });
 }
 
-void HeadlessScreen::finishScript() {
+void HeadlessScreen::FinishScript() {
     {
-        std::lock_guard lock(mutex_);
-        dialogsClosed_ = true;
-        changed_.notify_all();
+        std::lock_guard lock(m_mutex);
+        m_dialogsClosed = true;
+        m_changed.notify_all();
     }
-    if (scriptThread_.joinable()) scriptThread_.join();
-    steps_ = nullptr;
-    openMenu_ = nullptr;
+    if (m_scriptThread.joinable()) m_scriptThread.join();
+    m_steps = nullptr;
+    m_openMenu = nullptr;
 }
 
-void HeadlessScreen::closeWhatIsOpen(const char* why) {
-    if (fileRequest_ && !fileAnswer_) {
-        fileAnswer_ = std::optional<std::string>();
+void HeadlessScreen::CloseWhatIsOpen(const char* why) {
+    if (m_fileRequest && !m_fileAnswer) {
+        m_fileAnswer = std::optional<std::string>();
         return;
     }
     const HWND active = win::ActiveModalWindow();
     const win::Window* window = win::FindWindow(active);
-    if (!reportedOpen_) {
-        ADD_FAILURE() << why << Quoted(window ? window->text : std::string()) << " was still open";
-        reportedOpen_ = true;
+    if (!m_reportedOpen) {
+        Report(why + Quoted(window ? window->text : std::string()) + " was still open");
+        m_reportedOpen = true;
     }
     EndDialog(active, IDCANCEL);
 }
 
-void HeadlessScreen::waitForInput(std::optional<std::uint64_t>) {
-    if (!scriptThread_.joinable()) {
-        if (!steps_) {
-            closeWhatIsOpen("a dialog waited for a user, but the test gave no script: ");
+void HeadlessScreen::WaitForInput(std::optional<std::uint64_t>) {
+    if (!m_scriptThread.joinable()) {
+        if (!m_steps) {
+            CloseWhatIsOpen("a dialog waited for a user, but the test gave no script: ");
             return;
         }
-        startScript();
+        StartScript();
     }
     std::function<void()> action;
     {
-        std::unique_lock lock(mutex_);
-        programWaiting_ = true;
-        ++waits_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return action_ || scriptDone_ || woken_; });
-        programWaiting_ = false;
-        if (woken_) {
+        std::unique_lock lock(m_mutex);
+        m_programWaiting = true;
+        ++m_waits;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_action || m_scriptDone || m_woken; });
+        m_programWaiting = false;
+        if (m_woken) {
             // Posted messages first; a pending step waits for the next wait.
-            woken_ = false;
+            m_woken = false;
             return;
         }
-        action = std::move(action_);
-        action_ = nullptr;
+        action = std::move(m_action);
+        m_action = nullptr;
     }
     if (!action) {
-        closeWhatIsOpen("the script ended while ");
+        CloseWhatIsOpen("the script ended while ");
         return;
     }
     try {
         action();
     } catch (...) {
-        std::lock_guard lock(mutex_);
-        actionError_ = std::current_exception();
+        std::lock_guard lock(m_mutex);
+        m_actionError = std::current_exception();
     }
 }
 
-void HeadlessScreen::wake() {
-    std::lock_guard lock(mutex_);
-    woken_ = true;
-    changed_.notify_all();
+void HeadlessScreen::Wake() {
+    std::lock_guard lock(m_mutex);
+    m_woken = true;
+    m_changed.notify_all();
 }
 
-void HeadlessScreen::modalLoopStarted(HWND window) {
+void HeadlessScreen::ModalLoopStarted(HWND window) {
     if (const win::Window* box = win::FindWindow(window); box && box->messageBox)
-        messageBoxes_.push_back({box->messageBox->text, box->messageBox->caption, box->messageBox->type,
+        m_messageBoxes.push_back({box->messageBox->text, box->messageBox->caption, box->messageBox->type,
                                  box->messageBox->owner});
 }
 
-void HeadlessScreen::modalLoopEnded(HWND) {
-    if (win::ModalDepth() == 0 && scriptThread_.joinable()) finishScript();
+void HeadlessScreen::ModalLoopEnded(HWND) {
+    if (win::ModalDepth() == 0 && m_scriptThread.joinable()) FinishScript();
 }
 
-void HeadlessScreen::windowDestroyed(HWND window) {
-    if (openMenu_ == window) openMenu_ = nullptr;
+void HeadlessScreen::WindowDestroyed(HWND window) {
+    if (m_openMenu == window) m_openMenu = nullptr;
 }
 
-std::optional<std::string> HeadlessScreen::chooseFile(const FileRequest& request) {
-    fileRequest_ = request;
-    fileAnswer_.reset();
-    while (!fileAnswer_)
-        if (!win::ProcessPending()) waitForInput(win::NextTimerDue());
-    std::optional<std::string> answer = *fileAnswer_;
-    fileRequest_.reset();
-    fileAnswer_.reset();
+std::optional<std::string> HeadlessScreen::ChooseFile(const FileRequest& request) {
+    m_fileRequest = request;
+    m_fileAnswer.reset();
+    while (!m_fileAnswer)
+        if (!win::ProcessPending()) WaitForInput(win::NextTimerDue());
+    std::optional<std::string> answer = *m_fileAnswer;
+    m_fileRequest.reset();
+    m_fileAnswer.reset();
     return answer;
 }
 

@@ -1,20 +1,21 @@
-// A screen with no display, for tests: a script plays the user, on a clock
-// that only the script moves.
+// A screen with no display: a script plays the user, on a clock that only
+// the script moves. Tests, benchmarks and tools use it alike.
 //
-//   HeadlessScreen screen;
-//   screen.script([&](User& user) {
-//       user.click(IDC_MAKE);
-//       EXPECT_EQ(user.messageBox().text, "Created!");  // answered with OK
-//       user.click(IDCANCEL);
+//   HeadlessScreen screen([](const std::string& problem) { ADD_FAILURE() << problem; });
+//   screen.Script([&](User& user) {
+//       user.Click(IDC_MAKE);
+//       EXPECT_EQ(user.MessageBox().text, "Created!");  // answered with OK
+//       user.Click(IDCANCEL);
 //   });
 //   dialog.DoModal();
 //
 // The script runs on its own thread, in step with the program: each step
 // waits until the program waits for input, acts, and returns when the
 // program waits again (in the same dialog or one the step opened) or when
-// the last dialog has closed. A step that finds nothing to act on fails the
-// test and ends the script. When the script ends with a dialog still open,
-// the test fails and the screen closes what is open, so nothing hangs.
+// the last dialog has closed. A step that finds nothing to act on is
+// reported as a problem and ends the script. When the script ends with a
+// dialog still open, that is a problem too, and the screen closes what is
+// open, so nothing hangs.
 #pragma once
 
 #include <condition_variable>
@@ -52,49 +53,49 @@ class HeadlessScreen;
 class User {
 public:
     // The dialog the user works in, its caption and a control of it.
-    HWND dialog();
-    std::string caption();
-    HWND control(int id);
-    std::string text(int id);
-    int focusId();  // kNoId when nothing or the dialog itself has the focus
+    HWND Dialog();
+    std::string Caption();
+    HWND Control(int id);
+    std::string Text(int id);
+    int FocusId();  // kNoId when nothing or the dialog itself has the focus
 
-    void click(int id);
+    void Click(int id);
     // Replaces the edit's text, as selecting all and typing does.
-    void type(int id, const std::string& text);
-    void selectEntry(int listId, int index);
-    void press(UINT virtualKey, win::input::Modifiers modifiers = {});
-    void closeBox();
-    void rightClick();  // on the dialog's background
-    void advance(std::uint64_t ms);
+    void Type(int id, const std::string& text);
+    void SelectEntry(int listId, int index);
+    void Press(UINT virtualKey, win::input::Modifiers modifiers = {});
+    void CloseBox();
+    void RightClick();  // on the dialog's background
+    void Advance(std::uint64_t ms);
 
     // Answers the message box that is open with OK and tells what it showed.
-    MessageBoxSeen messageBox();
+    MessageBoxSeen MessageBox();
     // Whether a message box is open now.
-    bool messageBoxOpen();
+    bool MessageBoxOpen();
 
     // The system menu of the dialog, and the popup that shows it.
-    std::vector<win::MenuItem> systemMenu();
-    bool systemMenuOpen();
-    void chooseFromSystemMenu(UINT command);
+    std::vector<win::MenuItem> SystemMenu();
+    bool SystemMenuOpen();
+    void ChooseFromSystemMenu(UINT command);
 
     // Answers the open file dialog: a path, or nullopt to cancel. Returns
     // what the dialog was asked to show.
-    FileRequest fileDialog(std::optional<std::string> answer);
+    FileRequest FileDialog(std::optional<std::string> answer);
 
     // A copy of what was drawn into a control of the dialog, or into the
-    // dialog itself when id is 0. (Any other window: run() and win::SurfaceOf.)
-    gdi::Surface pixels(int id = 0);
+    // dialog itself when id is 0. (Any other window: Run() and win::SurfaceOf.)
+    gdi::Surface Pixels(int id = 0);
 
     // Runs code on the program's thread while it waits for input, e.g. to
     // read or change the model directly; returns its result.
     template <class Function>
-    auto run(Function&& function) -> std::invoke_result_t<Function&> {
+    auto Run(Function&& function) -> std::invoke_result_t<Function&> {
         using Result = std::invoke_result_t<Function&>;
         if constexpr (std::is_void_v<Result>) {
-            perform([&] { function(); });
+            Perform([&] { function(); });
         } else {
             std::optional<Result> result;
-            perform([&] { result.emplace(function()); });
+            Perform([&] { result.emplace(function()); });
             if (!result) Fail("the step had not returned when the program waited again (did it open a dialog?)");
             return std::move(*result);
         }
@@ -102,68 +103,77 @@ public:
 
     // Waits until the program has handled what another thread posted and
     // waits for input again, or has closed its last dialog.
-    void settle();
+    void Settle();
 
 private:
     friend class HeadlessScreen;
-    explicit User(HeadlessScreen& screen) : screen_(screen) {}
-    void perform(std::function<void()> action);
+    explicit User(HeadlessScreen& screen) : m_screen(screen) {}
+    void Perform(std::function<void()> action);
     [[noreturn]] static void Fail(const std::string& why);
-    win::Window& activeDialog();
-    HWND controlOfActive(int id);
+    win::Window& ActiveDialog();
+    HWND ControlOfActive(int id);
 
-    HeadlessScreen& screen_;
+    HeadlessScreen& m_screen;
 };
+
+// Told each problem as the screen finds it, on the program's thread or the
+// script's.
+using ProblemHandler = std::function<void(const std::string& problem)>;
 
 class HeadlessScreen : public Screen {
 public:
-    HeadlessScreen();
+    explicit HeadlessScreen(ProblemHandler onProblem = {});
     ~HeadlessScreen() override;
     HeadlessScreen(const HeadlessScreen&) = delete;
     HeadlessScreen& operator=(const HeadlessScreen&) = delete;
 
     // The steps of the user for the next modal dialog run.
-    void script(std::function<void(User&)> steps);
+    void Script(std::function<void(User&)> steps);
     // What every message box showed, in order.
-    const std::vector<MessageBoxSeen>& messageBoxes() const { return messageBoxes_; }
+    const std::vector<MessageBoxSeen>& MessageBoxes() const { return m_messageBoxes; }
+    // Every problem reported so far, in order.
+    std::vector<std::string> Problems();
 
-    void waitForInput(std::optional<std::uint64_t> deadlineMs) override;
-    void wake() override;
-    std::uint64_t nowMs() override { return now_; }
-    void modalLoopStarted(HWND window) override;
-    void modalLoopEnded(HWND window) override;
-    void openSystemMenu(HWND window) override { openMenu_ = window; }
-    void windowDestroyed(HWND window) override;
-    std::optional<std::string> chooseFile(const FileRequest& request) override;
+    void WaitForInput(std::optional<std::uint64_t> deadlineMs) override;
+    void Wake() override;
+    std::uint64_t NowMs() override { return m_now; }
+    void ModalLoopStarted(HWND window) override;
+    void ModalLoopEnded(HWND window) override;
+    void OpenSystemMenu(HWND window) override { m_openMenu = window; }
+    void WindowDestroyed(HWND window) override;
+    std::optional<std::string> ChooseFile(const FileRequest& request) override;
 
 private:
     friend class User;
-    void startScript();
-    void finishScript();
+    void StartScript();
+    void FinishScript();
     // The script is over or missing: end the innermost dialog.
-    void closeWhatIsOpen(const char* why);
+    void CloseWhatIsOpen(const char* why);
+    void Report(const std::string& problem);
 
-    std::function<void(User&)> steps_;
-    std::thread scriptThread_;
-    std::thread::id programThread_;  // set before the script starts
-    User user_{*this};
+    ProblemHandler m_onProblem;
+    std::vector<std::string> m_problems;  // under m_mutex
+    std::function<void(User&)> m_steps;
+    std::thread m_scriptThread;
+    std::thread::id m_programThread;  // set before the script starts
+    User m_user{*this};
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::function<void()> action_;
-    std::exception_ptr actionError_;
-    bool programWaiting_ = false;
-    std::uint64_t waits_ = 0;  // how often the program began to wait
-    bool woken_ = false;
-    bool scriptDone_ = false;
-    bool dialogsClosed_ = false;
-    bool reportedOpen_ = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<void()> m_action;
+    std::exception_ptr m_actionError;
+    bool m_programWaiting = false;
+    std::uint64_t m_waits = 0;  // how often the program began to wait
+    bool m_woken = false;
+    bool m_scriptDone = false;
+    bool m_dialogsClosed = false;
+    bool m_reportedOpen = false;
 
-    std::uint64_t now_ = 0;
-    HWND openMenu_ = nullptr;
-    std::optional<FileRequest> fileRequest_;
-    std::optional<std::optional<std::string>> fileAnswer_;
-    std::vector<MessageBoxSeen> messageBoxes_;
+    std::uint64_t m_now = 0;
+    HWND m_openMenu = nullptr;
+    std::optional<FileRequest> m_fileRequest;
+    std::optional<std::optional<std::string>> m_fileAnswer;
+    std::vector<MessageBoxSeen> m_messageBoxes;
 };
 
 }  // namespace platform::screen

@@ -196,7 +196,7 @@ TEST(CopyFile, DanglingLinkAtTheDestinationIsAnExistingName) {
 // replaces, leaves no scratch file and lets only one of two racing copies win.
 struct Routes {
     const char* name;
-    platform::kernel::CopyRoutes routes;
+    FileSystemFeatures routes;
     friend void PrintTo(const Routes& r, std::ostream* out) { *out << r.name; }
 };
 

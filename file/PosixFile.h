@@ -1,5 +1,5 @@
 // An open file descriptor that closes itself, with the few whole-buffer
-// operations the kinestrip code needs. Errors come back as errno values so a
+// operations our readers and writers need. Errors come back as errno values so a
 // caller can say why in words (std::strerror).
 #pragma once
 
@@ -53,6 +53,10 @@ inline constexpr int kNotARegularFile = 1 << 20;
 // with kNotARegularFile (a folder with EISDIR) before anything is read from or
 // written to it. Returns the descriptor, or -1 with the reason in error.
 int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode = 0);
+
+// Writes all of data to a descriptor; returns 0, or errno when a write
+// failed part way (EIO for a file that takes nothing).
+int WriteAll(int descriptor, std::span<const std::uint8_t> data);
 
 // "No such file or directory" and the like, for messages.
 std::string ErrorText(int error);

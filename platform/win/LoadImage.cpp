@@ -11,7 +11,7 @@
 
 #include "bmp/BitmapFile.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/win/DialogTemplate.h"
+#include "platform/win/ResourceModule.h"
 
 namespace {
 
@@ -52,9 +52,9 @@ std::optional<bmp::Bitmap> DecodeResource(std::span<const std::uint8_t> file) {
 Surface Scaled(const Surface& image, int width, int height) {
     Surface scaled(width, height);
     for (int y = 0; y < height; ++y) {
-        const int fromY = int(std::int64_t(y) * image.height() / height);
+        const int fromY = int(std::int64_t(y) * image.Height() / height);
         for (int x = 0; x < width; ++x)
-            scaled.setPixel(x, y, image.pixel(int(std::int64_t(x) * image.width() / width), fromY));
+            scaled.SetPixel(x, y, image.PixelAt(int(std::int64_t(x) * image.Width() / width), fromY));
     }
     return scaled;
 }
@@ -94,9 +94,9 @@ HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int width, int heig
     }
     if (!bitmap) return nullptr;
     Surface surface = SurfaceOf(*bitmap);
-    const int wantedWidth = width ? width : surface.width();
-    const int wantedHeight = height ? height : surface.height();
-    if (wantedWidth != surface.width() || wantedHeight != surface.height()) {
+    const int wantedWidth = width ? width : surface.Width();
+    const int wantedHeight = height ? height : surface.Height();
+    if (wantedWidth != surface.Width() || wantedHeight != surface.Height()) {
         if (std::int64_t(wantedWidth) * wantedHeight > kMaxScaledPixels) return nullptr;
         surface = Scaled(surface, wantedWidth, wantedHeight);
     }

@@ -22,29 +22,29 @@ inline std::uintptr_t NextHandleValue() {
 template <class Handle, class Record>
 class HandleTable {
 public:
-    Handle add(std::unique_ptr<Record> record) {
+    Handle Add(std::unique_ptr<Record> record) {
         const std::uintptr_t value = NextHandleValue();
-        records_.emplace(value, std::move(record));
+        m_records.emplace(value, std::move(record));
         return reinterpret_cast<Handle>(value);
     }
-    Record* find(Handle handle) const {
-        auto it = records_.find(reinterpret_cast<std::uintptr_t>(handle));
-        return it == records_.end() ? nullptr : it->second.get();
+    Record* Find(Handle handle) const {
+        auto it = m_records.find(reinterpret_cast<std::uintptr_t>(handle));
+        return it == m_records.end() ? nullptr : it->second.get();
     }
-    std::unique_ptr<Record> remove(Handle handle) {
-        auto it = records_.find(reinterpret_cast<std::uintptr_t>(handle));
-        if (it == records_.end()) return nullptr;
+    std::unique_ptr<Record> Remove(Handle handle) {
+        auto it = m_records.find(reinterpret_cast<std::uintptr_t>(handle));
+        if (it == m_records.end()) return nullptr;
         auto record = std::move(it->second);
-        records_.erase(it);
+        m_records.erase(it);
         return record;
     }
     template <class Visit>
-    void forEach(Visit visit) const {
-        for (auto& [value, record] : records_) visit(reinterpret_cast<Handle>(value), *record);
+    void ForEach(Visit visit) const {
+        for (auto& [value, record] : m_records) visit(reinterpret_cast<Handle>(value), *record);
     }
 
 private:
-    std::map<std::uintptr_t, std::unique_ptr<Record>> records_;
+    std::map<std::uintptr_t, std::unique_ptr<Record>> m_records;
 };
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "kinestrip/PosixFile.h"
+#include "file/PosixFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,10 +104,12 @@ std::int64_t PosixFile::Read(std::span<std::uint8_t> buffer, int& error) const {
                      [&](std::uint8_t* to, std::size_t count, std::size_t) { return ::read(m_fd, to, count); });
 }
 
-int PosixFile::WriteAll(std::span<const std::uint8_t> data) const {
+int PosixFile::WriteAll(std::span<const std::uint8_t> data) const { return ::WriteAll(m_fd, data); }
+
+int WriteAll(int descriptor, std::span<const std::uint8_t> data) {
     std::size_t total = 0;
     while (total < data.size()) {
-        const ssize_t put = ::write(m_fd, data.data() + total, data.size() - total);
+        const ssize_t put = ::write(descriptor, data.data() + total, data.size() - total);
         if (put < 0) {
             if (errno == EINTR) continue;
             return errno;
