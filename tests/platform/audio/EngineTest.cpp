@@ -267,15 +267,17 @@ TEST_F(EngineOutput, AStalledReadPlaysSilenceAndHoldsUpNothing) {
     Engine& engine = Engine::Instance();
     const StreamId id = engine.Add(std::make_unique<StallingRamp>(gate, frames, stallPast));
     ASSERT_NE(id, 0u);
-    const std::int64_t underrunsBefore = engine.Underruns();
     const std::int64_t mark = DiskOutput::Get().Mark();
     std::atomic<int> ends = 0;
     engine.Arm(id, [&ends] { ++ends; });
     ASSERT_TRUE(engine.Play(id));
-    ASSERT_TRUE(WaitUntil([&] { return gate->HeldAfter() >= 0 && engine.Underruns() > underrunsBefore + 2; }));
+    // Everything read before the stall plays, then nothing more.
+    ASSERT_TRUE(WaitUntil([&] { return gate->HeldAfter() >= 0 && engine.Position(id) == gate->HeldAfter(); }));
+    const std::int64_t underrunsBefore = engine.Underruns();
+    EXPECT_TRUE(DiskOutput::Get().SilenceFollows());
+    EXPECT_GT(engine.Underruns(), underrunsBefore);
     EXPECT_TRUE(engine.IsPlaying(id));
     EXPECT_EQ(engine.Position(id), gate->HeldAfter());
-    EXPECT_TRUE(DiskOutput::Get().SilenceFollows());
     EXPECT_EQ(ends, 0);
 
     gate->Open();
