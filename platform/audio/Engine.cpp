@@ -22,8 +22,9 @@ constexpr int kPeriodFrames = 512;
 // The engine mixes in chunks of this many frames, whatever SDL asks for.
 constexpr int kChunkFrames = 512;
 // Decoded on the caller's thread when a stream is added or sought, so that
-// a Play right after has its first periods ready.
-constexpr std::int64_t kReadyFrames = 2 * kPeriodFrames;
+// a Play right after has its first periods ready however late the decoding
+// thread comes.
+constexpr std::int64_t kReadyFrames = 8 * kPeriodFrames;
 
 float ChannelGain(std::uint32_t volume, int shift) {
     return static_cast<float>((volume >> shift) & 0xFFFF) / 65535.0f;
@@ -186,6 +187,13 @@ bool Engine::Seek(StreamId id, std::int64_t frame) {
         return false;
     {
         std::lock_guard decoding(stream->decodeLock);
+        {
+            // Nothing played since the stream was added or sought there (a
+            // rewind right after Open): what is decoded is what would be.
+            std::lock_guard guard(m_lock);
+            if (frame == stream->baseFrame && !stream->atEnd && stream->feed.Ring().ReadIndex() == stream->startIndex)
+                return true;
+        }
         if (!stream->feed.Seek(frame))
             return false;
         {

@@ -7,11 +7,12 @@ namespace platform::audio {
 
 namespace {
 
-// About 190 ms at 44.1 kHz: far more than a period, so a slow read does not
-// reach the output, and little memory.
-constexpr std::int64_t kRingFrames = 8192;
-// Frames read from the source at a time.
+// About 0.7 s at 44.1 kHz (256 KB): a busy machine may leave the decoding
+// thread waiting for a processor for many periods before a read is late.
+constexpr std::int64_t kRingFrames = 32768;
+// Frames read from the source, and made by the resampler, at a time.
 constexpr std::int64_t kChunkFrames = 1024;
+constexpr std::int64_t kResampledFrames = 4096;
 
 }  // namespace
 
@@ -34,7 +35,7 @@ Feed::Feed(std::unique_ptr<Source> source, int outputRate)
         m_resampler = nullptr;
         return;
     }
-    m_resampled.resize(static_cast<std::size_t>(2 * kRingFrames));
+    m_resampled.resize(static_cast<std::size_t>(2 * kResampledFrames));
 }
 
 Feed::~Feed() { soxr_delete(m_resampler); }
@@ -49,7 +50,7 @@ void Feed::Fill(std::int64_t frames) {
         if (m_resampler) {
             const std::int64_t before = m_ring.WriteIndex();
             const std::int64_t pendingBefore = m_pending;
-            Resample(room);
+            Resample(std::min(room, kResampledFrames));
             // Neither took nor made anything: wait for room.
             if (m_ring.WriteIndex() == before && m_pending == pendingBefore && pendingBefore > 0)
                 return;

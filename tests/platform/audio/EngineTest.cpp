@@ -262,7 +262,7 @@ TEST_F(EngineOutput, AFloatFileOfNoNumbersSilencesNothingElse) {
 // it; queries answer at once, and the sound goes on whole once the read does.
 TEST_F(EngineOutput, AStalledReadPlaysSilenceAndHoldsUpNothing) {
     const int frames = 20000;
-    const std::int64_t stallPast = 3000;
+    const std::int64_t stallPast = 10000;  // past what Add decodes on the caller's thread
     auto gate = std::make_shared<Gate>();
     Engine& engine = Engine::Instance();
     const StreamId id = engine.Add(std::make_unique<StallingRamp>(gate, frames, stallPast));
