@@ -216,20 +216,6 @@ bool AppendChunk(OutputStrip& out, Chunk& chunk, const std::string& path, FrameR
     return true;
 }
 
-// Why a bitmap of this size cannot join a strip of frames of stripSize, if it cannot.
-std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize) {
-    if (size == stripSize) return std::nullopt;
-    if (size.width != stripSize.width || size.height != stripSize.height) {
-        return Refuse(path, FrameStatus::SizeMismatch,
-                      "size " + Describe(size) + " differs from the strip's frames, " + Describe(stripSize));
-    }
-    // A strip from another writer (a 0 block size, other bits per pixel):
-    // a player would stop at the first frame of ours.
-    return Refuse(path, FrameStatus::SizeMismatch,
-                  "the strip's frames of " + Describe(size) + " hold " + std::to_string(stripSize.imageSize) +
-                      " bytes each, a 24-bit frame holds " + std::to_string(size.imageSize));
-}
-
 // Opens and checks a bitmap and its size against the strip's frames.
 std::optional<CheckedBitmap> CheckFrame(const std::string& path,
                                         const std::optional<FrameSize>& stripSize,
@@ -244,6 +230,19 @@ std::optional<CheckedBitmap> CheckFrame(const std::string& path,
 }
 
 }  // namespace
+
+std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize) {
+    if (size == stripSize) return std::nullopt;
+    if (size.width != stripSize.width || size.height != stripSize.height) {
+        return Refuse(path, FrameStatus::SizeMismatch,
+                      "size " + Describe(size) + " differs from the strip's frames, " + Describe(stripSize));
+    }
+    // A strip from another writer (a 0 block size, other bits per pixel):
+    // a player would stop at the first frame of ours.
+    return Refuse(path, FrameStatus::SizeMismatch,
+                  "the strip's frames of " + Describe(size) + " hold " + std::to_string(stripSize.imageSize) +
+                      " bytes each, a 24-bit frame holds " + std::to_string(size.imageSize));
+}
 
 std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
                                                std::span<const std::string> bitmapPaths) {

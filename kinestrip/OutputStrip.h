@@ -24,6 +24,10 @@ struct FrameSize {
 // "64 x 32", and whether the top row comes first.
 std::string Describe(FrameSize size);
 
+// Why a frame of this size, from path, cannot join a strip of frames of
+// stripSize, if it cannot.
+std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize);
+
 // Why the output cannot be written, in words: errno values and the few
 // reasons of our own that no errno value says.
 std::string OutputErrorText(int error);
