@@ -55,7 +55,8 @@ int ReportMade(const CommandOutput& io, const std::string& output, const StripRe
         if (report.framesWritten == 0) std::fprintf(io.err, "kinestrip: nothing was written to %s\n", output.c_str());
         return kRefused;
     }
-    std::fprintf(io.out, "%s: %zu frames appended\n", output.c_str(), report.framesWritten);
+    std::fprintf(io.out, "%s: %zu frame%s appended\n", output.c_str(), report.framesWritten,
+                 report.framesWritten == 1 ? "" : "s");
     return kDone;
 }
 
