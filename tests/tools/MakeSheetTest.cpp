@@ -44,7 +44,8 @@ TEST_F(MakeSheet, AStripComesBackByteForByte) {
         std::filesystem::remove(back);
         CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--data", data});
         ASSERT_EQ(run.status, 0) << which << ": " << run.err;
-        EXPECT_TRUE(Contains(run.out, std::to_string(c.count) + " frames appended")) << run.out;
+        EXPECT_TRUE(Contains(run.out, std::to_string(c.count) + (c.count == 1 ? " frame appended" : " frames appended")))
+            << run.out;
         EXPECT_EQ(ReadFileBytes(back), original) << which << ", through the JSON";
 
         // The same from the grid, counting the frames: the last row's empty cells are left out.
