@@ -397,6 +397,13 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
         } else {
             report.refused.push_back(std::move(*failure));
         }
+    }
+    EndMake(out, report, failure.has_value());
+    return report;
+}
+
+void EndMake(OutputStrip& out, StripReport& report, bool failed) {
+    if (failed) {
         if (int error = out.CutBack(report.lengthBefore)) {
             report.outputStatus = FrameStatus::CannotWrite;
             if (!report.outputReason.empty()) report.outputReason += "; ";
@@ -404,7 +411,7 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
                                    " bytes failed, so it ends in part of a record: " + ErrorText(error);
         }
         report.framesWritten = 0;
-        return report;
+        return;
     }
     if (int error = out.Finish()) {
         // The frames are in the file as far as this process can tell, but the
@@ -412,5 +419,4 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
         report.outputStatus = FrameStatus::CannotWrite;
         report.outputReason = "closing it failed, so the frames just written may be lost: " + ErrorText(error);
     }
-    return report;
 }

@@ -94,6 +94,11 @@ private:
     bool m_created = false;
 };
 
+// Ends a make: after a failure the strip is cut back to report.lengthBefore
+// and no frame of it counts; else the strip is closed. Should either fail,
+// the report says so.
+void EndMake(OutputStrip& out, StripReport& report, bool failed);
+
 // What RepairStrip found and did.
 struct StripRepair {
     StripDamage damage;  // as found, before any cut

@@ -87,16 +87,7 @@ StripReport AppendSheetFrames(const std::string& outputPath, const std::string& 
     if (error != 0) {
         report.outputStatus = FrameStatus::CannotWrite;
         report.outputReason = OutputErrorText(error);
-        if (int cutError = out.CutBack(report.lengthBefore)) {
-            report.outputReason += "; cutting it back to " + std::to_string(report.lengthBefore) +
-                                   " bytes failed, so it ends in part of a record: " + ErrorText(cutError);
-        }
-        report.framesWritten = 0;
-        return report;
     }
-    if (int closeError = out.Finish()) {
-        report.outputStatus = FrameStatus::CannotWrite;
-        report.outputReason = "closing it failed, so the frames just written may be lost: " + ErrorText(closeError);
-    }
+    EndMake(out, report, error != 0);
     return report;
 }
