@@ -354,12 +354,7 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
     }
     if (!report.refused.empty()) return report;
 
-    if (int error = out.Open()) {
-        report.outputStatus = FrameStatus::CannotWrite;
-        report.outputReason = OutputErrorText(error);
-        return report;
-    }
-    report.lengthBefore = out.Length();
+    if (!StartMake(out, report)) return report;
     // The bitmaps are read and converted on a second thread while this one
     // writes the records before them. Each is checked again as it is read,
     // through the descriptor its pixels come from: it may have changed since.
@@ -400,6 +395,16 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
     }
     EndMake(out, report, failure.has_value());
     return report;
+}
+
+bool StartMake(OutputStrip& out, StripReport& report) {
+    if (int error = out.Open()) {
+        report.outputStatus = FrameStatus::CannotWrite;
+        report.outputReason = OutputErrorText(error);
+        return false;
+    }
+    report.lengthBefore = out.Length();
+    return true;
 }
 
 void EndMake(OutputStrip& out, StripReport& report, bool failed) {

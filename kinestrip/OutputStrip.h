@@ -94,6 +94,9 @@ private:
     bool m_created = false;
 };
 
+// Opens the checked strip for a make's records and notes its length in the
+// report; false, with the reason in the report, when it cannot be opened.
+bool StartMake(OutputStrip& out, StripReport& report);
 // Ends a make: after a failure the strip is cut back to report.lengthBefore
 // and no frame of it counts; else the strip is closed. Should either fail,
 // the report says so.

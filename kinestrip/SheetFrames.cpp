@@ -68,12 +68,7 @@ StripReport AppendSheetFrames(const std::string& outputPath, const std::string& 
     }
     if (!report.refused.empty()) return report;
 
-    if (int error = out.Open()) {
-        report.outputStatus = FrameStatus::CannotWrite;
-        report.outputReason = OutputErrorText(error);
-        return report;
-    }
-    report.lengthBefore = out.Length();
+    if (!StartMake(out, report)) return report;
     std::vector<std::uint8_t> record;
     int error = 0;
     for (const SheetRect& rect : rects) {
