@@ -5,6 +5,7 @@
 #include "ui/WindowText.h"
 #include "app/Preview.h"
 #include "editor/KSCreator.h"
+#include "model/ModelCheck.h"
 #include "model/ModelFolder.h"
 #include "sound/SoundPlayer.h"
 
@@ -35,6 +36,7 @@ BEGIN_MESSAGE_MAP(CVelmoraDlg, CDialog)
     ON_BN_CLICKED(IDC_PLAY_JUMP_SOUND, OnPlayJumpSound)
     ON_BN_CLICKED(IDC_STOP, OnStop)
     ON_BN_CLICKED(IDC_MAKE, OnMake)
+    ON_BN_CLICKED(IDC_DESCRIPTION, OnDescription)
     ON_BN_CLICKED(IDC_KINESTRIP_EDITOR, OnKinestripEditor)
 END_MESSAGE_MAP()
 
@@ -130,8 +132,14 @@ void CVelmoraDlg::OnMake() {
         MessageBox("Cannot find model folder", "Error", MB_OK | MB_ICONERROR);
         return;
     }
-    const ModelSources sources{WholeText(m_JumpSound), WholeText(m_MoveSound), WholeText(m_JumpFrames),
-                               WholeText(m_MoveFrames)};
+    const ModelSources sources = Sources();
+    // Nothing is copied unless all four can go into a model.
+    if (const std::vector<std::string> refusals = CheckModelSources(sources); !refusals.empty()) {
+        std::string report = "Cannot make the model:";
+        for (const std::string& refusal : refusals) report += "\n" + refusal;
+        MessageBox(report.c_str(), "Error", MB_OK | MB_ICONERROR);
+        return;
+    }
     const std::vector<ModelFileFailure> failures = MakeModelFolder(folder, sources);
     if (failures.empty()) {
         MessageBox("Created!", "Message.", MB_OK | MB_ICONINFORMATION);
@@ -140,6 +148,14 @@ void CVelmoraDlg::OnMake() {
     std::string report = "Cannot make the model:";
     for (const ModelFileFailure& failure : failures) report += "\n" + failure.destination + ": " + failure.reason;
     MessageBox(report.c_str(), "Error", MB_OK | MB_ICONERROR);
+}
+
+ModelSources CVelmoraDlg::Sources() const {
+    return {WholeText(m_JumpSound), WholeText(m_MoveSound), WholeText(m_JumpFrames), WholeText(m_MoveFrames)};
+}
+
+void CVelmoraDlg::OnDescription() {
+    MessageBox(DescribeModel(Sources()).c_str(), "Description", MB_OK | MB_ICONINFORMATION);
 }
 
 void CVelmoraDlg::OnPlayMoveSound() { PlaySoundOf(m_MoveSound); }

@@ -1,6 +1,7 @@
 // The model dialog: the program's main window.
 #pragma once
 
+#include "model/ModelFolder.h"
 #include "platform/mfc.h"
 #include "res/Resources.h"
 
@@ -24,6 +25,9 @@ protected:
     void OnSelectMoveSound();
     void OnSelectJumpSound();
     void OnMake();
+    void OnDescription();
+    // The four files as the fields name them.
+    ModelSources Sources() const;
     void OnPreview();
     void OnKinestripEditor();
 

@@ -39,6 +39,7 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
     std::int64_t Frames() const override { return m_info.frames; }
     int SampleRate() const override { return m_info.samplerate; }
+    int Channels() const { return m_info.channels; }
     // RIFF WAVE in any encoding libsndfile reads.
     bool IsRiffWave() const;
 

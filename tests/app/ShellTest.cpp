@@ -191,8 +191,6 @@ TEST_F(Shell, TheAboutButtonOpensTheAboutBox) {
             << "the model dialog is disabled under it";
         user.Press(VK_RETURN);
         EXPECT_EQ(user.Caption(), "Velmora");
-        user.Click(IDC_DESCRIPTION);  // does nothing
-        EXPECT_EQ(user.Caption(), "Velmora");
         user.Click(IDOK);
     });
     EXPECT_FALSE(theApp.InitInstance());

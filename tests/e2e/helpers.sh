@@ -30,6 +30,49 @@ for line in sys.stdin:
 '
 }
 
+# Writes kinestrip files, one for every line of standard input: PATH FRAMES
+# WIDTH HEIGHT. Frame i is a square of its own colour on black (which the
+# preview leaves out), its left half brighter than its right.
+write_kinestrips() {
+  python3 -c '
+import struct, sys
+for line in sys.stdin:
+    path, frames, width, height = line.rstrip("\n").rsplit(" ", 3)
+    frames, width, height = int(frames), int(width), int(height)
+    stride = (width * 3 + 3) // 4 * 4
+    with open(path, "wb") as strip:
+        for i in range(frames):
+            colour = (40 + 200 * i // frames, 200, 255 - 200 * i // frames)
+            half = tuple(c // 2 for c in colour)
+            rows = b""
+            for y in range(height):
+                row = b""
+                for x in range(width):
+                    inside = width // 8 <= x < width - width // 8 and height // 8 <= y < height - height // 8
+                    row += bytes(half if inside and x >= width // 2 else colour if inside else (0, 0, 0))
+                rows += row + bytes(stride - len(row))
+            strip.write(struct.pack("<iiIIII", width, height, 1, 24, 1, len(rows)) + rows)
+'
+}
+
+# Writes 16-bit mono wave files of a sine tone, one for every line of
+# standard input: PATH SECONDS HERTZ.
+write_tones() {
+  python3 -c '
+import math, struct, sys, wave
+for line in sys.stdin:
+    path, seconds, hertz = line.rstrip("\n").rsplit(" ", 2)
+    rate = 22050
+    count = int(float(seconds) * rate)
+    samples = b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * float(hertz) * n / rate))) for n in range(count))
+    with wave.open(path, "wb") as tone:
+        tone.setnchannels(1)
+        tone.setsampwidth(2)
+        tone.setframerate(rate)
+        tone.writeframes(samples)
+'
+}
+
 # Prints the id of the visible window whose name is exactly $1.
 wait_for_window() {
   local id
@@ -60,3 +103,57 @@ wait_for_exit() {
 
 # Clicks at a point given in pixels of the window's client area.
 click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+# Clicks at a point given in pixels of the window's client area, placed from
+# where the window really is on the screen: under a window manager, which
+# puts a frame around it, xdotool's --window offsets miss.
+click_client() {
+  local x y
+  x=$(xwininfo -id "$1" | awk '/Absolute upper-left X:/ {print $4}')
+  y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y:/ {print $4}')
+  xdotool mousemove $((x + $2)) $((y + $3)) click 1
+}
+
+# The window of $1 that is a child of the root: its frame under a window
+# manager, itself without one.
+top_of() {
+  local id=$1 parent root
+  root=$(xwininfo -root | awk '/Window id:/ {print $4; exit}')
+  while :; do
+    parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ {print $4}')
+    [ "$((parent))" = "$((root))" ] && break
+    id=$parent
+  done
+  printf '%d\n' "$id"
+}
+
+# Whether window $1 lies above window $2 (xwininfo lists the root's children
+# from the top down).
+above() {
+  local a b id
+  a=$(top_of "$1")
+  b=$(top_of "$2")
+  for id in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do
+    [ "$((id))" = "$a" ] && return 0
+    [ "$((id))" = "$b" ] && return 1
+  done
+  return 1
+}
+
+# Starts openbox on the display, when $1 is "openbox", and waits until it
+# manages windows; "none" runs with no window manager.
+start_window_manager() {
+  case "$1" in
+    none) return 0 ;;
+    openbox) ;;
+    *) echo "unknown window manager $1" >&2; return 1 ;;
+  esac
+  command -v openbox >/dev/null || { echo "openbox is missing (scripts/setup installs it)" >&2; return 1; }
+  openbox --sm-disable >/dev/null 2>&1 &
+  window_manager=$!
+  for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  return 1
+}

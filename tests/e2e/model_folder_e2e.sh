@@ -15,10 +15,15 @@ fail() { echo "e2e: $*" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf 'jump sound' >"$work/j.wav"
-printf 'move sound!' >"$work/m.wav"
-printf 'jump strip' >"$work/j.ks"
-printf 'move strip!' >"$work/m.ks"
+write_tones <<EOF
+$work/j.wav 0.2 660
+$work/m.wav 0.3 440
+EOF
+write_kinestrips <<EOF
+$work/j.ks 2 16 16
+$work/m.ks 3 16 16
+EOF
+cp "$work/j.wav" "$work/j-before.wav"
 mkdir "$work/hero"
 
 "$velmora" &
@@ -53,14 +58,16 @@ for pair in "j.wav jump.wav" "m.wav move.wav" "j.ks jump.ks" "m.ks move.ks"; do
   cmp -s "$work/$1" "$work/hero/$2" || fail "$2 is not a copy of $1"
 done
 
-printf 'changed' >"$work/j.wav"
+write_tones <<EOF
+$work/j.wav 0.25 880
+EOF
 xdotool windowfocus --sync "$main"
 make
 box=$(wait_for_window "Error") || fail "the second Make did not report the files it kept"
 import -window "$box" "$artifacts/model-kept.png"
 xdotool windowfocus --sync "$box" key Return
 wait_until_gone "Error" || fail "the error box did not close"
-[ "$(cat "$work/hero/jump.wav")" = "jump sound" ] || fail "jump.wav was replaced"
+cmp -s "$work/j-before.wav" "$work/hero/jump.wav" || fail "jump.wav was replaced"
 
 xdotool windowfocus --sync "$main"
 xdotool mousemove --window "$main" 369 201 click 1  # "&Exit"

@@ -1,6 +1,7 @@
 // The model dialog as the user drives it: choosing files, making the
 // model folder, and the dialogs it opens.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,12 +11,14 @@
 #include <optional>
 
 #include "model/VelmoraDlg.h"
+#include "platform/audio/SoundFixtures.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
 #include "support/FileRequestChecks.h"
 #include "support/Limits.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/StripBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
 
@@ -28,10 +31,15 @@ class ModelDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::win::UseResources(res::VelmoraResources());
-        WriteFileBytes(dir / "hero-jump.wav", {'j', 'w'});
-        WriteFileBytes(dir / "hero-move.wav", {'m', 'w', 'w'});
-        WriteFileBytes(dir / "hero-jump.ks", {'j', 'k', 's', 's'});
-        WriteFileBytes(dir / "hero-move.ks", {'m', 'k', 's', 's', 's'});
+        // Small sounds and larger strips, so a file size limit can tell them apart.
+        WriteSound(dir / "hero-jump.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, std::vector<std::int16_t>(8, 7));
+        WriteSound(dir / "hero-move.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, std::vector<std::int16_t>(9, 5));
+        WriteStrip(dir / "hero-jump.ks", 1, 8, 8, [](int) { return RGB(0, 0, 9); });
+        WriteStrip(dir / "hero-move.ks", 2, 8, 8, [](int i) { return RGB(BYTE(i), 9, 0); });
+        jumpWav = ReadFileBytes(dir / "hero-jump.wav");
+        moveWav = ReadFileBytes(dir / "hero-move.wav");
+        jumpKs = ReadFileBytes(dir / "hero-jump.ks");
+        moveKs = ReadFileBytes(dir / "hero-move.ks");
         std::filesystem::create_directory(dir.Path() / "hero");
     }
 
@@ -52,6 +60,7 @@ protected:
     TestScreen screen;
     TempDir dir;
     std::string folder = dir / "hero/";
+    Bytes jumpWav, moveWav, jumpKs, moveKs;
 };
 
 TEST_F(ModelDialog, MakeCopiesTheFourFilesUnderTheirFixedNames) {
@@ -66,10 +75,10 @@ TEST_F(ModelDialog, MakeCopiesTheFourFilesUnderTheirFixedNames) {
         EXPECT_EQ(box.owner, user.Dialog());
         user.Click(IDOK);  // "&Exit"
     });
-    EXPECT_EQ(ReadFileBytes(folder + "jump.wav"), (Bytes{'j', 'w'}));
-    EXPECT_EQ(ReadFileBytes(folder + "move.wav"), (Bytes{'m', 'w', 'w'}));
-    EXPECT_EQ(ReadFileBytes(folder + "jump.ks"), (Bytes{'j', 'k', 's', 's'}));
-    EXPECT_EQ(ReadFileBytes(folder + "move.ks"), (Bytes{'m', 'k', 's', 's', 's'}));
+    EXPECT_EQ(ReadFileBytes(folder + "jump.wav"), jumpWav);
+    EXPECT_EQ(ReadFileBytes(folder + "move.wav"), moveWav);
+    EXPECT_EQ(ReadFileBytes(folder + "jump.ks"), jumpKs);
+    EXPECT_EQ(ReadFileBytes(folder + "move.ks"), moveKs);
 }
 
 TEST_F(ModelDialog, MakingAgainNamesAllFourInOrderAndReplacesNothing) {
@@ -89,7 +98,7 @@ TEST_F(ModelDialog, MakingAgainNamesAllFourInOrderAndReplacesNothing) {
                                 "move.ks: already exists, kept unchanged");
         user.Press(VK_ESCAPE);
     });
-    EXPECT_EQ(ReadFileBytes(folder + "jump.wav"), (Bytes{'j', 'w'}));
+    EXPECT_EQ(ReadFileBytes(folder + "jump.wav"), jumpWav);
 }
 
 TEST_F(ModelDialog, AnExistingMoveStripIsKeptAndTheOthersAreMade) {
@@ -133,19 +142,82 @@ TEST_F(ModelDialog, AllFieldsEmptyCopiesNothingAnywhere) {
     for (const char* name : {"jump.wav", "move.wav", "jump.ks", "move.ks"}) EXPECT_FALSE(FileExists(dir / name));
 }
 
-TEST_F(ModelDialog, EachMissingPieceIsNamedWithItsReason) {
+TEST_F(ModelDialog, MakeChecksAllFourFirstAndCopiesNothingWhenOneFails) {
+    WriteFileBytes(dir / "notes.txt", {'n', 'o', 't', 'e', 's'});
+    StripBytes cut = StripRecord(8, 8, RGB(1, 2, 3));
+    cut.resize(cut.size() + 10, 0);  // a second record's first bytes
+    WriteFileBytes(dir / "cut.ks", cut);
+    struct Case {
+        const char* name;
+        int field;
+        std::string path;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"no move sound", IDC_MOVE_SOUND, "", "The move sound is not chosen"},
+        {"no jump frames", IDC_JUMP_FRAMES, "", "The jump frames are not chosen"},
+        {"text as frames", IDC_MOVE_FRAMES, dir / "notes.txt", "Move frames: " + dir / "notes.txt" + " is not a kinestrip file"},
+        {"bitmap-ish as a sound", IDC_JUMP_SOUND, dir / "hero-move.ks",
+         "Jump sound: " + dir / "hero-move.ks" + " is not a sound the player can play"},
+        {"a missing sound", IDC_MOVE_SOUND, dir / "gone.wav", "Move sound: " + dir / "gone.wav" + " is missing"},
+        {"a strip cut short", IDC_JUMP_FRAMES, dir / "cut.ks",
+         "Jump frames: " + dir / "cut.ks" +
+             " is cut short: it ends in part of a record, as a make that was stopped leaves it; \"kinestrip repair " +
+             dir / "cut.ks" + "\" cuts it off"},
+        // A name longer than any the file system holds: the path typed is named, not the copy's.
+        {"a sound path too long", IDC_MOVE_SOUND, dir / (std::string(300, 'w') + ".wav"),
+         "Move sound: " + dir / (std::string(300, 'w') + ".wav") + " is unreadable"},
+        {"a frames path too long", IDC_JUMP_FRAMES, dir / (std::string(300, 'k') + ".ks"),
+         "Jump frames: " + dir / (std::string(300, 'k') + ".ks") + " is unreadable: file name too long"},
+    };
+    for (const Case& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        Run([&](User& user) {
+            TypeSources(user);
+            user.Type(bad.field, bad.path);
+            user.Type(IDC_MODEL_FOLDER, folder);
+            user.Click(IDC_MAKE);
+            const auto box = user.MessageBox();
+            EXPECT_EQ(box.text, "Cannot make the model:\n" + bad.refusal);
+            EXPECT_EQ(box.caption, "Error");
+            EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
+            user.Click(IDOK);
+        });
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << "something was copied";
+    }
+}
+
+TEST_F(ModelDialog, EveryFailedCheckIsListed) {
     Run([&](User& user) {
         user.Type(IDC_JUMP_SOUND, dir / "hero-jump.wav");
         user.Type(IDC_MOVE_SOUND, dir / "gone.wav");
-        user.Type(IDC_MODEL_FOLDER, dir / "no-such-folder/");
+        user.Type(IDC_MOVE_FRAMES, dir / "hero-jump.wav");
+        user.Type(IDC_MODEL_FOLDER, folder);
         user.Click(IDC_MAKE);
-        const std::string missing = dir / "no-such-folder/";
-        EXPECT_EQ(user.MessageBox().text, "Cannot make the model:\n" + missing + "jump.wav: folder not found\n" +
-                                              missing + "move.wav: source not found\n" + missing +
-                                              "jump.ks: source not found\n" + missing + "move.ks: source not found");
+        EXPECT_EQ(user.MessageBox().text, "Cannot make the model:\nMove frames: " + dir / "hero-jump.wav" +
+                                              " is not a kinestrip file\nThe jump frames are not chosen\n" +
+                                              "Move sound: " + dir / "gone.wav" + " is missing");
         user.Click(IDOK);
     });
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-folder"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(ModelDialog, DescriptionDescribesTheFilesTheFieldsName) {
+    Run([&](User& user) {
+        TypeSources(user);
+        user.Type(IDC_JUMP_SOUND, "");
+        user.Click(IDC_DESCRIPTION);
+        const auto box = user.MessageBox();
+        EXPECT_EQ(box.caption, "Description");
+        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONINFORMATION));
+        EXPECT_EQ(box.owner, user.Dialog());
+        EXPECT_EQ(box.text, "Move frames: " + dir / "hero-move.ks" +
+                                "\n    2 frames of 8 x 8, 0.2 seconds at ten frames a second\nJump frames: " +
+                                dir / "hero-jump.ks" + "\n    1 frame of 8 x 8, 0.1 seconds at ten frames a second\n" +
+                                "Move sound: " + dir / "hero-move.wav" + "\n    0.0 seconds, 8000 Hz, mono\n" +
+                                "Jump sound: not chosen\n\nThe move and jump frames share one size, 8 x 8.");
+        user.Click(IDOK);
+    });
 }
 
 TEST_F(ModelDialog, TheSameSoundChosenTwiceIsCopiedUnderBothNames) {
@@ -167,7 +239,7 @@ TEST_F(ModelDialog, PathsLongerThan255CharactersAreUsedWhole) {
     const std::string longFolder = deep.string() + "/";
     ASSERT_GT(longFolder.size(), 300u);
     const std::string longSource = longFolder + "source.wav";
-    WriteFileBytes(longSource, {'l', 'o', 'n', 'g'});
+    std::filesystem::copy_file(dir / "hero-jump.wav", longSource);
     Run([&](User& user) {
         TypeSources(user);
         user.Type(IDC_MOVE_SOUND, longSource);
@@ -176,7 +248,7 @@ TEST_F(ModelDialog, PathsLongerThan255CharactersAreUsedWhole) {
         EXPECT_EQ(user.MessageBox().text, "Created!");
         user.Click(IDOK);
     });
-    EXPECT_EQ(ReadFileBytes(longFolder + "move.wav"), (Bytes{'l', 'o', 'n', 'g'}));
+    EXPECT_EQ(ReadFileBytes(longFolder + "move.wav"), jumpWav);
 }
 
 TEST_F(ModelDialog, SourcesThatVanishOrChangeAfterTheirChoiceAreTakenAsTheyAreAtMake) {
@@ -188,13 +260,18 @@ TEST_F(ModelDialog, SourcesThatVanishOrChangeAfterTheirChoiceAreTakenAsTheyAreAt
         user.Type(IDC_MOVE_SOUND, dir / "hero-move.wav");
         user.Type(IDC_JUMP_FRAMES, dir / "hero-jump.ks");
         std::filesystem::remove(dir.Path() / "hero-jump.wav");
-        WriteFileBytes(dir / "hero-move.ks", {'n', 'e', 'w'});
+        WriteStrip(dir / "hero-move.ks", 3, 8, 8, [](int) { return RGB(7, 7, 7); });
         user.Type(IDC_MODEL_FOLDER, folder);
         user.Click(IDC_MAKE);
-        EXPECT_EQ(user.MessageBox().text, "Cannot make the model:\n" + folder + "jump.wav: source not found");
+        EXPECT_EQ(user.MessageBox().text,
+                  "Cannot make the model:\nJump sound: " + dir / "hero-jump.wav" + " is missing");
+        WriteFileBytes(dir / "hero-jump.wav", jumpWav);
+        user.Click(IDC_MAKE);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
         user.Click(IDOK);
     });
-    EXPECT_EQ(ReadFileBytes(folder + "move.ks"), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(ReadFileBytes(folder + "move.ks"), ReadFileBytes(dir / "hero-move.ks"));
+    EXPECT_NE(ReadFileBytes(folder + "move.ks"), moveKs);
 }
 
 TEST_F(ModelDialog, AReadOnlyFolderIsReportedForEveryFile) {
@@ -214,8 +291,10 @@ TEST_F(ModelDialog, AReadOnlyFolderIsReportedForEveryFile) {
 }
 
 TEST_F(ModelDialog, AFullDiskLeavesNoPartialCopy) {
-    // Files may not grow past 3 bytes: the sounds fit, the strips do not.
-    std::optional<FileSizeLimit> limit(std::in_place, 3);
+    // Files may not grow past the larger sound: the sounds fit, the strips do not.
+    const std::size_t largest = std::max(jumpWav.size(), moveWav.size());
+    ASSERT_LT(largest, std::min(jumpKs.size(), moveKs.size()));
+    std::optional<FileSizeLimit> limit(std::in_place, largest);
     Run([&](User& user) {
         TypeSources(user);
         user.Type(IDC_MODEL_FOLDER, folder);
@@ -291,9 +370,9 @@ TEST_F(ModelDialog, TheAboutAndPreviewButtonsOpenTheirDialogsAndComeBack) {
         user.Press(VK_ESCAPE);
         EXPECT_EQ(user.Dialog(), main);
 
-        user.Click(IDC_DESCRIPTION);  // does nothing
+        user.Click(IDC_DESCRIPTION);
+        EXPECT_EQ(user.MessageBox().caption, "Description");
         EXPECT_EQ(user.Dialog(), main);
-        EXPECT_FALSE(user.MessageBoxOpen());
         user.CloseBox();
     });
 }

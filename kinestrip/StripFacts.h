@@ -1,0 +1,35 @@
+// What a kinestrip file is, as a frame player would load it: how many
+// frames of what size, or why it cannot be used.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kinestrip/FrameHeader.h"
+
+// Frames a second at which a strip is played.
+inline constexpr int kFramesPerSecond = 10;
+
+struct StripFacts {
+    // Empty when the file is a kinestrip file of whole records holding at
+    // least one frame; otherwise why not, worded to follow "is": "missing",
+    // "not a kinestrip file", ...
+    std::string problem;
+    std::uint64_t frames = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;  // rows, whichever comes first
+    // Index of the first frame of another size than frame 0, or frames when
+    // all share one: a player stops there.
+    std::uint64_t firstOtherSize = 0;
+
+    bool Usable() const { return problem.empty(); }
+    bool SameSize(const StripFacts& other) const { return width == other.width && height == other.height; }
+    // "12 frames of 64 x 48, 1.2 seconds at ten frames a second".
+    std::string Summary() const;
+};
+
+// Reads the headers only. A FIFO or a device is refused, never waited on.
+StripFacts ExamineStrip(const std::string& path);
+
+// What to tell the owner of a strip that ends in part of a record.
+std::string PartialRecordAdvice(const std::string& path);
