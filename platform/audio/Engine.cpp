@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include "platform/audio/Feed.h"
 
@@ -283,6 +284,7 @@ bool Engine::Mix(std::int16_t* out, int frames) {
 // Woken whenever the output took frames, a stream ended or a stream came,
 // moved or went: runs what ended and tops up every ring.
 void Engine::DecodeAhead() {
+    pthread_setname_np(pthread_self(), "velmora-decode");  // for whoever looks at the process's threads
     std::vector<std::shared_ptr<Stream>> streams;
     std::vector<Completion> ended;
     for (;;) {
