@@ -62,6 +62,12 @@ TEST_F(Command, MakeAppendsAndInfoListsTheFrames) {
     EXPECT_TRUE(Contains(info.out, "2 frames of 2 x 2, 80 bytes")) << info.out;
 }
 
+TEST_F(Command, MakeSaysHowManyFramesItAppended) {
+    const std::string a = Bitmap("a.bmp");
+    EXPECT_EQ(Kinestrip(dir, {"make", strip, a}).out, strip + ": 1 frame appended\n");
+    EXPECT_EQ(Kinestrip(dir, {"make", strip, a, a}).out, strip + ": 2 frames appended\n");
+}
+
 TEST_F(Command, MakeRefusesEverythingWhenOneBitmapIsBad) {
     const std::string good = Bitmap("good.bmp");
     Bitmap24Fixture wide;

@@ -83,7 +83,8 @@ int RunMake(std::span<const std::string> args, const CommandOutput& io) {
         if (report.framesWritten == 0) std::fprintf(io.err, "kinestrip: nothing was written to %s\n", output.c_str());
         return kRefused;
     }
-    std::fprintf(io.out, "%s: %zu frames appended\n", output.c_str(), report.framesWritten);
+    std::fprintf(io.out, "%s: %zu frame%s appended\n", output.c_str(), report.framesWritten,
+                 report.framesWritten == 1 ? "" : "s");
     return kDone;
 }
 
