@@ -1,6 +1,7 @@
 #include "kinestrip/Converter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <new>
@@ -9,6 +10,7 @@
 #include "bmp/BitmapFile.h"
 #include "file/PosixFile.h"
 #include "image/ImageFile.h"
+#include "image/PngFile.h"
 #include "kinestrip/ChunkQueue.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/OutputStrip.h"
@@ -56,12 +58,32 @@ struct CheckedBitmap {
     }
 };
 
-// Checks that run side by side take turns to decode and keep no decoded
-// pixels: memory then holds one decoded frame at a time, as it does when
+// Checks that run side by side keep their decoded frames for the writing,
+// up to kKeptFrameBytes in all, so that such a file is decoded once and on
+// several threads. Beyond that they take turns to decode and keep nothing:
+// memory then holds one more decoded frame at a time, as it does when
 // bitmaps are checked one after another.
+constexpr std::uint64_t kKeptFrameBytes = std::uint64_t{256} << 20;
+
 struct SideBySideChecks {
     std::mutex decoding;
+    std::atomic<std::uint64_t> keptBytes{0};
+
+    // Whether a decoded frame of this size may be kept.
+    bool MayKeep(std::uint64_t frameBytes) {
+        if (keptBytes.fetch_add(frameBytes) + frameBytes <= kKeptFrameBytes) return true;
+        keptBytes.fetch_sub(frameBytes);
+        return false;
+    }
 };
+
+// Whether a check keeps what it decodes; takes the turn to decode when it does not.
+bool KeepOrTakeTurn(SideBySideChecks* sideBySide, std::uint64_t frameBytes, std::unique_lock<std::mutex>& turn) {
+    if (!sideBySide) return true;
+    if (sideBySide->MayKeep(frameBytes)) return true;
+    turn = std::unique_lock(sideBySide->decoding);
+    return false;
+}
 
 std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameResult& refusal,
                                                 SideBySideChecks* sideBySide) {
@@ -82,8 +104,13 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
     start.resize(std::size_t(got));
     bmp::Problem problem;
     if (image::KindOf(start) == image::Kind::Png) {
+        // The header tells the frame's size; a damaged one is named by the decoding.
+        bmp::Problem headerProblem;
+        const auto header = image::ReadPngHeader(start, headerProblem);
+        const std::uint64_t frameBytes =
+            header ? bmp::FrameRowBytes(header->width) * std::uint64_t(header->height) : bmp::kMaxFrameBytes;
         std::unique_lock<std::mutex> turn;
-        if (sideBySide) turn = std::unique_lock(sideBySide->decoding);
+        const bool keep = KeepOrTakeTurn(sideBySide, frameBytes, turn);
         auto picture = image::ReadPngFrom(bitmap.file, std::uint64_t(size), problem);
         if (!picture) {
             refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
@@ -91,7 +118,7 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
         }
         bitmap.layout.width = picture->width;
         bitmap.layout.height = picture->height;
-        if (!sideBySide) bitmap.decoded = std::move(picture->frame);
+        if (keep) bitmap.decoded = std::move(picture->frame);
         return bitmap;
     }
     auto layout = bmp::ParseHeaders(start, std::uint64_t(size), problem);
@@ -103,7 +130,8 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
     bitmap.streamed = bitmap.layout.isPlain24();
     if (!bitmap.streamed) {
         std::unique_lock<std::mutex> turn;
-        if (sideBySide) turn = std::unique_lock(sideBySide->decoding);
+        const bool keep = KeepOrTakeTurn(
+            sideBySide, bmp::FrameRowBytes(bitmap.layout.width) * std::uint64_t(bitmap.layout.rows()), turn);
         // Other kinds are small next to what they decode to: read them whole.
         std::vector<std::uint8_t> block(bitmap.layout.blockSize);
         const std::int64_t read = bitmap.file.ReadAt(bitmap.layout.pixelOffset, block, error);
@@ -118,7 +146,7 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
             refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
             return std::nullopt;
         }
-        if (!sideBySide) bitmap.decoded = std::move(*frame);
+        if (keep) bitmap.decoded = std::move(*frame);
     }
     return bitmap;
 }
@@ -328,16 +356,19 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
 
     // Every bitmap is checked first, so that a refusal writes nothing at all.
     // A check mostly waits on the system (opening, reading headers), so a
-    // few run side by side; their verdicts are taken in list order. Nothing
-    // is kept but the verdicts, so memory does not grow with the list.
+    // few run side by side; their verdicts are taken in list order. Beside
+    // the verdicts only decoded frames up to kKeptFrameBytes are kept, so
+    // memory does not grow with the list.
     const std::size_t count = bitmapPaths.size();
     std::vector<std::optional<FrameResult>> bitmapRefusals(count);
     std::vector<FrameSize> sizes(count);
+    std::vector<std::vector<std::uint8_t>> keptFrames(count);
     SideBySideChecks sideBySide;
     ShareWork(count, [&](std::size_t i) {
         FrameResult refusal;
         if (auto bitmap = CheckBitmap(bitmapPaths[i], refusal, &sideBySide)) {
             sizes[i] = bitmap->Size();
+            keptFrames[i] = std::move(bitmap->decoded);
         } else {
             bitmapRefusals[i] = std::move(refusal);
         }
@@ -363,10 +394,20 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
     // The bitmaps are read and converted on a second thread while this one
     // writes the records before them. Each is checked again as it is read,
     // through the descriptor its pixels come from: it may have changed since.
+    // A frame kept from its check is written as it was decoded then.
     auto produce = [&](ChunkQueue& chunks) {
-        for (const std::string& path : bitmapPaths) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& path = bitmapPaths[i];
+            std::optional<CheckedBitmap> bitmap;
             FrameResult refusal;
-            auto bitmap = CheckFrame(path, stripSize, refusal);
+            if (!keptFrames[i].empty()) {
+                bitmap.emplace();
+                bitmap->layout.width = sizes[i].width;
+                bitmap->layout.height = sizes[i].height;
+                bitmap->decoded = std::move(keptFrames[i]);
+            } else {
+                bitmap = CheckFrame(path, stripSize, refusal);
+            }
             if (!bitmap) return PublishRefusal(chunks, std::move(refusal));
             if (!ProduceRecord(*bitmap, path, chunks)) return;
         }
