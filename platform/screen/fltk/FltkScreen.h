@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/screen/Screen.h"
 
@@ -29,6 +30,7 @@ public:
     std::uint64_t NowMs() override;
     void OpenSystemMenu(HWND hwnd) override;
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
+    std::vector<std::string> ChooseFiles(const FileRequest& request) override;
 
     class DialogWindow;
 
