@@ -548,7 +548,7 @@ std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
     } catch (const std::bad_alloc&) {
         // The headers were sound and within the limits, the machine had not
         // the memory for the block or the frame.
-        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": not enough memory");
+        return Refuse(problem, Refusal::OutOfMemory, "cannot read \"" + path + "\": not enough memory");
     }
 }
 

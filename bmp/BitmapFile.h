@@ -26,6 +26,7 @@ enum class Refusal {
     CutShort,     // the file ends before its headers or its pixels do
     Unsupported,  // a valid bitmap of a kind this reader does not decode (JPEG/PNG inside, ...)
     Damaged,      // headers that contradict themselves or the file (bad bit count, broken RLE, ...)
+    OutOfMemory,  // sound headers within the limits, but not the memory for the pixels
 };
 
 struct Problem {
@@ -115,7 +116,7 @@ struct Bitmap {
 };
 
 // Opens, checks and decodes a file; the file is closed on every path. When
-// the memory for the frame cannot be had, the file is refused (CannotOpen,
+// the memory for the frame cannot be had, the file is refused (OutOfMemory,
 // "not enough memory"); nothing is thrown.
 std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem);
 // The same from a file already open; path names it in the reasons. Throws

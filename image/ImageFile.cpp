@@ -65,7 +65,7 @@ std::optional<Picture> ReadImageFile(const std::string& path, bmp::Problem& prob
     try {
         return ReadImageFileOrThrow(path, problem);
     } catch (const std::bad_alloc&) {
-        return bmp::Refuse(problem, bmp::Refusal::CannotOpen, "cannot read \"" + path + "\": not enough memory");
+        return bmp::Refuse(problem, bmp::Refusal::OutOfMemory, "cannot read \"" + path + "\": not enough memory");
     }
 }
 

@@ -30,6 +30,7 @@ FrameStatus StatusOf(bmp::Refusal refusal) {
         case bmp::Refusal::CutShort: return FrameStatus::CutShort;
         case bmp::Refusal::Unsupported: return FrameStatus::Unsupported;
         case bmp::Refusal::Damaged: return FrameStatus::Damaged;
+        case bmp::Refusal::OutOfMemory: return FrameStatus::OutOfMemory;
     }
     return FrameStatus::Damaged;
 }
@@ -157,7 +158,7 @@ std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& r
         return CheckBitmapOrThrow(path, refusal, sideBySide);
     } catch (const std::bad_alloc&) {
         // Sound headers within the limits, but not the memory to decode them.
-        refusal = Refuse(path, FrameStatus::CannotOpen, "cannot convert: not enough memory");
+        refusal = Refuse(path, FrameStatus::OutOfMemory, "cannot convert: not enough memory");
         return std::nullopt;
     }
 }
@@ -225,7 +226,7 @@ bool ProduceRecord(CheckedBitmap& bitmap, const std::string& path, ChunkQueue& c
         return ProduceRecordOrThrow(bitmap, path, chunks);
     } catch (const std::bad_alloc&) {
         // No memory for a chunk: the record under way is not whole.
-        PublishRefusal(chunks, Refuse(path, FrameStatus::CannotOpen, "cannot convert: not enough memory"));
+        PublishRefusal(chunks, Refuse(path, FrameStatus::OutOfMemory, "cannot convert: not enough memory"));
         return false;
     }
 }

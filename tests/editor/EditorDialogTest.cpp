@@ -316,6 +316,25 @@ TEST_F(Editor, MakeRefusesAnOutputItCannotWriteAndNamesItOnce) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-folder"));
 }
 
+TEST_F(Editor, AStripEndingInPartOfARecordIsRefusedWithTheWayToMendIt) {
+    const std::string bitmap = SolidBitmap("small.bmp", ColourOf(0), 4, 4);
+    std::vector<std::uint8_t> damaged;
+    Run([&](User& user) {
+        Add(user, bitmap);
+        MakeInto(user, out);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        // What a make killed part way leaves: a whole frame and part of one more.
+        damaged = ReadFileBytes(out);
+        damaged.insert(damaged.end(), damaged.begin(), damaged.begin() + 30);
+        WriteFileBytes(out, damaged);
+        user.Click(IDC_MAKE);
+        const std::string text = user.MessageBox().text;
+        EXPECT_NE(text.find("\"kinestrip repair " + out + "\""), std::string::npos) << text;
+        user.Click(IDCANCEL);
+    });
+    EXPECT_EQ(ReadFileBytes(out), damaged);
+}
+
 TEST_F(Editor, AWriteFailingPartWayCutsTheOutputBackAndSaysSo) {
     const std::string big = SolidBitmap("big.bmp", ColourOf(0), 256, 256);
     std::vector<std::uint8_t> before;
@@ -392,6 +411,37 @@ TEST_F(Editor, PathsLongerThan255CharactersAreUsedWhole) {
     EXPECT_EQ(FramesOf(output)[0].pixels, SolidFramePixels(4, ColourOf(2)));
 }
 
+// A smaller picture after a larger one, also while the preview steps through
+// them, shows in a cleared frame: none of the larger one's margin is left.
+TEST_F(Editor, EachPictureIsShownInAClearedFrame) {
+    const Pixel large = MakePixel(200, 40, 40), small = MakePixel(40, 200, 40);
+    const std::vector<std::string> paths = {SolidBitmap("large.bmp", large, 60, 80), SolidBitmap("small.bmp", small)};
+    // Just inside the large picture's corner, far outside the small one.
+    const int cornerX = kFrameCentreX - 40 + 2, cornerY = kFrameCentreY - 30 + 2;
+    auto at = [&](User& user, int x, int y) { return user.Pixels(IDC_PICTURE_FRAME).PixelAt(x, y) & 0xFFFFFFu; };
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        ASSERT_EQ(at(user, cornerX, cornerY), Opaque(large));
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        EXPECT_EQ(Shown(user), Opaque(small));
+        EXPECT_EQ(at(user, cornerX, cornerY), Opaque(platform::gdi::kButtonFace));
+        const HWND frame = user.Control(IDC_PICTURE_FRAME);
+        const RECT drawn = user.Run([&] { return platform::win::FindWindow(frame)->drawnArea; });
+        EXPECT_EQ(drawn.right - drawn.left, 4);  // only the small picture counts as drawn
+        EXPECT_EQ(drawn.bottom - drawn.top, 4);
+
+        user.Click(IDC_PREVIEW);
+        for (int step = 0; step < 4; ++step) {
+            Step(user);
+            const bool onSmall = Selection(user) == 1;
+            EXPECT_EQ(at(user, cornerX, cornerY), Opaque(onSmall ? platform::gdi::kButtonFace : large)) << step;
+        }
+        user.Click(IDC_PREVIEW);
+        user.Click(IDCANCEL);
+    });
+}
+
 // Remove ----------------------------------------------------------------------
 
 TEST_F(Editor, RemoveDeletesTheSelectedEntryAndAlwaysMovesThePreviewIndex) {
@@ -403,12 +453,12 @@ TEST_F(Editor, RemoveDeletesTheSelectedEntryAndAlwaysMovesThePreviewIndex) {
         EXPECT_EQ(g_PreviewIndex, 1);
 
         user.SelectEntry(IDC_FILE_LIST, 1);
-        const Pixel shown = Shown(user);
+        ASSERT_TRUE(FrameDrawn(user));
         user.Click(IDC_REMOVE);
         EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], paths[2]}));
         EXPECT_EQ(Selection(user), LB_ERR);
         EXPECT_EQ(g_PreviewIndex, 2);
-        EXPECT_EQ(Shown(user), shown);  // the frame keeps its picture
+        EXPECT_FALSE(FrameDrawn(user));  // the removed entry's picture goes with it
         user.Click(IDCANCEL);
     });
 }
@@ -629,7 +679,7 @@ TEST_F(Editor, AnEntryThatCannotBeLoadedIsPassedOverSilently) {
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
         Step(user);
         EXPECT_EQ(Selection(user), 2);
-        EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));  // the frame keeps what it showed
+        EXPECT_FALSE(FrameDrawn(user));  // nothing to show: the frame is empty
         EXPECT_FALSE(user.MessageBoxOpen());
         Step(user);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "../bmp/AllocationCounter.h"
+#include "image/ImageFile.h"
 #include "image/PngFile.h"
 #include "support/PngBuilder.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -49,6 +51,21 @@ TEST(PngAllocation, NoMemoryForTheFrameIsThrownNotCrashed) {
     bmp::Problem problem;
     EXPECT_THROW(image::DecodePng(file, problem), std::bad_alloc);
     bmp::test::RefuseAllocationsAbove(0);
+}
+
+TEST(PngAllocation, NoMemoryForTheFrameOfAFileIsARefusalOfItsOwnKind) {
+    PngRecipe recipe;
+    recipe.width = 256;
+    recipe.height = 256;
+    recipe.samples.assign(std::size_t(256) * 256 * 3, 7);
+    TempDir dir;
+    const std::string path = dir / "large.png";
+    WriteFileBytes(path, BuildPng(recipe));
+    bmp::test::RefuseAllocationsAbove(std::size_t{64} << 10);
+    bmp::Problem problem;
+    EXPECT_FALSE(image::ReadImageFile(path, problem));
+    bmp::test::RefuseAllocationsAbove(0);
+    EXPECT_EQ(problem.kind, bmp::Refusal::OutOfMemory) << problem.reason;
 }
 
 }  // namespace

@@ -33,3 +33,5 @@ int RunMake(std::span<const std::string> args, const CommandOutput& io);
 int RunInfo(std::span<const std::string> args, const CommandOutput& io);
 int RunExtract(std::span<const std::string> args, const CommandOutput& io);
 int RunRepair(std::span<const std::string> args, const CommandOutput& io);
+int RunThumbnail(std::span<const std::string> args, const CommandOutput& io);
+int RunSheet(std::span<const std::string> args, const CommandOutput& io);

@@ -14,8 +14,12 @@ namespace {
 constexpr const char* kUsageText =
     "usage: kinestrip make OUT.ks BITMAP.bmp...   append one frame per bitmap\n"
     "       kinestrip info FILE.ks                list the frames of a kinestrip file\n"
-    "       kinestrip extract FILE.ks DIR         write every frame back as a bitmap\n"
+    "       kinestrip extract [--png] FILE.ks DIR write every frame back as a bitmap or PNG\n"
     "       kinestrip repair FILE.ks              cut off what a stopped make left\n"
+    "       kinestrip thumbnail [-s SIZE] FILE.ks OUT.png\n"
+    "                                             the first frame, scaled to fit SIZE\n"
+    "       kinestrip sheet FILE.ks OUT.png [--columns N] [--data OUT.json]\n"
+    "                                             every frame in one PNG, and its JSON\n"
     "       kinestrip COMMAND --help              more about one command\n"
     "       kinestrip --version                   print the version\n"
     "\n"
@@ -49,6 +53,8 @@ int main(int argc, char** argv) {
         if (command == "info") return RunInfo(rest, io);
         if (command == "extract") return RunExtract(rest, io);
         if (command == "repair") return RunRepair(rest, io);
+        if (command == "thumbnail") return RunThumbnail(rest, io);
+        if (command == "sheet") return RunSheet(rest, io);
     } catch (const std::bad_alloc&) {
         // A frame or a list of records larger than the memory: said plainly,
         // not as an abort.

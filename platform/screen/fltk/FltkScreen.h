@@ -29,6 +29,7 @@ public:
     void Wake() override;
     std::uint64_t NowMs() override;
     void OpenSystemMenu(HWND hwnd) override;
+    void ModalLoopStarted(HWND hwnd) override;
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
     std::vector<std::string> ChooseFiles(const FileRequest& request) override;
 
@@ -37,6 +38,8 @@ public:
 private:
     void Show(HWND hwnd);
     void Hide(HWND hwnd);
+    // Raises a shown window and gives it the keyboard.
+    void BringForward(HWND hwnd);
 
     std::map<HWND, DialogWindow*> m_windows;
 };
