@@ -47,6 +47,8 @@ private:
     // Headers are read through a window of the file: a strip of many small
     // records costs one read per window, not one per record.
     static constexpr std::size_t kWindowBytes = std::size_t{16} << 10;
+    // The header's bytes at m_position; false with the step to report when
+    // they cannot be read.
     bool ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure);
 
     PosixFile m_file;
@@ -67,10 +69,10 @@ struct KinestripSummary {
         std::uint64_t index;
         FrameHeader header;
     };
-    std::uint64_t frames = 0;       // whole records
-    std::optional<Frame> first;     // frame 0
-    std::optional<Frame> otherSize; // the first frame whose width or height differs from frame 0's
-    std::optional<Frame> unloadable; // the first frame that fails IsLoadableFrame
+    std::uint64_t frames = 0;         // whole records
+    std::optional<Frame> first;       // frame 0
+    std::optional<Frame> otherSize;   // the first frame whose width or height differs from frame 0's
+    std::optional<Frame> unloadable;  // the first frame that fails IsLoadableFrame
     std::uint64_t fileSize = 0;
     bool cutShort = false;      // the file ends inside a record
     std::uint64_t cutAt = 0;    // offset of the record cut short
