@@ -324,20 +324,6 @@ bool WriteChunk(int descriptor, Chunk& chunk, const std::string& path, FrameResu
     return true;
 }
 
-// Why a bitmap of this size cannot join a strip of frames of stripSize, if it cannot.
-std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize) {
-    if (size == stripSize) return std::nullopt;
-    if (size.width != stripSize.width || size.height != stripSize.height) {
-        return Refuse(path, FrameStatus::SizeMismatch,
-                      "size " + Describe(size) + " differs from the strip's frames, " + Describe(stripSize));
-    }
-    // A strip from another writer (a 0 block size, other bits per pixel):
-    // a player would stop at the first frame of ours.
-    return Refuse(path, FrameStatus::SizeMismatch,
-                  "the strip's frames of " + Describe(size) + " hold " + std::to_string(stripSize.imageSize) +
-                      " bytes each, a 24-bit frame holds " + std::to_string(size.imageSize));
-}
-
 // Opens and checks a bitmap or a strip's frame and its size against the strip's frames.
 std::optional<CheckedBitmap> CheckFrame(const FrameSource& source,
                                         const std::optional<FrameSize>& stripSize,
@@ -352,6 +338,19 @@ std::optional<CheckedBitmap> CheckFrame(const FrameSource& source,
 }
 
 }  // namespace
+
+std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize) {
+    if (size == stripSize) return std::nullopt;
+    if (size.width != stripSize.width || size.height != stripSize.height) {
+        return Refuse(path, FrameStatus::SizeMismatch,
+                      "size " + Describe(size) + " differs from the strip's frames, " + Describe(stripSize));
+    }
+    // A strip from another writer (a 0 block size, other bits per pixel):
+    // a player would stop at the first frame of ours.
+    return Refuse(path, FrameStatus::SizeMismatch,
+                  "the strip's frames of " + Describe(size) + " hold " + std::to_string(stripSize.imageSize) +
+                      " bytes each, a 24-bit frame holds " + std::to_string(size.imageSize));
+}
 
 std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
                                                std::span<const std::string> bitmapPaths) {
@@ -485,14 +484,7 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
     }
     if (!report.refused.empty()) return report;
 
-    if (!replacing) {
-        if (int error = out.Open()) {
-            report.outputStatus = FrameStatus::CannotWrite;
-            report.outputReason = OutputErrorText(error);
-            return report;
-        }
-        report.lengthBefore = out.Length();
-    }
+    if (!replacing && !StartMake(out, report)) return report;
     // The bitmaps are read and converted on a second thread while this one
     // writes the records before them. Each is checked again as it is read,
     // through the descriptor its pixels come from: it may have changed since.
@@ -538,7 +530,6 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
         } else {
             report.refused.push_back(std::move(*failure));
         }
-        report.framesWritten = 0;
     };
 
     if (replacing) {
@@ -558,7 +549,10 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
                                        });
         if (error != 0 && !failure)
             failure = Refuse(sources.back().path, FrameStatus::CannotWrite, OutputErrorText(error));
-        if (failure) reportFailure();
+        if (failure) {
+            reportFailure();
+            report.framesWritten = 0;
+        }
         return report;
     }
 
@@ -568,15 +562,31 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
         // says, so the strip goes back to what it held, as for any stop.
         failure = Refuse(sources.back().path, FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
     }
-    if (failure) {
-        reportFailure();
+    if (failure) reportFailure();
+    EndMake(out, report, failure.has_value());
+    return report;
+}
+
+bool StartMake(OutputStrip& out, StripReport& report) {
+    if (int error = out.Open()) {
+        report.outputStatus = FrameStatus::CannotWrite;
+        report.outputReason = OutputErrorText(error);
+        return false;
+    }
+    report.lengthBefore = out.Length();
+    return true;
+}
+
+void EndMake(OutputStrip& out, StripReport& report, bool failed) {
+    if (failed) {
         if (int error = out.CutBack(report.lengthBefore)) {
             report.outputStatus = FrameStatus::CannotWrite;
             if (!report.outputReason.empty()) report.outputReason += "; ";
             report.outputReason += "cutting it back to " + std::to_string(report.lengthBefore) +
                                    " bytes failed, so it ends in part of a record: " + ErrorText(error);
         }
-        return report;
+        report.framesWritten = 0;
+        return;
     }
     if (int error = out.Finish()) {
         // The frames are in the file as far as this process can tell, but the
@@ -584,5 +594,4 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
         report.outputStatus = FrameStatus::CannotWrite;
         report.outputReason = "closing it failed, so the frames just written may be lost: " + ErrorText(error);
     }
-    return report;
 }
