@@ -172,6 +172,12 @@ public:
             case FL_SHORTCUT:
                 if (RouteKey()) return 1;
                 break;
+            case FL_KEYUP:
+                if (const UINT arrow = ArrowKey(Fl::event_key())) {
+                    win::input::KeyUp(m_hwnd, arrow);
+                    return 1;
+                }
+                break;
             case FL_PUSH:
                 if (Fl::event_button() == FL_RIGHT_MOUSE && !ControlUnderMouse()) {
                     win::input::ContextClick(m_hwnd);
@@ -302,10 +308,22 @@ private:
         return false;
     }
 
+    static UINT ArrowKey(int key) {
+        switch (key) {
+            case FL_Left: return VK_LEFT;
+            case FL_Right: return VK_RIGHT;
+            case FL_Up: return VK_UP;
+            case FL_Down: return VK_DOWN;
+            default: return 0;
+        }
+    }
+
+    // The keys of the dialog manager, and the arrows when the dialog takes
+    // them; other arrows are left to FLTK, which moves the focus with them.
     bool RouteKey() {
-        UINT key = 0;
+        UINT key = ArrowKey(Fl::event_key());
         win::input::Modifiers modifiers{Fl::event_state(FL_SHIFT) != 0, Fl::event_state(FL_ALT) != 0};
-        switch (Fl::event_key()) {
+        switch (key ? 0 : Fl::event_key()) {
             case FL_Tab: key = VK_TAB; break;
             case FL_Enter:
             case FL_KP_Enter: key = VK_RETURN; break;
@@ -318,8 +336,7 @@ private:
         if (!key) return false;
         // The model's focus follows FLTK's, which the mouse may have moved.
         if (Fl_Widget* focus = Fl::focus(); focus && focus->window() == this) win::input::FocusControl(HandleOf(focus));
-        win::input::Key(m_hwnd, key, modifiers);
-        return true;
+        return win::input::Key(m_hwnd, key, modifiers) || !ArrowKey(Fl::event_key());
     }
 
     HWND m_hwnd;
