@@ -508,6 +508,14 @@ std::optional<Bitmap> ReadBitmapFileOrThrow(const std::string& path, Problem& pr
     // A folder is named as what it is not, as a FIFO or a device is.
     if (error == EISDIR) error = kNotARegularFile;
     if (!file.IsOpen()) return Refuse(problem, Refusal::CannotOpen, "cannot open \"" + path + "\": " + ErrorText(error));
+    return ReadBitmapFrom(file, path, problem);
+}
+
+}  // namespace
+
+std::optional<Bitmap> ReadBitmapFrom(const PosixFile& file, const std::string& path, Problem& problem)
+{
+    int error = 0;
     const std::int64_t size = file.Size(error);
     if (size < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
     const std::uint64_t fileSize = std::uint64_t(size);
@@ -533,8 +541,6 @@ std::optional<Bitmap> ReadBitmapFileOrThrow(const std::string& path, Problem& pr
     return Bitmap{std::move(*layout), std::move(*frame)};
 }
 
-}  // namespace
-
 std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
 {
     try {
@@ -542,7 +548,7 @@ std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
     } catch (const std::bad_alloc&) {
         // The headers were sound and within the limits, the machine had not
         // the memory for the block or the frame.
-        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": not enough memory");
+        return Refuse(problem, Refusal::OutOfMemory, "cannot read \"" + path + "\": not enough memory");
     }
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "file/PosixFile.h"
+
 namespace bmp {
 
 // Why a file was refused. The words are for a person; the kind is for code.
@@ -24,6 +26,7 @@ enum class Refusal {
     CutShort,     // the file ends before its headers or its pixels do
     Unsupported,  // a valid bitmap of a kind this reader does not decode (JPEG/PNG inside, ...)
     Damaged,      // headers that contradict themselves or the file (bad bit count, broken RLE, ...)
+    OutOfMemory,  // sound headers within the limits, but not the memory for the pixels
 };
 
 struct Problem {
@@ -113,9 +116,12 @@ struct Bitmap {
 };
 
 // Opens, checks and decodes a file; the file is closed on every path. When
-// the memory for the frame cannot be had, the file is refused (CannotOpen,
+// the memory for the frame cannot be had, the file is refused (OutOfMemory,
 // "not enough memory"); nothing is thrown.
 std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem);
+// The same from a file already open; path names it in the reasons. Throws
+// std::bad_alloc when the memory for the frame cannot be had.
+std::optional<Bitmap> ReadBitmapFrom(const PosixFile& file, const std::string& path, Problem& problem);
 
 // Turns blue, green, red pixels into red, green, blue (and back) in place:
 // exchanges the first and third byte of every 3-byte pixel of `rows`, where a

@@ -31,6 +31,10 @@ public:
         return {};
     }
 
+    // How many pixels of a run of `count` lie between the pen and the end
+    // of its row.
+    std::uint64_t RoomInRow(std::uint64_t count) const { return std::min(count, m_width - m_x); }
+
     // Call only after RunFault said the pixel fits.
     void Paint(std::uint8_t index)
     {
@@ -108,8 +112,11 @@ bool DecodeRunLength(const Layout& layout, std::span<const std::uint8_t> stream,
         const std::uint8_t value = stream[at + 1];
         at += 2;
         if (count > 0) {  // a run of one index (RLE8) or two alternating ones (RLE4)
-            if (const std::string fault = pen.RunFault(count); !fault.empty()) return damaged(fault);
-            for (std::uint64_t i = 0; i < count; ++i)
+            // Some writers encode a row's padding as part of its last run:
+            // a run ends at the end of its row, as other readers end it.
+            const std::uint64_t painted = pen.RoomInRow(count);
+            if (const std::string fault = pen.RunFault(painted); !fault.empty()) return damaged(fault);
+            for (std::uint64_t i = 0; i < painted; ++i)
                 pen.Paint(index(value, i));
             continue;
         }

@@ -32,7 +32,8 @@ public:
 
     // Reads the file's info header into the object's own record and returns
     // it; the next call overwrites it. A file that cannot be opened or is
-    // shorter than its two headers leaves the record all zero.
+    // shorter than its two headers leaves the record all zero. A PNG file
+    // gives the header of an upright 24-bit bitmap of its size.
     const BITMAPINFOHEADER* ReadHeaders(const char* path);
     // The raw pixel block (width × height × 3 bytes at bfOffBits, row fill
     // not removed; a top-down bitmap counts its rows as a positive number) of

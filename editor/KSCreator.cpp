@@ -94,7 +94,7 @@ void CKSCreator::OnSelectOutput() {
 }
 
 void CKSCreator::OnSelectPicture() {
-    SelectFileInto(*this, m_PicturePath, FileDialogKind::Open, {"Bitmap Files", "*.bmp", "Any Files", "*.*"});
+    SelectFileInto(*this, m_PicturePath, FileDialogKind::Open, {"Bitmap and PNG Files", "*.bmp;*.png", "Any Files", "*.*"});
 }
 
 void CKSCreator::OnAdd() {
@@ -116,7 +116,9 @@ void CKSCreator::OnRemove() {
     // The largest index wraps at that step all the same: it need go no further.
     if (g_PreviewIndex < INT32_MAX) ++g_PreviewIndex;
     const int selected = m_FileList.GetCurSel();
-    if (selected != LB_ERR) m_FileList.DeleteString(UINT(selected));
+    if (selected == LB_ERR) return;
+    m_FileList.DeleteString(UINT(selected));
+    ClearPicture();
 }
 
 void CKSCreator::OnMake() {
@@ -143,7 +145,14 @@ void CKSCreator::OnAbout() {
     dlgAbout.DoModal();
 }
 
+void CKSCreator::ClearPicture() {
+    m_PictureFrame.Invalidate();
+    m_PictureFrame.UpdateWindow();
+}
+
 void CKSCreator::ShowPicture(const char* path) {
+    // A smaller picture must not show in the margins of the one before.
+    ClearPicture();
     CBitmapPicture picture;
     picture.LoadFromFile(path, IMAGE_BITMAP);
     BITMAPINFOHEADER info;

@@ -41,6 +41,8 @@ protected:
 
     // Draws the bitmap of an entry centred in the picture frame.
     void ShowPicture(const char* path);
+    // The frame shows nothing until the next picture.
+    void ClearPicture();
 
     CButton m_PreviewButton;
     CButton m_PictureFrame;

@@ -1,9 +1,6 @@
 // Any bytes as a bitmap file: the headers are parsed and the pixels decoded
 // exactly as the converter and the image loader do, and then the converter
 // itself turns the file into a record, which must agree with the decoder.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,34 +8,9 @@
 #include <vector>
 
 #include "bmp/BitmapFile.h"
+#include "fuzz/MemoryFile.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/FrameHeader.h"
-
-namespace {
-
-// A file in memory that paths can name.
-class MemoryFile {
-public:
-    explicit MemoryFile(const char* name) : m_fd(::memfd_create(name, MFD_CLOEXEC)) {
-        if (m_fd < 0) __builtin_trap();
-    }
-    ~MemoryFile() { ::close(m_fd); }
-    std::string Path() const { return "/proc/self/fd/" + std::to_string(m_fd); }
-    void Write(const std::uint8_t* data, std::size_t size) const {
-        if (size > 0 && ::pwrite(m_fd, data, size, 0) != ssize_t(size)) __builtin_trap();
-    }
-    std::vector<std::uint8_t> Read() const {
-        const off_t size = ::lseek(m_fd, 0, SEEK_END);
-        std::vector<std::uint8_t> bytes(std::size_t(size < 0 ? 0 : size));
-        if (!bytes.empty() && ::pread(m_fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) __builtin_trap();
-        return bytes;
-    }
-
-private:
-    int m_fd;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);

@@ -1,6 +1,7 @@
 // Any bytes as a kinestrip file: summarised as `kinestrip info` does, then
 // loaded and drawn by the frame player, which must hold exactly the leading
-// records that share the first one's header, at most 256, byte for byte.
+// records that share the first one's header and whose blocks are their
+// pictures' rows, at most 256, byte for byte.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kinestrip/FramePlayer.h"
 #include "kinestrip/KinestripReader.h"
@@ -17,10 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fd < 0 || ::write(fd, data, size) != ssize_t(size)) __builtin_trap();
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
-    const KinestripSummary summary = SummariseKinestrip(path);
-    if (!summary.Readable() || summary.fileSize != size) __builtin_trap();
+    struct Record {
+        FrameHeader header;
+        std::uint64_t offset;
+    };
+    std::vector<Record> records;
+    const KinestripSummary summary = SummariseKinestrip(
+        path, [&records](const FrameHeader& header, std::uint64_t offset) { records.push_back({header, offset}); });
+    if (!summary.Readable() || summary.fileSize != size || summary.frames != records.size()) __builtin_trap();
     std::uint64_t covered = 0;
-    for (const auto& record : summary.records) {
+    for (const auto& record : records) {
         if (record.offset != covered) __builtin_trap();
         covered += kFrameHeaderBytes + record.header.imageSize;
     }
@@ -31,15 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CFramePlayer player;
     player.Load(path.c_str());
     std::size_t expected = 0;
-    while (expected < summary.records.size() && expected < kMaxFrames) {
-        const FrameHeader& first = summary.records[0].header;
-        const FrameHeader& next = summary.records[expected].header;
+    while (expected < records.size() && expected < kMaxFrames) {
+        const FrameHeader& first = records[0].header;
+        const FrameHeader& next = records[expected].header;
         if (next.width != first.width || next.height != first.height || next.imageSize != first.imageSize) break;
+        if (!IsLoadableFrame(next)) break;
         ++expected;
     }
     if (player.FrameCount() != expected || player.CurrentFrame() != 0) __builtin_trap();
     for (UINT i = 0; i < player.FrameCount(); ++i) {
-        const auto& record = summary.records[i];
+        const Record& record = records[i];
         const BYTE* block = player.GetFrame(i);
         if (block == nullptr ||
             !std::equal(block, block + record.header.imageSize, data + record.offset + kFrameHeaderBytes))

@@ -1,10 +1,5 @@
 #include "kinestrip/Converter.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
@@ -12,10 +7,12 @@
 #include <optional>
 
 #include "bmp/BitmapFile.h"
+#include "file/PosixFile.h"
+#include "image/ImageFile.h"
 #include "kinestrip/ChunkQueue.h"
 #include "kinestrip/FrameHeader.h"
-#include "kinestrip/KinestripReader.h"
-#include "file/PosixFile.h"
+#include "kinestrip/OutputStrip.h"
+#include "kinestrip/StopOnSignal.h"
 #include "kinestrip/WorkSharing.h"
 
 namespace {
@@ -24,21 +21,6 @@ namespace {
 // system calls cost nothing next to the copying, small enough to stay in cache.
 constexpr std::size_t kStreamBytes = std::size_t{512} << 10;
 
-// What every frame of one strip shares: readers size and draw them all by
-// the first record's header.
-struct FrameSize {
-    std::int32_t width;
-    std::int32_t height;
-    std::uint32_t imageSize;  // bytes of one pixel block
-    bool operator==(const FrameSize&) const = default;
-};
-
-std::string Describe(FrameSize size) {
-    std::string text = std::to_string(size.width) + " x " + std::to_string(size.height);
-    if (size.height < 0) text += " (top row first)";
-    return text;
-}
-
 FrameStatus StatusOf(bmp::Refusal refusal) {
     switch (refusal) {
         case bmp::Refusal::CannotOpen: return FrameStatus::CannotOpen;
@@ -46,6 +28,7 @@ FrameStatus StatusOf(bmp::Refusal refusal) {
         case bmp::Refusal::CutShort: return FrameStatus::CutShort;
         case bmp::Refusal::Unsupported: return FrameStatus::Unsupported;
         case bmp::Refusal::Damaged: return FrameStatus::Damaged;
+        case bmp::Refusal::OutOfMemory: return FrameStatus::OutOfMemory;
     }
     return FrameStatus::Damaged;
 }
@@ -54,24 +37,19 @@ FrameResult Refuse(const std::string& path, FrameStatus status, std::string reas
     return FrameResult{path, status, std::move(reason)};
 }
 
-// Why the output cannot be written, when no errno value says it.
-constexpr int kOutputBusy = kNotARegularFile + 1;
-
-std::string OutputErrorText(int error) {
-    if (error == kOutputBusy) return "another program is writing to it";
-    return ErrorText(error);
-}
-
 // A bitmap's result when the output is at fault names the output.
 std::string AboutOutput(const std::string& outputPath, const std::string& reason) {
     return "cannot write " + outputPath + ": " + reason;
 }
 
-// A bitmap whose headers were checked against the file, open for reading.
+// A picture whose headers were checked against the file, open for reading.
+// A PNG file gives a layout of its size alone.
 struct CheckedBitmap {
     PosixFile file;
     bmp::Layout layout;
-    // Decoded pixels for every kind but plain 24-bit, which is streamed.
+    // Plain 24-bit bitmap rows are streamed from the file, not decoded.
+    bool streamed = false;
+    // Decoded pixels for every kind that is not streamed.
     std::vector<std::uint8_t> decoded;
 
     FrameSize Size() const {
@@ -104,13 +82,27 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
     }
     start.resize(std::size_t(got));
     bmp::Problem problem;
+    if (image::KindOf(start) == image::Kind::Png) {
+        std::unique_lock<std::mutex> turn;
+        if (sideBySide) turn = std::unique_lock(sideBySide->decoding);
+        auto picture = image::ReadPngFrom(bitmap.file, std::uint64_t(size), problem);
+        if (!picture) {
+            refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
+            return std::nullopt;
+        }
+        bitmap.layout.width = picture->width;
+        bitmap.layout.height = picture->height;
+        if (!sideBySide) bitmap.decoded = std::move(picture->frame);
+        return bitmap;
+    }
     auto layout = bmp::ParseHeaders(start, std::uint64_t(size), problem);
     if (!layout) {
         refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
         return std::nullopt;
     }
     bitmap.layout = std::move(*layout);
-    if (!bitmap.layout.isPlain24()) {
+    bitmap.streamed = bitmap.layout.isPlain24();
+    if (!bitmap.streamed) {
         std::unique_lock<std::mutex> turn;
         if (sideBySide) turn = std::unique_lock(sideBySide->decoding);
         // Other kinds are small next to what they decode to: read them whole.
@@ -138,155 +130,10 @@ std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& r
         return CheckBitmapOrThrow(path, refusal, sideBySide);
     } catch (const std::bad_alloc&) {
         // Sound headers within the limits, but not the memory to decode them.
-        refusal = Refuse(path, FrameStatus::CannotOpen, "cannot convert: not enough memory");
+        refusal = Refuse(path, FrameStatus::OutOfMemory, "cannot convert: not enough memory");
         return std::nullopt;
     }
 }
-
-// The output kinestrip file. An existing one is opened once, checked and
-// written through the same descriptor, so the file that was checked is the
-// file that grows; a missing one is created only when there is a record to
-// write, and removed again if this call created it and wrote nothing. While
-// open it is locked (flock), so two makes never interleave their records.
-class OutputStrip {
-public:
-    explicit OutputStrip(std::string path) : m_path(std::move(path)) {}
-    OutputStrip(const OutputStrip&) = delete;
-    OutputStrip& operator=(const OutputStrip&) = delete;
-    ~OutputStrip() { Finish(); }
-
-    // Checks an existing output: it must be a kinestrip file whose records
-    // fill it exactly. Learns the size of its frames.
-    bool Inspect(FrameStatus& status, std::string& reason) {
-        int error = 0;
-        int fd = OpenRegularFile(m_path, O_RDWR | O_APPEND, error);
-        if (fd < 0 && error == ENOENT) return true;  // created by Open
-        if (fd < 0 && (error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY)) {
-            // It cannot be written, but it can still be told from a foreign
-            // file; the reason goes to the first record that is to be written.
-            m_openError = error;
-            fd = OpenRegularFile(m_path, O_RDONLY, error);
-        }
-        if (fd < 0) {
-            status = FrameStatus::CannotWrite;
-            reason = error == kNotARegularFile ? ErrorText(error) : "cannot open: " + ErrorText(error);
-            return false;
-        }
-        PosixFile file(fd);
-        if (m_openError == 0) {
-            if (int locked = Lock(fd)) {
-                status = FrameStatus::CannotWrite;
-                reason = OutputErrorText(locked);
-                return false;
-            }
-        }
-        KinestripReader reader;
-        if (!reader.Open(PosixFile(::fcntl(fd, F_DUPFD_CLOEXEC, 0)))) {
-            status = FrameStatus::CannotWrite;
-            reason = reader.Error();
-            return false;
-        }
-        FrameHeader header;
-        bool first = true;
-        for (;;) {
-            switch (reader.NextHeader(header)) {
-                case KinestripReader::Step::Record:
-                    if (first) m_frameSize = FrameSize{header.width, header.height, header.imageSize};
-                    first = false;
-                    continue;
-                case KinestripReader::Step::End:
-                    if (m_openError == 0) {
-                        m_file = std::move(file);
-                        m_length = reader.FileSize();
-                    }
-                    return true;
-                case KinestripReader::Step::CutShort:
-                    status = FrameStatus::NotAKinestrip;
-                    reason = "not a kinestrip file: its records do not fill it (the one at byte " +
-                             std::to_string(reader.RecordOffset()) + " is cut short); it was left untouched";
-                    return false;
-                case KinestripReader::Step::Failed:
-                    status = FrameStatus::CannotWrite;
-                    reason = reader.Error();
-                    return false;
-            }
-        }
-    }
-
-    const std::optional<FrameSize>& FrameSizeOfStrip() const { return m_frameSize; }
-    void AdoptFrameSize(FrameSize size) {
-        if (!m_frameSize) m_frameSize = size;
-    }
-
-    // Makes the output ready for appending, creating it when Inspect found
-    // none; returns errno, or 0.
-    int Open() {
-        if (m_file.IsOpen()) return 0;
-        if (m_openError != 0) return m_openError;
-        // Exclusive: a file that appeared since Inspect was not checked.
-        int error = 0;
-        const int fd = OpenRegularFile(m_path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, error, 0666);
-        if (fd < 0) return error;
-        m_file = PosixFile(fd);
-        m_created = true;
-        m_length = 0;
-        if (int locked = Lock(fd)) {
-            // Another make opened it first and now owns it.
-            m_created = false;
-            m_file.Close();
-            return locked;
-        }
-        return 0;
-    }
-
-    std::uint64_t Length() const { return m_length; }
-    const std::string& Path() const { return m_path; }
-
-    int Write(std::span<const std::uint8_t> bytes) {
-        const int error = m_file.WriteAll(bytes);
-        if (error == 0) m_length += bytes.size();
-        return error;
-    }
-
-    // Cuts the file back to length; returns errno, or 0. After a failure the
-    // file holds the start of a record, so nothing more may be appended.
-    int CutBack(std::uint64_t length) {
-        m_cutBackError = ::ftruncate(m_file.Descriptor(), off_t(length)) == 0 ? 0 : errno;
-        m_length = length;  // what of the file is sound, cut back or not
-        return m_cutBackError;
-    }
-    // errno of a failed CutBack, or 0.
-    int CutBackError() const { return m_cutBackError; }
-
-    // Closes; returns errno of a failed close (a write the system lost), or 0.
-    int Finish() {
-        if (!m_file.IsOpen()) return 0;
-        // A file this call created holds nothing sound unless a record is
-        // whole; it goes while still locked, so no other make starts on it.
-        if (m_created && m_length == 0) ::unlink(m_path.c_str());
-        return m_file.Close();
-    }
-
-private:
-    // Takes the lock; returns 0, or EWOULDBLOCK when another make holds it.
-    // A file system without locks is written without them.
-    static int Lock(int fd) {
-        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) continue;
-            if (errno == EWOULDBLOCK) return kOutputBusy;
-            return 0;
-        }
-        return 0;
-    }
-
-    std::string m_path;
-    PosixFile m_file;
-    std::optional<FrameSize> m_frameSize;
-    std::uint64_t m_length = 0;
-    int m_openError = 0;     // why an existing output cannot be opened for writing
-    int m_cutBackError = 0;  // why a failed record could not be cut off again
-    bool m_created = false;
-};
 
 // Hands over a bitmap that failed while its record was being made.
 void PublishRefusal(ChunkQueue& chunks, FrameResult refusal) {
@@ -301,7 +148,7 @@ bool ProduceRecordOrThrow(CheckedBitmap& bitmap, const std::string& path, ChunkQ
     const bmp::Layout& layout = bitmap.layout;
     const auto headerBytes = EncodeFrameHeader(MakeFrameHeader(layout.width, layout.height));
 
-    if (!layout.isPlain24()) {
+    if (!bitmap.streamed) {
         std::span<const std::uint8_t> rest = bitmap.decoded;
         for (bool first = true; first || !rest.empty(); first = false) {
             Chunk* chunk = chunks.Acquire();
@@ -351,7 +198,7 @@ bool ProduceRecord(CheckedBitmap& bitmap, const std::string& path, ChunkQueue& c
         return ProduceRecordOrThrow(bitmap, path, chunks);
     } catch (const std::bad_alloc&) {
         // No memory for a chunk: the record under way is not whole.
-        PublishRefusal(chunks, Refuse(path, FrameStatus::CannotOpen, "cannot convert: not enough memory"));
+        PublishRefusal(chunks, Refuse(path, FrameStatus::OutOfMemory, "cannot convert: not enough memory"));
         return false;
     }
 }
@@ -364,7 +211,7 @@ bool AppendChunk(OutputStrip& out, Chunk& chunk, const std::string& path, FrameR
         return false;
     }
     if (int error = out.Write(chunk.bytes)) {
-        failure = Refuse(path, FrameStatus::CannotWrite, ErrorText(error));
+        failure = Refuse(path, FrameStatus::CannotWrite, OutputErrorText(error));
         return false;
     }
     return true;
@@ -409,6 +256,7 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
     const bool outputUsable = out.Inspect(outputStatus, outputReason);
     // Each record is written as it is made: the next bitmap is checked
     // against the size of the frames that made it into the file.
+    std::optional<std::uint64_t> lengthBeforeCall;  // once the output is open for writing
     FrameResult record;
     DirectChunks chunks([&](Chunk& chunk) { return AppendChunk(out, chunk, record.path, record); });
 
@@ -435,6 +283,7 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
             continue;
         }
         const std::uint64_t recordStart = out.Length();
+        if (!lengthBeforeCall) lengthBeforeCall = recordStart;
         record = FrameResult{path, FrameStatus::Written, {}};
         chunks.Restart();
         ProduceRecord(*bitmap, path, chunks);
@@ -448,6 +297,17 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
         if (record.status == FrameStatus::CannotWrite) record.reason = AboutOutput(outputPath, record.reason);
         if (record.Written()) out.AdoptFrameSize(bitmap->Size());
         results.push_back(std::move(record));
+    }
+    if (lengthBeforeCall && StopOnSignal::Requested() != 0) {
+        // The process ends as the signal says: the strip goes back to what it
+        // held before this call, and no record of it counts as written.
+        const int error = out.CutBack(*lengthBeforeCall);
+        for (FrameResult& result : results) {
+            if (!result.Written()) continue;
+            result.status = FrameStatus::CannotWrite;
+            result.reason = AboutOutput(outputPath, OutputErrorText(OutputStrip::kStopped) +
+                                                        (error ? "; cutting it back failed: " + ErrorText(error) : ""));
+        }
     }
     if (int error = out.Finish()) {
         // The system lost a write it had accepted: no record of this call can be trusted.
@@ -526,6 +386,11 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
         return true;
     };
     ProduceAndTake(produce, take);
+    if (!failure && StopOnSignal::Requested() != 0) {
+        // Asked to stop after the last write: the process ends as the signal
+        // says, so the strip goes back to what it held, as for any stop.
+        failure = Refuse(bitmapPaths.back(), FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
+    }
     if (failure) {
         if (failure->status == FrameStatus::CannotWrite) {
             report.outputStatus = failure->status;

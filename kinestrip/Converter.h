@@ -27,6 +27,7 @@ enum class FrameStatus {
     CutShort,       // the bitmap ends before its headers or pixels do
     Unsupported,    // a bitmap of a kind that cannot be converted
     Damaged,        // headers or pixel data that contradict themselves
+    OutOfMemory,    // a sound bitmap, but not the memory to convert it
     SizeMismatch,   // the picture's size differs from the strip's frames
     NotAKinestrip,  // the output exists and is not a kinestrip file
     CannotWrite,    // the output could not be opened, written or cut back

@@ -38,21 +38,27 @@ FrameHeader DecodeFrameHeader(std::span<const std::uint8_t, kFrameHeaderBytes> b
     return header;
 }
 
-bool IsDrawableFrame(const FrameHeader& header) {
-    if (header.width <= 0 || header.height == 0) return false;
-    const std::uint64_t rows = header.height < 0 ? -std::int64_t(header.height) : header.height;
-    return rows <= std::uint64_t(bmp::kMaxDimension) && header.width <= bmp::kMaxDimension &&
-           header.imageSize >= bmp::FrameRowBytes(header.width) * rows;
-}
-
 FrameHeader MakeFrameHeader(std::int32_t width, std::int32_t height) {
-    const std::int64_t rows = height < 0 ? -std::int64_t(height) : height;
     FrameHeader header;
     header.width = width;
     header.height = height;
     header.reserved1 = 1;
     header.bitCount = 24;
     header.reserved2 = 1;
-    header.imageSize = std::uint32_t(bmp::FrameRowBytes(width) * std::uint64_t(rows));
+    header.imageSize = std::uint32_t(bmp::FrameRowBytes(width) * FrameRows(header));
     return header;
+}
+
+std::uint64_t FrameRows(const FrameHeader& header) {
+    return header.height < 0 ? std::uint64_t(-std::int64_t(header.height)) : std::uint64_t(header.height);
+}
+
+bool HasShowableSize(const FrameHeader& header) {
+    const std::uint64_t rows = FrameRows(header);
+    return header.width > 0 && header.width <= bmp::kMaxDimension && rows > 0 &&
+           rows <= std::uint64_t(bmp::kMaxDimension);
+}
+
+bool IsLoadableFrame(const FrameHeader& header) {
+    return HasShowableSize(header) && header.imageSize == bmp::FrameRowBytes(header.width) * FrameRows(header);
 }

@@ -27,9 +27,15 @@ inline constexpr std::uint32_t kMaxFrames = 256;
 std::array<std::uint8_t, kFrameHeaderBytes> EncodeFrameHeader(const FrameHeader& header);
 FrameHeader DecodeFrameHeader(std::span<const std::uint8_t, kFrameHeaderBytes> bytes);
 
-// Whether a player can draw frames of this header: a size within the
-// bitmap limits and a block that holds every row of a 24-bit picture.
-bool IsDrawableFrame(const FrameHeader& header);
-
 // The header the converter writes for a 24-bit frame of the given size.
 FrameHeader MakeFrameHeader(std::int32_t width, std::int32_t height);
+
+// The picture's rows, whichever comes first.
+std::uint64_t FrameRows(const FrameHeader& header);
+
+// The picture is 1 to bmp::kMaxDimension pixels each way.
+bool HasShowableSize(const FrameHeader& header);
+// Whether a reader may take the header's block for a picture: a showable
+// size, and a block of exactly its rows of 24-bit pixels. The block size is
+// a claim of the file: it is believed, and allocated, only when this holds.
+bool IsLoadableFrame(const FrameHeader& header);

@@ -32,6 +32,9 @@ void CFramePlayer::Load(const char* path) {
         // Every frame is drawn with one header, so a record that differs
         // from the first would be drawn wrongly or read past its block.
         if (m_FrameCount > 0 && !SameFrames(header, m_Header)) break;
+        // The block is allocated as the header claims: only once the claim
+        // is its picture's rows (and the reader found it in the file).
+        if (!IsLoadableFrame(header)) break;
         BYTE* block = AllocZeroed(header.imageSize);
         if (block == nullptr) break;
         if (!reader.ReadBlock({block, header.imageSize})) {
@@ -50,8 +53,8 @@ void CFramePlayer::NextFrame() {
 }
 
 void CFramePlayer::Draw(HDC hdc, int x, int y) {
-    if (m_FrameCount == 0 || !IsDrawableFrame(m_Header)) return;
-    const int rows = m_Header.height < 0 ? -m_Header.height : m_Header.height;
+    if (m_FrameCount == 0) return;
+    const int rows = int(FrameRows(m_Header));
     // A frame whose far edge lies past the largest int is outside every
     // target (none is 2^31 pixels wide), and its edge cannot be computed.
     if (std::int64_t(x) + m_Header.width - 1 > INT_MAX || std::int64_t(y) + rows - 1 > INT_MAX) return;

@@ -14,7 +14,8 @@ public:
 
     // Reads the file's records, releasing frames loaded before. Loading stops
     // at the end of the file, at a record cut short, at a record whose header
-    // differs from the first one's, or after kMaxFrames frames; the frames
+    // differs from the first one's, at a record whose block is not its
+    // picture's rows (IsLoadableFrame), or after kMaxFrames frames; the frames
     // before the stop stay loaded. A file that cannot be opened leaves the
     // player as it was.
     void Load(const char* path);

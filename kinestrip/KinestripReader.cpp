@@ -1,5 +1,6 @@
 #include "kinestrip/KinestripReader.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -26,7 +27,31 @@ bool KinestripReader::Open(PosixFile file) {
     m_fileSize = std::uint64_t(size);
     m_position = 0;
     m_pendingBlock = 0;
+    m_window.clear();
+    m_windowStart = 0;
     m_error.clear();
+    return true;
+}
+
+bool KinestripReader::ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure) {
+    if (m_position < m_windowStart || m_position - m_windowStart + kFrameHeaderBytes > m_window.size()) {
+        m_window.resize(std::size_t(std::min<std::uint64_t>(kWindowBytes, m_fileSize - m_position)));
+        m_windowStart = m_position;
+        int error = 0;
+        const std::int64_t got = m_file.ReadAt(m_position, m_window, error);
+        m_window.resize(got < 0 ? 0 : std::size_t(got));
+        if (got < 0) {
+            m_error = "cannot read: " + ErrorText(error);
+            failure = Step::Failed;
+            return false;
+        }
+        if (m_window.size() < kFrameHeaderBytes) {  // the file shrank under us
+            failure = Step::CutShort;
+            return false;
+        }
+    }
+    const auto start = m_window.begin() + std::ptrdiff_t(m_position - m_windowStart);
+    std::copy(start, start + std::ptrdiff_t(kFrameHeaderBytes), bytes.begin());
     return true;
 }
 
@@ -37,13 +62,7 @@ KinestripReader::Step KinestripReader::NextHeader(FrameHeader& header) {
     if (m_fileSize - m_position < kFrameHeaderBytes) return Step::CutShort;
 
     std::array<std::uint8_t, kFrameHeaderBytes> bytes{};
-    int error = 0;
-    const std::int64_t got = m_file.ReadAt(m_position, bytes, error);
-    if (got < 0) {
-        m_error = "cannot read: " + ErrorText(error);
-        return Step::Failed;
-    }
-    if (std::size_t(got) < bytes.size()) return Step::CutShort;  // the file shrank under us
+    if (Step failure{}; !ReadHeaderBytes(bytes, failure)) return failure;
     header = DecodeFrameHeader(bytes);
     if (m_fileSize - m_position - kFrameHeaderBytes < header.imageSize) return Step::CutShort;
     m_position += kFrameHeaderBytes;
@@ -68,16 +87,7 @@ void KinestripReader::SkipBlock() {
     m_pendingBlock = 0;
 }
 
-std::size_t KinestripSummary::FirstDifferentSize() const {
-    for (std::size_t i = 1; i < records.size(); ++i) {
-        if (records[i].header.width != records[0].header.width ||
-            records[i].header.height != records[0].header.height)
-            return i;
-    }
-    return records.size();
-}
-
-KinestripSummary SummariseKinestrip(const std::string& path) {
+KinestripSummary SummariseKinestrip(const std::string& path, const EachRecord& each) {
     KinestripSummary summary;
     KinestripReader reader;
     if (!reader.Open(path)) {
@@ -88,9 +98,16 @@ KinestripSummary SummariseKinestrip(const std::string& path) {
     FrameHeader header;
     for (;;) {
         switch (reader.NextHeader(header)) {
-            case KinestripReader::Step::Record:
-                summary.records.push_back({header, reader.RecordOffset()});
+            case KinestripReader::Step::Record: {
+                const KinestripSummary::Frame frame{summary.frames++, header};
+                if (!summary.first) summary.first = frame;
+                if (!summary.otherSize &&
+                    (header.width != summary.first->header.width || header.height != summary.first->header.height))
+                    summary.otherSize = frame;
+                if (!summary.unloadable && !IsLoadableFrame(header)) summary.unloadable = frame;
+                if (each) each(header, reader.RecordOffset());
                 continue;
+            }
             case KinestripReader::Step::End:
                 return summary;
             case KinestripReader::Step::CutShort:

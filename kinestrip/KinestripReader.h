@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,21 +44,35 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
+    // Headers are read through a window of the file: a strip of many small
+    // records costs one read per window, not one per record.
+    static constexpr std::size_t kWindowBytes = std::size_t{16} << 10;
+    // The header's bytes at m_position; false with the step to report when
+    // they cannot be read.
+    bool ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure);
+
     PosixFile m_file;
     std::uint64_t m_fileSize = 0;
     std::uint64_t m_position = 0;
     std::uint64_t m_recordOffset = 0;
     std::uint32_t m_pendingBlock = 0;
+    std::vector<std::uint8_t> m_window;
+    std::uint64_t m_windowStart = 0;
     std::string m_error;
 };
 
-// What a whole file holds, without reading its pixels.
+// What a whole file holds, without reading its pixels. The file is read
+// record by record and no list of records is kept: memory stays flat however
+// many records it holds.
 struct KinestripSummary {
-    struct Record {
+    struct Frame {
+        std::uint64_t index;
         FrameHeader header;
-        std::uint64_t offset;  // of the record's header
     };
-    std::vector<Record> records;
+    std::uint64_t frames = 0;         // whole records
+    std::optional<Frame> first;       // frame 0
+    std::optional<Frame> otherSize;   // the first frame whose width or height differs from frame 0's
+    std::optional<Frame> unloadable;  // the first frame that fails IsLoadableFrame
     std::uint64_t fileSize = 0;
     bool cutShort = false;      // the file ends inside a record
     std::uint64_t cutAt = 0;    // offset of the record cut short
@@ -65,9 +81,10 @@ struct KinestripSummary {
     bool Readable() const { return error.empty(); }
     // The records fill the file exactly.
     bool WellFormed() const { return Readable() && !cutShort; }
-    // Index of the first record whose width or height differs from the first
-    // record's, or records.size() when all agree.
-    std::size_t FirstDifferentSize() const;
 };
 
-KinestripSummary SummariseKinestrip(const std::string& path);
+// Called for each whole record, in file order: its header and the offset of
+// that header in the file.
+using EachRecord = std::function<void(const FrameHeader& header, std::uint64_t offset)>;
+
+KinestripSummary SummariseKinestrip(const std::string& path, const EachRecord& each = {});

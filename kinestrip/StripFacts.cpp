@@ -6,12 +6,6 @@
 
 #include "kinestrip/KinestripReader.h"
 
-namespace {
-
-std::int32_t Rows(const FrameHeader& header) { return header.height < 0 ? -header.height : header.height; }
-
-}  // namespace
-
 std::string StripFacts::Summary() const {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", double(frames) / kFramesPerSecond);
@@ -49,21 +43,21 @@ StripFacts ExamineStrip(const std::string& path) {
     for (;;) {
         switch (reader.NextHeader(header)) {
             case KinestripReader::Step::Record:
-                // A first record no player can draw is not a frame but some
+                // A first record no player can load is not a frame but some
                 // other file's bytes read as one.
-                if (facts.frames == 0 && !IsDrawableFrame(header)) {
+                if (facts.frames == 0 && !IsLoadableFrame(header)) {
                     facts.problem = "not a kinestrip file";
                     return facts;
                 }
                 if (facts.frames == 0)
                     first = header;
-                else if (!otherSize && (header.width != first.width || Rows(header) != Rows(first)))
+                else if (!otherSize && (header.width != first.width || FrameRows(header) != FrameRows(first)))
                     otherSize = facts.frames;
                 ++facts.frames;
                 continue;
             case KinestripReader::Step::End:
                 facts.width = first.width;
-                facts.height = Rows(first);
+                facts.height = std::int32_t(FrameRows(first));
                 facts.firstOtherSize = otherSize.value_or(facts.frames);
                 if (facts.frames == 0) facts.problem = "empty: it holds no frames";
                 return facts;

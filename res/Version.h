@@ -1,10 +1,15 @@
-// The version resource: what the program says about itself.
+// The version resource: what the program says about itself, and the one
+// place its version number is written. CMake reads kVersionNumber for the
+// project's version, which the manual page and the desktop entry carry;
+// `kinestrip --version` prints it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 namespace res {
+
+inline constexpr std::array<std::uint16_t, 4> kVersionNumber{1, 0, 0, 1};
 
 struct VersionInfo {
     std::array<std::uint16_t, 4> fileVersion;
@@ -27,8 +32,8 @@ struct VersionInfo {
 };
 
 inline constexpr VersionInfo kVersion{
-    {1, 0, 0, 1},
-    {1, 0, 0, 1},
+    kVersionNumber,
+    kVersionNumber,
     true,
     "32-bit Windows",
     "application",

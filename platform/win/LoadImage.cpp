@@ -1,5 +1,5 @@
-// The image loader: bitmap files and bitmap resources, decoded by the one
-// bitmap reader the converter uses too.
+// The image loader: picture files (bitmap or PNG) and bitmap resources,
+// decoded by the readers the converter uses too.
 #include <malloc.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bmp/BitmapFile.h"
+#include "image/ImageFile.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/ResourceModule.h"
 
@@ -21,22 +22,21 @@ using platform::gdi::Surface;
 // A decoded frame (rows of red, green, blue in the file's order) as a
 // surface, top row first. Written in one pass with no fill first: a
 // preview converts a bitmap ten times a second.
-Surface SurfaceOf(const bmp::Bitmap& bitmap) {
-    const bmp::Layout& layout = bitmap.layout;
-    const int width = layout.width, rows = layout.rows();
+Surface SurfaceOf(const image::Picture& picture) {
+    const int width = picture.width, rows = picture.rows();
     const std::uint64_t rowBytes = bmp::FrameRowBytes(width);
     std::vector<platform::gdi::Pixel> pixels;
     pixels.reserve(std::size_t(width) * std::size_t(rows));
     for (int y = 0; y < rows; ++y) {
-        const int stored = layout.topDown() ? y : rows - 1 - y;
-        const std::uint8_t* line = bitmap.frame.data() + std::uint64_t(stored) * rowBytes;
+        const int stored = picture.topDown() ? y : rows - 1 - y;
+        const std::uint8_t* line = picture.frame.data() + std::uint64_t(stored) * rowBytes;
         for (const std::uint8_t* end = line + 3 * std::size_t(width); line != end; line += 3)
             pixels.push_back(MakePixel(line[0], line[1], line[2]));
     }
     return Surface(width, rows, std::move(pixels));
 }
 
-std::optional<bmp::Bitmap> DecodeResource(std::span<const std::uint8_t> file) {
+std::optional<image::Picture> DecodeResource(std::span<const std::uint8_t> file) {
     bmp::Problem problem;
     std::optional<bmp::Layout> layout =
         bmp::ParseHeaders(file.first(std::min(file.size(), bmp::kHeaderWindow)), file.size(), problem);
@@ -45,7 +45,7 @@ std::optional<bmp::Bitmap> DecodeResource(std::span<const std::uint8_t> file) {
     std::optional<std::vector<std::uint8_t>> frame =
         bmp::DecodeFrame(*layout, file.subspan(layout->pixelOffset, layout->blockSize), problem);
     if (!frame) return std::nullopt;
-    return bmp::Bitmap{std::move(*layout), std::move(*frame)};
+    return image::Picture{layout->width, layout->height, std::move(*frame)};
 }
 
 // Nearest-neighbour scaling, as a stretched load draws it.
@@ -81,10 +81,10 @@ void KeepImageBlocksInTheHeap() {
 HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags) {
     if (type != IMAGE_BITMAP || !name || width < 0 || height < 0) return nullptr;
     KeepImageBlocksInTheHeap();
-    std::optional<bmp::Bitmap> bitmap;
+    std::optional<image::Picture> bitmap;
     if (flags & LR_LOADFROMFILE) {
         bmp::Problem problem;
-        bitmap = bmp::ReadBitmapFile(name, problem);
+        bitmap = image::ReadImageFile(name, problem);
     } else {
         // Resources live in the program's module only, under numeric ids.
         if (!instance || instance != GetModuleHandle(nullptr) || !IS_INTRESOURCE(name)) return nullptr;

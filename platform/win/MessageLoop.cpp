@@ -141,6 +141,13 @@ int ModalDepth() { return int(ModalStack().size()); }
 
 HWND ActiveModalWindow() { return ModalStack().empty() ? nullptr : ModalStack().back(); }
 
+HWND ModalWindowAbove(HWND topLevel) {
+    const Window* window = FindWindow(topLevel);
+    const HWND modal = ActiveModalWindow();
+    if (!window || !window->IsTopLevel() || window->enabled || modal == topLevel) return nullptr;
+    return modal;
+}
+
 std::optional<std::uint64_t> NextTimerDue() {
     const auto& timers = Timers();
     if (timers.empty()) return std::nullopt;

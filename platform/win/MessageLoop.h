@@ -22,6 +22,11 @@ INT_PTR RunModal(HWND window, HWND owner, HWND initialFocus);
 int ModalDepth();
 // The window of the innermost modal loop, or nullptr.
 HWND ActiveModalWindow();
+// The modal window that holds a top-level window's input while it waits
+// under it (disabled by a modal loop): the innermost modal window. nullptr
+// when the window takes input itself. A screen brings that window forward
+// and hands it what the user aimed at the one under it.
+HWND ModalWindowAbove(HWND topLevel);
 
 // Handles everything pending (posted messages, due timers, paints) without
 // waiting. Returns whether it did anything.

@@ -31,6 +31,13 @@ LRESULT DefaultPaint(HWND hwnd, UINT message, WPARAM wParam) {
         return 0;
     }
     gdi::Fill(reinterpret_cast<HDC>(wParam), gdi::kButtonFace);
+    // A control erased shows its own face again, with nothing of what the
+    // program drew into it before.
+    if (Window* window = FindWindow(hwnd); window && !window->IsTopLevel()) {
+        window->drawn = false;
+        window->drawnArea = {};
+        Notify(hwnd, screen::Change::Surface);
+    }
     return TRUE;
 }
 

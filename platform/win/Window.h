@@ -125,7 +125,8 @@ gdi::Surface& SurfaceOf(Window& window);
 // Something drew into this area of the window's surface.
 void SurfaceChanged(Window& window, const RECT& area);
 // What DefWindowProc does for WM_PAINT (paints nothing but the background),
-// WM_ERASEBKGND and WM_ICONERASEBKGND (fill with the button face).
+// WM_ERASEBKGND and WM_ICONERASEBKGND (fill with the button face; a control
+// then counts as drawn into nowhere, so its own face shows).
 LRESULT DefaultPaint(HWND hwnd, UINT message, WPARAM wParam);
 // Closes the DCs of a window that is going away.
 void ReleaseDCsOf(Window& window);

@@ -85,7 +85,7 @@ TEST(ReadBitmapFile, FrameTheMemoryCannotHoldIsRefused)
     RefuseAllocationsAbove(0);
     std::filesystem::remove(path);
     EXPECT_FALSE(bitmap);
-    EXPECT_EQ(problem.kind, Refusal::CannotOpen);
+    EXPECT_EQ(problem.kind, Refusal::OutOfMemory);
     EXPECT_NE(problem.reason.find("not enough memory"), std::string::npos) << problem.reason;
 }
 

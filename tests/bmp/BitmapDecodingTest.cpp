@@ -210,7 +210,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {{1, 2, 1, 2, 1}, {3, 3, -1, -1, -1}}},
         // 5 nibbles take 3 bytes, padded to 4.
         RleCase{"Rle4AbsoluteRunWithPadding", kRle4, {0, 5, 0x45, 0x67, 0x80, 0xff, 0, 1}, {{4, 5, 6, 7, 8}}},
-        RleCase{"Rle4AbsoluteRunOfThree", kRle4, {0, 3, 0xab, 0xc0, 2, 0xdd, 0, 1}, {{10, 11, 12, 13, 13}}}),
+        RleCase{"Rle4AbsoluteRunOfThree", kRle4, {0, 3, 0xab, 0xc0, 2, 0xdd, 0, 1}, {{10, 11, 12, 13, 13}}},
+        // A run that passes the end of its row ends there, on every row.
+        RleCase{"Rle8RunEndsAtTheRowEnd", kRle8, {3, 1, 2, 5, 0, 0, 4, 2, 0, 1}, {{1, 1, 1, 5}, {2, 2, 2, 2}}},
+        RleCase{"Rle8RunEndsAtTheTopRowsEnd", kRle8, {6, 7, 0, 1}, {{7, 7, 7, 7}}},
+        RleCase{"Rle4RunEndsAtTheRowEnd", kRle4, {4, 0x12, 0, 0, 5, 0x34, 0, 1}, {{1, 2, 1}, {3, 4, 3}}},
+        // A row's padding encoded as a run of its own after the last pixel.
+        RleCase{"Rle8PaddingRunPaintsNothing", kRle8, {3, 4, 1, 0, 0, 0, 3, 6, 1, 0, 0, 0, 0, 1},
+                {{4, 4, 4}, {6, 6, 6}}}),
     CaseName());
 
 struct BrokenRleCase {
@@ -236,8 +243,6 @@ TEST_P(BrokenRleStreams, AreRefusedAsDamaged)
 INSTANTIATE_TEST_SUITE_P(
     DecodeFrame, BrokenRleStreams,
     testing::Values(
-        BrokenRleCase{"RunPastTheRowEnd", 4, 2, kRle8, {3, 1, 2, 1},
-                      "damaged: an RLE run of 2 pixels at column 3 passes the end of the 4-pixel row"},
         BrokenRleCase{"AbsoluteRunPastTheRowEnd", 4, 1, kRle4, {0, 5, 0x12, 0x34, 0x50, 0},
                       "damaged: an RLE run of 5 pixels at column 0 passes the end of the 4-pixel row"},
         BrokenRleCase{"DeltaPastTheRowEnd", 4, 2, kRle8, {2, 1, 0, 2, 3, 0},

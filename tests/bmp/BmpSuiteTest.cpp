@@ -2,6 +2,8 @@
 // them (tests/test-inputs/bmp/expected, written by make_expected.py), bad ones
 // are refused unless their damage is harmless, questionable ones are decoded
 // or refused as stated here, and none of them reads or writes out of bounds.
+// Beside them, bitmaps as a common tool writes them decode to what that tool
+// and another decoder make of them.
 #include "TestPrinting.h"
 
 #include "bmp/BitmapFile.h"
@@ -23,7 +25,8 @@ using bmp::test::CaseName;
 namespace {
 
 const std::filesystem::path kSuite = std::filesystem::path(VELMORA_CORPUS_DIR) / "bmpsuite";
-const std::filesystem::path kExpected = std::filesystem::path(VELMORA_TEST_INPUTS) / "bmp" / "expected";
+const std::filesystem::path kInputs = std::filesystem::path(VELMORA_TEST_INPUTS) / "bmp";
+const std::filesystem::path kExpected = kInputs / "expected";
 
 struct Picture {
     int width = 0;
@@ -123,6 +126,25 @@ INSTANTIATE_TEST_SUITE_P(
                     GoodFile{"pal8badindex", "b/pal8badindex.bmp"}, GoodFile{"rgb16_880", "b/rgb16-880.bmp"}),
     CaseName());
 
+// ImageMagick's palette bitmaps: RLE8, each row's padding encoded as a run
+// past its last pixel, on its own or as the end of the row's last run.
+class DecodesLikeItsWriter : public testing::TestWithParam<GoodFile> {};
+
+TEST_P(DecodesLikeItsWriter, PixelForPixel)
+{
+    Problem problem{};
+    const std::filesystem::path path = kInputs / GetParam().file;
+    const std::optional<Bitmap> bitmap = ReadBitmapFile(path.string(), problem);
+    ASSERT_TRUE(bitmap) << problem.reason;
+    ExpectSamePicture(PictureOf(*bitmap), ReadPpm(kExpected / (path.stem().string() + ".ppm")));
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageMagick, DecodesLikeItsWriter,
+                         testing::Values(GoodFile{"PaddingOfThree", "imagemagick-rle8-13x5.bmp"},
+                                         GoodFile{"PaddingOfTwo", "imagemagick-rle8-30x9.bmp"},
+                                         GoodFile{"WiderPaddingOfThree", "imagemagick-rle8-61x17.bmp"}),
+                         CaseName());
+
 TEST(BmpSuite, EveryGoodFileIsCompared)
 {
     for (const auto& entry : std::filesystem::directory_iterator(kSuite / "g")) {
@@ -161,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"badplanes", "b/badplanes.bmp", Refusal::Damaged,
                     "damaged: the bitmap has 30000 colour planes, not 1"},
         RefusedFile{"badrle", "b/badrle.bmp", Refusal::Damaged,
-                    "damaged: an RLE run of 32 pixels at column 113 passes the end of the 127-pixel row"},
+                    "damaged: an RLE run of 10 pixels at column 127 passes the end of the 127-pixel row"},
         RefusedFile{"badrle4", "b/badrle4.bmp", Refusal::Damaged,
-                    "damaged: an RLE run of 32 pixels at column 107 passes the end of the 127-pixel row"},
+                    "damaged: an RLE run of 32 pixels at column 105 passes the end of the 127-pixel row"},
         RefusedFile{"badrle4bis", "b/badrle4bis.bmp", Refusal::Damaged,
                     "damaged: an RLE delta moves to column 172 of the 127-pixel row"},
         RefusedFile{"badrle4ter", "b/badrle4ter.bmp", Refusal::Damaged,

@@ -16,6 +16,7 @@ inline void PrintTo(Refusal kind, std::ostream* out)
     case Refusal::CutShort: *out << "CutShort"; return;
     case Refusal::Unsupported: *out << "Unsupported"; return;
     case Refusal::Damaged: *out << "Damaged"; return;
+    case Refusal::OutOfMemory: *out << "OutOfMemory"; return;
     }
     *out << "Refusal(" << int(kind) << ")";
 }

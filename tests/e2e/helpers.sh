@@ -103,3 +103,57 @@ wait_for_exit() {
 
 # Clicks at a point given in pixels of the window's client area.
 click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+# Clicks at a point given in pixels of the window's client area, placed from
+# where the window really is on the screen: under a window manager, which
+# puts a frame around it, xdotool's --window offsets miss.
+click_client() {
+  local x y
+  x=$(xwininfo -id "$1" | awk '/Absolute upper-left X:/ {print $4}')
+  y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y:/ {print $4}')
+  xdotool mousemove $((x + $2)) $((y + $3)) click 1
+}
+
+# The window of $1 that is a child of the root: its frame under a window
+# manager, itself without one.
+top_of() {
+  local id=$1 parent root
+  root=$(xwininfo -root | awk '/Window id:/ {print $4; exit}')
+  while :; do
+    parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ {print $4}')
+    [ "$((parent))" = "$((root))" ] && break
+    id=$parent
+  done
+  printf '%d\n' "$id"
+}
+
+# Whether window $1 lies above window $2 (xwininfo lists the root's children
+# from the top down).
+above() {
+  local a b id
+  a=$(top_of "$1")
+  b=$(top_of "$2")
+  for id in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do
+    [ "$((id))" = "$a" ] && return 0
+    [ "$((id))" = "$b" ] && return 1
+  done
+  return 1
+}
+
+# Starts openbox on the display, when $1 is "openbox", and waits until it
+# manages windows; "none" runs with no window manager.
+start_window_manager() {
+  case "$1" in
+    none) return 0 ;;
+    openbox) ;;
+    *) echo "unknown window manager $1" >&2; return 1 ;;
+  esac
+  command -v openbox >/dev/null || { echo "openbox is missing (scripts/setup installs it)" >&2; return 1; }
+  openbox --sm-disable >/dev/null 2>&1 &
+  window_manager=$!
+  for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  return 1
+}

@@ -20,6 +20,7 @@
 #include "support/BitmapBuilder.h"
 #include "support/FileRequestChecks.h"
 #include "support/Limits.h"
+#include "support/PngBuilder.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
@@ -313,6 +314,25 @@ TEST_F(Editor, MakeRefusesAnOutputItCannotWriteAndNamesItOnce) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-folder"));
 }
 
+TEST_F(Editor, AStripEndingInPartOfARecordIsRefusedWithTheWayToMendIt) {
+    const std::string bitmap = SolidBitmap("small.bmp", ColourOf(0), 4, 4);
+    std::vector<std::uint8_t> damaged;
+    Run([&](User& user) {
+        Add(user, bitmap);
+        MakeInto(user, out);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        // What a make killed part way leaves: a whole frame and part of one more.
+        damaged = ReadFileBytes(out);
+        damaged.insert(damaged.end(), damaged.begin(), damaged.begin() + 30);
+        WriteFileBytes(out, damaged);
+        user.Click(IDC_MAKE);
+        const std::string text = user.MessageBox().text;
+        EXPECT_NE(text.find("\"kinestrip repair " + out + "\""), std::string::npos) << text;
+        user.Click(IDCANCEL);
+    });
+    EXPECT_EQ(ReadFileBytes(out), damaged);
+}
+
 TEST_F(Editor, AWriteFailingPartWayCutsTheOutputBackAndSaysSo) {
     const std::string big = SolidBitmap("big.bmp", ColourOf(0), 256, 256);
     std::vector<std::uint8_t> before;
@@ -389,6 +409,37 @@ TEST_F(Editor, PathsLongerThan255CharactersAreUsedWhole) {
     EXPECT_EQ(FramesOf(output)[0].pixels, SolidFramePixels(4, ColourOf(2)));
 }
 
+// A smaller picture after a larger one, also while the preview steps through
+// them, shows in a cleared frame: none of the larger one's margin is left.
+TEST_F(Editor, EachPictureIsShownInAClearedFrame) {
+    const Pixel large = MakePixel(200, 40, 40), small = MakePixel(40, 200, 40);
+    const std::vector<std::string> paths = {SolidBitmap("large.bmp", large, 60, 80), SolidBitmap("small.bmp", small)};
+    // Just inside the large picture's corner, far outside the small one.
+    const int cornerX = kFrameCentreX - 40 + 2, cornerY = kFrameCentreY - 30 + 2;
+    auto at = [&](User& user, int x, int y) { return user.Pixels(IDC_PICTURE_FRAME).PixelAt(x, y) & 0xFFFFFFu; };
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        ASSERT_EQ(at(user, cornerX, cornerY), Opaque(large));
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        EXPECT_EQ(Shown(user), Opaque(small));
+        EXPECT_EQ(at(user, cornerX, cornerY), Opaque(platform::gdi::kButtonFace));
+        const HWND frame = user.Control(IDC_PICTURE_FRAME);
+        const RECT drawn = user.Run([&] { return platform::win::FindWindow(frame)->drawnArea; });
+        EXPECT_EQ(drawn.right - drawn.left, 4);  // only the small picture counts as drawn
+        EXPECT_EQ(drawn.bottom - drawn.top, 4);
+
+        user.Click(IDC_PREVIEW);
+        for (int step = 0; step < 4; ++step) {
+            Step(user);
+            const bool onSmall = Selection(user) == 1;
+            EXPECT_EQ(at(user, cornerX, cornerY), Opaque(onSmall ? platform::gdi::kButtonFace : large)) << step;
+        }
+        user.Click(IDC_PREVIEW);
+        user.Click(IDCANCEL);
+    });
+}
+
 // Remove ----------------------------------------------------------------------
 
 TEST_F(Editor, RemoveDeletesTheSelectedEntryAndAlwaysMovesThePreviewIndex) {
@@ -400,12 +451,12 @@ TEST_F(Editor, RemoveDeletesTheSelectedEntryAndAlwaysMovesThePreviewIndex) {
         EXPECT_EQ(g_PreviewIndex, 1);
 
         user.SelectEntry(IDC_FILE_LIST, 1);
-        const Pixel shown = Shown(user);
+        ASSERT_TRUE(FrameDrawn(user));
         user.Click(IDC_REMOVE);
         EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], paths[2]}));
         EXPECT_EQ(Selection(user), LB_ERR);
         EXPECT_EQ(g_PreviewIndex, 2);
-        EXPECT_EQ(Shown(user), shown);  // the frame keeps its picture
+        EXPECT_FALSE(FrameDrawn(user));  // the removed entry's picture goes with it
         user.Click(IDCANCEL);
     });
 }
@@ -434,7 +485,10 @@ TEST_F(Editor, ThePreviewIndexAtItsLargestGoesBackToTheFirstEntry) {
 struct Placement {
     int width, height;  // of the bitmap; a negative height is stored top-down
     int x, y;           // where its top-left corner lands in the frame
-    friend void PrintTo(const Placement& p, std::ostream* out) { *out << p.width << " x " << p.height; }
+    bool png = false;   // the picture as a PNG file (always top row first)
+    friend void PrintTo(const Placement& p, std::ostream* out) {
+        *out << p.width << " x " << p.height << (p.png ? " PNG" : "");
+    }
 };
 
 class Centring : public Editor, public ::testing::WithParamInterface<Placement> {};
@@ -452,8 +506,17 @@ TEST_P(Centring, DrawsTheBitmapAtHalfTheFrameLessHalfTheBitmap) {
         const int y = p.height < 0 ? row : rows - 1 - row;
         return std::array<std::uint8_t, 3>{std::uint8_t(x), std::uint8_t(y), 77};
     };
-    const std::string path = dir / "picture.bmp";
-    WriteFileBytes(path, BuildBitmap24(fixture));
+    const std::string path = dir / "picture";
+    if (p.png) {
+        PngRecipe recipe;
+        recipe.width = std::uint32_t(p.width);
+        recipe.height = std::uint32_t(rows);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < p.width; ++x) recipe.samples.insert(recipe.samples.end(), {77, std::uint16_t(y), std::uint16_t(x)});
+        WriteFileBytes(path, BuildPng(recipe));
+    } else {
+        WriteFileBytes(path, BuildBitmap24(fixture));
+    }
     Run([&](User& user) {
         const HWND frame = user.Control(IDC_PICTURE_FRAME);
         const RECT rect = user.Run([&] {
@@ -482,7 +545,8 @@ INSTANTIATE_TEST_SUITE_P(Bitmaps, Centring,
                                            Placement{101, 51, 116, 94},   // each half truncated on its own
                                            Placement{100, -51, 116, 144}, // 119 - (-25): placed lower
                                            Placement{400, 300, -34, -31}, // larger: its middle over the frame
-                                           Placement{1, 1, 166, 119}));
+                                           Placement{1, 1, 166, 119},
+                                           Placement{100, 51, 116, 94, true}));  // a PNG as its upright bitmap
 
 TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
     const std::string notes = dir / "notes.txt";
@@ -613,7 +677,7 @@ TEST_F(Editor, AnEntryThatCannotBeLoadedIsPassedOverSilently) {
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
         Step(user);
         EXPECT_EQ(Selection(user), 2);
-        EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));  // the frame keeps what it showed
+        EXPECT_FALSE(FrameDrawn(user));  // nothing to show: the frame is empty
         EXPECT_FALSE(user.MessageBoxOpen());
         Step(user);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
@@ -721,7 +785,7 @@ TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeTextOrNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Buttons, Selecting,
     ::testing::Values(FileChoice{IDC_SELECT_OUTPUT, IDC_OUTPUT_PATH, true, "Kinestrip Files *.ks", "*.ks"},
-                      FileChoice{IDC_SELECT_PICTURE, IDC_PICTURE_PATH, false, "Bitmap Files", "*.bmp"}));
+                      FileChoice{IDC_SELECT_PICTURE, IDC_PICTURE_PATH, false, "Bitmap and PNG Files", "*.bmp;*.png"}));
 
 TEST_F(Editor, AChosenPictureAndOutputAreWhatAddAndMakeUse) {
     const std::vector<std::string> paths = Bitmaps(1);

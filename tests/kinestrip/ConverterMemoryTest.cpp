@@ -33,7 +33,7 @@ TEST(ConverterMemory, FrameTheMemoryCannotHoldIsRefusedNotThrown) {
     EXPECT_NO_THROW(report = MakeKinestrip(out, std::vector<std::string>{bitmap}));
     bmp::test::RefuseAllocationsAbove(0);
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].status, FrameStatus::CannotOpen);
+    EXPECT_EQ(results[0].status, FrameStatus::OutOfMemory);
     EXPECT_EQ(results[0].reason, "cannot convert: not enough memory");
     ASSERT_EQ(report.refused.size(), 1u);
     EXPECT_EQ(report.refused[0].reason, "cannot convert: not enough memory");
@@ -61,8 +61,10 @@ TEST(ConverterMemory, NoMemoryToStreamAFrameIsARefusalAndLeavesNothing) {
     EXPECT_NO_THROW(report = MakeKinestrip(out, bitmaps));
     bmp::test::RefuseAllocationsAbove(0);
     ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].status, FrameStatus::OutOfMemory);
     EXPECT_EQ(results[0].reason, "cannot convert: not enough memory");
     ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].status, FrameStatus::OutOfMemory);
     EXPECT_EQ(report.refused[0].path, bitmaps[0]);
     EXPECT_EQ(report.refused[0].reason, "cannot convert: not enough memory");
     EXPECT_FALSE(FileExists(out));

@@ -20,6 +20,7 @@
 #include "support/BitmapBuilder.h"
 #include "support/BitmapRecipe.h"
 #include "support/Limits.h"
+#include "support/PngBuilder.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 
@@ -282,6 +283,49 @@ TEST_F(Converter, MakeWritesNothingWhenAnyBitmapIsRefused) {
     EXPECT_EQ(report.refused[1].path, list[3]);
     EXPECT_EQ(report.refused[1].status, FrameStatus::CannotOpen);
     EXPECT_EQ(ReadFileBytes(out), before);
+}
+
+// The default fixture's picture as a PNG: rows top first, red, green, blue.
+Bytes DefaultPictureAsPng() {
+    const Bitmap24Fixture fixture;
+    PngRecipe recipe;
+    recipe.width = std::uint32_t(fixture.width);
+    recipe.height = std::uint32_t(fixture.height);
+    for (int y = 0; y < fixture.height; ++y)
+        for (int x = 0; x < fixture.width; ++x) {
+            const auto bgr = fixture.pixel(x, fixture.height - 1 - y);
+            recipe.samples.insert(recipe.samples.end(), {bgr[2], bgr[1], bgr[0]});
+        }
+    return BuildPng(recipe);
+}
+
+TEST_F(Converter, PngFramesAreTheFramesOfTheSameBitmapAndMixWithThem) {
+    Bitmap24Fixture noFill;  // a PNG's frame has its fill bytes at 0
+    noFill.fillByte = 0;
+    WriteFileBytes(dir / "a.png", DefaultPictureAsPng());
+    const std::vector<std::string> list = {dir / "a.png", Bitmap("a.bmp", noFill), dir / "a.png"};
+    const StripReport report = MakeKinestrip(out, list);
+    ASSERT_TRUE(report.Succeeded()) << (report.refused.empty() ? report.outputReason : report.refused[0].reason);
+    const Bytes record = ExpectedRecord(noFill);
+    Bytes three;
+    for (int i = 0; i < 3; ++i) three.insert(three.end(), record.begin(), record.end());
+    EXPECT_EQ(ReadFileBytes(out), three);
+    // One frame at a time, too.
+    const std::vector<FrameResult> results = AppendBitmapFrames(out, list[0], nullptr);
+    ASSERT_TRUE(results[0].Written()) << results[0].reason;
+    EXPECT_EQ(ReadFileBytes(out).size(), 4 * record.size());
+}
+
+TEST_F(Converter, ADamagedPngIsRefusedByNameAndNothingIsWritten) {
+    Bytes damaged = DefaultPictureAsPng();
+    damaged.resize(damaged.size() - 16);  // into the pixel stream
+    WriteFileBytes(dir / "damaged.png", damaged);
+    const std::vector<std::string> list = {Bitmap("a.bmp", {}), dir / "damaged.png"};
+    const StripReport report = MakeKinestrip(out, list);
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].path, list[1]);
+    EXPECT_EQ(report.refused[0].status, FrameStatus::CutShort) << report.refused[0].reason;
+    EXPECT_FALSE(FileExists(out));
 }
 
 TEST_F(Converter, MakeChecksSizesAgainstTheFirstBitmapOfANewStrip) {

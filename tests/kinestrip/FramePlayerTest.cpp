@@ -11,6 +11,7 @@
 #include "bmp/BitmapFile.h"
 #include "kinestrip/Converter.h"
 #include "support/BitmapBuilder.h"
+#include "support/KinestripRecords.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -26,10 +27,9 @@ Bytes Record(std::int32_t width, std::int32_t height, std::uint8_t fill, std::si
     return record;
 }
 
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
+// A record whose header claims a block of `claimed` bytes, which the file holds.
+Bytes Claiming(std::int32_t width, std::int32_t height, std::uint32_t claimed) {
+    return HandMadeRecord(width, height, claimed, claimed, 1);
 }
 
 class FramePlayer : public ::testing::Test {
@@ -83,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"LargerRecord", Join({Record(2, 2, 1), Record(2, 2, 2), Record(4, 4, 3)}), 2},
         LoadCase{"OtherWidth", Join({Record(4, 1, 1), Record(2, 2, 2)}), 1},
         LoadCase{"OtherHeightSign", Join({Record(2, 2, 1), Record(2, -2, 2)}), 1},
-        LoadCase{"MoreThanTheLimit", ManyFrames(257), 256}),
+        LoadCase{"MoreThanTheLimit", ManyFrames(257), 256},
+        // A block size is believed only when it is the picture's rows.
+        LoadCase{"BlockLargerThanItsRows", Join({Claiming(1, 1, 1 << 16), Claiming(1, 1, 1 << 16)}), 0},
+        LoadCase{"BlockSmallerThanItsRows", Claiming(2, 2, 8), 0},
+        LoadCase{"EmptyPicture", Claiming(0, 0, 0), 0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FramePlayer, NextFrameLoopsOverTheFrames) {
@@ -111,6 +115,14 @@ TEST_F(FramePlayer, LoadingAgainReplacesTheFramesAndFreeingTwiceIsHarmless) {
     EXPECT_EQ(player.FrameCount(), 0u);
     EXPECT_EQ(player.GetFrame(0), nullptr);
     // LeakSanitizer reports any block the reload or the frees lost.
+}
+
+TEST_F(FramePlayer, OnePixelClaimingFourGigabytesOfASparseFileLoadsNothing) {
+    constexpr std::uint32_t kClaimed = 0xFFFFFFFFu;
+    WriteFileBytes(path, HandMadeRecord(1, 1, kClaimed, 0));
+    ASSERT_EQ(::truncate(path.c_str(), off_t(kFrameHeaderBytes + kClaimed)), 0);
+    player.Load(path.c_str());
+    EXPECT_EQ(player.FrameCount(), 0u);
 }
 
 TEST_F(FramePlayer, MissingFileLeavesThePlayerAsItWas) {

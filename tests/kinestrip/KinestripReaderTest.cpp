@@ -5,33 +5,20 @@
 #include <unistd.h>
 
 #include "kinestrip/Memory.h"
+#include "support/KinestripRecords.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Record(std::int32_t width, std::int32_t height, std::uint32_t imageSize, std::size_t blockBytes) {
-    FrameHeader header = MakeFrameHeader(width, height);
-    header.imageSize = imageSize;
-    const auto encoded = EncodeFrameHeader(header);
-    Bytes record(encoded.size() + blockBytes, 0x77);
-    std::copy(encoded.begin(), encoded.end(), record.begin());
-    return record;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 struct FileCase {
     const char* name;
     Bytes content;
     std::size_t records;
     bool cutShort;
-    std::size_t firstDifferent;  // FirstDifferentSize()
+    std::size_t otherSize;   // index of the first frame of another size; records when none
+    std::size_t unloadable;  // index of the first frame that is not loadable; records when none
     friend void PrintTo(const FileCase& file, std::ostream* out) { *out << file.name; }
 };
 
@@ -43,31 +30,35 @@ TEST_P(Summary, CountsWholeRecordsAndNamesTheBreak) {
     WriteFileBytes(path, GetParam().content);
     const KinestripSummary summary = SummariseKinestrip(path);
     ASSERT_TRUE(summary.Readable()) << summary.error;
-    EXPECT_EQ(summary.records.size(), GetParam().records);
+    EXPECT_EQ(summary.frames, GetParam().records);
     EXPECT_EQ(summary.cutShort, GetParam().cutShort);
-    EXPECT_EQ(summary.FirstDifferentSize(), GetParam().firstDifferent);
+    EXPECT_EQ(summary.otherSize ? summary.otherSize->index : summary.frames, GetParam().otherSize);
+    EXPECT_EQ(summary.unloadable ? summary.unloadable->index : summary.frames, GetParam().unloadable);
     EXPECT_EQ(summary.fileSize, GetParam().content.size());
 }
 
-const Bytes kFrame = Record(2, 2, 16, 16);
+const Bytes kFrame = HandMadeRecord(2, 2, 16, 16);
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Summary,
     ::testing::Values(
-        FileCase{"Empty", {}, 0, false, 0},
-        FileCase{"ThreeRecords", Join({kFrame, kFrame, kFrame}), 3, false, 3},
-        FileCase{"HeaderCutShort", Join({kFrame, Bytes(10, 1)}), 1, true, 1},
-        FileCase{"ThirdBlockCutShort", Join({kFrame, kFrame, Record(2, 2, 16, 9)}), 2, true, 2},
+        FileCase{"Empty", {}, 0, false, 0, 0},
+        FileCase{"ThreeRecords", Join({kFrame, kFrame, kFrame}), 3, false, 3, 3},
+        FileCase{"HeaderCutShort", Join({kFrame, Bytes(10, 1)}), 1, true, 1, 1},
+        FileCase{"ThirdBlockCutShort", Join({kFrame, kFrame, HandMadeRecord(2, 2, 16, 9)}), 2, true, 2, 2},
         // A damaged size field asking for 4 GiB is caught before anything is read.
-        FileCase{"HugeBlockAnnounced", Join({kFrame, Record(2, 2, 0xFFFFFFF0u, 4)}), 1, true, 1},
-        FileCase{"DifferentSizes", Join({kFrame, Record(3, 1, 12, 12), kFrame}), 3, false, 1},
-        FileCase{"HeaderOnlyRecords", Join({Record(2, 2, 0, 0), Record(2, 2, 0, 0)}), 2, false, 2}),
+        FileCase{"HugeBlockAnnounced", Join({kFrame, HandMadeRecord(2, 2, 0xFFFFFFF0u, 4)}), 1, true, 1, 1},
+        FileCase{"DifferentSizes", Join({kFrame, HandMadeRecord(3, 1, 12, 12), kFrame}), 3, false, 1, 3},
+        FileCase{"HeaderOnlyRecords", Join({HandMadeRecord(2, 2, 0, 0), HandMadeRecord(2, 2, 0, 0)}), 2, false, 2, 0},
+        // A block the file holds, but larger than the picture's rows.
+        FileCase{"BlockLargerThanItsRows", Join({kFrame, HandMadeRecord(2, 2, 64, 64)}), 2, false, 2, 1},
+        FileCase{"EmptyPicture", Join({kFrame, HandMadeRecord(0, 0, 0, 0)}), 2, false, 1, 1}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(KinestripReader, ReadsBlocksInOrder) {
     TempDir dir;
     const std::string path = dir / "strip.ks";
-    Bytes second = Record(2, 2, 16, 16);
+    Bytes second = HandMadeRecord(2, 2, 16, 16);
     for (std::uint8_t i = 0; i < 16; ++i) second[24 + i] = i;
     WriteFileBytes(path, Join({kFrame, second}));
 

@@ -164,6 +164,11 @@ TEST_F(ModelDialog, MakeChecksAllFourFirstAndCopiesNothingWhenOneFails) {
          "Jump frames: " + dir / "cut.ks" +
              " is cut short: it ends in part of a record, as a make that was stopped leaves it; \"kinestrip repair " +
              dir / "cut.ks" + "\" cuts it off"},
+        // A name longer than any the file system holds: the path typed is named, not the copy's.
+        {"a sound path too long", IDC_MOVE_SOUND, dir / (std::string(300, 'w') + ".wav"),
+         "Move sound: " + dir / (std::string(300, 'w') + ".wav") + " is unreadable"},
+        {"a frames path too long", IDC_JUMP_FRAMES, dir / (std::string(300, 'k') + ".ks"),
+         "Jump frames: " + dir / (std::string(300, 'k') + ".ks") + " is unreadable: file name too long"},
     };
     for (const Case& bad : cases) {
         SCOPED_TRACE(bad.name);

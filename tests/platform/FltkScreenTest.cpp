@@ -137,3 +137,14 @@ TEST(FltkScreen, ShowsTheModelAndWhatWasDrawnIntoIt) {
 }
 
 }  // namespace
+
+TEST(FltkScreen, FilterPatternListsBecomeAlternatives) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"*.bmp", "*.bmp"},
+        {"*.*", "*.*"},
+        {"*.bmp;*.png", "{*.bmp,*.png}"},
+        {"*.a;*.b;*.c", "{*.a,*.b,*.c}"},
+    };
+    for (const auto& [platformPattern, fltkPattern] : cases)
+        EXPECT_EQ(platform::screen::FltkFilterPattern(platformPattern), fltkPattern) << platformPattern;
+}

@@ -8,6 +8,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/win/ResourceModule.h"
 #include "support/BitmapBuilder.h"
+#include "support/PngBuilder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -76,6 +77,24 @@ TEST_F(LoadImageFromFile, DecodesOtherDepthsThroughTheBitmapReader) {
     EXPECT_EQ(PixelsOf(image).Width(), 127);
     EXPECT_EQ(PixelsOf(image).Height(), 64);
     DeleteObject(image);
+}
+
+TEST_F(LoadImageFromFile, DecodesAPngTopRowFirst) {
+    // The picture of Picture(3, 2) as a PNG stores it: top row (stored row 1) first.
+    PngRecipe recipe;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const int stored = 1 - y;
+            recipe.samples.insert(recipe.samples.end(),
+                                  {std::uint16_t(200 + x + 10 * stored), std::uint16_t(stored), std::uint16_t(x)});
+        }
+    const HANDLE image = Load(Write("picture.png", BuildPng(recipe)));
+    ASSERT_NE(image, nullptr);
+    ExpectTopRowFirst(PixelsOf(image), 3, 2, false);
+    DeleteObject(image);
+    std::vector<std::uint8_t> cut = BuildPng(recipe);
+    cut.resize(cut.size() - 16);
+    EXPECT_EQ(Load(Write("cut.png", cut)), nullptr);
 }
 
 TEST_F(LoadImageFromFile, ScalesToAGivenSize) {

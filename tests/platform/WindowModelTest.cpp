@@ -247,6 +247,53 @@ TEST_F(WindowModel, NestedDialogsEndInnermostFirst) {
     EXPECT_EQ(captions, (std::vector<std::string>{"Default", "Test"}));
 }
 
+// What a screen hands the window on top when the user aims at one under it.
+TEST_F(WindowModel, AWindowUnderModalOnesHandsItsInputToTheInnermost) {
+    HWND outer = nullptr, inner = nullptr, box = nullptr;
+    struct Seen {
+        HWND aboveOuter, aboveInner, aboveBox;
+    };
+    std::vector<Seen> seen;
+    auto look = [&](User& user) {
+        seen.push_back(user.Run([&] {
+            return Seen{platform::win::ModalWindowAbove(outer), platform::win::ModalWindowAbove(inner),
+                        platform::win::ModalWindowAbove(box)};
+        }));
+    };
+    screen.Script([&](User& user) {
+        outer = user.Dialog();
+        look(user);
+        user.Click(kButton);  // a second dialog over the first
+        inner = user.Dialog();
+        look(user);
+        user.Click(kButton);  // a message box over both
+        box = user.Dialog();
+        look(user);
+        user.MessageBox();
+        look(user);
+        user.Press(VK_ESCAPE);
+        look(user);
+        user.Press(VK_ESCAPE);
+    });
+    TestDialog dialog;
+    dialog.onButton = [](TestDialog&) {
+        TestDialog second;
+        second.onButton = [](TestDialog& d) { d.MessageBox("Over both", "Message", MB_OK); };
+        second.DoModal();
+    };
+    dialog.DoModal();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].aboveOuter, nullptr);  // alone: its input is its own
+    EXPECT_EQ(seen[1].aboveOuter, inner);
+    EXPECT_EQ(seen[1].aboveInner, nullptr);
+    EXPECT_EQ(seen[2].aboveOuter, box);
+    EXPECT_EQ(seen[2].aboveInner, box);
+    EXPECT_EQ(seen[2].aboveBox, nullptr);
+    EXPECT_EQ(seen[3].aboveOuter, inner);  // the box has gone
+    EXPECT_EQ(seen[3].aboveInner, nullptr);
+    EXPECT_EQ(seen[4].aboveOuter, nullptr);
+}
+
 TEST_F(WindowModel, PostMessageFromAnotherThreadWakesTheModalLoop) {
     HWND target = nullptr;
     screen.Script([&](User& user) {

@@ -1,5 +1,9 @@
 #include "support/StripBuilder.h"
 
+#include <spng.h>
+
+#include <memory>
+
 #include "bmp/BitmapFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "support/TempDir.h"
@@ -10,8 +14,10 @@ StripBytes StripRecord(std::int32_t width, std::int32_t height, const FramePictu
     StripBytes record(encoded.begin(), encoded.end());
     record.resize(encoded.size() + header.imageSize, 0);
     const std::size_t stride = bmp::FrameRowBytes(width);
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::uint8_t* row = record.data() + encoded.size() + std::size_t(height - 1 - y) * stride;
+    const std::int32_t rows = height < 0 ? -height : height;
+    for (std::int32_t y = 0; y < rows; ++y) {
+        const std::int32_t stored = height < 0 ? y : rows - 1 - y;
+        std::uint8_t* row = record.data() + encoded.size() + std::size_t(stored) * stride;
         for (std::int32_t x = 0; x < width; ++x) {
             const COLORREF colour = picture(x, y);
             row[3 * x] = GetRValue(colour);
@@ -34,4 +40,37 @@ void WriteStrip(const std::string& path, int count, std::int32_t width, std::int
         all.insert(all.end(), record.begin(), record.end());
     }
     WriteFileBytes(path, all);
+}
+
+std::array<std::uint8_t, 3> DistinctPixel(int frame, int x, int y) {
+    return {std::uint8_t(7 * x + 3 * frame), std::uint8_t(11 * y + frame), std::uint8_t(40 * frame + x + y)};
+}
+
+StripBytes BuildStrip(std::int32_t width, std::int32_t height, int count, const StripPixel& pixel) {
+    StripBytes strip;
+    for (int frame = 0; frame < count; ++frame) {
+        const StripBytes record = StripRecord(width, height, [&](int x, int y) {
+            const auto rgb = pixel(frame, x, y);
+            return RGB(rgb[0], rgb[1], rgb[2]);
+        });
+        strip.insert(strip.end(), record.begin(), record.end());
+    }
+    return strip;
+}
+
+std::optional<PngPixels> ReadPngPixels(const std::string& path) {
+    const std::vector<std::uint8_t> file = ReadFileBytes(path);
+    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), spng_ctx_free);
+    spng_ihdr header{};
+    std::size_t size = 0;
+    if (!context || spng_set_png_buffer(context.get(), file.data(), file.size()) != 0 ||
+        spng_get_ihdr(context.get(), &header) != 0 ||
+        spng_decoded_image_size(context.get(), SPNG_FMT_RGB8, &size) != 0)
+        return std::nullopt;
+    PngPixels pixels;
+    pixels.width = header.width;
+    pixels.height = header.height;
+    pixels.rgb.resize(size);
+    if (spng_decode_image(context.get(), pixels.rgb.data(), size, SPNG_FMT_RGB8, 0) != 0) return std::nullopt;
+    return pixels;
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,46 +13,14 @@
 #include "bmp/BitmapFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "support/BitmapBuilder.h"
+#include "support/KinestripRecords.h"
+#include "support/StripBuilder.h"
 #include "support/TempDir.h"
+#include "tools/KinestripRun.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-    std::string quoted(1, '\'');
-    for (char c : arg) {
-        if (c == '\'') quoted.append("'\\''");
-        else quoted.push_back(c);
-    }
-    quoted.push_back('\'');
-    return quoted;
-}
-
-std::string Slurp(const std::string& path) {
-    const Bytes bytes = ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs the command; `shellPrefix` goes in front of it (a ulimit, say). A run
-// that hangs is ended after a minute and fails with status 124.
-CommandRun Kinestrip(const TempDir& dir, const std::vector<std::string>& args, const std::string& shellPrefix = "") {
-    std::string command = shellPrefix + "timeout 60 " + Quote(KINESTRIP_COMMAND);
-    for (const std::string& arg : args) command.append(" ").append(Quote(arg));
-    command.append(" >").append(Quote(dir / "stdout")).append(" 2>").append(Quote(dir / "stderr"));
-    const int raw = std::system(command.c_str());
-    return CommandRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "stdout"), Slurp(dir / "stderr")};
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 class Command : public ::testing::Test {
 protected:
@@ -67,12 +38,15 @@ TEST_F(Command, UsageErrorsExitWithTwoAndHelpWithZero) {
     EXPECT_EQ(Kinestrip(dir, {"make", strip}).status, 2);
     EXPECT_EQ(Kinestrip(dir, {"info"}).status, 2);
     EXPECT_EQ(Kinestrip(dir, {"extract", strip}).status, 2);
-    for (const char* command : {"make", "info", "extract"}) {
+    for (const char* command : {"make", "info", "extract", "thumbnail", "sheet"}) {
         const CommandRun help = Kinestrip(dir, {command, "--help"});
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_TRUE(Contains(help.out, std::string("kinestrip ") + command)) << help.out;
     }
-    EXPECT_EQ(Kinestrip(dir, {"--help"}).status, 0);
+    const CommandRun list = Kinestrip(dir, {"--help"});
+    EXPECT_EQ(list.status, 0);
+    for (const char* listed : {"kinestrip extract [--png]", "kinestrip thumbnail", "kinestrip sheet"})
+        EXPECT_TRUE(Contains(list.out, listed)) << list.out;
 }
 
 TEST_F(Command, MakeAppendsAndInfoListsTheFrames) {
@@ -86,6 +60,12 @@ TEST_F(Command, MakeAppendsAndInfoListsTheFrames) {
     EXPECT_TRUE(Contains(info.out, "frame 0: 2 x 2, 24 bits, 16 bytes")) << info.out;
     EXPECT_TRUE(Contains(info.out, "frame 1: 2 x 2, 24 bits, 16 bytes")) << info.out;
     EXPECT_TRUE(Contains(info.out, "2 frames of 2 x 2, 80 bytes")) << info.out;
+}
+
+TEST_F(Command, MakeSaysHowManyFramesItAppended) {
+    const std::string a = Bitmap("a.bmp");
+    EXPECT_EQ(Kinestrip(dir, {"make", strip, a}).out, strip + ": 1 frame appended\n");
+    EXPECT_EQ(Kinestrip(dir, {"make", strip, a, a}).out, strip + ": 2 frames appended\n");
 }
 
 TEST_F(Command, MakeRefusesEverythingWhenOneBitmapIsBad) {
@@ -125,6 +105,40 @@ TEST_F(Command, InfoStatesWhatBreaksReadersExpectations) {
     EXPECT_EQ(info.status, 1);
     EXPECT_TRUE(Contains(info.out, "cut short: the record at byte 40")) << info.out;
     EXPECT_TRUE(Contains(info.out, "1 frame of 2 x 2")) << info.out;
+}
+
+TEST_F(Command, InfoAndExtractNameAFrameWhoseBlockIsNotItsPicture) {
+    struct Case {
+        Bytes strip;
+        const char* said;
+    };
+    const Bytes good = HandMadeRecord(2, 2, 16, 16);
+    for (const Case& bad :
+         {Case{Join({good, HandMadeRecord(2, 2, 64, 64)}),
+               "frame 1 claims a block of 64 bytes, its 2 x 2 pixels take 16; players stop at frame 1"},
+          Case{Join({HandMadeRecord(0, 0, 0, 0), good}), "frame 0 is 0 x 0, not a picture players can show; players stop at frame 0"}}) {
+        WriteFileBytes(strip, bad.strip);
+        const CommandRun info = Kinestrip(dir, {"info", strip});
+        EXPECT_EQ(info.status, 1);
+        EXPECT_TRUE(Contains(info.out, bad.said)) << info.out;
+        const std::string frames = dir / "frames";
+        std::filesystem::remove_all(frames);
+        const CommandRun extract = Kinestrip(dir, {"extract", strip, frames});
+        EXPECT_EQ(extract.status, 1);
+        EXPECT_TRUE(Contains(extract.err, "is not a 24-bit frame; skipped")) << extract.err;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(frames), {}), 1) << "the good frame is extracted";
+    }
+}
+
+TEST_F(Command, ExtractSaysARunOfLikeFramesItSkipsOnce) {
+    const Bytes empty = HandMadeRecord(0, 0, 0, 0);
+    WriteFileBytes(strip, Join({empty, empty, empty, HandMadeRecord(2, 2, 16, 16), empty}));
+    const CommandRun extract = Kinestrip(dir, {"extract", strip, dir / "frames"});
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_EQ(extract.err,
+              "kinestrip: frames 0 to 2 (0 x 0, 24 bits, 0 bytes) are not 24-bit frames; skipped\n"
+              "kinestrip: frame 4 (0 x 0, 24 bits, 0 bytes) is not a 24-bit frame; skipped\n");
+    EXPECT_TRUE(FileExists(dir / "frames/frame0003.bmp"));
 }
 
 TEST_F(Command, ExtractNeverReplacesAFile) {
@@ -219,6 +233,125 @@ TEST_F(Command, ExtractOfAFewFramesKeepsFourDigits) {
     EXPECT_TRUE(FileExists(dir / "frames/frame0000.bmp"));
     EXPECT_TRUE(FileExists(dir / "frames/frame0001.bmp"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "frames"), {}), 2);
+}
+
+TEST_F(Command, MakePastAFileSizeLimitCutsBackAndSaysSo) {
+    Bitmap24Fixture big;
+    big.width = 64;
+    big.height = 64;
+    const std::string bitmap = Bitmap("big.bmp", big);
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap}).status, 0);
+    const Bytes before = ReadFileBytes(strip);
+    // 32 KiB: the strip's second frame passes it part way.
+    const CommandRun cut = Kinestrip(dir, {"make", strip, bitmap, bitmap, bitmap}, "ulimit -f 32; ");
+    EXPECT_EQ(cut.status, 1) << cut.err;
+    EXPECT_TRUE(Contains(cut.err, "file too large")) << cut.err;
+    EXPECT_EQ(ReadFileBytes(strip), before);
+}
+
+TEST_F(Command, MakeEndedBySignalsPartWayLeavesTheStripAsItWas) {
+    Bitmap24Fixture big;
+    big.width = 256;
+    big.height = 256;
+    const std::string bitmap = Bitmap("big.bmp", big);
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap, bitmap}).status, 0);
+    const Bytes before = ReadFileBytes(strip);
+    std::vector<std::string> args = {KINESTRIP_COMMAND, "make", strip};
+    args.insert(args.end(), 400, bitmap);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // Sent once the strip has begun to grow; a make that wins the race
+        // and ends first is run again.
+        bool stoppedPartWay = false;
+        for (int attempt = 0; attempt < 5 && !stoppedPartWay; ++attempt) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::alarm(60);
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            }
+            struct stat grown {};
+            while (::stat(strip.c_str(), &grown) == 0 && std::size_t(grown.st_size) <= before.size() &&
+                   ::waitpid(child, nullptr, WNOHANG) == 0)
+                ::usleep(100);
+            ::kill(child, signal);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                ASSERT_EQ(::truncate(strip.c_str(), off_t(before.size())), 0);
+                continue;
+            }
+            stoppedPartWay = true;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+            EXPECT_EQ(ReadFileBytes(strip), before) << ::sigdescr_np(signal);
+        }
+        EXPECT_TRUE(stoppedPartWay) << "every make ended before the signal";
+    }
+}
+
+TEST_F(Command, RepairCutsOffOnlyAPartialRecord) {
+    const std::string bitmap = Bitmap("frame.bmp");
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap, bitmap}).status, 0);
+    const Bytes whole = ReadFileBytes(strip);
+    CommandRun run = Kinestrip(dir, {"repair", strip});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, strip + ": nothing to repair: 2 whole frames\n");
+
+    Bytes damaged = whole;
+    damaged.insert(damaged.end(), whole.begin(), whole.begin() + 30);
+    WriteFileBytes(strip, damaged);
+    EXPECT_EQ(Kinestrip(dir, {"make", strip, bitmap}).status, 1) << "appended to a strip that ends in part of a record";
+    EXPECT_TRUE(Contains(Slurp(dir / "stderr"), "\"kinestrip repair " + strip + "\""));
+    run = Kinestrip(dir, {"repair", strip});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, strip + ": removed 30 bytes of a partial record; 2 whole frames remain\n");
+    EXPECT_EQ(ReadFileBytes(strip), whole);
+
+    Bytes foreign = whole;
+    foreign.insert(foreign.end(), 30, 'x');
+    WriteFileBytes(strip, foreign);
+    run = Kinestrip(dir, {"repair", strip});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "left untouched")) << run.err;
+    EXPECT_EQ(ReadFileBytes(strip), foreign);
+}
+
+// Every frame comes out as a PNG of its pixels, whatever its width's fill
+// bytes and its row order.
+TEST_F(Command, ExtractPngGivesEachFramesPixels) {
+    const std::pair<int, int> sizes[] = {{1, 1}, {3, 2}, {5, -4}, {64, 64}};
+    for (auto [width, height] : sizes) {
+        const std::string which = std::to_string(width) + " x " + std::to_string(height);
+        WriteFileBytes(strip, BuildStrip(width, height, 3));
+        const std::string frames = dir / ("frames" + which);
+        const CommandRun run = Kinestrip(dir, {"extract", "--png", strip, frames});
+        ASSERT_EQ(run.status, 0) << which << ": " << run.err;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(frames), {}), 3) << which;
+        const int rows = height < 0 ? -height : height;
+        for (int frame = 0; frame < 3; ++frame) {
+            const auto pixels = ReadPngPixels(frames + "/frame000" + std::to_string(frame) + ".png");
+            ASSERT_TRUE(pixels) << which << ", frame " << frame;
+            ASSERT_EQ(pixels->width, std::uint32_t(width));
+            ASSERT_EQ(pixels->height, std::uint32_t(rows));
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(pixels->At(x, y), DistinctPixel(frame, x, y)) << which << ", frame " << frame;
+        }
+    }
+}
+
+TEST_F(Command, ExtractPngNeverReplacesAFile) {
+    WriteFileBytes(strip, BuildStrip(2, 2, 2));
+    const std::string frames = dir / "frames";
+    std::filesystem::create_directory(frames);
+    WriteFileBytes(frames + "/frame0000.png", {'k', 'e', 'e', 'p'});
+    const CommandRun run = Kinestrip(dir, {"extract", "--png", strip, frames});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "frame0000.png")) << run.err;
+    EXPECT_EQ(ReadFileBytes(frames + "/frame0000.png"), (Bytes{'k', 'e', 'e', 'p'}));
 }
 
 }  // namespace

@@ -10,66 +10,53 @@
 
 #include "bmp/BitmapFile.h"
 #include "bmp/BitmapWriter.h"
+#include "CommandSupport.h"
 #include "file/NewFile.h"
 #include "file/PosixFile.h"
+#include "image/PngWriter.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/KinestripReader.h"
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kRefused = 1;
-constexpr int kUsage = 2;
-
-bool AsksForHelp(std::span<const std::string> args) {
-    for (const std::string& arg : args)
-        if (arg == "--help" || arg == "-h") return true;
-    return false;
-}
-
-int Usage(const CommandOutput& io, bool asked, const char* text) {
-    std::fputs(text, asked ? io.out : io.err);
-    return asked ? kDone : kUsage;
-}
-
-// "12/300 frames" on one line that rewrites itself, for jobs long enough to
-// leave the user wondering; silent when stderr is not a terminal.
-class ProgressLine {
+// The frames extract cannot write, said once for each run of like frames in
+// a row: a strip of a million empty records gets one line, not a million.
+class SkippedFrames {
 public:
-    ProgressLine(const CommandOutput& io, const char* verb) : m_io(io), m_verb(verb) {}
-    ~ProgressLine() {
-        if (m_shown) std::fputs("\r\033[K", m_io.err);
+    explicit SkippedFrames(const CommandOutput& io) : m_io(io) {}
+
+    void Add(std::size_t index, const FrameHeader& header) {
+        if (m_count > 0 && index == m_first + m_count && header.width == m_header.width &&
+            header.height == m_header.height && header.bitCount == m_header.bitCount &&
+            header.imageSize == m_header.imageSize) {
+            ++m_count;
+            return;
+        }
+        Say();
+        m_first = index;
+        m_header = header;
+        m_count = 1;
     }
-    void Update(std::size_t done, std::size_t total) {
-        if (!m_io.showProgress) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - m_last < std::chrono::milliseconds(100) && done != total) return;
-        m_last = now;
-        std::fprintf(m_io.err, "\rkinestrip: %s %zu/%zu frames", m_verb, done, total);
-        std::fflush(m_io.err);
-        m_shown = true;
+
+    // Says the run so far, if any.
+    void Say() {
+        if (m_count == 1)
+            std::fprintf(m_io.err, "kinestrip: frame %zu (%s, %u bits, %u bytes) is not a 24-bit frame; skipped\n",
+                         m_first, SizeText(m_header).c_str(), m_header.bitCount, m_header.imageSize);
+        else if (m_count > 1)
+            std::fprintf(m_io.err,
+                         "kinestrip: frames %zu to %zu (%s, %u bits, %u bytes) are not 24-bit frames; skipped\n",
+                         m_first, m_first + m_count - 1, SizeText(m_header).c_str(), m_header.bitCount,
+                         m_header.imageSize);
+        m_count = 0;
     }
 
 private:
     const CommandOutput& m_io;
-    const char* m_verb;
-    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
-    bool m_shown = false;
+    std::size_t m_first = 0;
+    std::size_t m_count = 0;
+    FrameHeader m_header;
 };
-
-std::string SizeText(const FrameHeader& header) {
-    return std::to_string(header.width) + " x " + std::to_string(header.height);
-}
-
-// The frame files' names: frame0000.bmp and on, with as many digits as the
-// last index needs, so that they sort in frame order however many there are.
-std::string FrameFileName(std::size_t index, std::size_t frames) {
-    int digits = 4;
-    for (std::size_t last = frames > 0 ? frames - 1 : 0; last >= 10000; last /= 10) ++digits;
-    char name[48];
-    std::snprintf(name, sizeof name, "frame%0*zu.bmp", digits, index);
-    return name;
-}
 
 }  // namespace
 
@@ -96,7 +83,8 @@ int RunMake(std::span<const std::string> args, const CommandOutput& io) {
         if (report.framesWritten == 0) std::fprintf(io.err, "kinestrip: nothing was written to %s\n", output.c_str());
         return kRefused;
     }
-    std::fprintf(io.out, "%s: %zu frames appended\n", output.c_str(), report.framesWritten);
+    std::fprintf(io.out, "%s: %zu frame%s appended\n", output.c_str(), report.framesWritten,
+                 report.framesWritten == 1 ? "" : "s");
     return kDone;
 }
 
@@ -107,21 +95,21 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
         "plainly when the file breaks what players expect. Exit status 1 then.\n";
     if (AsksForHelp(args) || args.size() != 1) return Usage(io, AsksForHelp(args), kText);
 
-    const KinestripSummary summary = SummariseKinestrip(args[0]);
+    const std::string& path = args[0];
+    std::uint64_t index = 0;
+    const KinestripSummary summary = SummariseKinestrip(path, [&](const FrameHeader& header, std::uint64_t) {
+        std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++), SizeText(header).c_str(),
+                     header.bitCount, header.imageSize);
+    });
     if (!summary.Readable()) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", args[0].c_str(), summary.error.c_str());
+        std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
         return kRefused;
     }
-    for (std::size_t i = 0; i < summary.records.size(); ++i) {
-        const FrameHeader& header = summary.records[i].header;
-        std::fprintf(io.out, "frame %zu: %s, %u bits, %u bytes\n", i, SizeText(header).c_str(),
-                     header.bitCount, header.imageSize);
-    }
-    const std::size_t count = summary.records.size();
-    if (count == 0) std::fprintf(io.out, "no frames, %ju bytes\n", std::uintmax_t(summary.fileSize));
+    const std::uintmax_t count = summary.frames;
+    if (!summary.first) std::fprintf(io.out, "no frames, %ju bytes\n", std::uintmax_t(summary.fileSize));
     else
-        std::fprintf(io.out, "%zu frame%s of %s, %ju bytes\n", count, count == 1 ? "" : "s",
-                     SizeText(summary.records[0].header).c_str(), std::uintmax_t(summary.fileSize));
+        std::fprintf(io.out, "%ju frame%s of %s, %ju bytes\n", count, count == 1 ? "" : "s",
+                     SizeText(summary.first->header).c_str(), std::uintmax_t(summary.fileSize));
 
     bool sound = true;
     if (summary.cutShort) {
@@ -129,13 +117,24 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
                      std::uintmax_t(summary.cutAt));
         sound = false;
     }
-    const std::size_t different = summary.FirstDifferentSize();
-    if (different < count) {
+    if (const auto& other = summary.otherSize) {
         std::fprintf(io.out,
-                     "frames of different sizes: frame %zu is %s, frame 0 is %s; players stop "
-                     "at frame %zu\n",
-                     different, SizeText(summary.records[different].header).c_str(),
-                     SizeText(summary.records[0].header).c_str(), different);
+                     "frames of different sizes: frame %ju is %s, frame 0 is %s; players stop "
+                     "at frame %ju\n",
+                     std::uintmax_t(other->index), SizeText(other->header).c_str(),
+                     SizeText(summary.first->header).c_str(), std::uintmax_t(other->index));
+        sound = false;
+    }
+    if (const auto& unloadable = summary.unloadable) {
+        const FrameHeader& header = unloadable->header;
+        const std::uintmax_t at = unloadable->index;
+        if (!HasShowableSize(header))
+            std::fprintf(io.out, "frame %ju is %s, not a picture players can show; players stop at frame %ju\n", at,
+                         SizeText(header).c_str(), at);
+        else
+            std::fprintf(io.out, "frame %ju claims a block of %u bytes, its %s pixels take %ju; players stop at frame %ju\n",
+                         at, header.imageSize, SizeText(header).c_str(),
+                         std::uintmax_t(bmp::FrameRowBytes(header.width) * FrameRows(header)), at);
         sound = false;
     }
     if (count > kMaxFrames) {
@@ -148,11 +147,14 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
 
 int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     constexpr const char* kText =
-        "usage: kinestrip extract FILE.ks DIR\n"
+        "usage: kinestrip extract [--png] FILE.ks DIR\n"
         "Writes every frame as a 24-bit bitmap DIR/frame0000.bmp, frame0001.bmp, ...\n"
         "(more digits for more than 10000 frames) with its source's colours and row\n"
-        "order. DIR is created when missing; existing files are never replaced, and\n"
-        "each file is written whole or not at all.\n";
+        "order, or with --png as a PNG file DIR/frame0000.png, ... DIR is created\n"
+        "when missing; existing files are never replaced, and each file is written\n"
+        "whole or not at all.\n";
+    const bool png = !args.empty() && args[0] == "--png";
+    if (png) args = args.subspan(1);
     if (AsksForHelp(args) || args.size() != 2) return Usage(io, AsksForHelp(args), kText);
     const std::string& input = args[0];
     const std::string& folder = args[1];
@@ -171,44 +173,46 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
 
     int status = kDone;
     ProgressLine progress(io, "extracted");
+    SkippedFrames skipped(io);
     std::vector<std::uint8_t> block;
     FrameHeader header;
     for (std::size_t index = 0;; ++index) {
         const KinestripReader::Step step = reader.NextHeader(header);
         if (step == KinestripReader::Step::End) break;
         if (step != KinestripReader::Step::Record) {
+            skipped.Say();
             std::fprintf(io.err, "kinestrip: %s: %s at byte %ju\n", input.c_str(),
                          step == KinestripReader::Step::CutShort ? "cut short" : reader.Error().c_str(),
                          std::uintmax_t(reader.RecordOffset()));
             return kRefused;
         }
-        const std::uint64_t rows = header.height < 0 ? -std::int64_t(header.height) : header.height;
-        if (header.bitCount != 24 || header.width <= 0 || rows == 0 || header.width > bmp::kMaxDimension ||
-            rows > std::uint64_t(bmp::kMaxDimension) ||
-            header.imageSize != bmp::FrameRowBytes(header.width) * rows) {
-            std::fprintf(io.err, "kinestrip: frame %zu (%s, %u bits, %u bytes) is not a 24-bit frame; skipped\n",
-                         index, SizeText(header).c_str(), header.bitCount, header.imageSize);
+        if (!Is24BitFrame(header)) {
+            skipped.Add(index, header);
             status = kRefused;
             continue;
         }
+        skipped.Say();
         block.resize(header.imageSize);
         if (!reader.ReadBlock(block)) {
             std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
             return kRefused;
         }
         const std::string path =
-            folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + FrameFileName(index, summary.records.size());
-        const std::vector<std::uint8_t> file = bmp::EncodeBitmap24(header.width, header.height, block);
-        // Whole or not at all, under a name that was free: an interrupted
-        // extract leaves no frame cut short under a frame's name.
-        if (int error = WriteNewFile(path, 0666, ExistingFile::Keep,
-                                     [&](int descriptor) { return WriteAll(descriptor, file); })) {
-            std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), ErrorText(error).c_str());
+            PathInFolder(folder, FrameFileName(index, std::size_t(summary.frames), png ? ".png" : ".bmp"));
+        std::string encodeError;
+        const auto file = png ? image::EncodeFramePng(header.width, header.height, block, encodeError)
+                              : bmp::EncodeBitmap24(header.width, header.height, block);
+        if (!file) {
+            std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), encodeError.c_str());
             return kRefused;
         }
+        // Whole or not at all, under a name that was free: an interrupted
+        // extract leaves no frame cut short under a frame's name.
+        if (!WriteWholeFile(io, path, *file, ExistingFile::Keep)) return kRefused;
         // Records of one strip share a size, so the first tells how many there are.
         const std::size_t estimate = std::size_t(reader.FileSize() / (kFrameHeaderBytes + header.imageSize));
         progress.Update(index + 1, std::max(estimate, index + 1));
     }
+    skipped.Say();
     return status;
 }

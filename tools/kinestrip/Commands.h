@@ -12,6 +12,26 @@ struct CommandOutput {
     bool showProgress;  // err is a terminal
 };
 
+inline constexpr int kDone = 0;
+inline constexpr int kRefused = 1;
+inline constexpr int kUsage = 2;
+
+inline bool AsksForHelp(std::span<const std::string> args) {
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h") return true;
+    return false;
+}
+
+// Prints a command's usage: on stdout with status 0 when asked for, on
+// stderr with status 2 after wrong usage.
+inline int Usage(const CommandOutput& io, bool asked, const char* text) {
+    std::fputs(text, asked ? io.out : io.err);
+    return asked ? kDone : kUsage;
+}
+
 int RunMake(std::span<const std::string> args, const CommandOutput& io);
 int RunInfo(std::span<const std::string> args, const CommandOutput& io);
 int RunExtract(std::span<const std::string> args, const CommandOutput& io);
+int RunRepair(std::span<const std::string> args, const CommandOutput& io);
+int RunThumbnail(std::span<const std::string> args, const CommandOutput& io);
+int RunSheet(std::span<const std::string> args, const CommandOutput& io);

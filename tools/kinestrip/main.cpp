@@ -7,14 +7,21 @@
 #include <vector>
 
 #include "Commands.h"
+#include "res/Version.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageText =
     "usage: kinestrip make OUT.ks BITMAP.bmp...   append one frame per bitmap\n"
     "       kinestrip info FILE.ks                list the frames of a kinestrip file\n"
-    "       kinestrip extract FILE.ks DIR         write every frame back as a bitmap\n"
+    "       kinestrip extract [--png] FILE.ks DIR write every frame back as a bitmap or PNG\n"
+    "       kinestrip repair FILE.ks              cut off what a stopped make left\n"
+    "       kinestrip thumbnail [-s SIZE] FILE.ks OUT.png\n"
+    "                                             the first frame, scaled to fit SIZE\n"
+    "       kinestrip sheet FILE.ks OUT.png [--columns N] [--data OUT.json]\n"
+    "                                             every frame in one PNG, and its JSON\n"
     "       kinestrip COMMAND --help              more about one command\n"
+    "       kinestrip --version                   print the version\n"
     "\n"
     "A kinestrip file is a run of raw 24-bit frames, one record per bitmap, each a\n"
     "24-byte header (width, height, 1, bits per pixel, 1, block size) and the pixels,\n"
@@ -27,12 +34,17 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const CommandOutput io{stdout, stderr, ::isatty(STDERR_FILENO) == 1};
     if (args.empty()) {
-        std::fputs(kUsage, stderr);
+        std::fputs(kUsageText, stderr);
         return 2;
     }
     const std::string command = args.front();
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
+        std::fputs(kUsageText, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        const auto& number = res::kVersionNumber;
+        std::printf("kinestrip (Velmora) %u.%u.%u.%u\n", number[0], number[1], number[2], number[3]);
         return 0;
     }
     const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
@@ -40,12 +52,15 @@ int main(int argc, char** argv) {
         if (command == "make") return RunMake(rest, io);
         if (command == "info") return RunInfo(rest, io);
         if (command == "extract") return RunExtract(rest, io);
+        if (command == "repair") return RunRepair(rest, io);
+        if (command == "thumbnail") return RunThumbnail(rest, io);
+        if (command == "sheet") return RunSheet(rest, io);
     } catch (const std::bad_alloc&) {
         // A frame or a list of records larger than the memory: said plainly,
         // not as an abort.
         std::fprintf(stderr, "\nkinestrip: not enough memory\n");
         return 1;
     }
-    std::fprintf(stderr, "kinestrip: unknown command '%s'\n%s", command.c_str(), kUsage);
+    std::fprintf(stderr, "kinestrip: unknown command '%s'\n%s", command.c_str(), kUsageText);
     return 2;
 }

@@ -1,7 +1,10 @@
 // Kept apart: Xlib's macros (None, Bool, Status) must not meet the rest.
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
 #include <X11/Xlib.h>
 
 #include "platform/screen/fltk/FltkScreen.h"
+#include "platform/screen/fltk/X11Stacking.h"
 
 namespace platform::screen {
 
@@ -10,6 +13,16 @@ bool FltkScreen::DisplayAvailable() {
     if (!display) return false;
     XCloseDisplay(display);
     return true;
+}
+
+void RaiseAndFocus(Fl_Window& window) {
+    if (!window.shown()) return;
+    window.show();  // raises a shown window
+    const ::Window xid = fl_xid(&window);
+    XWindowAttributes attributes{};
+    // Focusing a window that is not viewable is an X error.
+    if (XGetWindowAttributes(fl_display, xid, &attributes) && attributes.map_state == IsViewable)
+        XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
 }
 
 }  // namespace platform::screen

@@ -10,13 +10,18 @@
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/screen/fltk/X11Stacking.h"
 #include "platform/win/Input.h"
+#include "platform/win/MessageLoop.h"
+#include "platform/win/TextLayout.h"
 #include "platform/win/Window.h"
 
 namespace platform::screen {
@@ -102,13 +107,62 @@ public:
     }
 };
 
+// A list box of the model. Its entries are paths: one wider than the list
+// shows with the middle of its folder left out, and the entry under the
+// mouse tells its whole path as a tooltip.
+class EntryList : public Fl_Hold_Browser {
+public:
+    EntryList(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h) {}
+
+    void ShowEntries(const Window& control) {
+        clear();
+        fl_font(textfont(), textsize());
+        const int barWidth = scrollbar_size() ? scrollbar_size() : Fl::scrollbar_size();
+        // What a line leaves for its text: the box, the scroll bar, and a
+        // few pixels FLTK keeps at each end.
+        const int room = w() - Fl::box_dw(box()) - barWidth - 6;
+        auto measure = [](std::string_view text) { return int(fl_width(text.data(), int(text.size()))); };
+        for (const std::string& entry : control.listEntries) add(win::ElidePath(entry, room, measure).c_str());
+        value(control.listSelection >= 0 ? control.listSelection + 1 : 0);
+        m_tipLine = -1;
+    }
+
+    int handle(int event) override {
+        const int used = Fl_Hold_Browser::handle(event);
+        switch (event) {
+            case FL_ENTER:
+            case FL_MOVE:
+                TellPathUnderMouse();
+                return 1;  // FL_MOVE comes only to a widget that took FL_ENTER
+            case FL_LEAVE: m_tipLine = -1; break;
+            default: break;
+        }
+        return used;
+    }
+
+private:
+    void TellPathUnderMouse() {
+        void* item = find_item(Fl::event_y());
+        const int line = item ? lineno(item) : 0;
+        if (line == m_tipLine) return;
+        m_tipLine = line;
+        const Window* model = FindWindow(HandleOf(this));
+        const bool onEntry = model && line > 0 && line <= int(model->listEntries.size());
+        copy_tooltip(onEntry ? model->listEntries[std::size_t(line - 1)].c_str() : nullptr);
+        Fl_Tooltip::enter(this);
+    }
+
+    int m_tipLine = -1;
+};
+
 }  // namespace
 
 // One shown top-level window.
 class FltkScreen::DialogWindow : public Fl_Double_Window {
 public:
-    explicit DialogWindow(Window& model)
+    DialogWindow(FltkScreen& screen, Window& model)
         : Fl_Double_Window(model.rect.left, model.rect.top, std::max(model.Width(), 1), std::max(model.Height(), 1)),
+          m_screen(screen),
           m_hwnd(model.handle) {
         user_data(m_hwnd);
         copy_label(model.text.c_str());
@@ -166,12 +220,31 @@ public:
     }
 
     int handle(int event) override {
+        // Under a modal window, what the user aims here goes to that window,
+        // which comes forward: this one neither takes the focus nor rises.
+        if (const HWND modal = win::ModalWindowAbove(m_hwnd)) {
+            switch (event) {
+                case FL_KEYBOARD:
+                case FL_SHORTCUT:
+                    m_screen.BringForward(modal);
+                    RouteKey(modal);
+                    return 1;
+                case FL_PUSH:
+                    m_screen.BringForward(modal);
+                    return 1;
+                default: break;
+            }
+        }
         switch (event) {
             case FL_KEYBOARD:
-            // With no widget focused, FLTK offers keys to the window as shortcuts.
-            case FL_SHORTCUT:
-                if (RouteKey()) return 1;
+                if (RouteKey(m_hwnd)) return 1;
                 break;
+            // With no widget focused, FLTK offers keys to the window as
+            // shortcuts; one this window does not use is still its own, not
+            // to be offered to the other windows.
+            case FL_SHORTCUT:
+                if (!RouteKey(m_hwnd)) Fl_Double_Window::handle(event);
+                return 1;
             case FL_KEYUP:
                 if (const UINT arrow = ArrowKey(Fl::event_key())) {
                     win::input::KeyUp(m_hwnd, arrow);
@@ -197,7 +270,10 @@ public:
         const Window* model = FindWindow(m_hwnd);
         if (!model) return;
         if (model->surface) {
-            DrawSurface(*model->surface, 0, 0);
+            // A widget that redraws only what changed in it (an edit drawing
+            // its caret) finds the rest of itself in the back buffer: the
+            // surface below goes over it only when the whole window is drawn.
+            if (damage() & ~FL_DAMAGE_CHILD) DrawSurface(*model->surface, 0, 0);
             draw_children();
         } else {
             Fl_Double_Window::draw();
@@ -241,7 +317,7 @@ private:
                 break;
             }
             case win::WindowClass::ListBox: {
-                auto* list = new Fl_Hold_Browser(x, y, w, h);
+                auto* list = new EntryList(x, y, w, h);
                 list->textsize(kFontSize);
                 list->format_char(0);  // entries are file names, shown as they are, '@' and all
                 list->callback([](Fl_Widget* l, void*) {
@@ -292,11 +368,7 @@ private:
     }
 
     static void FillList(Fl_Widget& widget, const Window& control) {
-        auto* list = dynamic_cast<Fl_Hold_Browser*>(&widget);
-        if (!list) return;
-        list->clear();
-        for (const std::string& entry : control.listEntries) list->add(entry.c_str());
-        list->value(control.listSelection >= 0 ? control.listSelection + 1 : 0);
+        if (auto* list = dynamic_cast<EntryList*>(&widget)) list->ShowEntries(control);
     }
 
     bool ControlUnderMouse() const {
@@ -318,9 +390,10 @@ private:
         }
     }
 
-    // The keys of the dialog manager, and the arrows when the dialog takes
-    // them; other arrows are left to FLTK, which moves the focus with them.
-    bool RouteKey() {
+    // Hands the key of the event to a top-level window of the model; false
+    // for a key the dialog manager leaves to the widgets, and for an arrow
+    // the dialog does not take, which FLTK then moves the focus with.
+    bool RouteKey(HWND target) {
         UINT key = ArrowKey(Fl::event_key());
         win::input::Modifiers modifiers{Fl::event_state(FL_SHIFT) != 0, Fl::event_state(FL_ALT) != 0};
         switch (key ? 0 : Fl::event_key()) {
@@ -335,10 +408,12 @@ private:
         }
         if (!key) return false;
         // The model's focus follows FLTK's, which the mouse may have moved.
-        if (Fl_Widget* focus = Fl::focus(); focus && focus->window() == this) win::input::FocusControl(HandleOf(focus));
-        return win::input::Key(m_hwnd, key, modifiers) || !ArrowKey(Fl::event_key());
+        if (Fl_Widget* focus = Fl::focus(); target == m_hwnd && focus && focus->window() == this)
+            win::input::FocusControl(HandleOf(focus));
+        return win::input::Key(target, key, modifiers) || !ArrowKey(Fl::event_key());
     }
 
+    FltkScreen& m_screen;
     HWND m_hwnd;
     bool m_closing = false;
     std::vector<std::unique_ptr<OwnedImage>> m_images;
@@ -368,15 +443,38 @@ void FltkScreen::Show(HWND hwnd) {
     if (!model) return;
     if (auto it = m_windows.find(hwnd); it != m_windows.end()) {
         it->second->show();
+        // Shown again under a modal window: that one stays in front.
+        if (const HWND modal = win::ModalWindowAbove(hwnd)) BringForward(modal);
         return;
     }
-    auto* window = new DialogWindow(*model);
-    // An owned window stays above its owner.
-    if (model->owner) window->set_non_modal();
+    auto* window = new DialogWindow(*this, *model);
+    // An owned window stays above its owner: FLTK makes a non-modal window
+    // transient for the first window of its list.
+    if (model->owner) {
+        window->set_non_modal();
+        if (auto owner = m_windows.find(model->owner); owner != m_windows.end() && owner->second->shown())
+            Fl::first_window(owner->second);
+    }
     m_windows.emplace(hwnd, window);
     window->show();
     if (Fl_Widget* focus = window->WidgetOf(model->focus)) focus->take_focus();
 }
+
+void FltkScreen::BringForward(HWND hwnd) {
+    auto it = m_windows.find(hwnd);
+    const Window* model = FindWindow(hwnd);
+    if (it == m_windows.end() || !model) return;
+    DialogWindow* window = it->second;
+    RaiseAndFocus(*window);
+    // FLTK's keyboard focus too, which it keeps across windows: a window
+    // whose only button takes no focus gets the keys itself.
+    if (Fl_Widget* focus = window->WidgetOf(model->focus); focus && focus->visible_focus())
+        focus->take_focus();
+    else if (!Fl::focus() || Fl::focus()->window() != window)
+        Fl::focus(window);
+}
+
+void FltkScreen::ModalLoopStarted(HWND hwnd) { BringForward(hwnd); }
 
 void FltkScreen::Hide(HWND hwnd) {
     auto it = m_windows.find(hwnd);
@@ -408,9 +506,8 @@ void FltkScreen::WindowChanged(HWND hwnd, Change change) {
             case Change::Geometry: window->resize(model->rect.left, model->rect.top, model->Width(), model->Height()); break;
             case Change::Minimized: model->minimized ? window->iconize() : window->show(); break;
             case Change::Enabled:
-                // Back from under a modal window: its widget gets the keyboard again.
-                if (model->enabled)
-                    if (Fl_Widget* focus = window->WidgetOf(model->focus)) focus->take_focus();
+                // Back from under a modal window: it gets the keyboard again.
+                if (model->enabled) BringForward(hwnd);
                 break;
             default: window->redraw(); break;
         }
@@ -461,12 +558,19 @@ void FltkScreen::OpenSystemMenu(HWND hwnd) {
     if (chosen) win::input::ChooseSystemCommand(hwnd, UINT(reinterpret_cast<std::uintptr_t>(chosen->user_data_)));
 }
 
+std::string FltkFilterPattern(const std::string& pattern) {
+    if (pattern.find(';') == std::string::npos) return pattern;
+    std::string alternatives = pattern;
+    std::replace(alternatives.begin(), alternatives.end(), ';', ',');
+    return "{" + alternatives + "}";
+}
+
 std::optional<std::string> FltkScreen::ChooseFile(const FileRequest& request) {
     Fl_Native_File_Chooser chooser;
     chooser.type(request.save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
     if (!request.title.empty()) chooser.title(request.title.c_str());
     std::string filter;
-    for (const auto& [description, pattern] : request.filters) filter += description + "\t" + pattern + "\n";
+    for (const auto& [description, pattern] : request.filters) filter += description + "\t" + FltkFilterPattern(pattern) + "\n";
     if (!filter.empty()) chooser.filter(filter.c_str());
     chooser.filter_value(std::max(request.filterIndex - 1, 0));
     if (chooser.show() != 0 || !chooser.filename()) return std::nullopt;

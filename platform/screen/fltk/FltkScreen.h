@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/screen/Screen.h"
 
@@ -27,6 +28,7 @@ public:
     void Wake() override;
     std::uint64_t NowMs() override;
     void OpenSystemMenu(HWND hwnd) override;
+    void ModalLoopStarted(HWND hwnd) override;
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
 
     class DialogWindow;
@@ -34,8 +36,14 @@ public:
 private:
     void Show(HWND hwnd);
     void Hide(HWND hwnd);
+    // Raises a shown window and gives it the keyboard.
+    void BringForward(HWND hwnd);
 
     std::map<HWND, DialogWindow*> m_windows;
 };
+
+// A file dialog's pattern list as FLTK's chooser reads it: the platform's
+// "*.bmp;*.png" becomes "{*.bmp,*.png}"; a single pattern stays as it is.
+std::string FltkFilterPattern(const std::string& pattern);
 
 }  // namespace platform::screen

@@ -1,0 +1,58 @@
+// Any bytes as a PNG file: decoded as the converter and the image loader do,
+// and then turned into a record by the converter itself, which must agree
+// with the decoder.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "image/PngFile.h"
+#include "fuzz/MemoryFile.h"
+#include "kinestrip/Converter.h"
+#include "kinestrip/FrameHeader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> file(data, size);
+    bmp::Problem problem;
+    std::optional<image::PngPicture> picture;
+    try {
+        picture = image::DecodePng(file, problem);
+    } catch (const std::bad_alloc&) {
+        return 0;  // a frame within the limits that this run had not the memory for
+    }
+    if (picture) {
+        // What the reader promises: a picture within the limits, its frame whole.
+        const image::PngHeader& header = picture->header;
+        if (header.width <= 0 || header.height <= 0 || header.width > bmp::kMaxDimension ||
+            header.height > bmp::kMaxDimension)
+            __builtin_trap();
+        if (picture->frame.size() != bmp::FrameRowBytes(header.width) * std::uint64_t(header.height))
+            __builtin_trap();
+    } else if (problem.reason.empty()) {
+        __builtin_trap();
+    }
+
+    // The converter on the same bytes: a record exactly when the decoder gives
+    // a frame, and then the record is that frame.
+    const MemoryFile png("png"), strip("strip");
+    png.Write(data, size);
+    const std::vector<std::string> paths = {png.Path()};
+    const std::vector<FrameResult> results = AppendBitmapFrameList(strip.Path(), paths);
+    if (results.size() != 1) __builtin_trap();
+    const std::vector<std::uint8_t> record = strip.Read();
+    if (!results[0].Written()) {
+        if (!record.empty() || results[0].reason.empty()) __builtin_trap();
+        // Not a PNG at all goes to the bitmap reader, which may take it.
+        if (picture) __builtin_trap();
+        return 0;
+    }
+    if (!image::IsPng(file)) return 0;
+    if (!picture || record.size() != kFrameHeaderBytes + picture->frame.size()) __builtin_trap();
+    const auto header = EncodeFrameHeader(MakeFrameHeader(picture->header.width, picture->header.height));
+    if (!std::equal(header.begin(), header.end(), record.begin())) __builtin_trap();
+    if (!std::equal(picture->frame.begin(), picture->frame.end(), record.begin() + kFrameHeaderBytes))
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,83 @@
+#include "image/FitFrame.h"
+
+#include <algorithm>
+
+#include "bmp/BitmapFile.h"
+
+namespace image {
+
+void FittedSize(std::uint32_t width, std::uint32_t height, std::uint32_t box, std::uint32_t& fittedWidth,
+                std::uint32_t& fittedHeight) {
+    const std::uint64_t longer = std::max(width, height);
+    auto scaled = [&](std::uint32_t side) {
+        return std::uint32_t(std::max<std::uint64_t>(1, (std::uint64_t(side) * box + longer / 2) / longer));
+    };
+    fittedWidth = width >= height ? box : scaled(width);
+    fittedHeight = height >= width ? box : scaled(height);
+}
+
+RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame,
+                    std::uint32_t box) {
+    const std::uint32_t sourceWidth = std::uint32_t(width);
+    const std::uint32_t sourceRows = height < 0 ? std::uint32_t(-std::int64_t(height)) : std::uint32_t(height);
+    const std::uint64_t stride = bmp::FrameRowBytes(width);
+    auto sourceRow = [&](std::uint32_t fromTop) {
+        const std::uint32_t stored = height < 0 ? fromTop : sourceRows - 1 - fromTop;
+        return frame.data() + stored * stride;
+    };
+
+    RgbPicture picture;
+    FittedSize(sourceWidth, sourceRows, box, picture.width, picture.height);
+    picture.pixels.resize(std::size_t(picture.width) * picture.height * 3);
+    // The source pixels under output pixel i are [start(i), start(i + 1)).
+    auto span = [](std::uint32_t source, std::uint32_t fitted) {
+        std::vector<std::uint32_t> start(fitted + 1);
+        for (std::uint32_t i = 0; i <= fitted; ++i) start[i] = std::uint32_t(std::uint64_t(i) * source / fitted);
+        return start;
+    };
+    const std::vector<std::uint32_t> columns = span(sourceWidth, picture.width);
+    const std::vector<std::uint32_t> rows = span(sourceRows, picture.height);
+    std::uint8_t* out = picture.pixels.data();
+
+    if (box >= std::max(sourceWidth, sourceRows)) {
+        // Enlarging (or copying): each output pixel repeats the source pixel it falls on.
+        for (std::uint32_t y = 0; y < picture.height; ++y) {
+            const std::uint8_t* in = sourceRow(std::uint32_t(std::uint64_t(y) * sourceRows / picture.height));
+            for (std::uint32_t x = 0; x < picture.width; ++x) {
+                const std::uint8_t* pixel = in + std::size_t(std::uint64_t(x) * sourceWidth / picture.width) * 3;
+                out = std::copy(pixel, pixel + 3, out);
+            }
+        }
+        return picture;
+    }
+    // Reducing: every output pixel is the mean of the block of source pixels
+    // it covers; with fewer output pixels than source pixels each way, every
+    // block holds at least one.
+    std::vector<std::uint64_t> sums(std::size_t(picture.width) * 3);
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const std::uint32_t top = rows[y], bottom = rows[y + 1];
+        for (std::uint32_t row = top; row < bottom; ++row) {
+            const std::uint8_t* in = sourceRow(row);
+            for (std::uint32_t x = 0; x < picture.width; ++x) {
+                const std::uint32_t left = columns[x], right = columns[x + 1];
+                std::uint64_t* sum = &sums[std::size_t(x) * 3];
+                for (std::uint32_t column = left; column < right; ++column) {
+                    const std::uint8_t* pixel = in + std::size_t(column) * 3;
+                    sum[0] += pixel[0];
+                    sum[1] += pixel[1];
+                    sum[2] += pixel[2];
+                }
+            }
+        }
+        for (std::uint32_t x = 0; x < picture.width; ++x) {
+            const std::uint64_t count =
+                std::uint64_t(bottom - top) * (columns[x + 1] - columns[x]);
+            for (int channel = 0; channel < 3; ++channel)
+                *out++ = std::uint8_t((sums[std::size_t(x) * 3 + channel] + count / 2) / count);
+        }
+    }
+    return picture;
+}
+
+}  // namespace image

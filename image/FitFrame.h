@@ -1,0 +1,36 @@
+// A frame scaled to fit a square, as a thumbnail shows it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace image {
+
+// A picture as a PNG file holds it: rows from the top, width × 3 bytes of
+// red, green, blue each, no fill bytes.
+struct RgbPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    std::span<const std::uint8_t> Row(std::uint32_t fromTop) const {
+        return std::span(pixels).subspan(std::size_t(fromTop) * width * 3, std::size_t(width) * 3);
+    }
+};
+
+// The size a width × height picture takes when scaled to fit box × box with
+// its proportions kept: the longer side becomes box, the shorter one is
+// rounded and never less than 1.
+void FittedSize(std::uint32_t width, std::uint32_t height, std::uint32_t box, std::uint32_t& fittedWidth,
+                std::uint32_t& fittedHeight);
+
+// A frame in the kinestrip layout (FrameRowBytes(width) bytes a row, bottom
+// row first unless height < 0; width > 0, height != 0, frame whole) scaled to
+// FittedSize. A smaller frame is enlarged by repeating its pixels, so pixel
+// art stays sharp; a larger one is reduced by averaging the pixels under each
+// pixel of the result, so nothing flickers away; one of that size is copied.
+RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame,
+                    std::uint32_t box);
+
+}  // namespace image

@@ -1,0 +1,79 @@
+#include "image/ImageFile.h"
+
+#include <cerrno>
+#include <new>
+
+#include "bmp/DecoderSupport.h"
+#include "image/PngFile.h"
+
+namespace image {
+namespace {
+
+// The signature and the whole header chunk.
+constexpr std::size_t kPngHeaderBytes = 33;
+
+std::optional<Picture> ReadImageFileOrThrow(const std::string& path, bmp::Problem& problem)
+{
+    int error = 0;
+    const PosixFile file = PosixFile::OpenForReading(path, error);
+    if (error == EISDIR) error = kNotARegularFile;
+    if (!file.IsOpen())
+        return bmp::Refuse(problem, bmp::Refusal::CannotOpen, "cannot open \"" + path + "\": " + ErrorText(error));
+    const std::int64_t size = file.Size(error);
+    std::uint8_t start[sizeof kPngSignature] = {};
+    const std::int64_t got = size < 0 ? -1 : file.ReadAt(0, start, error);
+    if (got < 0)
+        return bmp::Refuse(problem, bmp::Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
+    if (KindOf(std::span(start, std::size_t(got))) == Kind::Png) return ReadPngFrom(file, std::uint64_t(size), problem);
+    std::optional<bmp::Bitmap> bitmap = bmp::ReadBitmapFrom(file, path, problem);
+    if (!bitmap) return std::nullopt;
+    return Picture{bitmap->layout.width, bitmap->layout.height, std::move(bitmap->frame)};
+}
+
+}  // namespace
+
+Kind KindOf(std::span<const std::uint8_t> fileStart) { return IsPng(fileStart) ? Kind::Png : Kind::Bitmap; }
+
+std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, bmp::Problem& problem)
+{
+    if (size > kMaxPngFileBytes)
+        return bmp::Refuse(problem, bmp::Refusal::Unsupported,
+                           "unsupported kind: a PNG file of " + std::to_string(size) + " bytes, more than " +
+                               std::to_string(kMaxPngFileBytes));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    int error = 0;
+    const std::int64_t got = file.ReadAt(0, bytes, error);
+    if (got < 0) return bmp::Refuse(problem, bmp::Refusal::CannotOpen, "cannot read: " + ErrorText(error));
+    bytes.resize(std::size_t(got));
+    std::optional<PngPicture> png = DecodePng(bytes, problem);
+    if (!png) return std::nullopt;
+    return Picture{png->header.width, png->header.height, std::move(png->frame)};
+}
+
+std::optional<Picture> ReadImageFile(const std::string& path, bmp::Problem& problem)
+{
+    try {
+        return ReadImageFileOrThrow(path, problem);
+    } catch (const std::bad_alloc&) {
+        return bmp::Refuse(problem, bmp::Refusal::OutOfMemory, "cannot read \"" + path + "\": not enough memory");
+    }
+}
+
+std::optional<PictureSize> ReadPngSize(const std::string& path)
+{
+    int error = 0;
+    const PosixFile file = PosixFile::OpenForReading(path, error);
+    std::uint8_t start[kPngHeaderBytes] = {};
+    const std::int64_t got = file.IsOpen() ? file.ReadAt(0, start, error) : -1;
+    if (got < 0) return std::nullopt;
+    bmp::Problem problem;
+    try {
+        const std::optional<PngHeader> header = ReadPngHeader(std::span(start, std::size_t(got)), problem);
+        if (!header) return std::nullopt;
+        return PictureSize{header->width, header->height};
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace image

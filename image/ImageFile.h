@@ -1,0 +1,55 @@
+// The decoder seam: one call reads a picture file of any kind the program
+// takes, bitmap or PNG, chosen by what the file holds, not by its name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bmp/BitmapFile.h"
+#include "file/PosixFile.h"
+
+namespace image {
+
+enum class Kind { Bitmap, Png };
+
+// The decoder for a file that starts with these bytes: PNG by its signature;
+// every other file goes to the bitmap reader, which says what it is not.
+Kind KindOf(std::span<const std::uint8_t> fileStart);
+
+// The largest PNG file read: it is read whole before it is decoded, and a
+// frame of the largest size rarely compresses to more than its own size.
+inline constexpr std::uint64_t kMaxPngFileBytes = bmp::kMaxFrameBytes;
+
+// A decoded picture as a 24-bit frame: bmp::FrameRowBytes(width) bytes per
+// row, each pixel red, green, blue, fill bytes 0. Rows in the order the
+// height says, as in a kinestrip record: positive is bottom row first.
+struct Picture {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> frame;
+
+    std::int32_t rows() const { return height < 0 ? -height : height; }
+    bool topDown() const { return height < 0; }
+};
+
+// Opens, checks and decodes a picture file; the file is closed on every path.
+// Returns nullopt with the reason in problem, also when memory for the frame
+// cannot be had ("not enough memory"); nothing is thrown.
+std::optional<Picture> ReadImageFile(const std::string& path, bmp::Problem& problem);
+
+// Reads a whole PNG file from an open descriptor (size bytes, at most
+// kMaxPngFileBytes) and decodes it. Throws std::bad_alloc when memory runs out.
+std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, bmp::Problem& problem);
+
+// The width and height a PNG file's header gives, checked; nullopt for a file
+// that is not a readable PNG.
+struct PictureSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+std::optional<PictureSize> ReadPngSize(const std::string& path);
+
+}  // namespace image

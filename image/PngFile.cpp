@@ -1,0 +1,232 @@
+#include "image/PngFile.h"
+
+#include <spng.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "bmp/DecoderSupport.h"
+
+namespace image {
+namespace {
+
+// Text, colour profiles and the other ancillary chunks are held in memory
+// while a file is read: a damaged or hostile file cannot make that more.
+constexpr std::size_t kChunkCacheBytes = std::size_t{16} << 20;
+
+// Deflate packs at most 258 bytes into a code of at least 2 bits, so a
+// stream holds at most about 1032 bytes per byte it takes. A file too short
+// to hold its rows even so is refused before its frame is allocated: else a
+// few bytes could ask for a gigabyte.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+// Where the header chunk's width and height lie: after the signature, the
+// chunk's length and its type.
+constexpr std::size_t kHeaderWidthAt = 16;
+constexpr std::size_t kHeaderEnd = 33;  // signature, IHDR chunk with its 13 bytes and checksum
+
+struct ContextFree {
+    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+using Context = std::unique_ptr<spng_ctx, ContextFree>;
+
+std::uint32_t ReadBigEndian32(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+           std::uint32_t{bytes[at + 3]};
+}
+
+// Words for a refusal by libspng. Running out of memory is not the file's
+// fault: it is thrown, as the rest of the reader does.
+std::nullopt_t RefuseFor(int error, std::span<const std::uint8_t> file, bmp::Problem& problem)
+{
+    using bmp::Refusal;
+    const std::string words = spng_strerror(error);
+    switch (error) {
+    case SPNG_EMEM:
+        throw std::bad_alloc();
+    case SPNG_ESIGNATURE:
+        return bmp::Refuse(problem, Refusal::NotABitmap, "not a PNG file: it does not start with the PNG signature");
+    case SPNG_EUSER_WIDTH:
+    case SPNG_EUSER_HEIGHT:
+        // libspng checked the limit before reading on: the two numbers are
+        // as the header gives them.
+        return bmp::Refuse(problem, Refusal::Unsupported,
+                           "unsupported kind: " + std::to_string(ReadBigEndian32(file, kHeaderWidthAt)) + " x " +
+                               std::to_string(ReadBigEndian32(file, kHeaderWidthAt + 4)) + " pixels, more than " +
+                               std::to_string(bmp::kMaxDimension) + " in one direction");
+    case SPNG_ECHUNK_LIMITS:
+        return bmp::Refuse(problem, Refusal::Unsupported,
+                           "unsupported kind: ancillary chunks of more than " + std::to_string(kChunkCacheBytes) +
+                               " bytes");
+    case SPNG_IO_EOF:
+    case SPNG_EOF:
+    case SPNG_EIDAT_TOO_SHORT:
+        return bmp::Refuse(problem, Refusal::CutShort, "cut short: " + words);
+    default:
+        return bmp::Refuse(problem, Refusal::Damaged, "damaged: " + words);
+    }
+}
+
+int ChannelsOf(std::uint8_t colourType)
+{
+    switch (colourType) {
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+        return 3;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+        return 2;
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+// A decoding context over the file, its header read and checked.
+Context OpenContext(std::span<const std::uint8_t> file, PngHeader& header, bmp::Problem& problem)
+{
+    if (!IsPng(file)) {
+        RefuseFor(SPNG_ESIGNATURE, file, problem);
+        return nullptr;
+    }
+    if (file.size() < kHeaderEnd) {
+        bmp::Refuse(problem, bmp::Refusal::CutShort,
+                    "cut short: the file holds " + std::to_string(file.size()) + " bytes, less than its header");
+        return nullptr;
+    }
+    Context context(spng_ctx_new(0));
+    if (!context) throw std::bad_alloc();
+    spng_ihdr ihdr{};
+    int error = spng_set_png_buffer(context.get(), file.data(), file.size());
+    if (!error) error = spng_set_image_limits(context.get(), bmp::kMaxDimension, bmp::kMaxDimension);
+    if (!error) error = spng_set_chunk_limits(context.get(), file.size(), kChunkCacheBytes);
+    if (!error) error = spng_get_ihdr(context.get(), &ihdr);
+    if (error) {
+        RefuseFor(error, file, problem);
+        return nullptr;
+    }
+    header.width = std::int32_t(ihdr.width);
+    header.height = std::int32_t(ihdr.height);
+    header.bitDepth = ihdr.bit_depth;
+    header.colourType = ihdr.color_type;
+    header.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    const std::uint64_t frameBytes = bmp::FrameRowBytes(header.width) * std::uint64_t(header.height);
+    if (frameBytes > bmp::kMaxFrameBytes) {
+        bmp::Refuse(problem, bmp::Refusal::Unsupported,
+                    "unsupported kind: a frame of " + std::to_string(frameBytes) + " bytes, more than " +
+                        std::to_string(bmp::kMaxFrameBytes));
+        return nullptr;
+    }
+    return context;
+}
+
+// Whether the whole file can hold the rows the header asks for (see kMaxDeflateRatio).
+bool CanHoldItsRows(std::span<const std::uint8_t> file, const PngHeader& header, bmp::Problem& problem)
+{
+    // Each row as the stream holds it: a filter byte and the packed samples.
+    const std::uint64_t sampleBits = std::uint64_t(header.bitDepth) * ChannelsOf(header.colourType);
+    const std::uint64_t streamBytes =
+        std::uint64_t(header.height) * (1 + (std::uint64_t(header.width) * sampleBits + 7) / 8);
+    if (streamBytes <= file.size() * kMaxDeflateRatio) return true;
+    bmp::Refuse(problem, bmp::Refusal::CutShort,
+                "cut short: the file holds " + std::to_string(file.size()) + " bytes, too few for " +
+                    std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels");
+    return false;
+}
+
+// Whether pixels carry an opacity: an alpha channel or a transparency chunk.
+// Reads the chunks before the pixels; returns 0 or libspng's error.
+int FindAlpha(spng_ctx* context, const PngHeader& header, bool& alpha)
+{
+    alpha = header.colourType == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA || header.colourType == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    spng_trns transparency{};
+    const int error = spng_get_trns(context, &transparency);
+    if (error == 0) alpha = true;
+    return error == SPNG_ECHUNKAVAIL ? 0 : error;
+}
+
+// Over black: each colour weighed by its opacity, rounded to nearest.
+void CompositeOverBlack(const std::uint8_t* rgba, std::uint8_t* rgb, std::int32_t width)
+{
+    for (std::int32_t x = 0; x < width; ++x, rgba += 4, rgb += 3) {
+        const unsigned alpha = rgba[3];
+        for (int channel = 0; channel < 3; ++channel)
+            rgb[channel] = std::uint8_t((rgba[channel] * alpha + 127) / 255);
+    }
+}
+
+// Decodes every row (every pass of an interlaced file) through libspng's
+// progressive reader: rowTarget(n) is where row n of the picture goes.
+// Returns 0 or libspng's error.
+template <typename RowTarget>
+int DecodeRows(spng_ctx* context, int format, int flags, std::size_t rowLength, RowTarget rowTarget,
+               const std::function<void(std::uint32_t)>& rowDone)
+{
+    int error = spng_decode_image(context, nullptr, 0, format, flags | SPNG_DECODE_PROGRESSIVE);
+    while (!error) {
+        spng_row_info row{};
+        error = spng_get_row_info(context, &row);
+        if (error) break;
+        error = spng_decode_row(context, rowTarget(row.row_num), rowLength);
+        if (rowDone && (error == 0 || error == SPNG_EOI)) rowDone(row.row_num);
+    }
+    return error == SPNG_EOI ? 0 : error;
+}
+
+}  // namespace
+
+bool IsPng(std::span<const std::uint8_t> fileStart)
+{
+    return fileStart.size() >= sizeof kPngSignature &&
+           std::equal(std::begin(kPngSignature), std::end(kPngSignature), fileStart.begin());
+}
+
+std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> file, bmp::Problem& problem)
+{
+    PngHeader header;
+    if (!OpenContext(file, header, problem)) return std::nullopt;
+    return header;
+}
+
+std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, bmp::Problem& problem)
+{
+    PngPicture picture;
+    const Context context = OpenContext(file, picture.header, problem);
+    if (!context || !CanHoldItsRows(file, picture.header, problem)) return std::nullopt;
+    bool alpha = false;
+    if (const int error = FindAlpha(context.get(), picture.header, alpha)) return RefuseFor(error, file, problem);
+    const std::int32_t width = picture.header.width;
+    const std::uint32_t rows = std::uint32_t(picture.header.height);
+    const std::uint64_t rowBytes = bmp::FrameRowBytes(width);
+    picture.frame.resize(rowBytes * rows);
+    // The bottom row first, as an upright bitmap stores it.
+    auto frameRow = [&](std::uint32_t row) { return picture.frame.data() + std::uint64_t(rows - 1 - row) * rowBytes; };
+
+    int error = 0;
+    if (!alpha) {
+        error = DecodeRows(context.get(), SPNG_FMT_RGB8, 0, std::size_t(width) * 3, frameRow, {});
+    } else {
+        // With alpha every pixel is composited once it is whole: a row as it
+        // comes, or the whole picture after the last pass of an interlaced file.
+        const std::size_t rgbaRow = std::size_t(width) * 4;
+        const bool interlaced = picture.header.interlaced;
+        std::vector<std::uint8_t> rgba(interlaced ? rgbaRow * rows : rgbaRow);
+        auto rgbaAt = [&](std::uint32_t row) { return rgba.data() + (interlaced ? row * rgbaRow : 0); };
+        std::function<void(std::uint32_t)> rowDone;
+        if (!interlaced) rowDone = [&](std::uint32_t row) { CompositeOverBlack(rgba.data(), frameRow(row), width); };
+        error = DecodeRows(context.get(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS, rgbaRow, rgbaAt, rowDone);
+        if (!error && interlaced)
+            for (std::uint32_t row = 0; row < rows; ++row) CompositeOverBlack(rgbaAt(row), frameRow(row), width);
+    }
+    // The chunks after the pixels up to the end chunk: a file cut short
+    // after its last row, or whose last checksum is wrong, is damaged too.
+    if (!error) error = spng_decode_chunks(context.get());
+    if (error) return RefuseFor(error, file, problem);
+    return picture;
+}
+
+}  // namespace image

@@ -1,0 +1,55 @@
+// Reader of PNG files, decoded by libspng into the same 24-bit frames as the
+// bitmap reader gives.
+//
+// Every colour type and bit depth is read: palettes, transparency chunks,
+// interlaced pictures; 16-bit channels keep their top 8 bits. Alpha is
+// composited over black, the colour the system draws as transparent. The
+// header is checked against our limits (bmp::kMaxDimension, bmp::kMaxFrameBytes)
+// before any pixel memory is asked for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "bmp/BitmapFile.h"
+
+namespace image {
+
+// The first 8 bytes of every PNG file.
+inline constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// Whether the bytes start with the PNG signature.
+bool IsPng(std::span<const std::uint8_t> fileStart);
+
+// The header chunk of a PNG file, checked.
+struct PngHeader {
+    std::int32_t width = 0;   // > 0, at most bmp::kMaxDimension
+    std::int32_t height = 0;  // > 0, at most bmp::kMaxDimension
+    std::uint8_t bitDepth = 0;
+    std::uint8_t colourType = 0;
+    bool interlaced = false;
+};
+
+// Reads and checks the header of a PNG file held whole in memory. Returns
+// nullopt and fills problem when the file is refused (NotABitmap without the
+// signature, CutShort before the header ends, Damaged for a header that breaks
+// the format, Unsupported beyond our limits).
+std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> file, bmp::Problem& problem);
+
+// A decoded PNG: FrameRowBytes(width) bytes per row, each pixel red, green,
+// blue, fill bytes 0, the bottom row first as in an upright bitmap, so its
+// frames match those of bitmaps of the same size.
+struct PngPicture {
+    PngHeader header;
+    std::vector<std::uint8_t> frame;
+};
+
+// Decodes a PNG file held whole in memory. A stream that is cut short, fails
+// its checksums or breaks the format is refused with the reason; nothing is
+// thrown but std::bad_alloc, when the machine lacks the memory for a frame
+// within the limits.
+std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, bmp::Problem& problem);
+
+}  // namespace image

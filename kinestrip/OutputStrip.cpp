@@ -1,0 +1,257 @@
+#include "kinestrip/OutputStrip.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripDamage.h"
+
+namespace {
+
+// Reasons of our own, past every errno value and kNotARegularFile.
+constexpr int kOutputBusy = kNotARegularFile + 1;
+constexpr int kOutputKeptMoving = kNotARegularFile + 2;
+constexpr int kStoppedBySignal = kNotARegularFile + 3;
+
+// How often a strip that another make removed or replaced while this one
+// waited for it is looked at again before giving up.
+constexpr int kInspections = 100;
+
+// Takes the lock; returns 0, or kOutputBusy when another make holds it.
+// A file system without locks is written without them.
+int Lock(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return kOutputBusy;
+        return 0;
+    }
+    return 0;
+}
+
+// Whether path still names the file open on fd. A make that created a strip
+// and failed removes it while holding the lock; one that opened it just
+// before and takes the lock just after must not write into the removed file.
+bool StillNamedBy(int fd, const std::string& path) {
+    struct stat open {}, named {};
+    if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// The target of a symbolic link whose target is missing, if path is one.
+std::optional<std::string> DanglingLinkTarget(const std::string& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return std::nullopt;
+    std::vector<char> target(PATH_MAX);
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) return std::string("?");
+    return std::string(target.data(), std::size_t(length));
+}
+
+}  // namespace
+
+const int OutputStrip::kStopped = kStoppedBySignal;
+
+std::string Describe(FrameSize size) {
+    std::string text = std::to_string(size.width) + " x " + std::to_string(size.height);
+    if (size.height < 0) text += " (top row first)";
+    return text;
+}
+
+std::string OutputErrorText(int error) {
+    if (error == kOutputBusy) return "another program is writing to it";
+    if (error == kOutputKeptMoving) return "another program kept removing or replacing it";
+    if (error == kStoppedBySignal) {
+        const char* name = ::sigdescr_np(StopOnSignal::Requested());
+        return std::string("stopped by a signal (") + (name ? name : "unknown") + ")";
+    }
+    return ErrorText(error);
+}
+
+bool OutputStrip::Inspect(FrameStatus& status, std::string& reason) {
+    for (int attempt = 0; attempt < kInspections; ++attempt) {
+        switch (InspectOnce(status, reason)) {
+            case Inspection::Usable: return true;
+            case Inspection::Refused: return false;
+            case Inspection::PathMoved:
+                m_file.Close();
+                m_frameSize.reset();
+                m_openError = 0;
+                continue;
+        }
+    }
+    status = FrameStatus::CannotWrite;
+    reason = OutputErrorText(kOutputKeptMoving);
+    return false;
+}
+
+OutputStrip::Inspection OutputStrip::InspectOnce(FrameStatus& status, std::string& reason) {
+    int error = 0;
+    int fd = OpenRegularFile(m_path, O_RDWR | O_APPEND, error);
+    if (fd < 0 && error == ENOENT) {
+        if (auto target = DanglingLinkTarget(m_path)) {
+            status = FrameStatus::CannotWrite;
+            reason = "it is a symbolic link to \"" + *target + "\", which does not exist";
+            return Inspection::Refused;
+        }
+        return Inspection::Usable;  // created by Open
+    }
+    if (fd < 0 && (error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY)) {
+        // It cannot be written, but it can still be told from a foreign
+        // file; the reason goes to the first record that is to be written.
+        m_openError = error;
+        fd = OpenRegularFile(m_path, O_RDONLY, error);
+    }
+    if (fd < 0) {
+        status = FrameStatus::CannotWrite;
+        reason = error == kNotARegularFile ? ErrorText(error) : "cannot open: " + ErrorText(error);
+        return Inspection::Refused;
+    }
+    PosixFile file(fd);
+    if (m_openError == 0) {
+        if (int locked = Lock(fd)) {
+            status = FrameStatus::CannotWrite;
+            reason = OutputErrorText(locked);
+            return Inspection::Refused;
+        }
+        if (!StillNamedBy(fd, m_path)) return Inspection::PathMoved;
+    }
+    KinestripReader reader;
+    if (!reader.Open(PosixFile(::fcntl(fd, F_DUPFD_CLOEXEC, 0)))) {
+        status = FrameStatus::CannotWrite;
+        reason = reader.Error();
+        return Inspection::Refused;
+    }
+    FrameHeader header;
+    bool first = true;
+    for (;;) {
+        switch (reader.NextHeader(header)) {
+            case KinestripReader::Step::Record:
+                if (first) m_frameSize = FrameSize{header.width, header.height, header.imageSize};
+                first = false;
+                continue;
+            case KinestripReader::Step::End:
+                if (m_openError == 0) {
+                    m_file = std::move(file);
+                    m_length = reader.FileSize();
+                }
+                return Inspection::Usable;
+            case KinestripReader::Step::CutShort: {
+                status = FrameStatus::NotAKinestrip;
+                const StripDamage damage = ExamineStrip(file);
+                if (damage.kind == StripDamage::Kind::PartialRecord) {
+                    reason = RepairAdvice(m_path, damage);
+                } else {
+                    reason = "not a kinestrip file: its records do not fill it (the one at byte " +
+                             std::to_string(reader.RecordOffset()) + " is cut short); it was left untouched";
+                }
+                return Inspection::Refused;
+            }
+            case KinestripReader::Step::Failed:
+                status = FrameStatus::CannotWrite;
+                reason = reader.Error();
+                return Inspection::Refused;
+        }
+    }
+}
+
+int OutputStrip::Open() {
+    if (m_file.IsOpen()) {
+        if (!m_stopOnSignal) m_stopOnSignal.emplace();
+        return 0;
+    }
+    if (m_openError != 0) return m_openError;
+    // Exclusive: a file that appeared since Inspect was not checked.
+    int error = 0;
+    const int fd = OpenRegularFile(m_path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, error, 0666);
+    if (fd < 0) return error;
+    m_file = PosixFile(fd);
+    m_created = true;
+    m_length = 0;
+    if (int locked = Lock(fd)) {
+        // Another make opened it first and now owns it.
+        m_created = false;
+        m_file.Close();
+        return locked;
+    }
+    if (!StillNamedBy(fd, m_path)) {
+        // Removed or replaced before the lock was ours: not ours to remove.
+        m_created = false;
+        m_file.Close();
+        return kOutputKeptMoving;
+    }
+    struct stat created {};
+    if (::fstat(fd, &created) != 0 || created.st_size != 0) {
+        // Another make took the new file between its creation and our lock
+        // and appended frames nobody here checked: they are its, not ours to
+        // cut back or remove.
+        m_created = false;
+        m_file.Close();
+        return kOutputBusy;
+    }
+    m_stopOnSignal.emplace();
+    return 0;
+}
+
+int OutputStrip::Write(std::span<const std::uint8_t> bytes) {
+    if (StopOnSignal::Requested() != 0) return kStoppedBySignal;
+    const int error = m_file.WriteAll(bytes);
+    if (error == 0) m_length += bytes.size();
+    return error;
+}
+
+int OutputStrip::CutBack(std::uint64_t length) {
+    m_cutBackError = ::ftruncate(m_file.Descriptor(), off_t(length)) == 0 ? 0 : errno;
+    m_length = length;  // what of the file is sound, cut back or not
+    return m_cutBackError;
+}
+
+int OutputStrip::Finish() {
+    if (!m_file.IsOpen()) return 0;
+    // A file this make created holds nothing sound unless a record is
+    // whole; it goes while still locked, so no other make starts on it.
+    if (m_created && m_length == 0) ::unlink(m_path.c_str());
+    return m_file.Close();
+}
+
+StripRepair RepairStrip(const std::string& path) {
+    StripRepair repair;
+    int error = 0;
+    for (int attempt = 0; attempt < kInspections; ++attempt) {
+        PosixFile file(OpenRegularFile(path, O_RDWR, error));
+        if (!file.IsOpen()) {
+            repair.error = error == kNotARegularFile ? ErrorText(error) : "cannot open: " + ErrorText(error);
+            return repair;
+        }
+        if (int locked = Lock(file.Descriptor())) {
+            repair.error = OutputErrorText(locked);
+            return repair;
+        }
+        if (!StillNamedBy(file.Descriptor(), path)) continue;
+        repair.damage = ExamineStrip(file);
+        if (repair.damage.kind == StripDamage::Kind::Unreadable) {
+            repair.error = repair.damage.error;
+            return repair;
+        }
+        if (repair.damage.kind != StripDamage::Kind::PartialRecord) return repair;
+        if (::ftruncate(file.Descriptor(), off_t(repair.damage.wholeLength)) != 0 || ::fsync(file.Descriptor()) != 0) {
+            repair.error = "cannot cut it: " + ErrorText(errno);
+            return repair;
+        }
+        if (int closeError = file.Close()) {
+            repair.error = "cannot cut it: " + ErrorText(closeError);
+            return repair;
+        }
+        repair.repaired = true;
+        return repair;
+    }
+    repair.error = OutputErrorText(kOutputKeptMoving);
+    return repair;
+}

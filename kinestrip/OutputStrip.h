@@ -1,0 +1,104 @@
+// The kinestrip file a make appends to: opened once, checked, locked, grown
+// record by record and cut back to what it held when a record fails.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "file/PosixFile.h"
+#include "kinestrip/Converter.h"
+#include "kinestrip/StopOnSignal.h"
+#include "kinestrip/StripDamage.h"
+
+// What every frame of one strip shares: readers size and draw them all by
+// the first record's header.
+struct FrameSize {
+    std::int32_t width;
+    std::int32_t height;
+    std::uint32_t imageSize;  // bytes of one pixel block
+    bool operator==(const FrameSize&) const = default;
+};
+
+// "64 x 32", and whether the top row comes first.
+std::string Describe(FrameSize size);
+
+// Why the output cannot be written, in words: errno values and the few
+// reasons of our own that no errno value says.
+std::string OutputErrorText(int error);
+
+// An existing output is opened once, checked and written through the same
+// descriptor, so the file that was checked is the file that grows; a
+// missing one is created only when there is a record to write, and removed
+// again if this make created it and wrote nothing. While open it is locked
+// (flock), so two makes never interleave their records, and the lock is
+// known to be on the file the path names. While it is open for writing, a
+// signal that ends the process first has the strip cut back.
+class OutputStrip {
+public:
+    explicit OutputStrip(std::string path) : m_path(std::move(path)) {}
+    OutputStrip(const OutputStrip&) = delete;
+    OutputStrip& operator=(const OutputStrip&) = delete;
+    ~OutputStrip() { Finish(); }
+
+    // Checks an existing output: it must be a kinestrip file whose records
+    // fill it exactly. Learns the size of its frames.
+    bool Inspect(FrameStatus& status, std::string& reason);
+
+    const std::optional<FrameSize>& FrameSizeOfStrip() const { return m_frameSize; }
+    void AdoptFrameSize(FrameSize size) {
+        if (!m_frameSize) m_frameSize = size;
+    }
+
+    // Makes the output ready for appending, creating it when Inspect found
+    // none; returns errno (or a reason of OutputErrorText's own), or 0.
+    int Open();
+
+    std::uint64_t Length() const { return m_length; }
+    const std::string& Path() const { return m_path; }
+
+    // Appends bytes; returns errno, or kStopped when a signal asked every
+    // writer to stop, or 0.
+    int Write(std::span<const std::uint8_t> bytes);
+
+    // Cuts the file back to length; returns errno, or 0. After a failure the
+    // file holds the start of a record, so nothing more may be appended.
+    int CutBack(std::uint64_t length);
+    // errno of a failed CutBack, or 0.
+    int CutBackError() const { return m_cutBackError; }
+
+    // Closes; returns errno of a failed close (a write the system lost), or 0.
+    int Finish();
+
+    // Write's answer when a signal asked writers to stop.
+    static const int kStopped;
+
+private:
+    enum class Inspection { Usable, Refused, PathMoved };
+    Inspection InspectOnce(FrameStatus& status, std::string& reason);
+
+    // Declared first, so that it goes last: a signal that asked to stop ends
+    // the process only once the strip was cut back and closed.
+    std::optional<StopOnSignal> m_stopOnSignal;
+    std::string m_path;
+    PosixFile m_file;
+    std::optional<FrameSize> m_frameSize;
+    std::uint64_t m_length = 0;
+    int m_openError = 0;     // why an existing output cannot be opened for writing
+    int m_cutBackError = 0;  // why a failed record could not be cut off again
+    bool m_created = false;
+};
+
+// What RepairStrip found and did.
+struct StripRepair {
+    StripDamage damage;  // as found, before any cut
+    bool repaired = false;  // the partial record was cut off
+    std::string error;      // why the strip could not be examined or cut; empty otherwise
+};
+
+// Cuts a trailing partial record off the strip at path, under the same lock
+// a make takes, so a strip that a make is still writing is never cut. A
+// whole strip and anything that is not whole records followed by one
+// partial record are left untouched.
+StripRepair RepairStrip(const std::string& path);

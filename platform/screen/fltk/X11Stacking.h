@@ -1,0 +1,13 @@
+// What FLTK leaves to the window manager, done by us for a display that has
+// none: raising a window and giving it the keyboard.
+#pragma once
+
+class Fl_Window;
+
+namespace platform::screen {
+
+// Raises a shown window and gives it the X input focus once it is mapped
+// (a window manager may map it later: it then focuses it itself).
+void RaiseAndFocus(Fl_Window& window);
+
+}  // namespace platform::screen

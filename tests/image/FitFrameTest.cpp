@@ -1,0 +1,81 @@
+// Scaling a frame to fit a square: the size it gets, pixels repeated when
+// enlarging, averaged when reducing, in either row order.
+#include "image/FitFrame.h"
+
+#include <gtest/gtest.h>
+
+#include "bmp/BitmapFile.h"
+
+namespace {
+
+struct SizeCase {
+    std::uint32_t width, height, box, fittedWidth, fittedHeight;
+};
+
+TEST(FittedSize, KeepsTheProportionsAndNeverReachesZero) {
+    const SizeCase cases[] = {
+        {2, 2, 128, 128, 128},     {40, 30, 128, 128, 96},  {30, 40, 128, 96, 128},
+        {1024, 512, 256, 256, 128}, {128, 128, 128, 128, 128}, {3, 1000, 128, 1, 128},
+        {1000, 3, 128, 128, 1},    {5, 3, 4, 4, 2},         {1, 1, 1, 1, 1},
+    };
+    for (const SizeCase& c : cases) {
+        std::uint32_t width = 0, height = 0;
+        image::FittedSize(c.width, c.height, c.box, width, height);
+        EXPECT_EQ(width, c.fittedWidth) << c.width << " x " << c.height << " in " << c.box;
+        EXPECT_EQ(height, c.fittedHeight) << c.width << " x " << c.height << " in " << c.box;
+    }
+}
+
+// A frame in the kinestrip layout whose pixel (x, y from the top) is value(x, y).
+std::vector<std::uint8_t> Frame(int width, int height, std::uint8_t (*value)(int x, int y)) {
+    const int rows = height < 0 ? -height : height;
+    const std::size_t stride = bmp::FrameRowBytes(width);
+    std::vector<std::uint8_t> frame(stride * rows, 0xEE);  // fill bytes that must not show
+    for (int y = 0; y < rows; ++y) {
+        const int stored = height < 0 ? y : rows - 1 - y;
+        for (int x = 0; x < width; ++x)
+            for (int channel = 0; channel < 3; ++channel)
+                frame[stored * stride + 3 * x + channel] = std::uint8_t(value(x, y) + channel);
+    }
+    return frame;
+}
+
+std::uint8_t Checker(int x, int y) { return std::uint8_t(10 * x + 100 * y); }
+
+TEST(FitFrame, EnlargingRepeatsEveryPixelWithoutBlending) {
+    for (int height : {2, -2}) {
+        const auto frame = Frame(3, height, Checker);
+        const image::RgbPicture picture = image::FitFrame(3, height, frame, 9);
+        ASSERT_EQ(picture.width, 9u);
+        ASSERT_EQ(picture.height, 6u);
+        for (std::uint32_t y = 0; y < 6; ++y)
+            for (std::uint32_t x = 0; x < 9; ++x)
+                EXPECT_EQ(picture.pixels[(y * 9 + x) * 3], Checker(int(x / 3), int(y / 3)))
+                    << "(" << x << ", " << y << ") of a frame " << height << " high";
+    }
+}
+
+TEST(FitFrame, ReducingAveragesTheBlockUnderEachPixel) {
+    for (int height : {4, -4}) {
+        // Each 2 x 2 block holds 0, 10, 100, 110 (+ channel): its mean is 55.
+        const auto frame = Frame(4, height, [](int x, int y) { return std::uint8_t(10 * (x % 2) + 100 * (y % 2)); });
+        const image::RgbPicture picture = image::FitFrame(4, height, frame, 2);
+        ASSERT_EQ(picture.width, 2u);
+        ASSERT_EQ(picture.height, 2u);
+        for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+            EXPECT_EQ(picture.pixels[i], 55 + i % 3) << "byte " << i;
+    }
+}
+
+TEST(FitFrame, AFrameOfTheBoxSizeIsCopiedTopRowFirst) {
+    const auto frame = Frame(5, 3, Checker);
+    const image::RgbPicture picture = image::FitFrame(5, 3, frame, 5);
+    ASSERT_EQ(picture.width, 5u);
+    ASSERT_EQ(picture.height, 3u);
+    for (std::uint32_t y = 0; y < 3; ++y)
+        for (std::uint32_t x = 0; x < 5; ++x)
+            for (std::uint32_t channel = 0; channel < 3; ++channel)
+                EXPECT_EQ(picture.Row(y)[x * 3 + channel], Checker(int(x), int(y)) + channel);
+}
+
+}  // namespace

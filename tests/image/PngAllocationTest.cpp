@@ -1,0 +1,71 @@
+// A PNG header cannot make the reader ask for more memory than the file
+// could fill: sizes beyond the limits, and files too short for their rows,
+// are refused before the frame is allocated.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "../bmp/AllocationCounter.h"
+#include "image/ImageFile.h"
+#include "image/PngFile.h"
+#include "support/PngBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// A small sound file whose header then claims width x height.
+std::vector<std::uint8_t> Claiming(std::uint32_t width, std::uint32_t height) {
+    PngRecipe recipe;
+    recipe.samples.assign(3 * 3 * 2, 100);
+    return WithHeaderSize(BuildPng(recipe), width, height);
+}
+
+TEST(PngAllocation, AHeaderBeyondWhatTheFileHoldsAllocatesNoFrame) {
+    const struct {
+        std::uint32_t width, height;
+        bmp::Refusal kind;
+    } cases[] = {
+        {32768, 8192, bmp::Refusal::CutShort},      // within the limits, 805 MB of frame
+        {30000, 30000, bmp::Refusal::Unsupported},  // a frame beyond the limit
+        {100000, 10, bmp::Refusal::Unsupported},    // wider than the limit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::vector<std::uint8_t> file = Claiming(c.width, c.height);
+        bmp::test::ForgetAllocations();
+        bmp::Problem problem;
+        EXPECT_FALSE(image::DecodePng(file, problem));
+        EXPECT_EQ(problem.kind, c.kind) << problem.reason;
+        EXPECT_LT(bmp::test::LargestAllocation(), std::size_t{1} << 16);
+    }
+}
+
+TEST(PngAllocation, NoMemoryForTheFrameIsThrownNotCrashed) {
+    PngRecipe recipe;
+    recipe.width = 256;
+    recipe.height = 256;
+    recipe.samples.assign(std::size_t(256) * 256 * 3, 7);
+    const std::vector<std::uint8_t> file = BuildPng(recipe);
+    bmp::test::RefuseAllocationsAbove(std::size_t{64} << 10);
+    bmp::Problem problem;
+    EXPECT_THROW(image::DecodePng(file, problem), std::bad_alloc);
+    bmp::test::RefuseAllocationsAbove(0);
+}
+
+TEST(PngAllocation, NoMemoryForTheFrameOfAFileIsARefusalOfItsOwnKind) {
+    PngRecipe recipe;
+    recipe.width = 256;
+    recipe.height = 256;
+    recipe.samples.assign(std::size_t(256) * 256 * 3, 7);
+    TempDir dir;
+    const std::string path = dir / "large.png";
+    WriteFileBytes(path, BuildPng(recipe));
+    bmp::test::RefuseAllocationsAbove(std::size_t{64} << 10);
+    bmp::Problem problem;
+    EXPECT_FALSE(image::ReadImageFile(path, problem));
+    bmp::test::RefuseAllocationsAbove(0);
+    EXPECT_EQ(problem.kind, bmp::Refusal::OutOfMemory) << problem.reason;
+}
+
+}  // namespace

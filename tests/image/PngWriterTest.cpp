@@ -1,0 +1,52 @@
+// PNG files written from frames decode, with libspng itself, to the frame's
+// pixels in either row order, fill bytes left out.
+#include "image/PngWriter.h"
+
+#include <gtest/gtest.h>
+
+#include "bmp/BitmapFile.h"
+#include "support/StripBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+TEST(PngWriter, FramesDecodeToTheirPixels) {
+    const std::pair<int, int> sizes[] = {{1, 1}, {3, 2}, {5, -7}, {64, 64}, {257, 3}};
+    for (auto [width, height] : sizes) {
+        // One frame of BuildStrip, without its header.
+        std::vector<std::uint8_t> frame = BuildStrip(width, height, 1);
+        frame.erase(frame.begin(), frame.begin() + 24);
+        std::string error;
+        const auto png = image::EncodeFramePng(width, height, frame, error);
+        ASSERT_TRUE(png) << error;
+        TempDir dir;
+        WriteFileBytes(dir / "f.png", *png);
+        const auto pixels = ReadPngPixels(dir / "f.png");
+        ASSERT_TRUE(pixels) << width << " x " << height;
+        const int rows = height < 0 ? -height : height;
+        ASSERT_EQ(pixels->width, std::uint32_t(width));
+        ASSERT_EQ(pixels->height, std::uint32_t(rows));
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(pixels->At(x, y), DistinctPixel(0, x, y)) << width << " x " << height << " at " << x << ", " << y;
+    }
+}
+
+TEST(PngWriter, AFrameShorterThanItsSizeIsRefused) {
+    const std::vector<std::uint8_t> frame(bmp::FrameRowBytes(4) * 3 - 1);
+    std::string error;
+    EXPECT_FALSE(image::EncodeFramePng(4, 3, frame, error));
+    EXPECT_NE(error.find("needs 36 bytes, it holds 35"), std::string::npos) << error;
+}
+
+TEST(PngWriter, ASourceThatGivesNoRowStopsTheEncoding) {
+    std::string error = "the source's reason";
+    const std::vector<std::uint8_t> row(6);
+    const auto png = image::EncodePng(2, 3, [&](std::uint32_t y) {
+        return y < 2 ? std::span<const std::uint8_t>(row) : std::span<const std::uint8_t>();
+    }, error);
+    EXPECT_FALSE(png);
+    EXPECT_EQ(error, "the source's reason");
+}
+
+}  // namespace

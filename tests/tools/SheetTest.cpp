@@ -1,0 +1,160 @@
+// kinestrip sheet: every frame where its JSON rectangle says, the JSON in
+// the layout importers read, and refused strips writing nothing.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "kinestrip/FrameHeader.h"
+#include "support/StripBuilder.h"
+#include "support/TempDir.h"
+#include "tools/KinestripRun.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using nlohmann::json;
+
+class Sheet : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string strip = dir / "strip.ks";
+    std::string png = dir / "sheet.png";
+    std::string data = dir / "sheet.json";
+};
+
+struct GridCase {
+    int width, height, count;
+    std::vector<std::string> columns;  // the --columns option, or none
+    std::uint32_t gridColumns, gridRows;
+};
+
+TEST_F(Sheet, EveryFrameLiesWhereItsRectangleSays) {
+    const GridCase cases[] = {
+        {4, 3, 1, {}, 1, 1},
+        {4, 3, 5, {}, 3, 2},           // near-square: ceil(sqrt(5)) columns
+        {5, -2, 9, {}, 3, 3},          // top row first
+        {3, 3, 7, {"--columns", "7"}, 7, 1},
+        {3, 3, 7, {"--columns", "1"}, 1, 7},
+        {2, 5, 6, {"--columns", "4"}, 4, 2},
+        {2, 2, 3, {"--columns", "10"}, 3, 1},  // never more columns than frames
+    };
+    for (const GridCase& c : cases) {
+        const std::string which = std::to_string(c.count) + " frames of " + std::to_string(c.width) + " x " +
+                                  std::to_string(c.height);
+        WriteFileBytes(strip, BuildStrip(c.width, c.height, c.count));
+        std::vector<std::string> args{"sheet", strip, png, "--data", data};
+        args.insert(args.end(), c.columns.begin(), c.columns.end());
+        const CommandRun run = Kinestrip(dir, args);
+        ASSERT_EQ(run.status, 0) << which << ": " << run.err;
+
+        const std::uint32_t rows = std::uint32_t(c.height < 0 ? -c.height : c.height);
+        const std::uint32_t width = std::uint32_t(c.width);
+        const auto sheet = ReadPngPixels(png);
+        ASSERT_TRUE(sheet) << which;
+        EXPECT_EQ(sheet->width, c.gridColumns * width) << which;
+        EXPECT_EQ(sheet->height, c.gridRows * rows) << which;
+
+        const json document = json::parse(Slurp(data));
+        const json& frames = document.at("frames");
+        ASSERT_TRUE(frames.is_array()) << which;
+        ASSERT_EQ(frames.size(), std::size_t(c.count)) << which;
+        for (int i = 0; i < c.count; ++i) {
+            const json& frame = frames[i];
+            char name[32];
+            std::snprintf(name, sizeof name, "frame%04d.png", i);
+            EXPECT_EQ(frame.at("filename"), name) << which;
+            const json& rect = frame.at("frame");
+            const std::uint32_t x = rect.at("x"), y = rect.at("y");
+            EXPECT_EQ(x, i % c.gridColumns * width) << which << ", frame " << i;
+            EXPECT_EQ(y, i / c.gridColumns * rows) << which << ", frame " << i;
+            EXPECT_EQ(rect.at("w"), width) << which;
+            EXPECT_EQ(rect.at("h"), rows) << which;
+            EXPECT_EQ(frame.at("sourceSize"), (json{{"w", width}, {"h", rows}})) << which;
+            EXPECT_EQ(frame.at("spriteSourceSize"), (json{{"x", 0}, {"y", 0}, {"w", width}, {"h", rows}})) << which;
+            EXPECT_EQ(frame.at("rotated"), false);
+            EXPECT_EQ(frame.at("trimmed"), false);
+            EXPECT_EQ(frame.at("duration"), 100);
+            for (std::uint32_t py = 0; py < rows; ++py)
+                for (std::uint32_t px = 0; px < width; ++px)
+                    ASSERT_EQ(sheet->At(x + px, y + py), DistinctPixel(i, int(px), int(py)))
+                        << which << ", frame " << i << " at " << px << ", " << py;
+        }
+        // The cells after the last frame are black.
+        for (std::uint32_t cell = std::uint32_t(c.count); cell < c.gridColumns * c.gridRows; ++cell)
+            for (std::uint32_t py = 0; py < rows; ++py)
+                for (std::uint32_t px = 0; px < width; ++px)
+                    ASSERT_EQ(sheet->At(cell % c.gridColumns * width + px, cell / c.gridColumns * rows + py),
+                              (std::array<std::uint8_t, 3>{0, 0, 0}))
+                        << which;
+
+        const json& meta = document.at("meta");
+        EXPECT_EQ(meta.at("app"), "Velmora");
+        EXPECT_EQ(meta.at("version"), VELMORA_VERSION);
+        EXPECT_EQ(meta.at("image"), "sheet.png");
+        EXPECT_EQ(meta.at("format"), "RGB888");
+        EXPECT_EQ(meta.at("size"), (json{{"w", sheet->width}, {"h", sheet->height}}));
+    }
+}
+
+TEST_F(Sheet, TheImageIsNamedAsSeenFromTheJsonFile) {
+    WriteFileBytes(strip, BuildStrip(2, 2, 2));
+    std::filesystem::create_directories(dir.Path() / "art/sheets");
+    std::filesystem::create_directories(dir.Path() / "data");
+    const CommandRun run = Kinestrip(dir, {"sheet", strip, dir / "art/sheets/hero.png", "--data", dir / "data/hero.json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(json::parse(Slurp(dir / "data/hero.json")).at("meta").at("image"), "../art/sheets/hero.png");
+}
+
+TEST_F(Sheet, WithoutDataOnlyThePictureIsWritten) {
+    WriteFileBytes(strip, BuildStrip(2, 2, 2));
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png}).status, 0);
+    EXPECT_TRUE(ReadPngPixels(png));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4)
+        << "strip, sheet, and the run's stdout and stderr";
+}
+
+TEST_F(Sheet, RefusedStripsWriteNothing) {
+    Bytes mixed = BuildStrip(4, 4, 2);
+    const Bytes other = BuildStrip(4, 5, 1);
+    mixed.insert(mixed.end(), other.begin(), other.end());
+    Bytes cut = BuildStrip(4, 4, 2);
+    cut.resize(cut.size() - 1);
+    Bytes thirtyTwo = BuildStrip(2, 2, 2);
+    thirtyTwo[12] = 32;
+    const struct {
+        const char* what;
+        Bytes bytes;
+        const char* says;
+    } cases[] = {
+        {"no frames", {}, "no frames"},
+        {"frames of different sizes", mixed, "frames of different sizes: frame 2 is 4 x 5, frame 0 is 4 x 4"},
+        {"a record cut short", cut, "cut short: the record at byte 72"},
+        {"a 32-bit frame", thirtyTwo, "frame 0 (2 x 2, 32 bits, 16 bytes) is not a 24-bit frame"},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(strip, c.bytes);
+        WriteFileBytes(png, {'o', 'l', 'd'});
+        const CommandRun run = Kinestrip(dir, {"sheet", strip, png, "--data", data});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_TRUE(Contains(run.err, c.says)) << c.what << ": " << run.err;
+        EXPECT_EQ(ReadFileBytes(png), (Bytes{'o', 'l', 'd'})) << c.what;
+        EXPECT_FALSE(FileExists(data)) << c.what;
+    }
+}
+
+TEST_F(Sheet, WrongUsageExitsWithTwo) {
+    WriteFileBytes(strip, BuildStrip(2, 2, 2));
+    const std::vector<std::vector<std::string>> usages = {
+        {"sheet", strip},
+        {"sheet", strip, png, "--columns", "0"},
+        {"sheet", strip, png, "--columns", "two"},
+        {"sheet", strip, png, "--data"},
+        {"sheet", strip, png, "--rows", "2"},
+    };
+    for (const auto& args : usages) {
+        EXPECT_EQ(Kinestrip(dir, args).status, 2) << args.back();
+        EXPECT_FALSE(FileExists(png)) << args.back();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "CommandSupport.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "file/PosixFile.h"
+
+ProgressLine::~ProgressLine() {
+    if (m_shown) std::fputs("\r\033[K", m_io.err);
+}
+
+void ProgressLine::Update(std::size_t done, std::size_t total) {
+    if (!m_io.showProgress) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_last < std::chrono::milliseconds(100) && done != total) return;
+    m_last = now;
+    std::fprintf(m_io.err, "\rkinestrip: %s %zu/%zu frames", m_verb, done, total);
+    std::fflush(m_io.err);
+    m_shown = true;
+}
+
+std::string SizeText(const FrameHeader& header) {
+    return std::to_string(header.width) + " x " + std::to_string(header.height);
+}
+
+bool Is24BitFrame(const FrameHeader& header) { return header.bitCount == 24 && IsLoadableFrame(header); }
+
+std::string FrameFileName(std::size_t index, std::size_t frames, const char* extension) {
+    int digits = 4;
+    for (std::size_t last = frames > 0 ? frames - 1 : 0; last >= 10000; last /= 10) ++digits;
+    char name[48];
+    std::snprintf(name, sizeof name, "frame%0*zu", digits, index);
+    return name + std::string(extension);
+}
+
+std::string PathInFolder(const std::string& folder, const std::string& name) {
+    return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
+}
+
+bool WriteWholeFile(const CommandOutput& io, const std::string& path, std::span<const std::uint8_t> bytes,
+                    ExistingFile existing) {
+    if (int error = WriteNewFile(path, 0666, existing, [&](int descriptor) { return WriteAll(descriptor, bytes); })) {
+        std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), ErrorText(error).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ParseBounded(const std::string& text, long low, long high, long& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc{} && stop == end && value >= low && value <= high;
+}

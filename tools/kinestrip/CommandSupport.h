@@ -1,0 +1,53 @@
+// What the kinestrip subcommands share: exit statuses, the help convention,
+// the progress line and the names of extracted frames.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <span>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "file/NewFile.h"
+#include "kinestrip/FrameHeader.h"
+
+// "12/300 frames" on one line that rewrites itself, for jobs long enough to
+// leave the user wondering; silent when stderr is not a terminal.
+class ProgressLine {
+public:
+    ProgressLine(const CommandOutput& io, const char* verb) : m_io(io), m_verb(verb) {}
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+    void Update(std::size_t done, std::size_t total);
+
+private:
+    const CommandOutput& m_io;
+    const char* m_verb;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    bool m_shown = false;
+};
+
+// "64 x 32": a frame's size as the messages give it.
+std::string SizeText(const FrameHeader& header);
+
+// A record the commands can read as a picture: 24 bits and a loadable frame.
+bool Is24BitFrame(const FrameHeader& header);
+
+// The frame files' names: frame0000.bmp (or another extension) and on, with
+// as many digits as the last index needs, so that they sort in frame order
+// however many there are.
+std::string FrameFileName(std::size_t index, std::size_t frames, const char* extension);
+
+// A path inside folder, with one slash between them.
+std::string PathInFolder(const std::string& folder, const std::string& name);
+
+// Writes bytes as the file path, whole or not at all (WriteNewFile); says
+// why on err and returns false when it cannot.
+bool WriteWholeFile(const CommandOutput& io, const std::string& path, std::span<const std::uint8_t> bytes,
+                    ExistingFile existing);
+
+// A whole decimal number in [low, high], or false.
+bool ParseBounded(const std::string& text, long low, long high, long& value);

@@ -1,0 +1,75 @@
+#include "SheetData.h"
+
+#include <nlohmann/json.hpp>
+
+#include "res/Version.h"
+
+// Keys keep the order engines' own exporters write them in.
+using json = nlohmann::ordered_json;
+
+namespace {
+
+std::string VersionText() {
+    const auto& number = res::kVersionNumber;
+    return std::to_string(number[0]) + "." + std::to_string(number[1]) + "." + std::to_string(number[2]) + "." +
+           std::to_string(number[3]);
+}
+
+json Size(std::int64_t width, std::int64_t height) { return {{"w", width}, {"h", height}}; }
+
+json Rect(const SheetRect& rect) {
+    return {{"x", rect.x}, {"y", rect.y}, {"w", rect.width}, {"h", rect.height}};
+}
+
+}  // namespace
+
+std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& imageName, std::uint32_t imageWidth,
+                      std::uint32_t imageHeight) {
+    json list = json::array();
+    for (const SheetFrame& frame : frames) {
+        list.push_back({{"filename", frame.fileName},
+                        {"frame", Rect(frame.rect)},
+                        {"rotated", false},
+                        {"trimmed", false},
+                        {"spriteSourceSize", Rect({0, 0, frame.rect.width, frame.rect.height})},
+                        {"sourceSize", Size(frame.rect.width, frame.rect.height)},
+                        {"duration", kFrameMilliseconds}});
+    }
+    const json meta = {{"app", "Velmora"},         {"version", VersionText()},
+                       {"image", imageName},       {"format", "RGB888"},
+                       {"size", Size(imageWidth, imageHeight)}, {"scale", "1"}};
+    // A file name that is not UTF-8 is kept readable rather than refused.
+    return json{{"frames", std::move(list)}, {"meta", meta}}.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::optional<std::vector<SheetRect>> ParseSheetJson(const std::string& text, std::string& error) {
+    const json document = json::parse(text, nullptr, false);
+    if (document.is_discarded()) {
+        error = "not JSON that parses";
+        return std::nullopt;
+    }
+    if (!document.is_object() || !document.contains("frames") || !document["frames"].is_array()) {
+        error = "no \"frames\" array";
+        return std::nullopt;
+    }
+    std::vector<SheetRect> rects;
+    for (const json& frame : document["frames"]) {
+        const std::string which = "frame " + std::to_string(rects.size());
+        if (!frame.is_object() || !frame.contains("frame") || !frame["frame"].is_object()) {
+            error = which + " has no \"frame\" rectangle";
+            return std::nullopt;
+        }
+        const json& rect = frame["frame"];
+        std::int64_t values[4] = {};
+        const char* keys[4] = {"x", "y", "w", "h"};
+        for (int i = 0; i < 4; ++i) {
+            if (!rect.contains(keys[i]) || !rect[keys[i]].is_number_integer()) {
+                error = which + "'s rectangle has no whole number \"" + keys[i] + "\"";
+                return std::nullopt;
+            }
+            values[i] = rect[keys[i]].get<std::int64_t>();
+        }
+        rects.push_back({values[0], values[1], values[2], values[3]});
+    }
+    return rects;
+}

@@ -1,0 +1,38 @@
+// The JSON that describes a sprite sheet, in the array layout engines'
+// sheet importers read:
+//   {"frames": [{"filename": "frame0000.png",
+//                "frame": {"x": 0, "y": 0, "w": 64, "h": 64},
+//                "rotated": false, "trimmed": false,
+//                "spriteSourceSize": {"x": 0, "y": 0, "w": 64, "h": 64},
+//                "sourceSize": {"w": 64, "h": 64}, "duration": 100}, ...],
+//    "meta": {"app": "Velmora", "version": "1.0.0.1", "image": "sheet.png",
+//             "format": "RGB888", "size": {"w": 128, "h": 64}, "scale": "1"}}
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One frame's place in the sheet, in pixels from the top left corner.
+struct SheetRect {
+    std::int64_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const SheetRect&) const = default;
+};
+
+struct SheetFrame {
+    std::string fileName;
+    SheetRect rect;
+};
+
+// Players show ten frames a second.
+inline constexpr int kFrameMilliseconds = 100;
+
+// The description of a sheet of imageWidth × imageHeight pixels stored as
+// imageName (relative to the JSON file), pretty-printed.
+std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& imageName, std::uint32_t imageWidth,
+                      std::uint32_t imageHeight);
+
+// The frames' rectangles of such a description, in its order. Returns nullopt with the reason in error for text that does not parse or
+// a frame without a whole rectangle of whole numbers.
+std::optional<std::vector<SheetRect>> ParseSheetJson(const std::string& text, std::string& error);

@@ -1,0 +1,78 @@
+// kinestrip thumbnail: the first frame of a strip as a small PNG, for the
+// desktop's thumbnailers. Only the first record is read, so a long strip
+// costs no more than a short one.
+#include <cstdio>
+#include <vector>
+
+#include "CommandSupport.h"
+#include "image/FitFrame.h"
+#include "image/PngWriter.h"
+#include "kinestrip/KinestripReader.h"
+
+namespace {
+
+constexpr long kDefaultSize = 128;
+// Thumbnails of the largest kind a desktop asks for are 1024 pixels.
+constexpr long kLargestSize = 4096;
+
+}  // namespace
+
+int RunThumbnail(std::span<const std::string> args, const CommandOutput& io) {
+    constexpr const char* kText =
+        "usage: kinestrip thumbnail [-s SIZE] FILE.ks OUT.png\n"
+        "Writes the first frame of FILE.ks as a PNG that fits in SIZE x SIZE pixels\n"
+        "(128 by default, at most 4096), its proportions kept: a smaller frame is\n"
+        "enlarged by repeating its pixels, a larger one reduced smoothly. OUT.png is\n"
+        "replaced whole, or left as it was when the strip is refused.\n";
+    if (AsksForHelp(args)) return Usage(io, true, kText);
+    long size = kDefaultSize;
+    if (args.size() == 4 && args[0] == "-s") {
+        if (!ParseBounded(args[1], 1, kLargestSize, size)) {
+            std::fprintf(io.err, "kinestrip: the size '%s' is not a number from 1 to %ld\n", args[1].c_str(),
+                         kLargestSize);
+            return kUsage;
+        }
+        args = args.subspan(2);
+    }
+    if (args.size() != 2) return Usage(io, false, kText);
+    const std::string& input = args[0];
+    const std::string& output = args[1];
+
+    KinestripReader reader;
+    if (!reader.Open(input)) {
+        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
+        return kRefused;
+    }
+    FrameHeader header;
+    switch (reader.NextHeader(header)) {
+        case KinestripReader::Step::Record: break;
+        case KinestripReader::Step::End:
+            std::fprintf(io.err, "kinestrip: %s: no frames\n", input.c_str());
+            return kRefused;
+        case KinestripReader::Step::CutShort:
+            std::fprintf(io.err, "kinestrip: %s: not a kinestrip file: its first record is cut short\n", input.c_str());
+            return kRefused;
+        case KinestripReader::Step::Failed:
+            std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
+            return kRefused;
+    }
+    if (!Is24BitFrame(header)) {
+        std::fprintf(io.err, "kinestrip: %s: frame 0 (%s, %u bits, %u bytes) is not a 24-bit frame\n", input.c_str(),
+                     SizeText(header).c_str(), header.bitCount, header.imageSize);
+        return kRefused;
+    }
+    std::vector<std::uint8_t> block(header.imageSize);
+    if (!reader.ReadBlock(block)) {
+        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
+        return kRefused;
+    }
+    const image::RgbPicture picture = image::FitFrame(header.width, header.height, block, std::uint32_t(size));
+    std::string error;
+    const auto png = image::EncodePng(picture.width, picture.height,
+                                      [&](std::uint32_t row) { return picture.Row(row); }, error);
+    if (!png) {
+        std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", output.c_str(), error.c_str());
+        return kRefused;
+    }
+    return WriteWholeFile(io, output, *png, ExistingFile::Replace) ? kDone : kRefused;
+}
