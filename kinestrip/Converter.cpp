@@ -217,20 +217,6 @@ bool AppendChunk(OutputStrip& out, Chunk& chunk, const std::string& path, FrameR
     return true;
 }
 
-// Why a bitmap of this size cannot join a strip of frames of stripSize, if it cannot.
-std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize) {
-    if (size == stripSize) return std::nullopt;
-    if (size.width != stripSize.width || size.height != stripSize.height) {
-        return Refuse(path, FrameStatus::SizeMismatch,
-                      "size " + Describe(size) + " differs from the strip's frames, " + Describe(stripSize));
-    }
-    // A strip from another writer (a 0 block size, other bits per pixel):
-    // a player would stop at the first frame of ours.
-    return Refuse(path, FrameStatus::SizeMismatch,
-                  "the strip's frames of " + Describe(size) + " hold " + std::to_string(stripSize.imageSize) +
-                      " bytes each, a 24-bit frame holds " + std::to_string(size.imageSize));
-}
-
 // Opens and checks a bitmap and its size against the strip's frames.
 std::optional<CheckedBitmap> CheckFrame(const std::string& path,
                                         const std::optional<FrameSize>& stripSize,
@@ -245,6 +231,19 @@ std::optional<CheckedBitmap> CheckFrame(const std::string& path,
 }
 
 }  // namespace
+
+std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize) {
+    if (size == stripSize) return std::nullopt;
+    if (size.width != stripSize.width || size.height != stripSize.height) {
+        return Refuse(path, FrameStatus::SizeMismatch,
+                      "size " + Describe(size) + " differs from the strip's frames, " + Describe(stripSize));
+    }
+    // A strip from another writer (a 0 block size, other bits per pixel):
+    // a player would stop at the first frame of ours.
+    return Refuse(path, FrameStatus::SizeMismatch,
+                  "the strip's frames of " + Describe(size) + " hold " + std::to_string(stripSize.imageSize) +
+                      " bytes each, a 24-bit frame holds " + std::to_string(size.imageSize));
+}
 
 std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
                                                std::span<const std::string> bitmapPaths) {
@@ -355,12 +354,7 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
     }
     if (!report.refused.empty()) return report;
 
-    if (int error = out.Open()) {
-        report.outputStatus = FrameStatus::CannotWrite;
-        report.outputReason = OutputErrorText(error);
-        return report;
-    }
-    report.lengthBefore = out.Length();
+    if (!StartMake(out, report)) return report;
     // The bitmaps are read and converted on a second thread while this one
     // writes the records before them. Each is checked again as it is read,
     // through the descriptor its pixels come from: it may have changed since.
@@ -398,6 +392,23 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
         } else {
             report.refused.push_back(std::move(*failure));
         }
+    }
+    EndMake(out, report, failure.has_value());
+    return report;
+}
+
+bool StartMake(OutputStrip& out, StripReport& report) {
+    if (int error = out.Open()) {
+        report.outputStatus = FrameStatus::CannotWrite;
+        report.outputReason = OutputErrorText(error);
+        return false;
+    }
+    report.lengthBefore = out.Length();
+    return true;
+}
+
+void EndMake(OutputStrip& out, StripReport& report, bool failed) {
+    if (failed) {
         if (int error = out.CutBack(report.lengthBefore)) {
             report.outputStatus = FrameStatus::CannotWrite;
             if (!report.outputReason.empty()) report.outputReason += "; ";
@@ -405,7 +416,7 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
                                    " bytes failed, so it ends in part of a record: " + ErrorText(error);
         }
         report.framesWritten = 0;
-        return report;
+        return;
     }
     if (int error = out.Finish()) {
         // The frames are in the file as far as this process can tell, but the
@@ -413,5 +424,4 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
         report.outputStatus = FrameStatus::CannotWrite;
         report.outputReason = "closing it failed, so the frames just written may be lost: " + ErrorText(error);
     }
-    return report;
 }

@@ -63,11 +63,17 @@ private:
 int RunMake(std::span<const std::string> args, const CommandOutput& io) {
     constexpr const char* kText =
         "usage: kinestrip make OUT.ks BITMAP.bmp...\n"
+        "       kinestrip make OUT.ks --sheet SHEET.png --frame WxH [--count N]\n"
+        "       kinestrip make OUT.ks --sheet SHEET.png --data SHEET.json\n"
         "Appends one frame to OUT.ks (created when missing) for each bitmap, in order.\n"
         "Every bitmap is checked first: it must convert, and all must have the size of\n"
         "the first one and of the frames already in OUT.ks. If any is refused, nothing\n"
-        "is written and each refused file is named with its reason.\n";
+        "is written and each refused file is named with its reason.\n"
+        "With --sheet, the frames are cut out of one picture (PNG or bitmap): cells of\n"
+        "W x H pixels row by row from the top left, all of them or the first N, or the\n"
+        "rectangles of a JSON description such as kinestrip sheet writes.\n";
     if (AsksForHelp(args) || args.size() < 2) return Usage(io, AsksForHelp(args), kText);
+    if (std::find(args.begin(), args.end(), "--sheet") != args.end()) return RunMakeFromSheet(args, io, kText);
 
     const std::string& output = args[0];
     ProgressLine progress(io, "made");
@@ -75,17 +81,7 @@ int RunMake(std::span<const std::string> args, const CommandOutput& io) {
         MakeKinestrip(output, args.subspan(1), [&](std::size_t done, std::size_t total) {
             progress.Update(done, total);
         });
-    for (const FrameResult& refused : report.refused)
-        std::fprintf(io.err, "kinestrip: %s: %s\n", refused.path.c_str(), refused.reason.c_str());
-    if (report.outputStatus != FrameStatus::Written)
-        std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", output.c_str(), report.outputReason.c_str());
-    if (!report.Succeeded()) {
-        if (report.framesWritten == 0) std::fprintf(io.err, "kinestrip: nothing was written to %s\n", output.c_str());
-        return kRefused;
-    }
-    std::fprintf(io.out, "%s: %zu frame%s appended\n", output.c_str(), report.framesWritten,
-                 report.framesWritten == 1 ? "" : "s");
-    return kDone;
+    return ReportMade(io, output, report);
 }
 
 int RunInfo(std::span<const std::string> args, const CommandOutput& io) {

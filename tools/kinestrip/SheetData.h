@@ -14,11 +14,7 @@
 #include <string>
 #include <vector>
 
-// One frame's place in the sheet, in pixels from the top left corner.
-struct SheetRect {
-    std::int64_t x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const SheetRect&) const = default;
-};
+#include "kinestrip/SheetFrames.h"
 
 struct SheetFrame {
     std::string fileName;
