@@ -143,10 +143,21 @@ BOOL CPreview::OnInitDialog() {
     const int stageWidth = std::max(1, int(m_StageRect.right - m_StageRect.left));
     const int stageHeight = std::max(kGroundDepth + 2, int(m_StageRect.bottom - m_StageRect.top));
     m_GroundY = stageHeight - kGroundDepth;
-    m_Backdrop.assign(std::size_t(stageHeight), kSky);
-    std::fill(m_Backdrop.begin() + m_GroundY, m_Backdrop.end(), kGround);
-    m_Backdrop[std::size_t(m_GroundY)] = m_Backdrop[std::size_t(m_GroundY) + 1] = kGroundLine;
     m_Back.Create(stageWidth, stageHeight);
+    // The backdrop is one column, stretched across the stage once.
+    std::vector<DWORD> column(std::size_t(stageHeight), kSky);
+    std::fill(column.begin() + m_GroundY, column.end(), kGround);
+    column[std::size_t(m_GroundY)] = column[std::size_t(m_GroundY) + 1] = kGroundLine;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 1;
+    info.bmiHeader.biHeight = -stageHeight;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    if (m_Backdrop.Create(stageWidth, stageHeight))
+        StretchDIBits(m_Backdrop.Dc(), 0, 0, stageWidth, stageHeight, 0, 0, 1, stageHeight, column.data(), &info,
+                      DIB_RGB_COLORS, SRCCOPY);
 
     LoadStrip(m_Move, m_Files.moveFrames, "move.ks", m_GroundY);
     LoadStrip(m_Jump, m_Files.jumpFrames, "jump.ks", m_GroundY);
@@ -252,18 +263,11 @@ void CPreview::OnDestroy() {
 }
 
 void CPreview::Render() {
-    if (!m_Stage || !m_Back.Dc()) return;
+    if (!m_Stage || !m_Back.Dc() || !m_Backdrop.Dc()) return;
     const HDC back = m_Back.Dc();
     const int width = m_Back.Width(), height = m_Back.Height();
 
-    BITMAPINFO backdrop{};
-    backdrop.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    backdrop.bmiHeader.biWidth = 1;
-    backdrop.bmiHeader.biHeight = -height;  // top row first
-    backdrop.bmiHeader.biPlanes = 1;
-    backdrop.bmiHeader.biBitCount = 32;
-    backdrop.bmiHeader.biCompression = BI_RGB;
-    StretchDIBits(back, 0, 0, width, height, 0, 0, 1, height, m_Backdrop.data(), &backdrop, DIB_RGB_COLORS, SRCCOPY);
+    BitBlt(back, 0, 0, width, height, m_Backdrop.Dc(), 0, 0, SRCCOPY);
 
     const StageState& state = m_Stage->State();
     const bool jumpFrame = state.Jumping() && m_Jump.player.FrameCount() > 0;
@@ -274,12 +278,16 @@ void CPreview::Render() {
         if (strip.shown != frame) {
             ShowFrame(strip.player, frame);
             strip.player.Draw(strip.plain.Dc(), 0, 0);
+            strip.shown = frame;
+        }
+        const bool left = state.facing == Facing::Left;
+        if (left && strip.shownMirrored != frame) {
             // Mirrored: the frame's first column lands at the right.
             StretchBlt(strip.mirrored.Dc(), frameWidth, 0, -frameWidth, frameHeight, strip.plain.Dc(), 0, 0,
                        frameWidth, frameHeight, SRCCOPY);
-            strip.shown = frame;
+            strip.shownMirrored = frame;
         }
-        const CCanvas& source = state.facing == Facing::Left ? strip.mirrored : strip.plain;
+        const CCanvas& source = left ? strip.mirrored : strip.plain;
         // Black is the frames' background: it lets the stage show through.
         TransparentBlt(back, state.x, m_GroundY - strip.drawnHeight - state.lift, strip.drawnWidth, strip.drawnHeight,
                        source.Dc(), 0, 0, frameWidth, frameHeight, RGB(0, 0, 0));

@@ -68,7 +68,8 @@ private:
         CCanvas mirrored;  // and facing left
         int drawnWidth = 0;
         int drawnHeight = 0;
-        UINT shown = UINT(-1);  // the frame the canvases hold
+        UINT shown = UINT(-1);          // the frame the plain canvas holds
+        UINT shownMirrored = UINT(-1);  // and the mirrored one
     };
 
     void LoadStrip(Strip& strip, const std::string& path, const char* fixedName, int groundHeight);
@@ -89,8 +90,8 @@ private:
     bool m_VolumeFaded = false;
     std::unique_ptr<Stage> m_Stage;
     CWnd m_StageBox;
-    CCanvas m_Back;            // the stage being drawn
-    std::vector<DWORD> m_Backdrop;  // one column of it, top row first
+    CCanvas m_Back;      // the stage being drawn
+    CCanvas m_Backdrop;  // what it is cleared to
     RECT m_StageRect{};        // in the group box
     int m_GroundY = 0;         // in the stage
 };
