@@ -31,6 +31,11 @@ public:
     void ModalLoopStarted(HWND hwnd) override;
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
 
+    // The first control of a dialog whose text does not fit the room its
+    // widget gives it in this screen's fonts, told as words; nullopt when
+    // every text fits.
+    std::optional<std::string> FirstTextThatDoesNotFit(HWND dialog);
+
     class DialogWindow;
 
 private:
