@@ -89,7 +89,7 @@ BEGIN_MESSAGE_MAP(CPreview, CDialog)
 END_MESSAGE_MAP()
 
 void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixedName, int groundHeight) {
-    const StripFacts facts = ExamineStrip(path);
+    const StripFacts facts = StripFactsOf(path);
     if (path.empty()) {
         AddProblem(m_Problems, fixedName, "not chosen");
         return;
@@ -125,7 +125,7 @@ void CPreview::LoadSound(CSoundPlayer& player, const std::string& path, const ch
         AddProblem(m_Problems, fixedName, "not chosen");
         return;
     }
-    const SoundFacts facts = ExamineSound(path);
+    const SoundFacts facts = SoundFactsOf(path);
     if (!facts.Playable()) {
         AddProblem(m_Problems, NameOf(path, fixedName), facts.problem);
         return;
