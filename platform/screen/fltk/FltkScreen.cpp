@@ -619,16 +619,35 @@ std::string FltkFilterPattern(const std::string& pattern) {
     return "{" + alternatives + "}";
 }
 
-std::optional<std::string> FltkScreen::ChooseFile(const FileRequest& request) {
+namespace {
+
+// Shows FLTK's chooser of the given type for the request; every file chosen.
+std::vector<std::string> ShowChooser(const FileRequest& request, int type) {
     Fl_Native_File_Chooser chooser;
-    chooser.type(request.save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
+    chooser.type(type);
     if (!request.title.empty()) chooser.title(request.title.c_str());
     std::string filter;
     for (const auto& [description, pattern] : request.filters) filter += description + "\t" + FltkFilterPattern(pattern) + "\n";
     if (!filter.empty()) chooser.filter(filter.c_str());
     chooser.filter_value(std::max(request.filterIndex - 1, 0));
-    if (chooser.show() != 0 || !chooser.filename()) return std::nullopt;
-    return std::string(chooser.filename());
+    std::vector<std::string> chosen;
+    if (chooser.show() != 0) return chosen;
+    for (int i = 0; i < chooser.count(); ++i)
+        if (const char* name = chooser.filename(i)) chosen.emplace_back(name);
+    return chosen;
+}
+
+}  // namespace
+
+std::optional<std::string> FltkScreen::ChooseFile(const FileRequest& request) {
+    std::vector<std::string> chosen = ShowChooser(
+        request, request.save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
+    if (chosen.empty()) return std::nullopt;
+    return std::move(chosen.front());
+}
+
+std::vector<std::string> FltkScreen::ChooseFiles(const FileRequest& request) {
+    return ShowChooser(request, Fl_Native_File_Chooser::BROWSE_MULTI_FILE);
 }
 
 }  // namespace platform::screen
