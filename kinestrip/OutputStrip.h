@@ -24,6 +24,10 @@ struct FrameSize {
 // "64 x 32", and whether the top row comes first.
 std::string Describe(FrameSize size);
 
+// Why a frame of this size, from path, cannot join a strip of frames of
+// stripSize, if it cannot.
+std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize);
+
 // Why the output cannot be written, in words: errno values and the few
 // reasons of our own that no errno value says.
 std::string OutputErrorText(int error);
@@ -89,6 +93,14 @@ private:
     int m_cutBackError = 0;  // why a failed record could not be cut off again
     bool m_created = false;
 };
+
+// Opens the checked strip for a make's records and notes its length in the
+// report; false, with the reason in the report, when it cannot be opened.
+bool StartMake(OutputStrip& out, StripReport& report);
+// Ends a make: after a failure the strip is cut back to report.lengthBefore
+// and no frame of it counts; else the strip is closed. Should either fail,
+// the report says so.
+void EndMake(OutputStrip& out, StripReport& report, bool failed);
 
 // What RepairStrip found and did.
 struct StripRepair {

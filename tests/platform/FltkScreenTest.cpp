@@ -8,11 +8,13 @@
 
 #include "platform/mfc.h"
 #include "platform/screen/fltk/FltkScreen.h"
-#include "platform/win/ResourceModule.h"
 #include "platform/win/MessageLoop.h"
+#include "platform/win/ResourceModule.h"
+#include "platform/win/Window.h"
 
 // Last: FLTK brings Xlib's macros (None, Status), which GoogleTest's names meet.
 #include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
@@ -134,6 +136,32 @@ TEST(FltkScreen, ShowsTheModelAndWhatWasDrawnIntoIt) {
     }
     EXPECT_EQ(red, 0u) << "the list entry was read as formatting";
     EXPECT_GT(dark, 20u) << "the list entry's text is not there";
+}
+
+// The list shows a path wider than itself with its folder's middle left
+// out; the entry itself stays the whole path.
+TEST(FltkScreen, ALongPathShowsItsNameAndStaysWhole) {
+    platform::win::UseResources(kResources);
+    platform::screen::FltkScreen screen;
+    const HWND dialog = platform::win::CreateDialogFromTemplate(kDialogs[0], nullptr, {});
+    const HWND list = ::GetDlgItem(dialog, kList);
+    const std::string path = "/home/someone/pictures/of/a/long/walk/frame01.bmp";
+    ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    ::ShowWindow(dialog, SW_SHOW);
+    Fl_Browser* browser = nullptr;
+    for (Fl_Window* window = Fl::first_window(); window && !browser; window = Fl::next_window(window))
+        for (int i = 0; i < window->children() && !browser; ++i) browser = dynamic_cast<Fl_Browser*>(window->child(i));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->size(), 1);
+    const std::string shown = browser->text(1);
+    EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 12), "/frame01.bmp") << shown;
+    fl_font(browser->textfont(), browser->textsize());
+    EXPECT_LT(fl_width(shown.c_str()), browser->w());
+    char entry[128] = {};
+    ASSERT_EQ(::SendMessage(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(entry)), LRESULT(path.size()));
+    EXPECT_EQ(std::string(entry), path);
+    ::DestroyWindow(dialog);
 }
 
 }  // namespace

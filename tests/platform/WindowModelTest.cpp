@@ -14,6 +14,7 @@
 
 #include "platform/mfc.h"
 #include "platform/screen/headless/HeadlessScreen.h"
+#include "platform/win/Input.h"
 #include "platform/win/MessageLoop.h"
 #include "support/TestScreen.h"
 
@@ -266,6 +267,13 @@ TEST_F(WindowModel, AWindowUnderModalOnesHandsItsInputToTheInnermost) {
         user.Click(kButton);  // a second dialog over the first
         inner = user.Dialog();
         look(user);
+        // The owner's controls take neither the focus nor clicks meanwhile.
+        EXPECT_TRUE(user.Run([&] {
+            const HWND before = platform::win::FindWindow(outer)->focus;
+            platform::win::input::FocusControl(GetDlgItem(outer, kEdit));
+            platform::win::input::Click(GetDlgItem(outer, kEdit));
+            return platform::win::FindWindow(outer)->focus == before && GetFocus() != GetDlgItem(outer, kEdit);
+        }));
         user.Click(kButton);  // a message box over both
         box = user.Dialog();
         look(user);

@@ -46,6 +46,20 @@ bool WriteWholeFile(const CommandOutput& io, const std::string& path, std::span<
     return true;
 }
 
+int ReportMade(const CommandOutput& io, const std::string& output, const StripReport& report) {
+    for (const FrameResult& refused : report.refused)
+        std::fprintf(io.err, "kinestrip: %s: %s\n", refused.path.c_str(), refused.reason.c_str());
+    if (report.outputStatus != FrameStatus::Written)
+        std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", output.c_str(), report.outputReason.c_str());
+    if (!report.Succeeded()) {
+        if (report.framesWritten == 0) std::fprintf(io.err, "kinestrip: nothing was written to %s\n", output.c_str());
+        return kRefused;
+    }
+    std::fprintf(io.out, "%s: %zu frame%s appended\n", output.c_str(), report.framesWritten,
+                 report.framesWritten == 1 ? "" : "s");
+    return kDone;
+}
+
 bool ParseBounded(const std::string& text, long low, long high, long& value) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);

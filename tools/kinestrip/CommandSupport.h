@@ -11,6 +11,7 @@
 
 #include "Commands.h"
 #include "file/NewFile.h"
+#include "kinestrip/Converter.h"
 #include "kinestrip/FrameHeader.h"
 
 // "12/300 frames" on one line that rewrites itself, for jobs long enough to
@@ -48,6 +49,14 @@ std::string PathInFolder(const std::string& folder, const std::string& name);
 // why on err and returns false when it cannot.
 bool WriteWholeFile(const CommandOutput& io, const std::string& path, std::span<const std::uint8_t> bytes,
                     ExistingFile existing);
+
+// Says what a make did: each refusal, a failed write, or how many frames
+// were appended; returns the exit status.
+int ReportMade(const CommandOutput& io, const std::string& output, const StripReport& report);
+
+// make with --sheet: frames cut out of one picture. args are make's; text
+// is its usage.
+int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io, const char* text);
 
 // A whole decimal number in [low, high], or false.
 bool ParseBounded(const std::string& text, long low, long high, long& value);

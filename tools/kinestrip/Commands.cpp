@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "bmp/BitmapFile.h"
 #include "bmp/BitmapWriter.h"
@@ -65,11 +68,17 @@ private:
 int RunMake(std::span<const std::string> args, const CommandOutput& io) {
     constexpr const char* kText =
         "usage: kinestrip make OUT.ks BITMAP.bmp...\n"
+        "       kinestrip make OUT.ks --sheet SHEET.png --frame WxH [--count N]\n"
+        "       kinestrip make OUT.ks --sheet SHEET.png --data SHEET.json\n"
         "Appends one frame to OUT.ks (created when missing) for each bitmap, in order.\n"
         "Every bitmap is checked first: it must convert, and all must have the size of\n"
         "the first one and of the frames already in OUT.ks. If any is refused, nothing\n"
-        "is written and each refused file is named with its reason.\n";
+        "is written and each refused file is named with its reason.\n"
+        "With --sheet, the frames are cut out of one picture (PNG or bitmap): cells of\n"
+        "W x H pixels row by row from the top left, all of them or the first N, or the\n"
+        "rectangles of a JSON description such as kinestrip sheet writes.\n";
     if (AsksForHelp(args) || args.size() < 2) return Usage(io, AsksForHelp(args), kText);
+    if (std::find(args.begin(), args.end(), "--sheet") != args.end()) return RunMakeFromSheet(args, io, kText);
 
     const std::string& output = args[0];
     ProgressLine progress(io, "made");
@@ -77,27 +86,98 @@ int RunMake(std::span<const std::string> args, const CommandOutput& io) {
         MakeKinestrip(output, args.subspan(1), [&](std::size_t done, std::size_t total) {
             progress.Update(done, total);
         });
-    for (const FrameResult& refused : report.refused)
-        std::fprintf(io.err, "kinestrip: %s: %s\n", refused.path.c_str(), refused.reason.c_str());
-    if (report.outputStatus != FrameStatus::Written)
-        std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", output.c_str(), report.outputReason.c_str());
-    if (!report.Succeeded()) {
-        if (report.framesWritten == 0) std::fprintf(io.err, "kinestrip: nothing was written to %s\n", output.c_str());
+    return ReportMade(io, output, report);
+}
+
+namespace {
+
+// What breaks players' expectations of a strip: a kind for scripts, where
+// (a frame's index or a byte offset) and the words for a person.
+struct StripProblem {
+    const char* kind;
+    std::uint64_t at;
+    std::string message;
+};
+
+std::vector<StripProblem> ProblemsOf(const KinestripSummary& summary) {
+    std::vector<StripProblem> problems;
+    if (summary.cutShort)
+        problems.push_back({"cutShort", summary.cutAt,
+                            "cut short: the record at byte " + std::to_string(summary.cutAt) +
+                                " runs past the end of the file"});
+    if (const auto& other = summary.otherSize) {
+        const std::string at = std::to_string(other->index);
+        problems.push_back({"differentSizes", other->index,
+                            "frames of different sizes: frame " + at + " is " + SizeText(other->header) +
+                                ", frame 0 is " + SizeText(summary.first->header) + "; players stop at frame " + at});
+    }
+    if (const auto& unloadable = summary.unloadable) {
+        const FrameHeader& header = unloadable->header;
+        const std::string at = std::to_string(unloadable->index);
+        problems.push_back(
+            {"unloadableFrame", unloadable->index,
+             HasShowableSize(header)
+                 ? "frame " + at + " claims a block of " + std::to_string(header.imageSize) + " bytes, its " +
+                       SizeText(header) + " pixels take " +
+                       std::to_string(bmp::FrameRowBytes(header.width) * FrameRows(header)) + "; players stop at frame " + at
+                 : "frame " + at + " is " + SizeText(header) + ", not a picture players can show; players stop at frame " + at});
+    }
+    if (summary.frames > kMaxFrames)
+        problems.push_back({"tooManyFrames", kMaxFrames,
+                            "more than " + std::to_string(kMaxFrames) + " frames: players load only the first " +
+                                std::to_string(kMaxFrames)});
+    return problems;
+}
+
+// info --json: what info says, as one JSON object.
+int PrintInfoJson(const std::string& path, const CommandOutput& io) {
+    nlohmann::ordered_json frames = nlohmann::ordered_json::array();
+    const KinestripSummary summary = SummariseKinestrip(path, [&](const FrameHeader& header, std::uint64_t offset) {
+        frames.push_back({{"index", frames.size()},
+                          {"width", header.width},
+                          {"height", header.height},
+                          {"bitsPerPixel", header.bitCount},
+                          {"blockBytes", header.imageSize},
+                          {"offset", offset}});
+    });
+    if (!summary.Readable()) {
+        std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
         return kRefused;
     }
-    std::fprintf(io.out, "%s: %zu frame%s appended\n", output.c_str(), report.framesWritten,
-                 report.framesWritten == 1 ? "" : "s");
-    return kDone;
+    nlohmann::ordered_json problems = nlohmann::ordered_json::array();
+    const std::vector<StripProblem> found = ProblemsOf(summary);
+    for (const StripProblem& problem : found) {
+        const bool atByte = std::string_view(problem.kind) == "cutShort";
+        const bool limit = std::string_view(problem.kind) == "tooManyFrames";
+        problems.push_back({{"kind", problem.kind},
+                            {atByte ? "offset" : limit ? "limit" : "frame", problem.at},
+                            {"message", problem.message}});
+    }
+    nlohmann::ordered_json info = {{"file", path}, {"bytes", summary.fileSize}, {"frames", std::move(frames)}};
+    if (summary.first)
+        info["frameSize"] = {{"width", summary.first->header.width}, {"height", summary.first->header.height}};
+    info["problems"] = std::move(problems);
+    info["sound"] = found.empty();
+    // A path that is not UTF-8 is kept readable rather than refused.
+    const std::string text = info.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+    std::fprintf(io.out, "%s\n", text.c_str());
+    return found.empty() ? kDone : kRefused;
 }
+
+}  // namespace
 
 int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
     constexpr const char* kText =
-        "usage: kinestrip info FILE.ks\n"
+        "usage: kinestrip info [--json] FILE.ks\n"
         "Lists every frame (index, width, height, bits per pixel, block size) and says\n"
-        "plainly when the file breaks what players expect. Exit status 1 then.\n";
+        "plainly when the file breaks what players expect. Exit status 1 then.\n"
+        "With --json the same as one JSON object on standard output, for scripts.\n";
+    const bool json = !args.empty() && args[0] == "--json";
+    if (json) args = args.subspan(1);
     if (AsksForHelp(args) || args.size() != 1) return Usage(io, AsksForHelp(args), kText);
 
     const std::string& path = args[0];
+    if (json) return PrintInfoJson(path, io);
     std::uint64_t index = 0;
     const KinestripSummary summary = SummariseKinestrip(path, [&](const FrameHeader& header, std::uint64_t) {
         std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++), SizeText(header).c_str(),
@@ -112,40 +192,11 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
     else
         std::fprintf(io.out, "%ju frame%s of %s, %ju bytes\n", count, count == 1 ? "" : "s",
                      SizeText(summary.first->header).c_str(), std::uintmax_t(summary.fileSize));
-
-    bool sound = true;
-    if (summary.cutShort) {
-        std::fprintf(io.out, "cut short: the record at byte %ju runs past the end of the file\n",
-                     std::uintmax_t(summary.cutAt));
-        sound = false;
-    }
-    if (const auto& other = summary.otherSize) {
-        std::fprintf(io.out,
-                     "frames of different sizes: frame %ju is %s, frame 0 is %s; players stop "
-                     "at frame %ju\n",
-                     std::uintmax_t(other->index), SizeText(other->header).c_str(),
-                     SizeText(summary.first->header).c_str(), std::uintmax_t(other->index));
-        sound = false;
-    }
-    if (const auto& unloadable = summary.unloadable) {
-        const FrameHeader& header = unloadable->header;
-        const std::uintmax_t at = unloadable->index;
-        if (!HasShowableSize(header))
-            std::fprintf(io.out, "frame %ju is %s, not a picture players can show; players stop at frame %ju\n", at,
-                         SizeText(header).c_str(), at);
-        else
-            std::fprintf(io.out, "frame %ju claims a block of %u bytes, its %s pixels take %ju; players stop at frame %ju\n",
-                         at, header.imageSize, SizeText(header).c_str(),
-                         std::uintmax_t(bmp::FrameRowBytes(header.width) * FrameRows(header)), at);
-        sound = false;
-    }
-    if (count > kMaxFrames) {
-        std::fprintf(io.out, "more than %u frames: players load only the first %u\n", kMaxFrames,
-                     kMaxFrames);
-        sound = false;
-    }
-    return sound ? kDone : kRefused;
+    const std::vector<StripProblem> problems = ProblemsOf(summary);
+    for (const StripProblem& problem : problems) std::fprintf(io.out, "%s\n", problem.message.c_str());
+    return problems.empty() ? kDone : kRefused;
 }
+
 
 int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     constexpr const char* kText =

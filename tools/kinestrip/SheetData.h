@@ -14,19 +14,16 @@
 #include <string>
 #include <vector>
 
-// One frame's place in the sheet, in pixels from the top left corner.
-struct SheetRect {
-    std::int64_t x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const SheetRect&) const = default;
-};
+#include "kinestrip/SheetFrames.h"
+#include "kinestrip/StripFacts.h"
 
 struct SheetFrame {
     std::string fileName;
     SheetRect rect;
 };
 
-// Players show ten frames a second.
-inline constexpr int kFrameMilliseconds = 100;
+// How long players show each frame.
+inline constexpr int kFrameMilliseconds = 1000 / kFramesPerSecond;
 
 // The description of a sheet of imageWidth × imageHeight pixels stored as
 // imageName (relative to the JSON file), pretty-printed.

@@ -31,7 +31,10 @@ using win::FindWindow;
 using win::Window;
 
 // 8-point MS Sans Serif is about 11 pixels high: FLTK's text must fit the
-// same rectangles.
+// same rectangles, laid out at that font's base units (6 × 13). Helvetica's
+// widths (URW's Nimbus Sans) come nearest it; DejaVu Sans, fontconfig's
+// usual sans, runs past "Select" and the labels.
+constexpr const char* kDialogFace = " Nimbus Sans";  // FLTK's leading ' ': the regular style
 constexpr Fl_Fontsize kFontSize = 11;
 // Labels sit in rectangles cut to the narrower dialog font.
 constexpr Fl_Fontsize kLabelFontSize = 10;
@@ -87,6 +90,17 @@ public:
 private:
     std::vector<unsigned char> m_bytes;
     Fl_RGB_Image m_image;
+};
+
+// Static text, drawn from the very edge of its rectangle as the desktop
+// draws it (FLTK keeps a left-aligned label 3 pixels in from each side).
+class StaticText : public Fl_Box {
+public:
+    StaticText(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
+    void draw() override {
+        draw_box();
+        draw_label(x(), y(), w(), h());
+    }
 };
 
 // A group box: the frame line with the caption on it, as the desktop draws it.
@@ -245,6 +259,12 @@ public:
             case FL_SHORTCUT:
                 if (!RouteKey(m_hwnd)) Fl_Double_Window::handle(event);
                 return 1;
+            case FL_KEYUP:
+                if (const UINT arrow = ArrowKey(Fl::event_key())) {
+                    win::input::KeyUp(m_hwnd, arrow);
+                    return 1;
+                }
+                break;
             case FL_PUSH:
                 if (Fl::event_button() == FL_RIGHT_MOUSE && !ControlUnderMouse()) {
                     win::input::ContextClick(m_hwnd);
@@ -282,6 +302,36 @@ public:
     void Close() {
         m_closing = true;
         hide();
+    }
+
+    // The first control whose text is wider (or, wrapped, taller) than the
+    // room its widget draws it in, as "text" needs ... pixels.
+    std::optional<std::string> FirstTextThatDoesNotFit() const {
+        for (int index = 0; index < children(); ++index) {
+            const Fl_Widget& widget = *child(index);
+            const Window* control = FindWindow(HandleOf(&widget));
+            if (!control || control->text.empty() || !widget.label()) continue;
+            const bool button = dynamic_cast<const Fl_Button*>(&widget) != nullptr;
+            std::string text;
+            for (std::size_t at = 0; at < control->text.size(); ++at) {
+                // A button's '&' marks its mnemonic and takes no room.
+                if (button && control->text[at] == '&' && ++at == control->text.size()) break;
+                text += control->text[at];
+            }
+            // As the widgets lay a label out: within the box's edges; a group
+            // box's caption on its frame line from 8 pixels in.
+            const bool group = dynamic_cast<const GroupFrame*>(&widget) != nullptr;
+            const int room = group ? widget.w() - 16 : widget.w() - Fl::box_dw(widget.box());
+            const bool wraps = (widget.align() & FL_ALIGN_WRAP) != 0;
+            fl_font(widget.labelfont(), group ? kFontSize : widget.labelsize());
+            int width = wraps ? room : 0, height = 0;
+            fl_measure(text.c_str(), width, height, 0);
+            const int tallest = widget.h() - Fl::box_dh(widget.box());
+            if (width > room || (wraps && height > tallest))
+                return "\"" + control->text + "\" needs " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels, has " + std::to_string(room) + " x " + std::to_string(tallest);
+        }
+        return std::nullopt;
     }
 
 private:
@@ -323,8 +373,9 @@ private:
             }
             case win::WindowClass::Static:
             case win::WindowClass::Dialog: {
-                auto* box = new Fl_Box(x, y, w, h);
-                if ((control.style & SS_TYPEMASK) == SS_ICON) {
+                const bool showsIcon = (control.style & SS_TYPEMASK) == SS_ICON;
+                Fl_Box* box = showsIcon ? new Fl_Box(x, y, w, h) : new StaticText(x, y, w, h);
+                if (showsIcon) {
                     if (const gdi::Icon* icon = gdi::FindIcon(control.image)) {
                         m_images.push_back(std::make_unique<OwnedImage>(icon->big));
                         box->image(m_images.back()->Get());
@@ -374,12 +425,23 @@ private:
         return false;
     }
 
+    static UINT ArrowKey(int key) {
+        switch (key) {
+            case FL_Left: return VK_LEFT;
+            case FL_Right: return VK_RIGHT;
+            case FL_Up: return VK_UP;
+            case FL_Down: return VK_DOWN;
+            default: return 0;
+        }
+    }
+
     // Hands the key of the event to a top-level window of the model; false
-    // for a key the dialog manager leaves to the widgets.
+    // for a key the dialog manager leaves to the widgets, and for an arrow
+    // the dialog does not take, which FLTK then moves the focus with.
     bool RouteKey(HWND target) {
-        UINT key = 0;
+        UINT key = ArrowKey(Fl::event_key());
         win::input::Modifiers modifiers{Fl::event_state(FL_SHIFT) != 0, Fl::event_state(FL_ALT) != 0};
-        switch (Fl::event_key()) {
+        switch (key ? 0 : Fl::event_key()) {
             case FL_Tab: key = VK_TAB; break;
             case FL_Enter:
             case FL_KP_Enter: key = VK_RETURN; break;
@@ -393,8 +455,7 @@ private:
         // The model's focus follows FLTK's, which the mouse may have moved.
         if (Fl_Widget* focus = Fl::focus(); target == m_hwnd && focus && focus->window() == this)
             win::input::FocusControl(HandleOf(focus));
-        win::input::Key(target, key, modifiers);
-        return true;
+        return win::input::Key(target, key, modifiers) || !ArrowKey(Fl::event_key());
     }
 
     FltkScreen& m_screen;
@@ -406,6 +467,7 @@ private:
 FltkScreen::FltkScreen() {
     if (HasScreen()) throw std::logic_error("another screen backend is installed");
     FL_NORMAL_SIZE = kFontSize;
+    Fl::set_font(FL_HELVETICA, kDialogFace);
     Fl::background(gdi::Red(gdi::kButtonFace), gdi::Green(gdi::kButtonFace), gdi::Blue(gdi::kButtonFace));
     Fl::visible_focus(1);
     // Lets Fl::awake from other threads end a wait.
@@ -459,6 +521,14 @@ void FltkScreen::BringForward(HWND hwnd) {
 }
 
 void FltkScreen::ModalLoopStarted(HWND hwnd) { BringForward(hwnd); }
+
+std::optional<std::string> FltkScreen::FirstTextThatDoesNotFit(HWND dialog) {
+    Window* model = FindWindow(dialog);
+    if (!model) return std::nullopt;
+    // Laid out, never shown.
+    const DialogWindow window(*this, *model);
+    return window.FirstTextThatDoesNotFit();
+}
 
 void FltkScreen::Hide(HWND hwnd) {
     auto it = m_windows.find(hwnd);
@@ -549,16 +619,35 @@ std::string FltkFilterPattern(const std::string& pattern) {
     return "{" + alternatives + "}";
 }
 
-std::optional<std::string> FltkScreen::ChooseFile(const FileRequest& request) {
+namespace {
+
+// Shows FLTK's chooser of the given type for the request; every file chosen.
+std::vector<std::string> ShowChooser(const FileRequest& request, int type) {
     Fl_Native_File_Chooser chooser;
-    chooser.type(request.save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
+    chooser.type(type);
     if (!request.title.empty()) chooser.title(request.title.c_str());
     std::string filter;
     for (const auto& [description, pattern] : request.filters) filter += description + "\t" + FltkFilterPattern(pattern) + "\n";
     if (!filter.empty()) chooser.filter(filter.c_str());
     chooser.filter_value(std::max(request.filterIndex - 1, 0));
-    if (chooser.show() != 0 || !chooser.filename()) return std::nullopt;
-    return std::string(chooser.filename());
+    std::vector<std::string> chosen;
+    if (chooser.show() != 0) return chosen;
+    for (int i = 0; i < chooser.count(); ++i)
+        if (const char* name = chooser.filename(i)) chosen.emplace_back(name);
+    return chosen;
+}
+
+}  // namespace
+
+std::optional<std::string> FltkScreen::ChooseFile(const FileRequest& request) {
+    std::vector<std::string> chosen = ShowChooser(
+        request, request.save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
+    if (chosen.empty()) return std::nullopt;
+    return std::move(chosen.front());
+}
+
+std::vector<std::string> FltkScreen::ChooseFiles(const FileRequest& request) {
+    return ShowChooser(request, Fl_Native_File_Chooser::BROWSE_MULTI_FILE);
 }
 
 }  // namespace platform::screen

@@ -1,0 +1,88 @@
+#include "kinestrip/SheetFrames.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "bmp/BitmapFile.h"
+#include "kinestrip/FrameHeader.h"
+#include "kinestrip/OutputStrip.h"
+
+namespace {
+
+std::string FrameName(const std::string& sheetPath, std::size_t index) {
+    return sheetPath + " frame " + std::to_string(index);
+}
+
+std::string RectText(const SheetRect& rect) {
+    return std::to_string(rect.width) + " x " + std::to_string(rect.height) + " at " + std::to_string(rect.x) +
+           ", " + std::to_string(rect.y);
+}
+
+// Why the rectangle cannot be a frame of this sheet, if it cannot.
+std::optional<std::string> RectProblem(const SheetRect& rect, const image::Picture& sheet) {
+    if (rect.width <= 0 || rect.height <= 0 || rect.width > bmp::kMaxDimension || rect.height > bmp::kMaxDimension)
+        return "its rectangle " + RectText(rect) + " is not a picture's size";
+    if (rect.x < 0 || rect.y < 0 || rect.x + rect.width > sheet.width || rect.y + rect.height > sheet.rows())
+        return "its rectangle " + RectText(rect) + " lies outside the sheet of " + std::to_string(sheet.width) +
+               " x " + std::to_string(sheet.rows());
+    return std::nullopt;
+}
+
+// The record of one rectangle: bottom row first, as make writes frames.
+void MakeRecord(const image::Picture& sheet, const SheetRect& rect, std::vector<std::uint8_t>& record) {
+    const std::int32_t width = std::int32_t(rect.width), rows = std::int32_t(rect.height);
+    const auto header = EncodeFrameHeader(MakeFrameHeader(width, rows));
+    const std::uint64_t stride = bmp::FrameRowBytes(width);
+    const std::uint64_t sheetStride = bmp::FrameRowBytes(sheet.width);
+    record.assign(header.size() + stride * std::uint64_t(rows), 0);
+    std::copy(header.begin(), header.end(), record.begin());
+    for (std::int32_t row = 0; row < rows; ++row) {
+        const std::int64_t fromTop = rect.y + row;
+        const std::int64_t stored = sheet.topDown() ? fromTop : sheet.rows() - 1 - fromTop;
+        const std::uint8_t* from = sheet.frame.data() + std::uint64_t(stored) * sheetStride + std::uint64_t(rect.x) * 3;
+        std::copy(from, from + std::size_t(width) * 3,
+                  record.begin() + std::ptrdiff_t(header.size() + std::uint64_t(rows - 1 - row) * stride));
+    }
+}
+
+}  // namespace
+
+StripReport AppendSheetFrames(const std::string& outputPath, const std::string& sheetPath,
+                              const image::Picture& sheet, std::span<const SheetRect> rects) {
+    StripReport report;
+    if (rects.empty()) return report;
+    OutputStrip out(outputPath);
+    if (!out.Inspect(report.outputStatus, report.outputReason)) return report;
+
+    std::optional<FrameSize> stripSize = out.FrameSizeOfStrip();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const std::string name = FrameName(sheetPath, i);
+        if (auto problem = RectProblem(rects[i], sheet)) {
+            report.refused.push_back({name, FrameStatus::Damaged, *problem});
+            continue;
+        }
+        const std::int32_t width = std::int32_t(rects[i].width), height = std::int32_t(rects[i].height);
+        const FrameSize size{width, height, MakeFrameHeader(width, height).imageSize};
+        if (!stripSize) stripSize = size;
+        else if (auto mismatch = SizeRefusal(name, size, *stripSize)) report.refused.push_back(std::move(*mismatch));
+    }
+    if (!report.refused.empty()) return report;
+
+    if (!StartMake(out, report)) return report;
+    std::vector<std::uint8_t> record;
+    int error = 0;
+    for (const SheetRect& rect : rects) {
+        MakeRecord(sheet, rect, record);
+        if ((error = out.Write(record)) != 0) break;
+        ++report.framesWritten;
+    }
+    // Asked to stop after the last write: the strip goes back to what it
+    // held, as for any stop.
+    if (error == 0 && StopOnSignal::Requested() != 0) error = OutputStrip::kStopped;
+    if (error != 0) {
+        report.outputStatus = FrameStatus::CannotWrite;
+        report.outputReason = OutputErrorText(error);
+    }
+    EndMake(out, report, error != 0);
+    return report;
+}

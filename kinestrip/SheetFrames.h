@@ -1,0 +1,23 @@
+// Frames cut out of a sprite sheet and appended to a kinestrip file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "image/ImageFile.h"
+#include "kinestrip/Converter.h"
+
+// One frame's place in a sheet, in pixels from the sheet's top left corner.
+struct SheetRect {
+    std::int64_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const SheetRect&) const = default;
+};
+
+// Appends one record per rectangle of the sheet, in order, all or nothing as
+// MakeKinestrip does: every rectangle is checked first (whole and inside the
+// sheet, all of one size, the size of the frames already in the output), and
+// a write that fails part way cuts the output back. Refusals name the frame
+// as "sheetPath frame N".
+StripReport AppendSheetFrames(const std::string& outputPath, const std::string& sheetPath,
+                              const image::Picture& sheet, std::span<const SheetRect> rects);

@@ -1,0 +1,157 @@
+// kinestrip make --sheet: a sheet cut back into the strip it came from, byte
+// for byte, and sheets that do not cut refused with nothing written.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/StripBuilder.h"
+#include "support/TempDir.h"
+#include "tools/KinestripRun.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using nlohmann::json;
+
+class MakeSheet : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string strip = dir / "strip.ks";
+    std::string png = dir / "sheet.png";
+    std::string data = dir / "sheet.json";
+    std::string back = dir / "back.ks";
+};
+
+struct RoundTrip {
+    int width, height, count;
+    std::vector<std::string> columns;  // sheet's --columns, or none
+};
+
+TEST_F(MakeSheet, AStripComesBackByteForByte) {
+    const RoundTrip cases[] = {
+        {1, 1, 1, {}},      {3, 2, 5, {}},          {4, 4, 9, {}},          {7, 5, 10, {"--columns", "4"}},
+        {2, 3, 6, {"--columns", "1"}}, {5, 1, 3, {"--columns", "3"}}, {64, 64, 4, {}},
+    };
+    for (const RoundTrip& c : cases) {
+        const std::string which = std::to_string(c.count) + " frames of " + std::to_string(c.width) + " x " +
+                                  std::to_string(c.height) + (c.columns.empty() ? "" : " in " + c.columns[1] + " columns");
+        const Bytes original = BuildStrip(c.width, c.height, c.count);
+        WriteFileBytes(strip, original);
+        std::vector<std::string> args{"sheet", strip, png, "--data", data};
+        args.insert(args.end(), c.columns.begin(), c.columns.end());
+        ASSERT_EQ(Kinestrip(dir, args).status, 0) << which;
+
+        std::filesystem::remove(back);
+        CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--data", data});
+        ASSERT_EQ(run.status, 0) << which << ": " << run.err;
+        EXPECT_TRUE(Contains(run.out, std::to_string(c.count) + (c.count == 1 ? " frame appended" : " frames appended")))
+            << run.out;
+        EXPECT_EQ(ReadFileBytes(back), original) << which << ", through the JSON";
+
+        // The same from the grid, counting the frames: the last row's empty cells are left out.
+        const std::string frame = std::to_string(c.width) + "x" + std::to_string(c.height);
+        std::filesystem::remove(back);
+        run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", frame, "--count", std::to_string(c.count)});
+        ASSERT_EQ(run.status, 0) << which << ": " << run.err;
+        EXPECT_EQ(ReadFileBytes(back), original) << which << ", through the grid";
+    }
+}
+
+TEST_F(MakeSheet, WithoutACountEveryCellIsAFrameAndTheyAppend) {
+    WriteFileBytes(strip, BuildStrip(2, 2, 3));
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--columns", "2"}).status, 0);  // a 2 x 2 grid
+    WriteFileBytes(back, BuildStrip(2, 2, 1));
+    const CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "2x2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Bytes bytes = ReadFileBytes(back);
+    ASSERT_EQ(bytes.size(), 5u * 40);
+    const Bytes sheetFrames(bytes.begin() + 40, bytes.begin() + 160);
+    EXPECT_EQ(sheetFrames, BuildStrip(2, 2, 3));
+    EXPECT_EQ(Bytes(bytes.begin() + 184, bytes.end()), Bytes(16, 0)) << "the empty cell is a black frame";
+}
+
+TEST_F(MakeSheet, ABitmapSheetCutsToo) {
+    // A 4 x 2 bitmap holding two 2 x 2 frames side by side.
+    const Bytes frames = BuildStrip(2, 2, 2);
+    WriteFileBytes(strip, frames);
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png}).status, 0);
+    ASSERT_EQ(std::system(("convert " + Quote(png) + " -type TrueColor BMP3:" + Quote(dir / "sheet.bmp")).c_str()), 0);
+    const CommandRun run = Kinestrip(dir, {"make", back, "--sheet", dir / "sheet.bmp", "--frame", "2x2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(back), frames);
+}
+
+TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
+    WriteFileBytes(strip, BuildStrip(4, 3, 4));
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--data", data}).status, 0);  // 8 x 6
+    json outside = json::parse(Slurp(data));
+    outside["frames"][3]["frame"]["x"] = 5;
+    WriteFileBytes(dir / "outside.json", [&] { const std::string t = outside.dump(); return Bytes(t.begin(), t.end()); }());
+    json mixed = json::parse(Slurp(data));
+    mixed["frames"][1]["frame"]["w"] = 3;
+    WriteFileBytes(dir / "mixed.json", [&] { const std::string t = mixed.dump(); return Bytes(t.begin(), t.end()); }());
+    WriteFileBytes(dir / "broken.json", {'{', '"', 'f', 'r'});
+    WriteFileBytes(dir / "empty.json", {'{', '"', 'f', 'r', 'a', 'm', 'e', 's', '"', ':', '[', ']', '}'});
+    Bytes damaged = ReadFileBytes(png);
+    damaged[damaged.size() / 2] ^= 0xFF;
+    WriteFileBytes(dir / "damaged.png", damaged);
+    Bytes cut = ReadFileBytes(png);
+    cut.resize(cut.size() - 20);
+    WriteFileBytes(dir / "cut.png", cut);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--sheet", png, "--frame", "3x3"}, "the sheet of 8 x 6 is not a whole number of frames of 3x3"},
+        {{"--sheet", png, "--frame", "4x3", "--count", "5"}, "the sheet holds 4 frames of 4x3, not 5"},
+        {{"--sheet", png, "--data", dir / "outside.json"}, "frame 3: its rectangle 4 x 3 at 5, 3 lies outside the sheet of 8 x 6"},
+        {{"--sheet", png, "--data", dir / "mixed.json"}, "frame 1: size 3 x 3 differs from the strip's frames, 4 x 3"},
+        {{"--sheet", png, "--data", dir / "broken.json"}, "broken.json: not JSON that parses"},
+        {{"--sheet", png, "--data", dir / "empty.json"}, "lists no frames"},
+        {{"--sheet", dir / "damaged.png", "--frame", "4x3"}, "damaged.png: "},
+        {{"--sheet", dir / "cut.png", "--frame", "4x3"}, "cut.png: "},
+        {{"--sheet", dir / "missing.png", "--frame", "4x3"}, "missing.png: cannot open"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"make", back};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandRun run = Kinestrip(dir, args);
+        EXPECT_EQ(run.status, 1) << c.says;
+        EXPECT_TRUE(Contains(run.err, c.says)) << c.says << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, "nothing was written to " + back)) << run.err;
+        EXPECT_FALSE(FileExists(back)) << c.says;
+    }
+}
+
+TEST_F(MakeSheet, FramesOfAnotherSizeThanTheStripsLeaveItAsItWas) {
+    WriteFileBytes(strip, BuildStrip(4, 3, 2));
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png}).status, 0);
+    const Bytes before = BuildStrip(5, 5, 1);
+    WriteFileBytes(back, before);
+    const CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "4x3"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "frame 0: size 4 x 3 differs from the strip's frames, 5 x 5")) << run.err;
+    EXPECT_EQ(ReadFileBytes(back), before);
+}
+
+TEST_F(MakeSheet, WrongUsageExitsWithTwo) {
+    WriteFileBytes(strip, BuildStrip(2, 2, 2));
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--data", data}).status, 0);
+    const std::vector<std::vector<std::string>> usages = {
+        {"make", back, "--sheet", png},                                     // neither --frame nor --data
+        {"make", back, "--sheet", png, "--frame", "2x2", "--data", data},   // both
+        {"make", back, "--sheet", png, "--data", data, "--count", "2"},    // a count without a grid
+        {"make", back, "--sheet", png, "--frame", "2by2"},
+        {"make", back, "--sheet", png, "--frame", "0x2"},
+        {"make", back, "--sheet", png, "--frame", "2x2", "--count", "0"},
+        {"make", back, "--sheet", png, "--frame", "2x2", "--frame", "2x2"},
+        {"make", back, "--sheet"},
+    };
+    for (const auto& args : usages) {
+        EXPECT_EQ(Kinestrip(dir, args).status, 2) << args.back();
+        EXPECT_FALSE(FileExists(back)) << args.back();
+    }
+}
+
+}  // namespace

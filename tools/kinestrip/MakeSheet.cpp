@@ -1,0 +1,104 @@
+// kinestrip make --sheet: a sprite sheet cut into frames and appended to a
+// strip, the way back from kinestrip sheet.
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "CommandSupport.h"
+#include "SheetData.h"
+#include "file/PosixFile.h"
+#include "image/ImageFile.h"
+#include "kinestrip/SheetFrames.h"
+
+namespace {
+
+// Descriptions larger than this are not sheet descriptions.
+constexpr std::int64_t kMaxJsonBytes = std::int64_t{64} << 20;
+
+// "64x32" as a width and a height, each 1 to bmp::kMaxDimension.
+bool ParseFrameSize(const std::string& text, long& width, long& height) {
+    const std::size_t cross = text.find('x');
+    return cross != std::string::npos && ParseBounded(text.substr(0, cross), 1, bmp::kMaxDimension, width) &&
+           ParseBounded(text.substr(cross + 1), 1, bmp::kMaxDimension, height);
+}
+
+std::optional<std::string> ReadText(const std::string& path, std::string& error) {
+    int code = 0;
+    const PosixFile file = PosixFile::OpenForReading(path, code);
+    const std::int64_t size = file.IsOpen() ? file.Size(code) : -1;
+    if (size < 0) {
+        error = "cannot open: " + ErrorText(code);
+        return std::nullopt;
+    }
+    if (size > kMaxJsonBytes) {
+        error = "larger than a sheet's description (" + std::to_string(size) + " bytes)";
+        return std::nullopt;
+    }
+    std::string text(std::size_t(size), '\0');
+    const std::int64_t got =
+        file.ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()), code);
+    if (got != size) {
+        error = got < 0 ? "cannot read: " + ErrorText(code) : "cut short while reading";
+        return std::nullopt;
+    }
+    return text;
+}
+
+}  // namespace
+
+int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io, const char* text) {
+    const std::string& output = args[0];
+    std::string sheetPath, frameText, countText, dataPath;
+    bool countGiven = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        std::string* value = args[i] == "--sheet"   ? &sheetPath
+                             : args[i] == "--frame" ? &frameText
+                             : args[i] == "--count" ? &countText
+                             : args[i] == "--data"  ? &dataPath
+                                                    : nullptr;
+        if (!value || i + 1 == args.size() || !value->empty()) return Usage(io, false, text);
+        countGiven |= value == &countText;
+        *value = args[++i];
+    }
+    long frameWidth = 0, frameHeight = 0, count = 0;
+    const bool byGrid = !frameText.empty();
+    if (sheetPath.empty() || byGrid == !dataPath.empty() || (countGiven && !byGrid) ||
+        (byGrid && !ParseFrameSize(frameText, frameWidth, frameHeight)) ||
+        (countGiven && !ParseBounded(countText, 1, long(bmp::kMaxDimension) * bmp::kMaxDimension, count)))
+        return Usage(io, false, text);
+
+    auto refuse = [&](const std::string& what, const std::string& why) {
+        std::fprintf(io.err, "kinestrip: %s: %s\n", what.c_str(), why.c_str());
+        std::fprintf(io.err, "kinestrip: nothing was written to %s\n", output.c_str());
+        return kRefused;
+    };
+    bmp::Problem problem;
+    const std::optional<image::Picture> sheet = image::ReadImageFile(sheetPath, problem);
+    if (!sheet) return refuse(sheetPath, problem.reason);
+    std::vector<SheetRect> rects;
+    std::string refusal;
+    if (byGrid) {
+        const long columns = sheet->width / frameWidth, rows = sheet->rows() / frameHeight;
+        if (sheet->width % frameWidth != 0 || sheet->rows() % frameHeight != 0) {
+            refusal = "the sheet of " + std::to_string(sheet->width) + " x " + std::to_string(sheet->rows()) +
+                      " is not a whole number of frames of " + frameText;
+        } else if (countGiven && count > columns * rows) {
+            refusal = "the sheet holds " + std::to_string(columns * rows) + " frames of " + frameText + ", not " +
+                      countText;
+        } else {
+            const long cells = countGiven ? count : columns * rows;
+            for (long i = 0; i < cells; ++i)
+                rects.push_back({i % columns * frameWidth, i / columns * frameHeight, frameWidth, frameHeight});
+        }
+    } else {
+        std::string error;
+        const std::optional<std::string> json = ReadText(dataPath, error);
+        std::optional<std::vector<SheetRect>> parsed;
+        if (json) parsed = ParseSheetJson(*json, error);
+        if (!parsed) return refuse(dataPath, error);
+        rects = std::move(*parsed);
+        if (rects.empty()) refusal = "its description " + dataPath + " lists no frames";
+    }
+    if (!refusal.empty()) return refuse(sheetPath, refusal);
+    return ReportMade(io, output, AppendSheetFrames(output, sheetPath, *sheet, rects));
+}
