@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "ui/FileSelection.h"
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
+#include "editor/NaturalOrder.h"
+#include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
 #include "file/PosixFile.h"
 #include "res/Resources.h"
@@ -36,6 +39,23 @@ bool CanOpenForReading(const std::string& path) {
     if (fd < 0) return false;
     ::close(fd);
     return true;
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// Every bitmap and PNG file directly inside a folder, in natural order.
+std::vector<std::string> PicturesIn(const std::string& folder) {
+    std::vector<std::string> pictures;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string path = entry.path().string();
+        if (image::IsPictureFile(path)) pictures.push_back(path);
+    }
+    SortNaturally(pictures);
+    return pictures;
 }
 
 std::string DescribeFailure(const StripReport& report, const std::string& output) {
@@ -83,6 +103,11 @@ END_MESSAGE_MAP()
 BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
         const HWND focus = ::GetFocus();
+        // Enter in the picture field adds what it names and makes room for the next.
+        if (focus == m_PicturePath.m_hWnd) {
+            if (AddFromPictureField()) m_PicturePath.SetWindowText("");
+            return TRUE;
+        }
         for (const HWND control : {m_PicturePath.m_hWnd, m_OutputPath.m_hWnd, m_FileList.m_hWnd})
             if (focus == control) return TRUE;
     }
@@ -94,21 +119,41 @@ void CKSCreator::OnSelectOutput() {
 }
 
 void CKSCreator::OnSelectPicture() {
-    SelectFileInto(*this, m_PicturePath, FileDialogKind::Open, {"Bitmap and PNG Files", "*.bmp;*.png", "Any Files", "*.*"});
+    std::vector<std::string> chosen = SelectFiles({"Bitmap and PNG Files", "*.bmp;*.png", "Any Files", "*.*"});
+    if (chosen.size() == 1) {
+        m_PicturePath.SetWindowText(chosen.front().c_str());
+        UpdateData(TRUE);
+        return;
+    }
+    // Several go to the list at once, as a frame sequence is numbered.
+    SortNaturally(chosen);
+    for (const std::string& path : chosen) m_FileList.AddString(path.c_str());
 }
 
-void CKSCreator::OnAdd() {
+void CKSCreator::OnAdd() { AddFromPictureField(); }
+
+bool CKSCreator::AddFromPictureField() {
     const std::string path = WholeText(m_PicturePath);
     if (path.empty()) {
         MessageBox("Cannot find filename", "Error", MB_OK | MB_ICONERROR);
-        return;
+        return false;
+    }
+    if (IsFolder(path)) {
+        const std::vector<std::string> pictures = PicturesIn(path);
+        if (pictures.empty()) {
+            MessageBox((path + " holds no bitmap or PNG file").c_str(), "Error", MB_OK | MB_ICONERROR);
+            return false;
+        }
+        for (const std::string& picture : pictures) m_FileList.AddString(picture.c_str());
+        return true;
     }
     // Only whether the file opens is asked here; Make checks the content.
     if (!CanOpenForReading(path)) {
         MessageBox("This is not .bmp file!", "Error", MB_OK | MB_ICONERROR);
-        return;
+        return false;
     }
     m_FileList.AddString(path.c_str());
+    return true;
 }
 
 void CKSCreator::OnRemove() {

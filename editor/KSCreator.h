@@ -39,6 +39,9 @@ protected:
     // The animation ends with the window, however it closes.
     void OnDestroy();
 
+    // Adds the file or the folder's pictures that the picture field names;
+    // false, with an error box, when there is nothing to add.
+    bool AddFromPictureField();
     // Draws the bitmap of an entry centred in the picture frame.
     void ShowPicture(const char* path);
     // The frame shows nothing until the next picture.

@@ -96,7 +96,7 @@ void CVelmoraDlg::OnAbout() {
 }
 
 void CVelmoraDlg::OnPreview() {
-    CPreview dlgPreview(nullptr);
+    CPreview dlgPreview(Sources(), WholeText(m_ModelFolder), nullptr);
     dlgPreview.DoModal();
 }
 

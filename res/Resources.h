@@ -48,6 +48,10 @@ inline constexpr int IDC_ADD = 1026;
 inline constexpr int IDC_PICTURE_FRAME = 1027;
 inline constexpr int IDC_REMOVE = 1032;
 
+// The Preview dialog (132): its group box is the stage.
+inline constexpr int IDC_STAGE = 1040;
+inline constexpr int IDC_STAGE_NOTE = 1041;
+
 namespace res {
 
 // Everything above, for platform::win::UseResources.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/KSCreator.h"
+#include "platform/commdlg/commdlg.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
@@ -146,21 +147,22 @@ TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameAndTakesAnyReadableFile) {
     ASSERT_EQ(::mkfifo((dir / "fifo.bmp").c_str(), 0600), 0);
     struct Case {
         std::string typed;
-        const char* refusal;  // nullptr: added
+        std::string refusal;  // empty: added
     };
     const Case cases[] = {
         {"", "Cannot find filename"},
         {dir / "missing.bmp", "This is not .bmp file!"},
-        {dir.Path().string(), "This is not .bmp file!"},
+        // A folder adds its pictures; this one has none (the FIFO is not waited on).
+        {dir.Path().string(), dir.Path().string() + " holds no bitmap or PNG file"},
         {dir / "fifo.bmp", "This is not .bmp file!"},  // opening it would wait for a writer
-        {dir / "notes.txt", nullptr},
+        {dir / "notes.txt", ""},
     };
     ::alarm(20);  // ends the test program should Add wait on the FIFO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Run([&](User& user) {
             Add(user, c.typed);
-            if (c.refusal) {
+            if (!c.refusal.empty()) {
                 const auto box = user.MessageBox();
                 EXPECT_EQ(box.text, c.refusal);
                 EXPECT_EQ(box.caption, "Error");
@@ -738,7 +740,9 @@ TEST_F(Editor, EnterInAnEditOrTheListKeepsTheEditorAndItsList) {
             user.Press(VK_RETURN);
             EXPECT_EQ(user.Dialog(), editor) << "Enter in control " << control << " ended the editor";
         }
-        EXPECT_EQ(Entries(user), paths);
+        // Enter in the picture field added its path once more and emptied it.
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], paths[0]}));
+        EXPECT_EQ(user.Text(IDC_PICTURE_PATH), "");
         // Enter on a push button presses it.
         user.Click(IDC_ABOUT);
         EXPECT_EQ(user.Caption(), "About Kinestrip editor");
@@ -759,6 +763,7 @@ struct FileChoice {
     bool save;
     const char* description;
     const char* pattern;
+    DWORD flags;
     friend void PrintTo(const FileChoice& s, std::ostream* out) { *out << "button " << s.button; }
 };
 
@@ -772,7 +777,8 @@ TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeTextOrNothing) {
         const FileRequest request = user.FileDialog(std::nullopt);  // cancelled
         EXPECT_EQ(user.Text(selection.edit), "typed by hand");
         EXPECT_FALSE(user.MessageBoxOpen());
-        ExpectSelectRequest(request, selection.save, {selection.description, selection.pattern}, {"Any Files", "*.*"});
+        ExpectSelectRequest(request, selection.save, {selection.description, selection.pattern}, {"Any Files", "*.*"},
+                            selection.flags);
 
         const std::string chosen = "/frames/" + std::string(300, 'n') + ".x";
         user.Click(selection.button);
@@ -784,8 +790,79 @@ TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeTextOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, Selecting,
-    ::testing::Values(FileChoice{IDC_SELECT_OUTPUT, IDC_OUTPUT_PATH, true, "Kinestrip Files *.ks", "*.ks"},
-                      FileChoice{IDC_SELECT_PICTURE, IDC_PICTURE_PATH, false, "Bitmap and PNG Files", "*.bmp;*.png"}));
+    ::testing::Values(FileChoice{IDC_SELECT_OUTPUT, IDC_OUTPUT_PATH, true, "Kinestrip Files *.ks", "*.ks", 0x1804},
+                      // Several pictures may be chosen at once.
+                      FileChoice{IDC_SELECT_PICTURE, IDC_PICTURE_PATH, false, "Bitmap and PNG Files", "*.bmp;*.png",
+                                 0x1804 | OFN_ALLOWMULTISELECT | OFN_EXPLORER}));
+
+TEST_F(Editor, SeveralChosenPicturesGoToTheListInNaturalOrder) {
+    for (const char* name : {"walk10.png", "walk2.bmp", "walk1.bmp"}) WriteFileBytes(dir / name, {'B', 'M'});
+    Run([&](User& user) {
+        user.Type(IDC_PICTURE_PATH, "kept");
+        user.Click(IDC_SELECT_PICTURE);
+        user.FileDialogChoosing({dir / "walk10.png", dir / "walk2.bmp", dir / "walk1.bmp"});
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{dir / "walk1.bmp", dir / "walk2.bmp", dir / "walk10.png"}));
+        EXPECT_EQ(user.Text(IDC_PICTURE_PATH), "kept");
+        // One chosen fills the field, as before.
+        user.Click(IDC_SELECT_PICTURE);
+        user.FileDialogChoosing({dir / "walk2.bmp"});
+        EXPECT_EQ(user.Text(IDC_PICTURE_PATH), dir / "walk2.bmp");
+        EXPECT_EQ(Entries(user).size(), 3u);
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, AFolderAddsTheBitmapsAndPngFilesDirectlyInItInNaturalOrder) {
+    const std::string frames = dir / "frames";
+    std::filesystem::create_directories(frames + "/deeper");
+    const std::vector<std::string> pictures = Bitmaps(2);
+    std::filesystem::copy_file(pictures[0], frames + "/run10.bmp");
+    std::filesystem::copy_file(pictures[1], frames + "/run9.BMP");
+    PngRecipe png;
+    png.samples.assign(3 * 2 * 3, 50);
+    WriteFileBytes(frames + "/run11.png", BuildPng(png));
+    WriteFileBytes(frames + "/notes.txt", {'B', 'M', '?'});  // a bitmap by its content: taken
+    WriteFileBytes(frames + "/readme.bmp", {'h', 'i'});      // not one, whatever its name
+    std::filesystem::copy_file(pictures[0], frames + "/deeper/run1.bmp");
+    const std::string empty = dir / "empty";
+    std::filesystem::create_directory(empty);
+    Run([&](User& user) {
+        user.Type(IDC_PICTURE_PATH, frames);
+        user.Click(IDC_ADD);
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{frames + "/notes.txt", frames + "/run9.BMP",
+                                                           frames + "/run10.bmp", frames + "/run11.png"}));
+        user.Type(IDC_PICTURE_PATH, empty);
+        user.Click(IDC_ADD);
+        const platform::screen::MessageBoxSeen box = user.MessageBox();
+        EXPECT_EQ(box.text, empty + " holds no bitmap or PNG file");
+        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(Entries(user).size(), 4u);
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, EnterInThePictureFieldAddsAndClearsItOrKeepsItWhenRefused) {
+    const std::vector<std::string> paths = Bitmaps(2);
+    Run([&](User& user) {
+        const HWND editor = user.Dialog();
+        for (const std::string& path : paths) {
+            user.Type(IDC_PICTURE_PATH, path);
+            user.Press(VK_RETURN);
+            EXPECT_EQ(user.Text(IDC_PICTURE_PATH), "");
+        }
+        EXPECT_EQ(Entries(user), paths);
+        user.Type(IDC_PICTURE_PATH, dir / "missing.bmp");
+        user.Press(VK_RETURN);
+        EXPECT_EQ(user.MessageBox().text, "This is not .bmp file!");
+        EXPECT_EQ(user.Text(IDC_PICTURE_PATH), dir / "missing.bmp");
+        user.Type(IDC_PICTURE_PATH, "");
+        user.Press(VK_RETURN);
+        EXPECT_EQ(user.MessageBox().text, "Cannot find filename");
+        EXPECT_EQ(user.Dialog(), editor);
+        EXPECT_EQ(Entries(user), paths);
+        user.Click(IDCANCEL);
+    });
+}
 
 TEST_F(Editor, AChosenPictureAndOutputAreWhatAddAndMakeUse) {
     const std::vector<std::string> paths = Bitmaps(1);
