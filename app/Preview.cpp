@@ -89,11 +89,11 @@ BEGIN_MESSAGE_MAP(CPreview, CDialog)
 END_MESSAGE_MAP()
 
 void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixedName, int groundHeight) {
-    const StripFacts facts = StripFactsOf(path);
     if (path.empty()) {
         AddProblem(m_Problems, fixedName, "not chosen");
         return;
     }
+    const StripFacts facts = StripFactsOf(path);
     if (!facts.Usable()) AddProblem(m_Problems, NameOf(path, fixedName), facts.problem);
     // A strip cut short still plays the whole records before the cut.
     if (facts.frames == 0) return;
