@@ -37,7 +37,7 @@ std::vector<std::string> CheckModelSources(const ModelSources& sources) {
             failures.emplace_back(field.unchosen);
             continue;
         }
-        const std::string problem = field.strip ? ExamineStrip(path).problem : ExamineSound(path).problem;
+        const std::string problem = field.strip ? StripFactsOf(path).problem : SoundFactsOf(path).problem;
         if (!problem.empty()) failures.push_back(std::string(field.label) + ": " + path + " is " + problem);
     }
     return failures;
@@ -57,10 +57,10 @@ std::string DescribeModel(const ModelSources& sources) {
         }
         text += path + "\n    ";
         if (field.strip) {
-            strips[i] = ExamineStrip(path);
+            strips[i] = StripFactsOf(path);
             text += StripLine(strips[i]);
         } else {
-            text += SoundLine(ExamineSound(path));
+            text += SoundLine(SoundFactsOf(path));
         }
     }
     const StripFacts& move = strips[0];

@@ -96,7 +96,7 @@ void CVelmoraDlg::OnAbout() {
 }
 
 void CVelmoraDlg::OnPreview() {
-    CPreview dlgPreview(nullptr);
+    CPreview dlgPreview(Sources(), WholeText(m_ModelFolder), nullptr);
     dlgPreview.DoModal();
 }
 
@@ -166,11 +166,11 @@ void CVelmoraDlg::PlaySoundOf(const CEdit& edit) {
     // The notifications that Open asks for come to this dialog.
     g_SoundPlayer.SetNotifyWindow(m_hWnd);
     const std::string path = WholeText(edit);
-    if (!g_SoundPlayer.Open(path.c_str(), true)) {
+    // Without an output device every Play fails: that is the machine, not the sound.
+    const bool played = g_SoundPlayer.Open(path.c_str(), true) &&
+                        (g_SoundPlayer.Play(true, false) || waveOutGetNumDevs() == 0);
+    if (!played)
         MessageBox(("Cannot play " + path).c_str(), "Error", MB_OK | MB_ICONERROR);
-        return;
-    }
-    g_SoundPlayer.Play(true, false);
 }
 
 void CVelmoraDlg::OnStop() { g_SoundPlayer.Stop(false); }

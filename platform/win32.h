@@ -385,6 +385,13 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
 int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, int sourceX, int sourceY,
                   int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop);
+// As BitBlt, scaled from the source rectangle to the destination one
+// (nearest pixel). A negative destination width or height mirrors: the
+// rectangle then spans from x + width up to x, the source's first column
+// landing at its right (or its first row at its bottom). FALSE for a zero
+// size or a negative source size.
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
+                int sourceHeight, DWORD rop);
 // As BitBlt, scaled from the source rectangle to the destination one, and
 // leaving out the source pixels of the transparent colour. FALSE for a
 // negative or zero size.

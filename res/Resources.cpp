@@ -153,8 +153,10 @@ constexpr ControlTemplate kExistingStrip[] = {
 
 constexpr ControlTemplate kPreview[] = {
     {IDOK, ControlKind::DefaultPushButton, "Close", 209, 114, 50, 14, 0},
-    {kNoId, ControlKind::GroupBox, "Preview", 7, 7, 252, 106, 0},
+    {IDC_STAGE, ControlKind::GroupBox, "Preview", 7, 7, 252, 106, 0},
     {kNoId, ControlKind::Label, "Use Left, Right and Up arrows to control:)", 7, 114, 132, 8, kLabel},
+    // Above the stage, inside its frame: what could not be loaded.
+    {IDC_STAGE_NOTE, ControlKind::Label, "", 10, 17, 246, 8, kLabel},
 };
 
 constexpr DialogTemplate kDialogs[] = {

@@ -50,9 +50,13 @@ inline constexpr int IDC_PICTURE_FRAME = 1027;
 inline constexpr int IDC_REMOVE = 1032;
 
 // The editor's question before Make writes onto a strip that holds frames (134).
-inline constexpr int IDC_EXISTING_STRIP_TEXT = 1040;
-inline constexpr int IDC_APPEND = 1041;
-inline constexpr int IDC_REPLACE = 1042;
+inline constexpr int IDC_EXISTING_STRIP_TEXT = 1050;
+inline constexpr int IDC_APPEND = 1051;
+inline constexpr int IDC_REPLACE = 1052;
+
+// The Preview dialog (132): its group box is the stage.
+inline constexpr int IDC_STAGE = 1040;
+inline constexpr int IDC_STAGE_NOTE = 1041;
 
 namespace res {
 

@@ -145,7 +145,7 @@ TEST_F(ModelDialog, AllFieldsEmptyCopiesNothingAnywhere) {
 TEST_F(ModelDialog, MakeChecksAllFourFirstAndCopiesNothingWhenOneFails) {
     WriteFileBytes(dir / "notes.txt", {'n', 'o', 't', 'e', 's'});
     StripBytes cut = StripRecord(8, 8, RGB(1, 2, 3));
-    cut.resize(cut.size() + 10, 0);  // a second record's first bytes
+    cut.insert(cut.end(), cut.begin(), cut.begin() + 10);  // a second record's first bytes
     WriteFileBytes(dir / "cut.ks", cut);
     struct Case {
         const char* name;
@@ -162,8 +162,9 @@ TEST_F(ModelDialog, MakeChecksAllFourFirstAndCopiesNothingWhenOneFails) {
         {"a missing sound", IDC_MOVE_SOUND, dir / "gone.wav", "Move sound: " + dir / "gone.wav" + " is missing"},
         {"a strip cut short", IDC_JUMP_FRAMES, dir / "cut.ks",
          "Jump frames: " + dir / "cut.ks" +
-             " is cut short: it ends in part of a record, as a make that was stopped leaves it; \"kinestrip repair " +
-             dir / "cut.ks" + "\" cuts it off"},
+             " is cut short: it ends in part of a record (10 bytes after its 1 whole frame), as a make that was "
+             "stopped leaves it, and was left untouched; \"kinestrip repair " +
+             dir / "cut.ks" + "\" cuts the part off and keeps the whole frames"},
         // A name longer than any the file system holds: the path typed is named, not the copy's.
         {"a sound path too long", IDC_MOVE_SOUND, dir / (std::string(300, 'w') + ".wav"),
          "Move sound: " + dir / (std::string(300, 'w') + ".wav") + " is unreadable"},

@@ -259,6 +259,12 @@ public:
             case FL_SHORTCUT:
                 if (!RouteKey(m_hwnd)) Fl_Double_Window::handle(event);
                 return 1;
+            case FL_KEYUP:
+                if (const UINT arrow = ArrowKey(Fl::event_key())) {
+                    win::input::KeyUp(m_hwnd, arrow);
+                    return 1;
+                }
+                break;
             case FL_PUSH:
                 if (Fl::event_button() == FL_RIGHT_MOUSE && !ControlUnderMouse()) {
                     win::input::ContextClick(m_hwnd);
@@ -419,12 +425,23 @@ private:
         return false;
     }
 
+    static UINT ArrowKey(int key) {
+        switch (key) {
+            case FL_Left: return VK_LEFT;
+            case FL_Right: return VK_RIGHT;
+            case FL_Up: return VK_UP;
+            case FL_Down: return VK_DOWN;
+            default: return 0;
+        }
+    }
+
     // Hands the key of the event to a top-level window of the model; false
-    // for a key the dialog manager leaves to the widgets.
+    // for a key the dialog manager leaves to the widgets, and for an arrow
+    // the dialog does not take, which FLTK then moves the focus with.
     bool RouteKey(HWND target) {
-        UINT key = 0;
+        UINT key = ArrowKey(Fl::event_key());
         win::input::Modifiers modifiers{Fl::event_state(FL_SHIFT) != 0, Fl::event_state(FL_ALT) != 0};
-        switch (Fl::event_key()) {
+        switch (key ? 0 : Fl::event_key()) {
             case FL_Tab: key = VK_TAB; break;
             case FL_Enter:
             case FL_KP_Enter: key = VK_RETURN; break;
@@ -438,8 +455,7 @@ private:
         // The model's focus follows FLTK's, which the mouse may have moved.
         if (Fl_Widget* focus = Fl::focus(); target == m_hwnd && focus && focus->window() == this)
             win::input::FocusControl(HandleOf(focus));
-        win::input::Key(target, key, modifiers);
-        return true;
+        return win::input::Key(target, key, modifiers) || !ArrowKey(Fl::event_key());
     }
 
     FltkScreen& m_screen;

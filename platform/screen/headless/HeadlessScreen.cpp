@@ -108,6 +108,10 @@ void User::Press(UINT virtualKey, win::input::Modifiers modifiers) {
     Perform([&] { win::input::Key(ActiveDialog().handle, virtualKey, modifiers); });
 }
 
+void User::Release(UINT virtualKey) {
+    Perform([&] { win::input::KeyUp(ActiveDialog().handle, virtualKey); });
+}
+
 void User::CloseBox() {
     Perform([&] { win::input::Close(ActiveDialog().handle); });
 }

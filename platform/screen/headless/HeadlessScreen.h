@@ -63,7 +63,10 @@ public:
     // Replaces the edit's text, as selecting all and typing does.
     void Type(int id, const std::string& text);
     void SelectEntry(int listId, int index);
+    // Press puts a key down (again, for a key held down, as its repeat
+    // does); Release lets it go.
     void Press(UINT virtualKey, win::input::Modifiers modifiers = {});
+    void Release(UINT virtualKey);
     void CloseBox();
     void RightClick();  // on the dialog's background
     void Advance(std::uint64_t ms);
