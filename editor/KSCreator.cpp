@@ -182,7 +182,7 @@ bool CKSCreator::AddFromPictureField() {
 }
 
 bool CKSCreator::AddStripFrames(const std::string& path) {
-    const StripFacts facts = ExamineStrip(path);
+    const StripFacts facts = StripFactsOf(path);
     if (!facts.Usable()) {
         MessageBox((path + " is " + facts.problem).c_str(), "Error", MB_OK | MB_ICONERROR);
         return false;
@@ -232,7 +232,7 @@ void CKSCreator::OnMake() {
     std::vector<FrameSource> entries;
     for (int i = 0; i < m_FileList.GetCount(); ++i) entries.push_back(SourceOf(i));
     ExistingStrip existing = ExistingStrip::Append;
-    if (const StripFacts facts = ExamineStrip(output); facts.Usable()) {
+    if (const StripFacts facts = StripFactsOf(output); facts.Usable()) {
         CExistingStripDlg question(ExistingStripQuestion(output, facts), this);
         const INT_PTR answer = question.DoModal();
         if (answer == IDC_REPLACE)
