@@ -140,6 +140,14 @@ void CVelmoraDlg::OnMake() {
         MessageBox(report.c_str(), "Error", MB_OK | MB_ICONERROR);
         return;
     }
+    if (!FolderPathTaken(folder)) {
+        const std::string question = "The model folder " + folder + " does not exist. Create it?";
+        if (MessageBox(question.c_str(), "Message.", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        if (const std::string why = CreateModelFolder(folder); !why.empty()) {
+            MessageBox(("Cannot create the model folder " + folder + ": " + why).c_str(), "Error", MB_OK | MB_ICONERROR);
+            return;
+        }
+    }
     const std::vector<ModelFileFailure> failures = MakeModelFolder(folder, sources);
     if (failures.empty()) {
         MessageBox("Created!", "Message.", MB_OK | MB_ICONINFORMATION);

@@ -242,6 +242,8 @@ inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 // Message boxes -----------------------------------------------------------
 
 inline constexpr UINT MB_OK = 0x00000000;
+inline constexpr UINT MB_YESNO = 0x00000004;
+inline constexpr UINT MB_TYPEMASK = 0x0000000F;
 inline constexpr UINT MB_ICONHAND = 0x00000010;
 inline constexpr UINT MB_ICONERROR = MB_ICONHAND;
 inline constexpr UINT MB_ICONQUESTION = 0x00000020;
@@ -253,6 +255,8 @@ inline constexpr UINT MB_ICONMASK = 0x000000F0;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 
 // Menus, icons, metrics, windows -----------------------------------------
 
@@ -340,6 +344,8 @@ BOOL UpdateWindow(HWND hwnd);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
+// A modal box with OK, or with MB_YESNO "&Yes" and "&No"; returns the
+// button chosen (IDOK, IDYES, IDNO). Escape and the close box choose OK, or No.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
