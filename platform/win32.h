@@ -22,6 +22,7 @@ using LONG_PTR = std::intptr_t;
 using WPARAM = UINT_PTR;
 using LPARAM = LONG_PTR;
 using LRESULT = LONG_PTR;
+using DWORD_PTR = std::uintptr_t;
 using COLORREF = DWORD;
 using CHAR = char;
 using TCHAR = char;
@@ -190,6 +191,8 @@ inline constexpr UINT LB_GETCURSEL = 0x0188;
 inline constexpr UINT LB_GETTEXT = 0x0189;
 inline constexpr UINT LB_GETTEXTLEN = 0x018A;
 inline constexpr UINT LB_GETCOUNT = 0x018B;
+inline constexpr UINT LB_GETITEMDATA = 0x0199;
+inline constexpr UINT LB_SETITEMDATA = 0x019A;
 inline constexpr int LB_ERR = -1;
 
 // System commands. Items a program adds to the system menu lie below 0xF000.
