@@ -41,35 +41,6 @@ void ShowFrame(CFramePlayer& player, UINT index) {
 
 }  // namespace
 
-CCanvas::~CCanvas() { Release(); }
-
-void CCanvas::Release() {
-    if (m_Dc) {
-        SelectObject(m_Dc, m_Previous);
-        DeleteDC(m_Dc);
-    }
-    if (m_Bitmap) DeleteObject(m_Bitmap);
-    m_Dc = nullptr;
-    m_Bitmap = nullptr;
-    m_Previous = nullptr;
-    m_Width = m_Height = 0;
-}
-
-bool CCanvas::Create(int width, int height) {
-    Release();
-    m_Bitmap = CreateCompatibleBitmap(nullptr, width, height);
-    if (!m_Bitmap) return false;
-    m_Dc = CreateCompatibleDC(nullptr);
-    m_Previous = m_Dc ? SelectObject(m_Dc, m_Bitmap) : nullptr;
-    if (!m_Previous) {
-        Release();
-        return false;
-    }
-    m_Width = width;
-    m_Height = height;
-    return true;
-}
-
 CPreview::CPreview(const ModelSources& fields, const std::string& modelFolder, CWnd* pParent)
     : CDialog(IDD_PREVIEW, pParent),
       m_Files{PathOf(fields.jumpSound, modelFolder, "jump.wav"), PathOf(fields.moveSound, modelFolder, "move.wav"),
@@ -89,11 +60,11 @@ BEGIN_MESSAGE_MAP(CPreview, CDialog)
 END_MESSAGE_MAP()
 
 void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixedName, int groundHeight) {
-    const StripFacts facts = StripFactsOf(path);
     if (path.empty()) {
         AddProblem(m_Problems, fixedName, "not chosen");
         return;
     }
+    const StripFacts facts = StripFactsOf(path);
     if (!facts.Usable()) AddProblem(m_Problems, NameOf(path, fixedName), facts.problem);
     // A strip cut short still plays the whole records before the cut.
     if (facts.frames == 0) return;
