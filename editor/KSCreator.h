@@ -39,8 +39,17 @@ protected:
     // The animation ends with the window, however it closes.
     void OnDestroy();
 
-    // Draws the bitmap of an entry centred in the picture frame.
+    // Draws the bitmap of an entry centred in the picture frame, as the
+    // preview's choices say.
     void ShowPicture(const char* path);
+    // Shows the entry at index as a preview step does: selected, with the counter.
+    void ShowStep(int index);
+    // Left and Right while stopped: the entry before or after the one shown.
+    void StepBy(int delta);
+    // Keys of the preview on the list; true when the key was one of them.
+    bool PreviewKey(UINT key);
+    // The choices changed: the timer and the frame follow.
+    void ApplyPreviewChoices();
     // The frame shows nothing until the next picture.
     void ClearPicture();
 
