@@ -1,16 +1,75 @@
-// The Preview dialog: a frame, a hint and Close. It shows its template as
-// it is and closes through OK, Escape or the close box.
+// The Preview dialog: the model the model dialog names, walking and jumping
+// on a stage to the arrow keys, with its sounds.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Canvas.h"
+#include "app/Stage.h"
+#include "kinestrip/FramePlayer.h"
+#include "model/ModelFolder.h"
 #include "platform/mfc.h"
+#include "sound/SoundPlayer.h"
 
 class CPreview : public CDialog {
 public:
-    explicit CPreview(CWnd* pParent = nullptr);
+    // The files as the model dialog's fields name them; an empty field
+    // stands for the file of its fixed name in the model folder.
+    CPreview(const ModelSources& fields, const std::string& modelFolder, CWnd* pParent = nullptr);
     ~CPreview() override;
+
+    // What the stage holds now; null until the dialog is open.
+    const Stage* GetStage() const { return m_Stage.get(); }
+
+    // Ticks of the stage, and of the fade of the move sound.
+    static constexpr UINT_PTR kStageTimer = 1;
+    static constexpr UINT kStageIntervalMs = 100;
+    static constexpr UINT kFadeTimer = 2;
+    static constexpr int kFadeTicks = 20;  // of 10 ms each
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void OnTimer(UINT nIDEvent);
+    void OnDestroy();
+    LRESULT OnMciNotify(WPARAM code, LPARAM device);
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    struct Strip {
+        CFramePlayer player;
+        CCanvas plain;     // the current frame as loaded
+        CCanvas mirrored;  // and facing left
+        int drawnWidth = 0;
+        int drawnHeight = 0;
+        UINT shown = UINT(-1);          // the frame the plain canvas holds
+        UINT shownMirrored = UINT(-1);  // and the mirrored one
+    };
+
+    void LoadStrip(Strip& strip, const std::string& path, const char* fixedName, int groundHeight);
+    void LoadSound(CSoundPlayer& player, const std::string& path, const char* fixedName);
+    void Perform(const std::vector<SoundCue>& cues);
+    void EndFade();
+    // Draws the stage: clear, the character, present.
+    void Render();
+
+    ModelSources m_Files;
+    std::string m_Problems;
+    Strip m_Move;
+    Strip m_Jump;
+    CSoundPlayer m_MoveSound;
+    CSoundPlayer m_JumpSound;
+    bool m_MoveLooping = false;
+    int m_FadeTicksLeft = 0;  // 0: no fade runs
+    bool m_VolumeFaded = false;
+    std::unique_ptr<Stage> m_Stage;
+    CWnd m_StageBox;
+    CCanvas m_Back;      // the stage being drawn
+    CCanvas m_Backdrop;  // what it is cleared to
+    RECT m_StageRect{};        // in the group box
+    int m_GroundY = 0;         // in the stage
 };

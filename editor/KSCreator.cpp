@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,14 @@
 #include "ui/FileSelection.h"
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
+#include "editor/ExistingStripDlg.h"
+#include "editor/NaturalOrder.h"
 #include "editor/PreviewView.h"
+#include "image/ImageFile.h"
+#include "bmp/BitmapFile.h"
 #include "kinestrip/Converter.h"
+#include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripFacts.h"
 #include "file/PosixFile.h"
 #include "res/Resources.h"
 
@@ -37,6 +45,42 @@ bool CanOpenForReading(const std::string& path) {
     if (fd < 0) return false;
     ::close(fd);
     return true;
+}
+
+bool IsKinestripName(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "ks";
+}
+
+// "hero.ks, frame 3" for index 2: how a strip frame's entry reads.
+std::string StripFrameEntry(const FrameSource& frame) {
+    return frame.path + ", frame " + std::to_string(*frame.stripFrame + 1);
+}
+
+// The question before writing onto a strip that holds frames.
+std::string ExistingStripQuestion(const std::string& output, const StripFacts& facts) {
+    return output + " already holds " + std::to_string(facts.frames) + " frames of " + std::to_string(facts.width) +
+           " \u00d7 " + std::to_string(facts.height) + ".";
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// Every bitmap and PNG file directly inside a folder, in natural order.
+std::vector<std::string> PicturesIn(const std::string& folder) {
+    std::vector<std::string> pictures;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string path = entry.path().string();
+        if (image::IsPictureFile(path)) pictures.push_back(path);
+    }
+    SortNaturally(pictures);
+    return pictures;
 }
 
 std::string DescribeFailure(const StripReport& report, const std::string& output) {
@@ -86,6 +130,11 @@ BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
         return TRUE;
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
         const HWND focus = ::GetFocus();
+        // Enter in the picture field adds what it names and makes room for the next.
+        if (focus == m_PicturePath.m_hWnd) {
+            if (AddFromPictureField()) m_PicturePath.SetWindowText("");
+            return TRUE;
+        }
         for (const HWND control : {m_PicturePath.m_hWnd, m_OutputPath.m_hWnd, m_FileList.m_hWnd})
             if (focus == control) return TRUE;
     }
@@ -97,21 +146,70 @@ void CKSCreator::OnSelectOutput() {
 }
 
 void CKSCreator::OnSelectPicture() {
-    SelectFileInto(*this, m_PicturePath, FileDialogKind::Open, {"Bitmap and PNG Files", "*.bmp;*.png", "Any Files", "*.*"});
+    std::vector<std::string> chosen = SelectFiles({"Bitmap and PNG Files", "*.bmp;*.png", "Any Files", "*.*"});
+    if (chosen.size() == 1) {
+        m_PicturePath.SetWindowText(chosen.front().c_str());
+        UpdateData(TRUE);
+        return;
+    }
+    // Several go to the list at once, as a frame sequence is numbered.
+    SortNaturally(chosen);
+    for (const std::string& path : chosen) m_FileList.AddString(path.c_str());
 }
 
-void CKSCreator::OnAdd() {
+void CKSCreator::OnAdd() { AddFromPictureField(); }
+
+bool CKSCreator::AddFromPictureField() {
     const std::string path = WholeText(m_PicturePath);
     if (path.empty()) {
         MessageBox("Cannot find filename", "Error", MB_OK | MB_ICONERROR);
-        return;
+        return false;
+    }
+    if (IsKinestripName(path)) return AddStripFrames(path);
+    if (IsFolder(path)) {
+        const std::vector<std::string> pictures = PicturesIn(path);
+        if (pictures.empty()) {
+            MessageBox((path + " holds no bitmap or PNG file").c_str(), "Error", MB_OK | MB_ICONERROR);
+            return false;
+        }
+        for (const std::string& picture : pictures) m_FileList.AddString(picture.c_str());
+        return true;
     }
     // Only whether the file opens is asked here; Make checks the content.
     if (!CanOpenForReading(path)) {
         MessageBox("This is not .bmp file!", "Error", MB_OK | MB_ICONERROR);
-        return;
+        return false;
     }
     m_FileList.AddString(path.c_str());
+    return true;
+}
+
+bool CKSCreator::AddStripFrames(const std::string& path) {
+    const StripFacts facts = StripFactsOf(path);
+    if (!facts.Usable()) {
+        MessageBox((path + " is " + facts.problem).c_str(), "Error", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    for (std::uint64_t index = 0; index < facts.frames; ++index) {
+        m_StripFrames.push_back(FrameSource{path, index});
+        const int entry = m_FileList.AddString(StripFrameEntry(m_StripFrames.back()).c_str());
+        m_FileList.SetItemData(entry, m_StripFrames.size());
+    }
+    return true;
+}
+
+FrameSource CKSCreator::SourceOf(int index) const {
+    const DWORD_PTR data = m_FileList.GetItemData(index);
+    if (data != 0 && data != DWORD_PTR(LB_ERR) && data <= m_StripFrames.size()) return m_StripFrames[data - 1];
+    return FrameSource{EntryOf(m_FileList, index), std::nullopt};
+}
+
+void CKSCreator::ShowEntry(int index) {
+    const FrameSource source = SourceOf(index);
+    if (source.IsStripFrame())
+        ShowStripFrame(source);
+    else
+        ShowPicture(source.path.c_str());
 }
 
 void CKSCreator::OnRemove() {
@@ -134,9 +232,18 @@ void CKSCreator::OnMake() {
         MessageBox("The file list is empty", "Error", MB_OK | MB_ICONERROR);
         return;
     }
-    std::vector<std::string> entries;
-    for (int i = 0; i < m_FileList.GetCount(); ++i) entries.push_back(EntryOf(m_FileList, i));
-    const StripReport report = MakeKinestrip(output, entries);
+    std::vector<FrameSource> entries;
+    for (int i = 0; i < m_FileList.GetCount(); ++i) entries.push_back(SourceOf(i));
+    ExistingStrip existing = ExistingStrip::Append;
+    if (const StripFacts facts = StripFactsOf(output); facts.Usable()) {
+        CExistingStripDlg question(ExistingStripQuestion(output, facts), this);
+        const INT_PTR answer = question.DoModal();
+        if (answer == IDC_REPLACE)
+            existing = ExistingStrip::Replace;
+        else if (answer != IDC_APPEND)
+            return;
+    }
+    const StripReport report = MakeKinestripFrom(output, entries, existing);
     if (report.Succeeded())
         MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION);
     else
@@ -174,10 +281,49 @@ void CKSCreator::ShowPicture(const char* path) {
     picture.Draw(m_PictureFrame.m_hWnd, x, y, 4000, 4000);
 }
 
+void CKSCreator::ShowStripFrame(const FrameSource& frame) {
+    ClearPicture();
+    KinestripReader reader;
+    if (!reader.Open(frame.path)) return;
+    FrameHeader header;
+    for (std::uint64_t at = 0;; ++at) {
+        if (reader.NextHeader(header) != KinestripReader::Step::Record) return;
+        if (at == *frame.stripFrame) break;
+        reader.SkipBlock();
+    }
+    if (!IsLoadableFrame(header)) return;
+    std::vector<BYTE> pixels(header.imageSize);
+    if (!reader.ReadBlock(pixels)) return;
+    if (!g_PreviewChoices.DrawsAsBefore()) {
+        DrawPictureInFrame(m_PictureFrame.m_hWnd, PixelsOfFrame(pixels, header.width, header.height), g_PreviewChoices);
+        return;
+    }
+    // Frames hold red, green, blue; a device-independent bitmap blue, green, red.
+    bmp::SwapRedBlue24(pixels, header.width, bmp::FrameRowBytes(header.width));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = header.width;
+    info.bmiHeader.biHeight = header.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biSizeImage = header.imageSize;
+    RECT area;
+    m_PictureFrame.GetWindowRect(&area);
+    // Placed as a bitmap of its size would be (see ShowPicture).
+    const int x = (area.right - area.left) / 2 - header.width / 2;
+    const int y = (area.bottom - area.top) / 2 - header.height / 2;
+    const int rows = int(FrameRows(header));
+    const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
+    StretchDIBits(dc, x, y, header.width, rows, 0, 0, header.width, rows, pixels.data(), &info, DIB_RGB_COLORS,
+                  SRCCOPY);
+    ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
+}
+
 void CKSCreator::OnSelchangeFileList() {
     const int selected = m_FileList.GetCurSel();
     if (selected == LB_ERR) return;
-    ShowPicture(EntryOf(m_FileList, selected).c_str());
+    ShowEntry(selected);
 }
 
 void CKSCreator::OnPreview() {
@@ -203,7 +349,7 @@ void CKSCreator::OnTimer(UINT nIDEvent) {
 
 void CKSCreator::ShowStep(int index) {
     m_FileList.SetCurSel(index);
-    ShowPicture(EntryOf(m_FileList, index).c_str());
+    ShowEntry(index);
     DrawFrameCounter(m_PictureFrame.m_hWnd, FrameCounterText(index, m_FileList.GetCount()));
 }
 
@@ -242,7 +388,7 @@ void CKSCreator::ApplyPreviewChoices() {
     // Setting the running timer again gives it the new interval.
     if (g_PreviewRunning) SetTimer(kPreviewTimer, PreviewIntervalMs(g_PreviewChoices.framesPerSecond), nullptr);
     const int selected = m_FileList.GetCurSel();
-    if (selected != LB_ERR) ShowPicture(EntryOf(m_FileList, selected).c_str());
+    if (selected != LB_ERR) ShowEntry(selected);
 }
 
 void CKSCreator::OnDestroy() {

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kinestrip/Converter.h"
 
 #include "platform/mfc.h"
 
@@ -39,9 +43,21 @@ protected:
     // The animation ends with the window, however it closes.
     void OnDestroy();
 
+    // Adds the file or the folder's pictures that the picture field names;
+    // false, with an error box, when there is nothing to add.
+    bool AddFromPictureField();
+    // Adds an entry for every frame of a kinestrip file; false, with an
+    // error box, for a file that is no usable strip.
+    bool AddStripFrames(const std::string& path);
+    // What Make writes for entry i: its picture file, or the strip frame it stands for.
+    FrameSource SourceOf(int index) const;
+    // Shows entry i: its picture, or its strip frame.
+    void ShowEntry(int index);
     // Draws the bitmap of an entry centred in the picture frame, as the
     // preview's choices say.
     void ShowPicture(const char* path);
+    // Draws a strip's frame centred in the picture frame, as a bitmap of its size.
+    void ShowStripFrame(const FrameSource& frame);
     // Shows the entry at index as a preview step does: selected, with the counter.
     void ShowStep(int index);
     // Left and Right while stopped: the entry before or after the one shown.
@@ -59,6 +75,9 @@ protected:
     CEdit m_PicturePath;
     CEdit m_OutputPath;
     CString m_OutputText;
+    // The strip frames that entries stand for: an entry's item data is 1 +
+    // its index here, 0 for an entry that is a picture file's path.
+    std::vector<FrameSource> m_StripFrames;
 
     DECLARE_MESSAGE_MAP()
 };

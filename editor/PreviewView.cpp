@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "bmp/BitmapFile.h"
+
 PreviewChoices g_PreviewChoices;
 
 namespace {
@@ -151,6 +153,20 @@ PicturePixels PixelsOfBitmap(HBITMAP bitmap) {
         picture.height)
         return {};
     for (std::uint32_t& p : picture.pixels) p &= 0xFFFFFFu;
+    return picture;
+}
+
+PicturePixels PixelsOfFrame(std::span<const std::uint8_t> block, int width, int height) {
+    const std::int64_t rows = height < 0 ? -std::int64_t(height) : height;
+    const auto rowBytes = std::int64_t(bmp::FrameRowBytes(width));
+    if (width <= 0 || rows == 0 || std::int64_t(block.size()) < rowBytes * rows) return {};
+    PicturePixels picture{width, int(rows), {}};
+    picture.pixels.reserve(std::size_t(width) * std::size_t(rows));
+    for (std::int64_t y = 0; y < rows; ++y) {
+        const std::uint8_t* row = block.data() + (height > 0 ? rows - 1 - y : y) * rowBytes;
+        for (int x = 0; x < width; ++x, row += 3)
+            picture.pixels.push_back(std::uint32_t(row[0]) << 16 | std::uint32_t(row[1]) << 8 | row[2]);
+    }
     return picture;
 }
 

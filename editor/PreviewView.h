@@ -62,6 +62,11 @@ struct PicturePixels {
 // The pixels of a bitmap of the image loader; empty when it has none.
 PicturePixels PixelsOfBitmap(HBITMAP bitmap);
 
+// The pixels of a kinestrip frame's block: red, green, blue, rows filled to
+// four bytes, bottom row first for a positive height. Empty when the block
+// is shorter than its size needs.
+PicturePixels PixelsOfFrame(std::span<const std::uint8_t> block, int width, int height);
+
 // Lays the picture over the background into area (frame coordinates) of a
 // frame of frameWidth × frameHeight: centred on the frame, nearest
 // neighbour, clipped to the area. Returns the area's pixels, top row first.

@@ -34,6 +34,16 @@ std::optional<Picture> ReadImageFileOrThrow(const std::string& path, bmp::Proble
 
 Kind KindOf(std::span<const std::uint8_t> fileStart) { return IsPng(fileStart) ? Kind::Png : Kind::Bitmap; }
 
+bool IsPictureFile(const std::string& path)
+{
+    int error = 0;
+    const PosixFile file = PosixFile::OpenForReading(path, error);
+    std::uint8_t start[sizeof kPngSignature] = {};
+    const std::int64_t got = file.IsOpen() ? file.ReadAt(0, start, error) : -1;
+    if (got < 2) return false;
+    return (start[0] == 'B' && start[1] == 'M') || IsPng(std::span(start, std::size_t(got)));
+}
+
 std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, bmp::Problem& problem)
 {
     if (size > kMaxPngFileBytes)

@@ -40,6 +40,10 @@ struct Picture {
 // cannot be had ("not enough memory"); nothing is thrown.
 std::optional<Picture> ReadImageFile(const std::string& path, bmp::Problem& problem);
 
+// Whether a path names a regular file that starts as a bitmap ("BM") or a
+// PNG file does; nothing else is read, and a FIFO is never waited on.
+bool IsPictureFile(const std::string& path);
+
 // Reads a whole PNG file from an open descriptor (size bytes, at most
 // kMaxPngFileBytes) and decodes it. Throws std::bad_alloc when memory runs out.
 std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, bmp::Problem& problem);

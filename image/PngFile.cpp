@@ -208,7 +208,9 @@ std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, bmp::Pro
 
     int error = 0;
     if (!alpha) {
-        error = DecodeRows(context.get(), SPNG_FMT_RGB8, 0, std::size_t(width) * 3, frameRow, {});
+        // 8-bit red, green, blue rows are already what a frame holds: no conversion.
+        const bool asStored = picture.header.colourType == SPNG_COLOR_TYPE_TRUECOLOR && picture.header.bitDepth == 8;
+        error = DecodeRows(context.get(), asStored ? SPNG_FMT_PNG : SPNG_FMT_RGB8, 0, std::size_t(width) * 3, frameRow, {});
     } else {
         // With alpha every pixel is composited once it is whole: a row as it
         // comes, or the whole picture after the last pass of an interlaced file.

@@ -1,18 +1,24 @@
 #include "kinestrip/Converter.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <new>
 #include <optional>
 
 #include "bmp/BitmapFile.h"
+#include "file/NewFile.h"
 #include "file/PosixFile.h"
 #include "image/ImageFile.h"
+#include "image/PngFile.h"
 #include "kinestrip/ChunkQueue.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/OutputStrip.h"
 #include "kinestrip/StopOnSignal.h"
+#include "kinestrip/KinestripReader.h"
 #include "kinestrip/WorkSharing.h"
 
 namespace {
@@ -57,12 +63,32 @@ struct CheckedBitmap {
     }
 };
 
-// Checks that run side by side take turns to decode and keep no decoded
-// pixels: memory then holds one decoded frame at a time, as it does when
+// Checks that run side by side keep their decoded frames for the writing,
+// up to kKeptFrameBytes in all, so that such a file is decoded once and on
+// several threads. Beyond that they take turns to decode and keep nothing:
+// memory then holds one more decoded frame at a time, as it does when
 // bitmaps are checked one after another.
+constexpr std::uint64_t kKeptFrameBytes = std::uint64_t{256} << 20;
+
 struct SideBySideChecks {
     std::mutex decoding;
+    std::atomic<std::uint64_t> keptBytes{0};
+
+    // Whether a decoded frame of this size may be kept.
+    bool MayKeep(std::uint64_t frameBytes) {
+        if (keptBytes.fetch_add(frameBytes) + frameBytes <= kKeptFrameBytes) return true;
+        keptBytes.fetch_sub(frameBytes);
+        return false;
+    }
 };
+
+// Whether a check keeps what it decodes; takes the turn to decode when it does not.
+bool KeepOrTakeTurn(SideBySideChecks* sideBySide, std::uint64_t frameBytes, std::unique_lock<std::mutex>& turn) {
+    if (!sideBySide) return true;
+    if (sideBySide->MayKeep(frameBytes)) return true;
+    turn = std::unique_lock(sideBySide->decoding);
+    return false;
+}
 
 std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameResult& refusal,
                                                 SideBySideChecks* sideBySide) {
@@ -83,8 +109,13 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
     start.resize(std::size_t(got));
     bmp::Problem problem;
     if (image::KindOf(start) == image::Kind::Png) {
+        // The header tells the frame's size; a damaged one is named by the decoding.
+        bmp::Problem headerProblem;
+        const auto header = image::ReadPngHeader(start, headerProblem);
+        const std::uint64_t frameBytes =
+            header ? bmp::FrameRowBytes(header->width) * std::uint64_t(header->height) : bmp::kMaxFrameBytes;
         std::unique_lock<std::mutex> turn;
-        if (sideBySide) turn = std::unique_lock(sideBySide->decoding);
+        const bool keep = KeepOrTakeTurn(sideBySide, frameBytes, turn);
         auto picture = image::ReadPngFrom(bitmap.file, std::uint64_t(size), problem);
         if (!picture) {
             refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
@@ -92,7 +123,7 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
         }
         bitmap.layout.width = picture->width;
         bitmap.layout.height = picture->height;
-        if (!sideBySide) bitmap.decoded = std::move(picture->frame);
+        if (keep) bitmap.decoded = std::move(picture->frame);
         return bitmap;
     }
     auto layout = bmp::ParseHeaders(start, std::uint64_t(size), problem);
@@ -104,7 +135,8 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
     bitmap.streamed = bitmap.layout.isPlain24();
     if (!bitmap.streamed) {
         std::unique_lock<std::mutex> turn;
-        if (sideBySide) turn = std::unique_lock(sideBySide->decoding);
+        const bool keep = KeepOrTakeTurn(
+            sideBySide, bmp::FrameRowBytes(bitmap.layout.width) * std::uint64_t(bitmap.layout.rows()), turn);
         // Other kinds are small next to what they decode to: read them whole.
         std::vector<std::uint8_t> block(bitmap.layout.blockSize);
         const std::int64_t read = bitmap.file.ReadAt(bitmap.layout.pixelOffset, block, error);
@@ -119,7 +151,7 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
             refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
             return std::nullopt;
         }
-        if (!sideBySide) bitmap.decoded = std::move(*frame);
+        if (keep) bitmap.decoded = std::move(*frame);
     }
     return bitmap;
 }
@@ -131,6 +163,66 @@ std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& r
     } catch (const std::bad_alloc&) {
         // Sound headers within the limits, but not the memory to decode them.
         refusal = Refuse(path, FrameStatus::OutOfMemory, "cannot convert: not enough memory");
+        return std::nullopt;
+    }
+}
+
+// "frame 3" for index 2: frames are counted from 1 for a person.
+std::string FrameWords(std::uint64_t index) { return "frame " + std::to_string(index + 1); }
+
+// Frame `index` of a strip, its pixels as they stand in its record.
+std::optional<CheckedBitmap> CheckStripFrameOrThrow(const std::string& path, std::uint64_t index,
+                                                    FrameResult& refusal, SideBySideChecks* sideBySide) {
+    KinestripReader reader;
+    if (!reader.Open(path)) {
+        refusal = Refuse(path, FrameStatus::CannotOpen, FrameWords(index) + ": " + reader.Error());
+        return std::nullopt;
+    }
+    FrameHeader header;
+    for (std::uint64_t at = 0;; ++at) {
+        const KinestripReader::Step step = reader.NextHeader(header);
+        if (step == KinestripReader::Step::Record && at == index) break;
+        if (step == KinestripReader::Step::Record) {
+            reader.SkipBlock();
+            continue;
+        }
+        if (step == KinestripReader::Step::Failed) {
+            refusal = Refuse(path, FrameStatus::CannotOpen, FrameWords(index) + ": " + reader.Error());
+        } else {
+            refusal = Refuse(path, FrameStatus::CutShort,
+                             FrameWords(index) + ": the strip holds " + std::to_string(at) + " whole frames");
+        }
+        return std::nullopt;
+    }
+    if (!IsLoadableFrame(header)) {
+        refusal = Refuse(path, FrameStatus::Unsupported,
+                         FrameWords(index) + ": not a 24-bit frame of " + std::to_string(header.width) + " x " +
+                             std::to_string(header.height) + " pixels");
+        return std::nullopt;
+    }
+    CheckedBitmap bitmap;
+    bitmap.layout.width = header.width;
+    bitmap.layout.height = header.height;
+    std::unique_lock<std::mutex> turn;
+    const bool keep = KeepOrTakeTurn(sideBySide, header.imageSize, turn);
+    std::vector<std::uint8_t> block(header.imageSize);
+    if (!reader.ReadBlock(block)) {
+        refusal = Refuse(path, FrameStatus::CannotOpen, FrameWords(index) + ": " + reader.Error());
+        return std::nullopt;
+    }
+    if (keep) bitmap.decoded = std::move(block);
+    return bitmap;
+}
+
+// Checks a picture file or a strip's frame, as the source names it.
+std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult& refusal,
+                                         SideBySideChecks* sideBySide = nullptr) {
+    if (!source.IsStripFrame()) return CheckBitmap(source.path, refusal, sideBySide);
+    try {
+        return CheckStripFrameOrThrow(source.path, *source.stripFrame, refusal, sideBySide);
+    } catch (const std::bad_alloc&) {
+        refusal = Refuse(source.path, FrameStatus::OutOfMemory,
+                         FrameWords(*source.stripFrame) + ": cannot convert: not enough memory");
         return std::nullopt;
     }
 }
@@ -217,13 +309,28 @@ bool AppendChunk(OutputStrip& out, Chunk& chunk, const std::string& path, FrameR
     return true;
 }
 
-// Opens and checks a bitmap and its size against the strip's frames.
-std::optional<CheckedBitmap> CheckFrame(const std::string& path,
+// The same into the new strip that is to replace the output.
+bool WriteChunk(int descriptor, Chunk& chunk, const std::string& path, FrameResult& failure) {
+    if (chunk.refusal) {
+        failure = std::move(*chunk.refusal);
+        return false;
+    }
+    int error = WriteAll(descriptor, chunk.bytes);
+    if (error == 0 && StopOnSignal::Requested() != 0) error = OutputStrip::kStopped;
+    if (error) {
+        failure = Refuse(path, FrameStatus::CannotWrite, OutputErrorText(error));
+        return false;
+    }
+    return true;
+}
+
+// Opens and checks a bitmap or a strip's frame and its size against the strip's frames.
+std::optional<CheckedBitmap> CheckFrame(const FrameSource& source,
                                         const std::optional<FrameSize>& stripSize,
                                         FrameResult& refusal) {
-    auto bitmap = CheckBitmap(path, refusal);
+    auto bitmap = CheckSource(source, refusal);
     if (!bitmap || !stripSize) return bitmap;
-    if (auto mismatch = SizeRefusal(path, bitmap->Size(), *stripSize)) {
+    if (auto mismatch = SizeRefusal(source.path, bitmap->Size(), *stripSize)) {
         refusal = std::move(*mismatch);
         return std::nullopt;
     }
@@ -265,7 +372,7 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
             continue;
         }
         FrameResult refusal;
-        auto bitmap = CheckFrame(path, out.FrameSizeOfStrip(), refusal);
+        auto bitmap = CheckFrame(FrameSource{path, std::nullopt}, out.FrameSizeOfStrip(), refusal);
         if (!bitmap) {
             results.push_back(std::move(refusal));
             continue;
@@ -319,80 +426,143 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
     return results;
 }
 
+namespace {
+
+// The mode a replacing strip gets: the old one's, or a new file's.
+mode_t ModeForReplacement(const std::string& path) {
+    struct stat old{};
+    return ::stat(path.c_str(), &old) == 0 ? mode_t(old.st_mode & 07777) : mode_t(0666);
+}
+
+}  // namespace
+
 StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::string> bitmapPaths,
                           const ConvertProgress& progress) {
+    std::vector<FrameSource> sources;
+    sources.reserve(bitmapPaths.size());
+    for (const std::string& path : bitmapPaths) sources.push_back(FrameSource{path, std::nullopt});
+    return MakeKinestripFrom(outputPath, sources, ExistingStrip::Append, progress);
+}
+
+StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const FrameSource> sources,
+                              ExistingStrip existing, const ConvertProgress& progress) {
     StripReport report;
-    if (bitmapPaths.empty()) return report;
+    if (sources.empty()) return report;
     OutputStrip out(outputPath);
     if (!out.Inspect(report.outputStatus, report.outputReason)) return report;
+    const bool replacing = existing == ExistingStrip::Replace;
 
     // Every bitmap is checked first, so that a refusal writes nothing at all.
     // A check mostly waits on the system (opening, reading headers), so a
-    // few run side by side; their verdicts are taken in list order. Nothing
-    // is kept but the verdicts, so memory does not grow with the list.
-    const std::size_t count = bitmapPaths.size();
+    // few run side by side; their verdicts are taken in list order. Beside
+    // the verdicts only decoded frames up to kKeptFrameBytes are kept, so
+    // memory does not grow with the list.
+    const std::size_t count = sources.size();
     std::vector<std::optional<FrameResult>> bitmapRefusals(count);
     std::vector<FrameSize> sizes(count);
+    std::vector<std::vector<std::uint8_t>> keptFrames(count);
     SideBySideChecks sideBySide;
     ShareWork(count, [&](std::size_t i) {
         FrameResult refusal;
-        if (auto bitmap = CheckBitmap(bitmapPaths[i], refusal, &sideBySide)) {
+        if (auto bitmap = CheckSource(sources[i], refusal, &sideBySide)) {
             sizes[i] = bitmap->Size();
+            keptFrames[i] = std::move(bitmap->decoded);
         } else {
             bitmapRefusals[i] = std::move(refusal);
         }
     });
-    std::optional<FrameSize> stripSize = out.FrameSizeOfStrip();
+    // A replacing strip holds these frames alone: the old ones set no size.
+    std::optional<FrameSize> stripSize = replacing ? std::nullopt : out.FrameSizeOfStrip();
     for (std::size_t i = 0; i < count; ++i) {
         if (bitmapRefusals[i]) {
             report.refused.push_back(std::move(*bitmapRefusals[i]));
         } else if (!stripSize) {
             stripSize = sizes[i];
-        } else if (auto mismatch = SizeRefusal(bitmapPaths[i], sizes[i], *stripSize)) {
+        } else if (auto mismatch = SizeRefusal(sources[i].path, sizes[i], *stripSize)) {
             report.refused.push_back(std::move(*mismatch));
         }
     }
     if (!report.refused.empty()) return report;
 
-    if (!StartMake(out, report)) return report;
+    if (!replacing && !StartMake(out, report)) return report;
     // The bitmaps are read and converted on a second thread while this one
     // writes the records before them. Each is checked again as it is read,
     // through the descriptor its pixels come from: it may have changed since.
+    // A frame kept from its check is written as it was decoded then.
     auto produce = [&](ChunkQueue& chunks) {
-        for (const std::string& path : bitmapPaths) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& path = sources[i].path;
+            std::optional<CheckedBitmap> bitmap;
             FrameResult refusal;
-            auto bitmap = CheckFrame(path, stripSize, refusal);
+            if (!keptFrames[i].empty()) {
+                bitmap.emplace();
+                bitmap->layout.width = sizes[i].width;
+                bitmap->layout.height = sizes[i].height;
+                bitmap->decoded = std::move(keptFrames[i]);
+            } else {
+                bitmap = CheckFrame(sources[i], stripSize, refusal);
+            }
             if (!bitmap) return PublishRefusal(chunks, std::move(refusal));
             if (!ProduceRecord(*bitmap, path, chunks)) return;
         }
     };
     std::optional<FrameResult> failure;
+    int replacement = -1;  // the new strip's descriptor while a replacement is written
     auto take = [&](Chunk& chunk) {
+        const std::string& path = sources[report.framesWritten].path;
         FrameResult why;
-        if (!AppendChunk(out, chunk, bitmapPaths[report.framesWritten], why)) {
+        const bool written =
+            replacement < 0 ? AppendChunk(out, chunk, path, why) : WriteChunk(replacement, chunk, path, why);
+        if (!written) {
             failure = std::move(why);
             return false;
         }
         if (chunk.endsRecord) {
             ++report.framesWritten;
-            if (progress) progress(report.framesWritten, bitmapPaths.size());
+            if (progress) progress(report.framesWritten, count);
         }
         return true;
     };
-    ProduceAndTake(produce, take);
-    if (!failure && StopOnSignal::Requested() != 0) {
-        // Asked to stop after the last write: the process ends as the signal
-        // says, so the strip goes back to what it held, as for any stop.
-        failure = Refuse(bitmapPaths.back(), FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
-    }
-    if (failure) {
+    auto reportFailure = [&] {
         if (failure->status == FrameStatus::CannotWrite) {
             report.outputStatus = failure->status;
             report.outputReason = failure->reason;
         } else {
             report.refused.push_back(std::move(*failure));
         }
+    };
+
+    if (replacing) {
+        // Written whole beside the old strip, then renamed over it. The old
+        // strip stays locked meanwhile, so no other make appends to it.
+        const int error = WriteNewFile(outputPath, ModeForReplacement(outputPath), ExistingFile::Replace,
+                                       [&](int descriptor) {
+                                           replacement = descriptor;
+                                           report.framesWritten = 0;
+                                           failure.reset();
+                                           ProduceAndTake(produce, take);
+                                           replacement = -1;
+                                           if (!failure && StopOnSignal::Requested() != 0)
+                                               failure = Refuse(sources.back().path, FrameStatus::CannotWrite,
+                                                                OutputErrorText(OutputStrip::kStopped));
+                                           return failure ? ECANCELED : 0;
+                                       });
+        if (error != 0 && !failure)
+            failure = Refuse(sources.back().path, FrameStatus::CannotWrite, OutputErrorText(error));
+        if (failure) {
+            reportFailure();
+            report.framesWritten = 0;
+        }
+        return report;
     }
+
+    ProduceAndTake(produce, take);
+    if (!failure && StopOnSignal::Requested() != 0) {
+        // Asked to stop after the last write: the process ends as the signal
+        // says, so the strip goes back to what it held, as for any stop.
+        failure = Refuse(sources.back().path, FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
+    }
+    if (failure) reportFailure();
     EndMake(out, report, failure.has_value());
     return report;
 }

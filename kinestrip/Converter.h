@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -101,3 +102,26 @@ struct StripReport {
 // back to the length it had before this call.
 StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::string> bitmapPaths,
                           const ConvertProgress& progress = {});
+
+// A frame to write: a picture file, or one frame of a kinestrip file.
+struct FrameSource {
+    std::string path;
+    std::optional<std::uint64_t> stripFrame;  // the frame's index in the strip at path
+
+    bool IsStripFrame() const { return stripFrame.has_value(); }
+};
+
+enum class ExistingStrip {
+    Append,   // the frames follow those the output holds, as MakeKinestrip does
+    Replace,  // a new strip of these frames alone takes the output's place
+};
+
+// MakeKinestrip of frames from pictures and strips alike. A strip frame is
+// written as it stands in its strip (a loadable 24-bit frame, else refused).
+// With Replace the new strip is written beside the output and put in its
+// place by one rename: until then the output is untouched, and a failure
+// leaves it exactly as it was. Its frames are all read before the output is
+// replaced, so they may come from the output itself. An output that is not a
+// kinestrip file is refused either way.
+StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const FrameSource> sources,
+                              ExistingStrip existing, const ConvertProgress& progress = {});

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripDamage.h"
 
 std::string StripFacts::Summary() const {
     char seconds[32];
@@ -17,12 +18,7 @@ std::string StripFacts::Summary() const {
     return text;
 }
 
-std::string PartialRecordAdvice(const std::string& path) {
-    return "cut short: it ends in part of a record, as a make that was stopped leaves it; \"kinestrip repair " +
-           path + "\" cuts it off";
-}
-
-StripFacts ExamineStrip(const std::string& path) {
+StripFacts StripFactsOf(const std::string& path) {
     StripFacts facts;
     int error = 0;
     PosixFile file = PosixFile::OpenForReading(path, error);
@@ -31,6 +27,13 @@ StripFacts ExamineStrip(const std::string& path) {
                         : error == kNotARegularFile || error == EISDIR ? "not a kinestrip file"
                                                                        : "unreadable: " + ErrorText(error);
         return facts;
+    }
+    const StripDamage damage = ExamineStrip(file);
+    switch (damage.kind) {
+        case StripDamage::Kind::Whole: break;
+        case StripDamage::Kind::PartialRecord: facts.problem = "cut short: " + RepairAdvice(path, damage); return facts;
+        case StripDamage::Kind::NotAStrip: facts.problem = "not a kinestrip file"; return facts;
+        case StripDamage::Kind::Unreadable: facts.problem = "unreadable: " + damage.error; return facts;
     }
     KinestripReader reader;
     if (!reader.Open(std::move(file))) {
@@ -62,7 +65,7 @@ StripFacts ExamineStrip(const std::string& path) {
                 if (facts.frames == 0) facts.problem = "empty: it holds no frames";
                 return facts;
             case KinestripReader::Step::CutShort:
-                facts.problem = facts.frames == 0 ? "not a kinestrip file" : PartialRecordAdvice(path);
+                facts.problem = "unreadable: it changed while it was read";
                 return facts;
             case KinestripReader::Step::Failed:
                 facts.problem = "unreadable: " + reader.Error();

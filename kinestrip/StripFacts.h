@@ -29,7 +29,4 @@ struct StripFacts {
 };
 
 // Reads the headers only. A FIFO or a device is refused, never waited on.
-StripFacts ExamineStrip(const std::string& path);
-
-// What to tell the owner of a strip that ends in part of a record.
-std::string PartialRecordAdvice(const std::string& path);
+StripFacts StripFactsOf(const std::string& path);

@@ -96,7 +96,7 @@ void CVelmoraDlg::OnAbout() {
 }
 
 void CVelmoraDlg::OnPreview() {
-    CPreview dlgPreview(nullptr);
+    CPreview dlgPreview(Sources(), WholeText(m_ModelFolder), nullptr);
     dlgPreview.DoModal();
 }
 
@@ -140,6 +140,14 @@ void CVelmoraDlg::OnMake() {
         MessageBox(report.c_str(), "Error", MB_OK | MB_ICONERROR);
         return;
     }
+    if (!FolderPathTaken(folder)) {
+        const std::string question = "The model folder " + folder + " does not exist. Create it?";
+        if (MessageBox(question.c_str(), "Message.", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        if (const std::string why = CreateModelFolder(folder); !why.empty()) {
+            MessageBox(("Cannot create the model folder " + folder + ": " + why).c_str(), "Error", MB_OK | MB_ICONERROR);
+            return;
+        }
+    }
     const std::vector<ModelFileFailure> failures = MakeModelFolder(folder, sources);
     if (failures.empty()) {
         MessageBox("Created!", "Message.", MB_OK | MB_ICONINFORMATION);
@@ -166,11 +174,11 @@ void CVelmoraDlg::PlaySoundOf(const CEdit& edit) {
     // The notifications that Open asks for come to this dialog.
     g_SoundPlayer.SetNotifyWindow(m_hWnd);
     const std::string path = WholeText(edit);
-    if (!g_SoundPlayer.Open(path.c_str(), true)) {
+    // Without an output device every Play fails: that is the machine, not the sound.
+    const bool played = g_SoundPlayer.Open(path.c_str(), true) &&
+                        (g_SoundPlayer.Play(true, false) || waveOutGetNumDevs() == 0);
+    if (!played)
         MessageBox(("Cannot play " + path).c_str(), "Error", MB_OK | MB_ICONERROR);
-        return;
-    }
-    g_SoundPlayer.Play(true, false);
 }
 
 void CVelmoraDlg::OnStop() { g_SoundPlayer.Stop(false); }

@@ -22,6 +22,7 @@ using LONG_PTR = std::intptr_t;
 using WPARAM = UINT_PTR;
 using LPARAM = LONG_PTR;
 using LRESULT = LONG_PTR;
+using DWORD_PTR = std::uintptr_t;
 using COLORREF = DWORD;
 using CHAR = char;
 using TCHAR = char;
@@ -190,6 +191,8 @@ inline constexpr UINT LB_GETCURSEL = 0x0188;
 inline constexpr UINT LB_GETTEXT = 0x0189;
 inline constexpr UINT LB_GETTEXTLEN = 0x018A;
 inline constexpr UINT LB_GETCOUNT = 0x018B;
+inline constexpr UINT LB_GETITEMDATA = 0x0199;
+inline constexpr UINT LB_SETITEMDATA = 0x019A;
 inline constexpr int LB_ERR = -1;
 
 // System commands. Items a program adds to the system menu lie below 0xF000.
@@ -239,6 +242,8 @@ inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 // Message boxes -----------------------------------------------------------
 
 inline constexpr UINT MB_OK = 0x00000000;
+inline constexpr UINT MB_YESNO = 0x00000004;
+inline constexpr UINT MB_TYPEMASK = 0x0000000F;
 inline constexpr UINT MB_ICONHAND = 0x00000010;
 inline constexpr UINT MB_ICONERROR = MB_ICONHAND;
 inline constexpr UINT MB_ICONQUESTION = 0x00000020;
@@ -250,6 +255,8 @@ inline constexpr UINT MB_ICONMASK = 0x000000F0;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 
 // Menus, icons, metrics, windows -----------------------------------------
 
@@ -342,6 +349,8 @@ BOOL UpdateWindow(HWND hwnd);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
+// A modal box with OK, or with MB_YESNO "&Yes" and "&No"; returns the
+// button chosen (IDOK, IDYES, IDNO). Escape and the close box choose OK, or No.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
@@ -387,6 +396,13 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
 int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, int sourceX, int sourceY,
                   int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop);
+// As BitBlt, scaled from the source rectangle to the destination one
+// (nearest pixel). A negative destination width or height mirrors: the
+// rectangle then spans from x + width up to x, the source's first column
+// landing at its right (or its first row at its bottom). FALSE for a zero
+// size or a negative source size.
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
+                int sourceHeight, DWORD rop);
 // As BitBlt, scaled from the source rectangle to the destination one, and
 // leaving out the source pixels of the transparent colour. FALSE for a
 // negative or zero size.

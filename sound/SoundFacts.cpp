@@ -16,7 +16,7 @@ std::string SoundFacts::Summary() const {
     return std::string(seconds) + " seconds, " + std::to_string(rate) + " Hz, " + layout;
 }
 
-SoundFacts ExamineSound(const std::string& path) {
+SoundFacts SoundFactsOf(const std::string& path) {
     SoundFacts facts;
     DecoderError error = DecoderError::None;
     const Decoder decoder = Decoder::Open(path, error);

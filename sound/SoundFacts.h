@@ -19,4 +19,4 @@ struct SoundFacts {
 };
 
 // Reads the file's header only; a FIFO or a device is refused, never waited on.
-SoundFacts ExamineSound(const std::string& path);
+SoundFacts SoundFactsOf(const std::string& path);

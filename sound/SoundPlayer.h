@@ -39,6 +39,8 @@ public:
     // As SeekAndPlay, at that fraction of the length; fails with no command
     // sent for a fraction outside 0 to 1.
     bool SeekFractionAndPlay(double fraction, bool notify);
+    // The device MM_MCINOTIFY names in its lParam; 0 without one.
+    MCIDEVICEID DeviceID() const { return m_DeviceID; }
     // In milliseconds; 0 without a device.
     DWORD GetLength();
     DWORD GetPosition();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/mfc.h"
 
@@ -13,3 +15,8 @@ enum class FileDialogKind { Open, Save };
 // file was chosen; a cancelled or failed dialog changes nothing.
 bool SelectFileInto(CDialog& dialog, CEdit& target, FileDialogKind kind,
                     std::initializer_list<const char*> filterStrings);
+
+// The open dialog, set as SelectFileInto sets it, where several files may
+// be chosen at once: the full path of each, in the order the dialog gave
+// them; none when it was cancelled or failed.
+std::vector<std::string> SelectFiles(std::initializer_list<const char*> filterStrings);

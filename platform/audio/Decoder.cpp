@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "file/PosixFile.h"
 
@@ -13,6 +15,9 @@ namespace {
 
 // Frames of a many-channel file read per pass, so its scratch stays small.
 constexpr std::int64_t kWideChunkFrames = 256;
+// Frames read and dropped per pass on the way to a frame of a file that
+// cannot seek.
+constexpr std::int64_t kSkipChunkFrames = 4096;
 
 // Only regular files are handed to libsndfile, opened once and checked
 // through the descriptor it reads: a pipe or a device could block the reader
@@ -136,6 +141,8 @@ std::int64_t Decoder::ReadStereo(float* out, std::int64_t frameCount) {
 bool Decoder::Seek(std::int64_t frame) {
     if (!m_file || frame < 0 || frame > m_info.frames)
         return false;
+    if (!m_info.seekable)
+        return SeekByReading(frame);
     const sf_count_t was = sf_seek(m_file, 0, SEEK_CUR);
     if (sf_seek(m_file, frame, SEEK_SET) == frame)
         return true;
@@ -144,6 +151,26 @@ bool Decoder::Seek(std::int64_t frame) {
     if (was >= 0)
         sf_seek(m_file, was, SEEK_SET);
     return false;
+}
+
+bool Decoder::SeekByReading(std::int64_t frame) {
+    // The descriptor held, opened anew, reads the same file from its start
+    // with a position of its own, even if the file was renamed since.
+    DecoderError error;
+    Decoder fresh = Open("/proc/self/fd/" + std::to_string(m_descriptor.Descriptor()), error);
+    // The file may have been written to since: only the same sound will do.
+    if (error != DecoderError::None || fresh.m_info.frames != m_info.frames ||
+        fresh.m_info.samplerate != m_info.samplerate || fresh.m_info.channels != m_info.channels)
+        return false;
+    std::vector<float> skipped(2 * kSkipChunkFrames);
+    for (std::int64_t left = frame; left > 0;) {
+        const std::int64_t got = fresh.ReadStereo(skipped.data(), std::min(left, kSkipChunkFrames));
+        if (got <= 0)
+            return false;
+        left -= got;
+    }
+    *this = std::move(fresh);
+    return true;
 }
 
 }  // namespace platform::audio

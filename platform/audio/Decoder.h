@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include "file/PosixFile.h"
+#include "platform/audio/Source.h"
 
 namespace platform::audio {
 
@@ -22,10 +23,10 @@ enum class DecoderError {
 inline constexpr int kLowestRate = 1000;
 inline constexpr int kHighestRate = 768000;
 
-class Decoder {
+class Decoder final : public Source {
 public:
     Decoder() = default;
-    ~Decoder();
+    ~Decoder() override;
     Decoder(Decoder&& other) noexcept;
     Decoder& operator=(Decoder&& other) noexcept;
     Decoder(const Decoder&) = delete;
@@ -36,8 +37,8 @@ public:
     static Decoder Open(const std::string& path, DecoderError& error);
 
     bool IsOpen() const { return m_file != nullptr; }
-    std::int64_t Frames() const { return m_info.frames; }
-    int SampleRate() const { return m_info.samplerate; }
+    std::int64_t Frames() const override { return m_info.frames; }
+    int SampleRate() const override { return m_info.samplerate; }
     int Channels() const { return m_info.channels; }
     // RIFF WAVE in any encoding libsndfile reads.
     bool IsRiffWave() const;
@@ -46,12 +47,15 @@ public:
     // [-1, 1] but for float files, and never infinite or NaN; a mono file
     // feeds both channels, a file of more channels gives its first two.
     // Returns the frames read, 0 at the end or on error.
-    std::int64_t ReadStereo(float* out, std::int64_t frameCount);
-    // Moves to a frame; returns false (and stays put) if it cannot.
-    bool Seek(std::int64_t frame);
+    std::int64_t ReadStereo(float* out, std::int64_t frameCount) override;
+    // Moves to a frame; returns false (and stays put) if it cannot. In a
+    // format libsndfile cannot seek in (GSM 6.10), the file it holds is
+    // opened again and read up to the frame.
+    bool Seek(std::int64_t frame) override;
 
 private:
     void Close();
+    bool SeekByReading(std::int64_t frame);
 
     PosixFile m_descriptor;
     SNDFILE* m_file = nullptr;

@@ -2,21 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include <SDL.h>
+#include <pthread.h>
+
+#include "platform/audio/Feed.h"
 
 namespace platform::audio {
 
 namespace {
 
-constexpr int kOutputRate = 44100;
+// Where the sound server says nothing (or there is none, as for the disk
+// driver), the output runs at the rate of CD audio.
+constexpr int kFallbackRate = 44100;
 constexpr int kOutputChannels = 2;
 // Small periods keep the time from Play to the first sample short.
 constexpr int kPeriodFrames = 512;
 // The engine mixes in chunks of this many frames, whatever SDL asks for.
 constexpr int kChunkFrames = 512;
-constexpr int kStereoBytes = 2 * static_cast<int>(sizeof(float));
+// Decoded on the caller's thread when a stream is added or sought, so that
+// a Play right after has its first periods ready however late the decoding
+// thread comes.
+constexpr std::int64_t kReadyFrames = 8 * kPeriodFrames;
 
 float ChannelGain(std::uint32_t volume, int shift) {
     return static_cast<float>((volume >> shift) & 0xFFFF) / 65535.0f;
@@ -27,25 +36,31 @@ std::int16_t ToSample(float value) {
     return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
+// The rate the system's sound server mixes at, so that the usual case
+// needs no resampling on either side.
+int PreferredRate() {
+    char* name = nullptr;
+    SDL_AudioSpec preferred{};
+    if (SDL_GetDefaultAudioInfo(&name, &preferred, 0) != 0)
+        return kFallbackRate;
+    SDL_free(name);
+    return preferred.freq >= 8000 && preferred.freq <= 192000 ? preferred.freq : kFallbackRate;
+}
+
 }  // namespace
 
 struct Engine::Stream {
-    explicit Stream(Decoder file) : decoder(std::move(file)) {}
-    ~Stream() {
-        if (resampler)
-            SDL_FreeAudioStream(resampler);
-    }
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
+    Stream(std::unique_ptr<Source> source, int outputRate) : feed(std::move(source), outputRate) {}
 
-    Decoder decoder;
-    SDL_AudioStream* resampler = nullptr;  // only when the file's rate differs from the output's
-    std::vector<float> fileChunk;          // the resampler's input
-    bool inputEnded = false;               // the resampler has had the file's last frame
+    std::mutex decodeLock;  // held while the feed reads the file
+    Feed feed;
+    // The rest under the engine's lock.
     bool playing = false;
-    std::int64_t baseFrame = 0;  // the file's frame at the last seek
-    std::int64_t delivered = 0;  // output frames handed out since then
+    bool atEnd = false;            // played to its end since the last seek
+    std::int64_t baseFrame = 0;    // the file's frame at the last seek
+    std::int64_t startIndex = 0;   // the ring's read index then
     Completion onEnd;
+    Completion due;  // ended, to run on the decoding thread
 };
 
 Engine& Engine::Instance() {
@@ -60,7 +75,7 @@ Engine::Engine() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
     SDL_AudioSpec wanted{};
-    wanted.freq = kOutputRate;
+    wanted.freq = PreferredRate();
     wanted.format = AUDIO_S16SYS;
     wanted.channels = kOutputChannels;
     wanted.samples = kPeriodFrames;
@@ -68,7 +83,7 @@ Engine::Engine() {
     wanted.userdata = this;
     // The rate is fixed before the device can call back; SDL converts to
     // whatever the hardware takes, since no change is allowed.
-    m_outputRate = kOutputRate;
+    m_outputRate = wanted.freq;
     SDL_AudioSpec obtained{};
     m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (m_device == 0) {
@@ -76,6 +91,8 @@ Engine::Engine() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
+    // The engine is never destroyed, and neither is its thread.
+    m_decoding = std::thread(&Engine::DecodeAhead, this);
     SDL_PauseAudioDevice(m_device, 0);
 }
 
@@ -92,30 +109,48 @@ void Engine::SetVolume(std::uint32_t volume) {
 StreamId Engine::Add(Decoder decoder) {
     if (!decoder.IsOpen())
         return 0;
-    auto stream = std::make_unique<Stream>(std::move(decoder));
-    const int fileRate = stream->decoder.SampleRate();
-    if (m_outputRate != 0 && fileRate != m_outputRate) {
-        stream->resampler =
-            SDL_NewAudioStream(AUDIO_F32SYS, kOutputChannels, fileRate, AUDIO_F32SYS, kOutputChannels, m_outputRate);
-        if (!stream->resampler)
-            return 0;
-        stream->fileChunk.resize(2 * kChunkFrames);
+    return Add(std::make_unique<Decoder>(std::move(decoder)));
+}
+
+StreamId Engine::Add(std::unique_ptr<Source> source) {
+    if (!source)
+        return 0;
+    auto stream = std::make_shared<Stream>(std::move(source), m_outputRate);
+    if (!stream->feed.IsReady())
+        return 0;
+    stream->feed.Fill(kReadyFrames);
+    StreamId id;
+    {
+        std::lock_guard guard(m_lock);
+        id = ++m_lastId;
+        m_streams.emplace(id, std::move(stream));
     }
-    std::lock_guard guard(m_lock);
-    const StreamId id = ++m_lastId;
-    m_streams.emplace(id, std::move(stream));
+    Wake();
     return id;
 }
 
-Completion Engine::Remove(StreamId id) {
-    std::unique_ptr<Stream> gone;  // closed after the lock is released
+std::shared_ptr<Engine::Stream> Engine::Find(StreamId id) const {
     std::lock_guard guard(m_lock);
     auto found = m_streams.find(id);
-    if (found == m_streams.end())
-        return {};
-    gone = std::move(found->second);
-    m_streams.erase(found);
-    return std::move(gone->onEnd);
+    return found == m_streams.end() ? nullptr : found->second;
+}
+
+Completion Engine::Remove(StreamId id) {
+    std::shared_ptr<Stream> gone;  // closed after the lock is released, or by the decoding thread
+    Completion armed;
+    {
+        std::lock_guard guard(m_lock);
+        auto found = m_streams.find(id);
+        if (found == m_streams.end())
+            return {};
+        gone = std::move(found->second);
+        m_streams.erase(found);
+        armed = std::move(gone->onEnd);
+        if (gone->due)
+            m_removedEnds.push_back(std::move(gone->due));
+    }
+    Wake();
+    return armed;
 }
 
 Completion Engine::Arm(StreamId id, Completion onEnd) {
@@ -148,18 +183,30 @@ bool Engine::IsPlaying(StreamId id) const {
 }
 
 bool Engine::Seek(StreamId id, std::int64_t frame) {
-    std::lock_guard guard(m_lock);
-    auto found = m_streams.find(id);
-    if (found == m_streams.end())
+    const std::shared_ptr<Stream> stream = Find(id);
+    if (!stream)
         return false;
-    Stream& stream = *found->second;
-    if (!stream.decoder.Seek(frame))
-        return false;
-    stream.baseFrame = frame;
-    stream.delivered = 0;
-    stream.inputEnded = false;
-    if (stream.resampler)
-        SDL_AudioStreamClear(stream.resampler);
+    {
+        std::lock_guard decoding(stream->decodeLock);
+        {
+            // Nothing played since the stream was added or sought there (a
+            // rewind right after Open): what is decoded is what would be.
+            std::lock_guard guard(m_lock);
+            if (frame == stream->baseFrame && !stream->atEnd && stream->feed.Ring().ReadIndex() == stream->startIndex)
+                return true;
+        }
+        if (!stream->feed.Seek(frame))
+            return false;
+        {
+            std::lock_guard guard(m_lock);
+            stream->feed.DropDecoded();
+            stream->baseFrame = frame;
+            stream->startIndex = stream->feed.Ring().ReadIndex();
+            stream->atEnd = false;
+        }
+        stream->feed.Fill(kReadyFrames);
+    }
+    Wake();
     return true;
 }
 
@@ -168,46 +215,62 @@ std::int64_t Engine::Position(StreamId id) const {
     auto found = m_streams.find(id);
     if (found == m_streams.end())
         return 0;
-    const Stream& stream = *found->second;
+    Stream& stream = *found->second;
+    const Source& sound = stream.feed.Sound();
+    if (stream.atEnd)
+        return sound.Frames();
     if (m_outputRate == 0)
         return stream.baseFrame;
-    const std::int64_t played = stream.delivered * stream.decoder.SampleRate() / m_outputRate;
-    return std::min(stream.decoder.Frames(), stream.baseFrame + played);
+    const std::int64_t played = stream.feed.Ring().ReadIndex() - stream.startIndex;
+    return std::min(sound.Frames(), stream.baseFrame + played * sound.SampleRate() / m_outputRate);
+}
+
+void Engine::Wake() {
+    if (!m_wakePending.exchange(true))
+        m_wake.release();
 }
 
 void Engine::Callback(void* self, Uint8* out, int length) {
     auto& engine = *static_cast<Engine*>(self);
     auto* samples = reinterpret_cast<std::int16_t*>(out);
     int frames = length / static_cast<int>(kOutputChannels * sizeof(std::int16_t));
-    std::vector<Completion> ended;
+    bool changed = false;
     {
         std::lock_guard guard(engine.m_lock);
         while (frames > 0) {
             const int chunk = std::min(frames, kChunkFrames);
-            engine.Mix(samples, chunk, ended);
+            changed = engine.Mix(samples, chunk) || changed;
             samples += kOutputChannels * chunk;
             frames -= chunk;
         }
     }
-    for (Completion& completion : ended)
-        if (completion)
-            completion();
+    if (changed)
+        engine.Wake();
 }
 
-void Engine::Mix(std::int16_t* out, int frames, std::vector<Completion>& ended) {
+bool Engine::Mix(std::int16_t* out, int frames) {
+    bool changed = false;
     std::fill_n(m_mix.begin(), 2 * frames, 0.0f);
     for (auto& [id, stream] : m_streams) {
         if (!stream->playing)
             continue;
-        const std::int64_t got = Pull(*stream, m_pulled.data(), frames);
+        FrameRing& ring = stream->feed.Ring();
+        const std::int64_t got = ring.Read(m_pulled.data(), frames);
         for (std::int64_t i = 0; i < 2 * got; ++i)
             m_mix[static_cast<std::size_t>(i)] += m_pulled[static_cast<std::size_t>(i)];
-        stream->delivered += got;
-        if (got < frames) {
-            stream->playing = false;
-            ended.push_back(std::move(stream->onEnd));
-            stream->onEnd = nullptr;
+        changed = changed || got > 0;
+        if (got == frames)
+            continue;
+        if (ring.ReadIndex() != stream->feed.EndIndex()) {
+            ++m_underruns;
+            continue;
         }
+        stream->playing = false;
+        stream->atEnd = true;
+        // A completion still waiting for the decoding thread keeps its place.
+        if (!stream->due)
+            std::swap(stream->due, stream->onEnd);
+        changed = true;
     }
     const float left = ChannelGain(m_volume, 0);
     const float right = ChannelGain(m_volume, 16);
@@ -215,25 +278,38 @@ void Engine::Mix(std::int16_t* out, int frames, std::vector<Completion>& ended) 
         out[2 * i] = ToSample(m_mix[static_cast<std::size_t>(2 * i)] * left);
         out[2 * i + 1] = ToSample(m_mix[static_cast<std::size_t>(2 * i + 1)] * right);
     }
+    return changed;
 }
 
-// Fills out with up to frames output frames of the stream; fewer means it
-// has ended.
-std::int64_t Engine::Pull(Stream& stream, float* out, int frames) {
-    if (!stream.resampler)
-        return stream.decoder.ReadStereo(out, frames);
-    const int wanted = frames * kStereoBytes;
-    while (!stream.inputEnded && SDL_AudioStreamAvailable(stream.resampler) < wanted) {
-        const std::int64_t got = stream.decoder.ReadStereo(stream.fileChunk.data(), kChunkFrames);
-        if (got > 0)
-            SDL_AudioStreamPut(stream.resampler, stream.fileChunk.data(), static_cast<int>(got) * kStereoBytes);
-        if (got < kChunkFrames) {
-            SDL_AudioStreamFlush(stream.resampler);
-            stream.inputEnded = true;
+// Woken whenever the output took frames, a stream ended or a stream came,
+// moved or went: runs what ended and tops up every ring.
+void Engine::DecodeAhead() {
+    pthread_setname_np(pthread_self(), "velmora-decode");  // for whoever looks at the process's threads
+    std::vector<std::shared_ptr<Stream>> streams;
+    std::vector<Completion> ended;
+    for (;;) {
+        m_wake.acquire();
+        m_wakePending = false;
+        {
+            std::lock_guard guard(m_lock);
+            for (auto& [id, stream] : m_streams) {
+                streams.push_back(stream);
+                if (stream->due)
+                    ended.push_back(std::exchange(stream->due, nullptr));
+            }
+            std::move(m_removedEnds.begin(), m_removedEnds.end(), std::back_inserter(ended));
+            m_removedEnds.clear();
         }
+        for (Completion& completion : ended)
+            if (completion)
+                completion();
+        ended.clear();
+        for (const std::shared_ptr<Stream>& stream : streams) {
+            std::lock_guard decoding(stream->decodeLock);
+            stream->feed.Fill(Feed::kNoEnd);
+        }
+        streams.clear();
     }
-    const int bytes = SDL_AudioStreamGet(stream.resampler, out, wanted);
-    return bytes > 0 ? bytes / kStereoBytes : 0;
 }
 
 }  // namespace platform::audio

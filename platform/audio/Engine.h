@@ -1,24 +1,31 @@
 // The sound output: one SDL audio device on which every playing stream is
 // mixed, at the output's left and right volume.
 //
-// Streams are driven from the UI thread and decoded on SDL's audio thread
-// as they play; the two threads share the streams and the volume only under
-// the engine's lock. Completions run on the audio thread with no lock held.
+// Streams are driven from the UI thread. A thread of the engine's own
+// decodes each stream ahead into a bounded ring; SDL's audio thread only
+// mixes what is ready, so a slow read plays silence (an underrun, counted)
+// instead of holding up the output. The streams' play state and the volume
+// are shared under the engine's lock, which nobody holds while reading a
+// file. Completions run on the decoding thread with no lock held.
 //
 // Where SDL finds no output (no sound card, no driver), the engine still
 // keeps streams, but has no output and plays nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <semaphore>
+#include <thread>
 #include <vector>
 
 #include <SDL_audio.h>
 
 #include "platform/audio/Decoder.h"
+#include "platform/audio/Source.h"
 
 namespace platform::audio {
 
@@ -43,9 +50,11 @@ public:
     std::uint32_t Volume() const;
     void SetVolume(std::uint32_t volume);
 
-    // Takes an open decoder; the stream starts stopped at its first frame.
-    // Returns 0 for a closed decoder or a rate the output cannot convert.
+    // Takes an open decoder, or another source of sound; the stream starts
+    // stopped at its first frame. Returns 0 for a closed decoder or a rate
+    // the output cannot convert.
     StreamId Add(Decoder decoder);
+    StreamId Add(std::unique_ptr<Source> source);
     // Forgets the stream and hands back the completion it had armed, if any.
     Completion Remove(StreamId id);
 
@@ -58,26 +67,42 @@ public:
     void Halt(StreamId id);
     bool IsPlaying(StreamId id) const;
     // Moves to a frame of the file; the stream keeps playing if it played.
+    // Waits for a read of the stream in progress.
     bool Seek(StreamId id, std::int64_t frame);
-    // The frame now reaching the output, in frames of the file.
+    // The frame now reaching the output, in frames of the file; the length
+    // once the stream has played to its end.
     std::int64_t Position(StreamId id) const;
+
+    // Frames per second of the output, 0 without one.
+    int OutputRate() const { return m_outputRate; }
+    // Periods in which a playing stream had nothing ready, since the start.
+    std::int64_t Underruns() const { return m_underruns.load(); }
 
 private:
     struct Stream;
 
     Engine();
     static void Callback(void* self, Uint8* out, int length);
-    void Mix(std::int16_t* out, int frames, std::vector<Completion>& ended);
-    std::int64_t Pull(Stream& stream, float* out, int frames);
+    // Mixes one chunk; true if a stream took frames or ended.
+    bool Mix(std::int16_t* out, int frames);
+    std::shared_ptr<Stream> Find(StreamId id) const;
+    void Wake();
+    void DecodeAhead();
 
     mutable std::mutex m_lock;
     SDL_AudioDeviceID m_device = 0;
     int m_outputRate = 0;
     std::uint32_t m_volume = kFullVolume;
     StreamId m_lastId = 0;
-    std::map<StreamId, std::unique_ptr<Stream>> m_streams;
-    std::vector<float> m_mix;     // one chunk of the output, as floats
-    std::vector<float> m_pulled;  // one chunk of one stream
+    std::map<StreamId, std::shared_ptr<Stream>> m_streams;
+    std::vector<Completion> m_removedEnds;  // due completions of streams removed before they ran
+    std::vector<float> m_mix;               // one chunk of the output, as floats
+    std::vector<float> m_pulled;            // one chunk of one stream
+    std::atomic<std::int64_t> m_underruns{0};
+
+    std::thread m_decoding;
+    std::binary_semaphore m_wake{0};
+    std::atomic<bool> m_wakePending{false};  // m_wake is released and not yet taken
 };
 
 }  // namespace platform::audio

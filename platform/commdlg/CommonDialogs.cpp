@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/commdlg/commdlg.h"
 #include "platform/screen/Screen.h"
@@ -30,6 +32,47 @@ std::vector<std::pair<std::string, std::string>> FilterPairs(LPCSTR filter) {
     return pairs;
 }
 
+// One file: its full path, and where its name and extension start.
+BOOL PutOne(LPOPENFILENAME record, const std::string& path) {
+    if (path.size() + 1 > record->nMaxFile) return Fail(FNERR_BUFFERTOOSMALL);
+    std::memcpy(record->lpstrFile, path.c_str(), path.size() + 1);
+
+    const auto slash = path.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = path.find_last_of('.');
+    record->nFileOffset = WORD(std::min<std::size_t>(nameStart, 0xFFFF));
+    record->nFileExtension =
+        WORD(dot != std::string::npos && dot > nameStart ? std::min<std::size_t>(dot + 1, 0xFFFF) : 0);
+    if (record->lpstrFileTitle != nullptr && record->nMaxFileTitle > 0) {
+        const std::string title = path.substr(nameStart);
+        // The title is a convenience: one that does not fit is left empty, not cut.
+        if (title.size() < record->nMaxFileTitle) std::memcpy(record->lpstrFileTitle, title.c_str(), title.size() + 1);
+        else record->lpstrFileTitle[0] = '\0';
+    }
+    return TRUE;
+}
+
+// Several files of one folder, as the desktop's chooser gives them: the
+// folder, then each name, each ended by a zero, and one more zero.
+BOOL PutSeveral(LPOPENFILENAME record, const std::vector<std::string>& paths) {
+    const std::string folder = paths.front().substr(0, paths.front().find_last_of('/'));
+    // The root folder is named, not left empty: an empty string ends the list.
+    std::string list = (folder.empty() ? "/" : folder) + '\0';
+    for (const std::string& path : paths) {
+        if (path.size() <= folder.size() + 1 || path.compare(0, folder.size() + 1, folder + '/') != 0 ||
+            path.find('/', folder.size() + 1) != std::string::npos)
+            return Fail(CDERR_INITIALIZATION);  // a chooser gives files of one folder
+        list += path.substr(folder.size() + 1) + '\0';
+    }
+    list += '\0';
+    if (list.size() > record->nMaxFile) return Fail(FNERR_BUFFERTOOSMALL);
+    std::memcpy(record->lpstrFile, list.data(), list.size());
+    record->nFileOffset = WORD(std::min<std::size_t>(folder.size() + 1, 0xFFFF));
+    record->nFileExtension = 0;
+    if (record->lpstrFileTitle != nullptr && record->nMaxFileTitle > 0) record->lpstrFileTitle[0] = '\0';
+    return TRUE;
+}
+
 BOOL RunFileDialog(LPOPENFILENAME record, bool save) {
     lastDialogError = 0;
     if (record == nullptr || record->lStructSize != OPENFILENAME_SIZE_VERSION_400) return Fail(CDERR_STRUCTSIZE);
@@ -47,24 +90,15 @@ BOOL RunFileDialog(LPOPENFILENAME record, bool save) {
     request.initialName = std::string(record->lpstrFile, strnlen(record->lpstrFile, record->nMaxFile));
     request.initialFolder = record->lpstrInitialDir ? record->lpstrInitialDir : "";
 
+    if (!save && (record->Flags & OFN_ALLOWMULTISELECT)) {
+        const std::vector<std::string> paths = platform::screen::CurrentScreen().ChooseFiles(request);
+        if (paths.empty()) return FALSE;
+        if (paths.size() > 1) return PutSeveral(record, paths);
+        return PutOne(record, paths.front());
+    }
     const std::optional<std::string> chosen = platform::screen::CurrentScreen().ChooseFile(request);
     if (!chosen) return FALSE;
-    if (chosen->size() + 1 > record->nMaxFile) return Fail(FNERR_BUFFERTOOSMALL);
-    std::memcpy(record->lpstrFile, chosen->c_str(), chosen->size() + 1);
-
-    const auto slash = chosen->find_last_of('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const auto dot = chosen->find_last_of('.');
-    record->nFileOffset = WORD(std::min<std::size_t>(nameStart, 0xFFFF));
-    record->nFileExtension =
-        WORD(dot != std::string::npos && dot > nameStart ? std::min<std::size_t>(dot + 1, 0xFFFF) : 0);
-    if (record->lpstrFileTitle != nullptr && record->nMaxFileTitle > 0) {
-        const std::string title = chosen->substr(nameStart);
-        // The title is a convenience: one that does not fit is left empty, not cut.
-        if (title.size() < record->nMaxFileTitle) std::memcpy(record->lpstrFileTitle, title.c_str(), title.size() + 1);
-        else record->lpstrFileTitle[0] = '\0';
-    }
-    return TRUE;
+    return PutOne(record, *chosen);
 }
 
 }  // namespace

@@ -239,6 +239,38 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
     return TRUE;
 }
 
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
+                int sourceHeight, DWORD rop) {
+    Surface* to = TargetOf(dest);
+    const Surface* from = TargetOf(source);
+    if (!to || !from || rop != SRCCOPY || width == 0 || height == 0 || width == INT32_MIN || height == INT32_MIN ||
+        sourceWidth <= 0 || sourceHeight <= 0)
+        return FALSE;
+    const bool mirrorX = width < 0, mirrorY = height < 0;
+    const int columnsWide = mirrorX ? -width : width, rowsHigh = mirrorY ? -height : height;
+    const std::int64_t left = mirrorX ? std::int64_t(x) + width : x, top = mirrorY ? std::int64_t(y) + height : y;
+    if (left < INT32_MIN || top < INT32_MIN) return FALSE;
+    const Surface copy = to == from ? *from : Surface();
+    const Surface& read = to == from ? copy : *from;
+    // The source offset a destination offset takes its pixel from.
+    auto sourceOf = [](int offset, bool mirrored, int start, int sourceSize, int size) {
+        return std::int64_t(start) + std::int64_t(mirrored ? size - 1 - offset : offset) * sourceSize / size;
+    };
+    const Run columns = Overlap(int(left), 0, columnsWide, to->Width(), columnsWide);
+    const Run rows = Overlap(int(top), 0, rowsHigh, to->Height(), rowsHigh);
+    for (int row = rows.first; row < rows.last; ++row) {
+        const std::int64_t fromY = sourceOf(row, mirrorY, sourceY, sourceHeight, rowsHigh);
+        if (fromY < 0 || fromY >= read.Height()) continue;
+        for (int column = columns.first; column < columns.last; ++column) {
+            const std::int64_t fromX = sourceOf(column, mirrorX, sourceX, sourceWidth, columnsWide);
+            if (fromX < 0 || fromX >= read.Width()) continue;
+            to->SetPixel(int(left) + column, int(top) + row, read.PixelAt(int(fromX), int(fromY)) | 0xFF000000u);
+        }
+    }
+    Drew(dest, left + columns.first, top + rows.first, columns.last - columns.first, rows.last - rows.first);
+    return TRUE;
+}
+
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, UINT transparentColor) {
     Surface* to = TargetOf(dest);

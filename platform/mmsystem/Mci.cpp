@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "platform/audio/Engine.h"
+#include "platform/mmsystem/CommandRecord.h"
 #include "platform/mmsystem/mmsystem.h"
 
 namespace platform::mmsystem {
@@ -293,12 +294,46 @@ MCIERROR Close(MCIDEVICEID id) {
     return 0;
 }
 
+struct Record {
+    bool on = false;
+    std::vector<SentCommand> commands;
+};
+
+Record& TheRecord() {
+    static Record* const record = new Record;
+    return *record;
+}
+
+void Note(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWORD_PTR param, MCIERROR result) {
+    Record& record = TheRecord();
+    if (!record.on) return;
+    std::string element;
+    if (command == MCI_OPEN && param && (flags & MCI_OPEN_ELEMENT)) {
+        const auto* open = reinterpret_cast<const MCI_OPEN_PARMSA*>(param);
+        if (result == 0) device = open->wDeviceID;
+        if (open->lpstrElementName) element = open->lpstrElementName;
+    }
+    if (command == MCI_LOAD && param && (flags & MCI_LOAD_FILE) && Block<MCI_LOAD_PARMSA>(param)->lpfilename)
+        element = Block<MCI_LOAD_PARMSA>(param)->lpfilename;
+    record.commands.push_back({device, command, flags, result, std::move(element)});
+}
+
 }  // namespace
+
+void RecordCommands(bool on) {
+    TheRecord().on = on;
+    TheRecord().commands.clear();
+}
+
+const std::vector<SentCommand>& RecordedCommands() { return TheRecord().commands; }
+
 }  // namespace platform::mmsystem
 
 using namespace platform::mmsystem;
 
-MCIERROR mciSendCommandA(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWORD_PTR param) {
+namespace {
+
+MCIERROR Dispatch(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWORD_PTR param) {
     if ((flags & MCI_NOTIFY) && !param)
         return MCIERR_NULL_PARAMETER_BLOCK;
     MCIERROR result;
@@ -316,5 +351,13 @@ MCIERROR mciSendCommandA(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWOR
     // A play notifies when its sound ends; every other command is done now.
     if (result == 0 && (flags & MCI_NOTIFY) && command != MCI_PLAY)
         PostNotify(CallbackOf(param), MCI_NOTIFY_SUCCESSFUL, notified);
+    return result;
+}
+
+}  // namespace
+
+MCIERROR mciSendCommandA(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWORD_PTR param) {
+    const MCIERROR result = Dispatch(device, command, flags, param);
+    Note(command == MCI_OPEN ? 0 : device, command, flags, param, result);
     return result;
 }

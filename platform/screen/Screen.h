@@ -68,6 +68,14 @@ public:
 
     // A modal file dialog: the path chosen, or nullopt when cancelled.
     virtual std::optional<std::string> ChooseFile(const FileRequest&) { return std::nullopt; }
+    // The same where several files may be chosen (OFN_ALLOWMULTISELECT):
+    // every path chosen, none when cancelled. A backend that lets choose
+    // only one gives that one.
+    virtual std::vector<std::string> ChooseFiles(const FileRequest& request) {
+        std::optional<std::string> chosen = ChooseFile(request);
+        if (!chosen) return {};
+        return {std::move(*chosen)};
+    }
 };
 
 // The backend in use. A backend installs itself while it lives; with none,

@@ -110,9 +110,9 @@ void SelectListEntry(HWND list, int index) {
                     reinterpret_cast<LPARAM>(list));
 }
 
-void Key(HWND topLevel, UINT virtualKey, Modifiers modifiers) {
+bool Key(HWND topLevel, UINT virtualKey, Modifiers modifiers) {
     Window* top = FindWindow(topLevel);
-    if (!top || !top->IsTopLevel() || !AcceptsInput(topLevel)) return;
+    if (!top || !top->IsTopLevel() || !AcceptsInput(topLevel)) return false;
     MSG message{top->focus ? top->focus : topLevel, modifiers.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 0, 0,
                 {0, 0}};
     struct Held {
@@ -122,11 +122,21 @@ void Key(HWND topLevel, UINT virtualKey, Modifiers modifiers) {
     if (top->keyboardHook) {
         // The hook may end the dialog and take the window with it.
         auto hook = top->keyboardHook;
-        if (hook(message)) return;
+        if (hook(message)) return true;
         top = FindWindow(topLevel);
-        if (!top) return;
+        if (!top) return true;
     }
-    if (top->windowClass == WindowClass::Dialog) DialogKey(*top, message);
+    if (top->windowClass != WindowClass::Dialog) return false;
+    DialogKey(*top, message);
+    return virtualKey == VK_TAB || virtualKey == VK_RETURN || virtualKey == VK_ESCAPE || virtualKey == VK_SPACE;
+}
+
+void KeyUp(HWND topLevel, UINT virtualKey) {
+    Window* top = FindWindow(topLevel);
+    if (!top || !top->IsTopLevel() || !AcceptsInput(topLevel) || !top->keyboardHook) return;
+    MSG message{top->focus ? top->focus : topLevel, WM_KEYUP, virtualKey, 0, 0, {0, 0}};
+    auto hook = top->keyboardHook;
+    hook(message);
 }
 
 void FocusControl(HWND control) {

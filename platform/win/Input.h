@@ -22,8 +22,13 @@ void EditText(HWND edit, const std::string& text);
 // The user selected a list entry: LBN_SELCHANGE to the dialog.
 void SelectListEntry(HWND list, int index);
 // A key pressed in a top-level window, given to the focused control's
-// dialog: the dialog's keyboard hook first, then the dialog manager.
-void Key(HWND topLevel, UINT virtualKey, Modifiers modifiers = {});
+// dialog: the dialog's keyboard hook first, then the dialog manager. False
+// for a key neither of them answers (an arrow the dialog does not take),
+// which the screen may then use itself.
+bool Key(HWND topLevel, UINT virtualKey, Modifiers modifiers = {});
+// A key released in a top-level window: WM_KEYUP to the dialog's keyboard
+// hook; the dialog manager answers no released key.
+void KeyUp(HWND topLevel, UINT virtualKey);
 // The focus moved to a control by the user's doing (a click).
 void FocusControl(HWND control);
 // The close box.

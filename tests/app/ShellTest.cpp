@@ -9,7 +9,6 @@
 
 #include "app/AboutDlg.h"
 #include "app/AboutKS.h"
-#include "app/Preview.h"
 #include "app/Velmora.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/screen/headless/HeadlessScreen.h"
@@ -210,9 +209,6 @@ TEST_F(Shell, TheSmallDialogsShowTheirTemplatesAndCloseThroughThePlatform) {
         {[] { return std::make_unique<CAboutKS>(); },
          "About Kinestrip editor",
          {"OK", "Kinestrip editor Version 0.1", "", "Part of Velmora.", "Free to use.", "No warranty."}},
-        {[] { return std::make_unique<CPreview>(); },
-         "Velmora",
-         {"Close", "Preview", "Use Left, Right and Up arrows to control:)"}},
     };
     for (const SmallDialog& d : dialogs) {
         for (const UINT closingKey : {VK_ESCAPE, VK_RETURN}) {

@@ -34,7 +34,18 @@ BITMAPS
 
 pixel_of() {  # the colour at (x, y) of the window's client area, from a screenshot saved as $4
   import -window "$1" "$4"
-  convert "$4" -format "%[pixel:p{$2,$3}]" info:
+  # ImageMagick names the colours of an all-grey picture gray(N).
+  convert "$4" -format "%[pixel:p{$2,$3}]" info: | sed 's/^gray(\([0-9]*\))$/srgb(\1,\1,\1)/'
+}
+# The same once it is $5, or what it still is after 3 s.
+pixel_becomes() {
+  local shown
+  for _ in $(seq 15); do
+    shown=$(pixel_of "$1" "$2" "$3" "$4")
+    [ "$shown" = "$5" ] && break
+    sleep 0.2
+  done
+  echo "$shown"
 }
 # The main window's other top-level window of the same title: the Preview.
 preview_of() {
@@ -50,8 +61,8 @@ sleep 0.5
 # "Model folder:" edit (223, 21, 86, 14): clicked, it keeps its white box.
 click_client "$main" 398 45
 sleep 0.4
-shown=$(pixel_of "$main" 455 45 "$artifacts/clicked-edit.png")
-[ "$shown" = "srgb(255,255,255)" ] || [ "$shown" = "gray(255)" ] || fail "the clicked edit shows $shown, not white"
+shown=$(pixel_becomes "$main" 455 45 "$artifacts/clicked-edit.png" "srgb(255,255,255)")
+[ "$shown" = "srgb(255,255,255)" ] || fail "the clicked edit shows $shown, not white"
 
 # "&Preview" (242, 38, 69, 14) opens the Preview dialog, titled as the main window.
 click_client "$main" 414 72
@@ -108,12 +119,10 @@ for picture in large small; do
 done
 # The list (0, 11, 96, 139) shows the two entries from its top.
 click_client "$editor" 60 24
-sleep 0.4
-[ "$(pixel_of "$editor" 230 60 "$artifacts/editor-large.png")" = "srgb(220,30,30)" ] ||
+[ "$(pixel_becomes "$editor" 230 60 "$artifacts/editor-large.png" "srgb(220,30,30)")" = "srgb(220,30,30)" ] ||
   fail "the large picture is not shown"
 click_client "$editor" 60 38
-sleep 0.4
-[ "$(pixel_of "$editor" 314 123 "$artifacts/editor-small.png")" = "srgb(30,60,230)" ] ||
+[ "$(pixel_becomes "$editor" 314 123 "$artifacts/editor-small.png" "srgb(30,60,230)")" = "srgb(30,60,230)" ] ||
   fail "the small picture is not shown"
 margin=$(pixel_of "$editor" 230 60 "$artifacts/editor-small.png")
 [ "$margin" = "srgb(192,192,192)" ] || fail "the frame's margin shows $margin, not the frame's background"

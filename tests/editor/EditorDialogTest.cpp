@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "editor/KSCreator.h"
+#include "kinestrip/Converter.h"
+#include "platform/commdlg/commdlg.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
@@ -113,6 +115,16 @@ protected:
         user.Type(IDC_OUTPUT_PATH, output);
         user.Click(IDC_MAKE);
     }
+    // Answers the question Make asks before writing onto a strip that holds
+    // frames, after checking what it says: with a button, or kEscape.
+    static constexpr int kEscape = 0;
+    static void AnswerExistingStrip(User& user, int button, const std::string& expected) {
+        ASSERT_EQ(user.Caption(), "Kinestrip Creator");
+        ASSERT_NE(user.Control(IDC_EXISTING_STRIP_TEXT), nullptr) << "Make did not ask";
+        EXPECT_EQ(user.Text(IDC_EXISTING_STRIP_TEXT), expected);
+        if (button == kEscape) user.Press(VK_ESCAPE);
+        else user.Click(button);
+    }
     static std::vector<std::string> Entries(User& user) {
         const HWND list = user.Control(IDC_FILE_LIST);
         return user.Run([&] { return platform::win::FindWindow(list)->listEntries; });
@@ -146,21 +158,22 @@ TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameAndTakesAnyReadableFile) {
     ASSERT_EQ(::mkfifo((dir / "fifo.bmp").c_str(), 0600), 0);
     struct Case {
         std::string typed;
-        const char* refusal;  // nullptr: added
+        std::string refusal;  // empty: added
     };
     const Case cases[] = {
         {"", "Cannot find filename"},
         {dir / "missing.bmp", "This is not .bmp file!"},
-        {dir.Path().string(), "This is not .bmp file!"},
+        // A folder adds its pictures; this one has none (the FIFO is not waited on).
+        {dir.Path().string(), dir.Path().string() + " holds no bitmap or PNG file"},
         {dir / "fifo.bmp", "This is not .bmp file!"},  // opening it would wait for a writer
-        {dir / "notes.txt", nullptr},
+        {dir / "notes.txt", ""},
     };
     ::alarm(20);  // ends the test program should Add wait on the FIFO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Run([&](User& user) {
             Add(user, c.typed);
-            if (c.refusal) {
+            if (!c.refusal.empty()) {
                 const auto box = user.MessageBox();
                 EXPECT_EQ(box.text, c.refusal);
                 EXPECT_EQ(box.caption, "Error");
@@ -225,6 +238,7 @@ TEST_F(Editor, MakeTwiceAppendsTheListAgain) {
         MakeInto(user, typed);
         EXPECT_EQ(user.MessageBox().text, "Created!");
         user.Click(IDC_MAKE);
+        AnswerExistingStrip(user, IDC_APPEND, typed + " already holds 3 frames of 4 \u00d7 4.");
         EXPECT_EQ(user.MessageBox().text, "Created!");
         user.Click(IDCANCEL);
     });
@@ -232,6 +246,74 @@ TEST_F(Editor, MakeTwiceAppendsTheListAgain) {
     ASSERT_EQ(frames.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(frames[i].pixels, SolidFramePixels(4, ColourOf(int(i % 3))));
     EXPECT_FALSE(FileExists(typed + ".ks"));
+}
+
+TEST_F(Editor, MakeOntoAStripAsksAndReplaceWritesTheListAloneCancelNothing) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        MakeInto(user, out);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        const std::vector<std::uint8_t> three = ReadFileBytes(out);
+        const std::string question = out + " already holds 3 frames of 4 \u00d7 4.";
+        const HWND editor = user.Dialog();
+        for (int answer : {IDCANCEL, kEscape}) {
+            user.Click(IDC_MAKE);
+            AnswerExistingStrip(user, answer, question);
+            EXPECT_EQ(user.Dialog(), editor) << "the question stayed open";
+            EXPECT_FALSE(user.MessageBoxOpen());
+            EXPECT_EQ(ReadFileBytes(out), three);
+        }
+        // Replace: the list alone, here without its first entry.
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        user.Click(IDC_REMOVE);
+        user.Click(IDC_MAKE);
+        AnswerExistingStrip(user, IDC_REPLACE, question);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        user.Click(IDCANCEL);
+    });
+    const std::vector<Frame> frames = FramesOf(out);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].pixels, SolidFramePixels(4, ColourOf(1)));
+    EXPECT_EQ(frames[1].pixels, SolidFramePixels(4, ColourOf(2)));
+}
+
+TEST_F(Editor, AStripsFramesBecomeEntriesThatShowAndMakeReadsFromTheStrip) {
+    const std::vector<std::string> paths = Bitmaps(4);
+    const std::string hero = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(hero, std::vector<std::string>{paths[0], paths[1], paths[2]}).Succeeded());
+    const std::vector<Frame> original = FramesOf(hero);
+    Run([&](User& user) {
+        Add(user, hero);
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{hero + ", frame 1", hero + ", frame 2", hero + ", frame 3"}));
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(1)));
+        // Trimmed, reordered and extended, onto the very strip they come from.
+        Add(user, paths[3]);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        user.Click(IDC_REMOVE);
+        const HWND list = user.Control(IDC_FILE_LIST);
+        user.Run([&] {  // the third frame first: entries moved as the list's own data
+            const LPARAM data = SendMessage(list, LB_GETITEMDATA, 1, 0);
+            SendMessage(list, LB_DELETESTRING, 1, 0);
+            const auto entry = SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("moved"));
+            SendMessage(list, LB_SETITEMDATA, WPARAM(entry), data);
+        });
+        MakeInto(user, hero);
+        AnswerExistingStrip(user, IDC_REPLACE, hero + " already holds 3 frames of 4 \u00d7 4.");
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        // A file that is no strip is refused by its name.
+        const std::string notes = dir / "notes.ks";
+        WriteFileBytes(notes, {'n', 'o'});
+        Add(user, notes);
+        EXPECT_EQ(user.MessageBox().text.rfind(notes + " is ", 0), 0u);
+        user.Click(IDCANCEL);
+    });
+    const std::vector<Frame> frames = FramesOf(hero);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].pixels, original[1].pixels);
+    EXPECT_EQ(frames[1].pixels, SolidFramePixels(4, ColourOf(3)));
+    EXPECT_EQ(frames[2].pixels, original[2].pixels);
 }
 
 TEST_F(Editor, MakeNeedsAnOutputNameAndAListAndThenCreatesNothing) {
@@ -267,6 +349,7 @@ TEST_F(Editor, MakeNamesEveryEntryItCannotConvertAndWritesNothing) {
         for (const std::string& path : {good[1], notes, larger, vanishing}) Add(user, path);
         std::filesystem::remove(vanishing);  // gone after Add tested it
         user.Click(IDC_MAKE);
+        AnswerExistingStrip(user, IDC_APPEND, out + " already holds 1 frames of 4 \u00d7 4.");
         const auto box = user.MessageBox();
         EXPECT_EQ(box.caption, "Error");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
@@ -347,6 +430,7 @@ TEST_F(Editor, AWriteFailingPartWayCutsTheOutputBackAndSaysSo) {
             // Room for the first record of three and a half of the second.
             const FileSizeLimit limit(before.size() * 2 + before.size() / 2);
             user.Click(IDC_MAKE);
+            AnswerExistingStrip(user, IDC_APPEND, out + " already holds 1 frames of 256 \u00d7 256.");
             text = user.MessageBox().text;
         }
         const std::string prefix = "Cannot write " + out + ": ";
@@ -677,7 +761,12 @@ TEST_F(Editor, AnEntryThatCannotBeLoadedIsPassedOverSilently) {
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
         Step(user);
         EXPECT_EQ(Selection(user), 2);
-        EXPECT_FALSE(FrameDrawn(user));  // nothing to show: the frame is empty
+        // Nothing to show: the frame holds only the step's counter.
+        EXPECT_EQ(Shown(user), Opaque(platform::gdi::kButtonFace));
+        const HWND frame = user.Control(IDC_PICTURE_FRAME);
+        const RECT drawn = user.Run([&] { return platform::win::FindWindow(frame)->drawnArea; });
+        EXPECT_GT(drawn.left, kFrameCentreX);
+        EXPECT_GT(drawn.top, kFrameCentreY);
         EXPECT_FALSE(user.MessageBoxOpen());
         Step(user);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
@@ -738,7 +827,9 @@ TEST_F(Editor, EnterInAnEditOrTheListKeepsTheEditorAndItsList) {
             user.Press(VK_RETURN);
             EXPECT_EQ(user.Dialog(), editor) << "Enter in control " << control << " ended the editor";
         }
-        EXPECT_EQ(Entries(user), paths);
+        // Enter in the picture field added its path once more and emptied it.
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], paths[0]}));
+        EXPECT_EQ(user.Text(IDC_PICTURE_PATH), "");
         // Enter on a push button presses it.
         user.Click(IDC_ABOUT);
         EXPECT_EQ(user.Caption(), "About Kinestrip editor");
@@ -759,6 +850,7 @@ struct FileChoice {
     bool save;
     const char* description;
     const char* pattern;
+    DWORD flags;
     friend void PrintTo(const FileChoice& s, std::ostream* out) { *out << "button " << s.button; }
 };
 
@@ -772,7 +864,8 @@ TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeTextOrNothing) {
         const FileRequest request = user.FileDialog(std::nullopt);  // cancelled
         EXPECT_EQ(user.Text(selection.edit), "typed by hand");
         EXPECT_FALSE(user.MessageBoxOpen());
-        ExpectSelectRequest(request, selection.save, {selection.description, selection.pattern}, {"Any Files", "*.*"});
+        ExpectSelectRequest(request, selection.save, {selection.description, selection.pattern}, {"Any Files", "*.*"},
+                            selection.flags);
 
         const std::string chosen = "/frames/" + std::string(300, 'n') + ".x";
         user.Click(selection.button);
@@ -784,8 +877,79 @@ TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeTextOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, Selecting,
-    ::testing::Values(FileChoice{IDC_SELECT_OUTPUT, IDC_OUTPUT_PATH, true, "Kinestrip Files *.ks", "*.ks"},
-                      FileChoice{IDC_SELECT_PICTURE, IDC_PICTURE_PATH, false, "Bitmap and PNG Files", "*.bmp;*.png"}));
+    ::testing::Values(FileChoice{IDC_SELECT_OUTPUT, IDC_OUTPUT_PATH, true, "Kinestrip Files *.ks", "*.ks", 0x1804},
+                      // Several pictures may be chosen at once.
+                      FileChoice{IDC_SELECT_PICTURE, IDC_PICTURE_PATH, false, "Bitmap and PNG Files", "*.bmp;*.png",
+                                 0x1804 | OFN_ALLOWMULTISELECT | OFN_EXPLORER}));
+
+TEST_F(Editor, SeveralChosenPicturesGoToTheListInNaturalOrder) {
+    for (const char* name : {"walk10.png", "walk2.bmp", "walk1.bmp"}) WriteFileBytes(dir / name, {'B', 'M'});
+    Run([&](User& user) {
+        user.Type(IDC_PICTURE_PATH, "kept");
+        user.Click(IDC_SELECT_PICTURE);
+        user.FileDialogChoosing({dir / "walk10.png", dir / "walk2.bmp", dir / "walk1.bmp"});
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{dir / "walk1.bmp", dir / "walk2.bmp", dir / "walk10.png"}));
+        EXPECT_EQ(user.Text(IDC_PICTURE_PATH), "kept");
+        // One chosen fills the field, as before.
+        user.Click(IDC_SELECT_PICTURE);
+        user.FileDialogChoosing({dir / "walk2.bmp"});
+        EXPECT_EQ(user.Text(IDC_PICTURE_PATH), dir / "walk2.bmp");
+        EXPECT_EQ(Entries(user).size(), 3u);
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, AFolderAddsTheBitmapsAndPngFilesDirectlyInItInNaturalOrder) {
+    const std::string frames = dir / "frames";
+    std::filesystem::create_directories(frames + "/deeper");
+    const std::vector<std::string> pictures = Bitmaps(2);
+    std::filesystem::copy_file(pictures[0], frames + "/run10.bmp");
+    std::filesystem::copy_file(pictures[1], frames + "/run9.BMP");
+    PngRecipe png;
+    png.samples.assign(3 * 2 * 3, 50);
+    WriteFileBytes(frames + "/run11.png", BuildPng(png));
+    WriteFileBytes(frames + "/notes.txt", {'B', 'M', '?'});  // a bitmap by its content: taken
+    WriteFileBytes(frames + "/readme.bmp", {'h', 'i'});      // not one, whatever its name
+    std::filesystem::copy_file(pictures[0], frames + "/deeper/run1.bmp");
+    const std::string empty = dir / "empty";
+    std::filesystem::create_directory(empty);
+    Run([&](User& user) {
+        user.Type(IDC_PICTURE_PATH, frames);
+        user.Click(IDC_ADD);
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{frames + "/notes.txt", frames + "/run9.BMP",
+                                                           frames + "/run10.bmp", frames + "/run11.png"}));
+        user.Type(IDC_PICTURE_PATH, empty);
+        user.Click(IDC_ADD);
+        const platform::screen::MessageBoxSeen box = user.MessageBox();
+        EXPECT_EQ(box.text, empty + " holds no bitmap or PNG file");
+        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(Entries(user).size(), 4u);
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, EnterInThePictureFieldAddsAndClearsItOrKeepsItWhenRefused) {
+    const std::vector<std::string> paths = Bitmaps(2);
+    Run([&](User& user) {
+        const HWND editor = user.Dialog();
+        for (const std::string& path : paths) {
+            user.Type(IDC_PICTURE_PATH, path);
+            user.Press(VK_RETURN);
+            EXPECT_EQ(user.Text(IDC_PICTURE_PATH), "");
+        }
+        EXPECT_EQ(Entries(user), paths);
+        user.Type(IDC_PICTURE_PATH, dir / "missing.bmp");
+        user.Press(VK_RETURN);
+        EXPECT_EQ(user.MessageBox().text, "This is not .bmp file!");
+        EXPECT_EQ(user.Text(IDC_PICTURE_PATH), dir / "missing.bmp");
+        user.Type(IDC_PICTURE_PATH, "");
+        user.Press(VK_RETURN);
+        EXPECT_EQ(user.MessageBox().text, "Cannot find filename");
+        EXPECT_EQ(user.Dialog(), editor);
+        EXPECT_EQ(Entries(user), paths);
+        user.Click(IDCANCEL);
+    });
+}
 
 TEST_F(Editor, AChosenPictureAndOutputAreWhatAddAndMakeUse) {
     const std::vector<std::string> paths = Bitmaps(1);

@@ -619,4 +619,87 @@ TEST_F(Converter, MakeSaysPlainlyWhenItCannotCutTheOutputBack) {
     });
 }
 
+// Frames from strips, and replacing a strip ----------------------------------
+
+// Three one-colour frames of 2 x 2 in a strip, and each record alone.
+struct ThreeFrameStrip {
+    std::string path;
+    std::vector<Bytes> records;
+};
+
+ThreeFrameStrip MakeThreeFrameStrip(const TempDir& dir, const std::string& path) {
+    ThreeFrameStrip strip{path, {}};
+    for (std::uint8_t shade : {30, 60, 90}) {
+        Bitmap24Fixture fixture;
+        fixture.pixel = [shade](int, int) { return std::array<std::uint8_t, 3>{shade, shade, shade}; };
+        const std::string bitmap = dir / ("shade" + std::to_string(shade) + ".bmp");
+        WriteFileBytes(bitmap, BuildBitmap24(fixture));
+        AppendBitmapFrames(path, bitmap, nullptr);
+        strip.records.push_back(ExpectedRecord(fixture));
+    }
+    return strip;
+}
+
+Bytes Joined(std::initializer_list<const Bytes*> records) {
+    Bytes all;
+    for (const Bytes* record : records) all.insert(all.end(), record->begin(), record->end());
+    return all;
+}
+
+TEST_F(Converter, StripFramesMadeBackIntoAStripAreTheSameBytes) {
+    const ThreeFrameStrip strip = MakeThreeFrameStrip(dir, dir / "strip.ks");
+    const std::vector<FrameSource> frames = {{strip.path, 0}, {strip.path, 1}, {strip.path, 2}};
+    const StripReport report = MakeKinestripFrom(out, frames, ExistingStrip::Append);
+    ASSERT_TRUE(report.Succeeded()) << report.outputReason;
+    EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(strip.path));
+}
+
+TEST_F(Converter, ReplacingAStripFromItsOwnFramesReordersTrimsAndExtendsIt) {
+    const ThreeFrameStrip strip = MakeThreeFrameStrip(dir, out);
+    Bitmap24Fixture extra;
+    const std::vector<FrameSource> frames = {{out, 2}, {out, 0}, {Bitmap("extra.bmp", extra), std::nullopt}};
+    const StripReport report = MakeKinestripFrom(out, frames, ExistingStrip::Replace);
+    ASSERT_TRUE(report.Succeeded()) << (report.refused.empty() ? report.outputReason : report.refused[0].reason);
+    EXPECT_EQ(report.framesWritten, 3u);
+    const Bytes extraRecord = ExpectedRecord(extra);
+    EXPECT_EQ(ReadFileBytes(out), Joined({&strip.records[2], &strip.records[0], &extraRecord}));
+}
+
+TEST_F(Converter, ReplaceTakesAnotherSizeAndAppendDoesNot) {
+    const ThreeFrameStrip strip = MakeThreeFrameStrip(dir, out);
+    Bitmap24Fixture wider;
+    wider.width = 3;
+    const std::vector<FrameSource> frames = {{Bitmap("wider.bmp", wider), std::nullopt}};
+    const StripReport appended = MakeKinestripFrom(out, frames, ExistingStrip::Append);
+    ASSERT_EQ(appended.refused.size(), 1u);
+    EXPECT_EQ(appended.refused[0].status, FrameStatus::SizeMismatch);
+    EXPECT_TRUE(MakeKinestripFrom(out, frames, ExistingStrip::Replace).Succeeded());
+    EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(wider));
+}
+
+TEST_F(Converter, AFailedReplaceLeavesTheOldStripExactlyAsItWas) {
+    const ThreeFrameStrip strip = MakeThreeFrameStrip(dir, out);
+    const Bytes before = ReadFileBytes(out);
+    const std::string big = BigBitmap();
+    // A disk that fills up part way through the new strip.
+    WithFileSizeLimit(20000, [&] {
+        const std::vector<FrameSource> frames = {{big, std::nullopt}, {big, std::nullopt}};
+        const StripReport report = MakeKinestripFrom(out, frames, ExistingStrip::Replace);
+        return report.outputStatus == FrameStatus::CannotWrite && report.framesWritten == 0 &&
+               report.outputReason == "file too large";
+    });
+    EXPECT_EQ(ReadFileBytes(out), before);
+    // A frame the strip does not hold, or a picture that cannot be read: refused, nothing written.
+    const std::vector<FrameSource> refused = {{out, 0}, {out, 7}, {dir / "missing.bmp", std::nullopt}};
+    const StripReport report = MakeKinestripFrom(out, refused, ExistingStrip::Replace);
+    ASSERT_EQ(report.refused.size(), 2u);
+    EXPECT_EQ(report.refused[0].status, FrameStatus::CutShort);
+    EXPECT_EQ(report.refused[0].reason, "frame 8: the strip holds 3 whole frames");
+    EXPECT_EQ(report.refused[1].status, FrameStatus::CannotOpen);
+    EXPECT_EQ(ReadFileBytes(out), before);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++files;
+    EXPECT_EQ(files, 5u) << "a new strip was left behind";  // out, three shades, big.bmp
+}
+
 }  // namespace

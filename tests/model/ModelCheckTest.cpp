@@ -99,8 +99,9 @@ TEST_F(ModelCheck, EachKindOfBadStripIsNamedWithWhatIsWrong) {
         bad.make(sources.moveFrames);
         const std::string problem =
             bad.problem ? bad.problem
-                        : "cut short: it ends in part of a record, as a make that was stopped leaves it; "
-                          "\"kinestrip repair " + sources.moveFrames + "\" cuts it off";
+                        : "cut short: it ends in part of a record (30 bytes after its 1 whole frame), as a make "
+                          "that was stopped leaves it, and was left untouched; \"kinestrip repair " +
+                              sources.moveFrames + "\" cuts the part off and keeps the whole frames";
         EXPECT_EQ(CheckModelSources(sources), std::vector<std::string>{"Move frames: " + sources.moveFrames + " is " + problem});
         const std::string text = DescribeModel(sources);
         EXPECT_NE(text.find("Move frames: " + sources.moveFrames + "\n    It is " + problem + "\n"), std::string::npos)

@@ -145,7 +145,7 @@ TEST_F(ModelDialog, AllFieldsEmptyCopiesNothingAnywhere) {
 TEST_F(ModelDialog, MakeChecksAllFourFirstAndCopiesNothingWhenOneFails) {
     WriteFileBytes(dir / "notes.txt", {'n', 'o', 't', 'e', 's'});
     StripBytes cut = StripRecord(8, 8, RGB(1, 2, 3));
-    cut.resize(cut.size() + 10, 0);  // a second record's first bytes
+    cut.insert(cut.end(), cut.begin(), cut.begin() + 10);  // a second record's first bytes
     WriteFileBytes(dir / "cut.ks", cut);
     struct Case {
         const char* name;
@@ -162,8 +162,9 @@ TEST_F(ModelDialog, MakeChecksAllFourFirstAndCopiesNothingWhenOneFails) {
         {"a missing sound", IDC_MOVE_SOUND, dir / "gone.wav", "Move sound: " + dir / "gone.wav" + " is missing"},
         {"a strip cut short", IDC_JUMP_FRAMES, dir / "cut.ks",
          "Jump frames: " + dir / "cut.ks" +
-             " is cut short: it ends in part of a record, as a make that was stopped leaves it; \"kinestrip repair " +
-             dir / "cut.ks" + "\" cuts it off"},
+             " is cut short: it ends in part of a record (10 bytes after its 1 whole frame), as a make that was "
+             "stopped leaves it, and was left untouched; \"kinestrip repair " +
+             dir / "cut.ks" + "\" cuts the part off and keeps the whole frames"},
         // A name longer than any the file system holds: the path typed is named, not the copy's.
         {"a sound path too long", IDC_MOVE_SOUND, dir / (std::string(300, 'w') + ".wav"),
          "Move sound: " + dir / (std::string(300, 'w') + ".wav") + " is unreadable"},
@@ -185,6 +186,55 @@ TEST_F(ModelDialog, MakeChecksAllFourFirstAndCopiesNothingWhenOneFails) {
         });
         EXPECT_TRUE(std::filesystem::is_empty(folder)) << "something was copied";
     }
+}
+
+TEST_F(ModelDialog, AMissingFolderIsCreatedWithItsParentsOnlyWhenTheUserSaysYes) {
+    const std::string missing = dir / "models/new/hero/";
+    Run([&](User& user) {
+        TypeSources(user);
+        user.Type(IDC_MODEL_FOLDER, missing);
+        user.Click(IDC_MAKE);
+        const auto question = user.AnswerMessageBox(IDNO);
+        EXPECT_EQ(question.text, "The model folder " + missing + " does not exist. Create it?");
+        EXPECT_EQ(question.caption, "Message.");
+        EXPECT_EQ(question.type, UINT(MB_YESNO | MB_ICONQUESTION));
+        EXPECT_FALSE(user.MessageBoxOpen()) << "No leaves everything as it is";
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "models"));
+
+        user.Click(IDC_MAKE);
+        user.AnswerMessageBox(IDYES);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        user.Click(IDOK);
+    });
+    EXPECT_EQ(ReadFileBytes(missing + "move.ks"), moveKs);
+    EXPECT_EQ(ReadFileBytes(missing + "jump.wav"), jumpWav);
+}
+
+TEST_F(ModelDialog, AFolderThatCannotBeCreatedIsReported) {
+    WriteFileBytes(dir / "plain-file", {'x'});
+    const std::string under = dir / "plain-file/hero/";
+    Run([&](User& user) {
+        TypeSources(user);
+        user.Type(IDC_MODEL_FOLDER, under);
+        user.Click(IDC_MAKE);
+        user.AnswerMessageBox(IDYES);
+        const auto box = user.MessageBox();
+        EXPECT_EQ(box.text, "Cannot create the model folder " + under + ": not a directory");
+        EXPECT_EQ(box.caption, "Error");
+        user.Click(IDOK);
+    });
+    EXPECT_EQ(ReadFileBytes(dir / "plain-file"), Bytes{'x'});
+}
+
+TEST_F(ModelDialog, AFailedCheckAsksNothingAboutTheFolder) {
+    Run([&](User& user) {
+        user.Type(IDC_MODEL_FOLDER, dir / "not-yet/");
+        user.Click(IDC_MAKE);
+        EXPECT_EQ(user.MessageBox().caption, "Error");
+        EXPECT_FALSE(user.MessageBoxOpen());
+        user.Click(IDOK);
+    });
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "not-yet"));
 }
 
 TEST_F(ModelDialog, EveryFailedCheckIsListed) {

@@ -151,6 +151,47 @@ TEST(BitBlt, WithinOneSurfaceReadsThePixelsAsTheyWere) {
     EXPECT_EQ(FirstWrongPixel(dc, {"rrg."}), "");
 }
 
+// The 3 × 2 picture kSource, in a memory DC.
+void DrawSource(HDC dc) {
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) SetPixel(dc, x, y, ColourOf(kSource[std::size_t(y)][std::size_t(x)]));
+}
+
+struct StretchBltCase {
+    const char* name;
+    int x, y, width, height;
+    Picture expected;  // of a 5 × 4 target
+};
+
+TEST(StretchBlt, ScalesAndMirrorsWithNegativeSizes) {
+    const StretchBltCase cases[] = {
+        {"1:1", 1, 1, 3, 2, {".....", ".rgb.", ".wkr.", "....."}},
+        {"mirrored left to right", 4, 1, -3, 2, {".....", ".bgr.", ".rkw.", "....."}},
+        {"mirrored top to bottom", 1, 3, 3, -2, {".....", ".wkr.", ".rgb.", "....."}},
+        {"mirrored both ways", 3, 2, -3, -2, {"rkw..", "bgr..", ".....", "....."}},
+        {"mirrored, doubled in width", 5, 0, -5, 2, {"bggrr", "rkkww", ".....", "....."}},
+        {"mirrored, clipped at the left", 2, 0, -3, 1, {"gr...", ".....", ".....", "....."}},
+    };
+    MemoryDC source(3, 2, kBackground);
+    DrawSource(source);
+    for (const StretchBltCase& c : cases) {
+        MemoryDC dc(5, 4, kBackground);
+        EXPECT_TRUE(StretchBlt(dc, c.x, c.y, c.width, c.height, source, 0, 0, 3, 2, SRCCOPY)) << c.name;
+        EXPECT_EQ(FirstWrongPixel(dc, c.expected), "") << c.name;
+    }
+}
+
+TEST(StretchBlt, RefusesEmptyAndNegativeSourcesAndLeavesTheTarget) {
+    MemoryDC source(3, 2, kBackground);
+    DrawSource(source);
+    MemoryDC dc(5, 4, kBackground);
+    EXPECT_FALSE(StretchBlt(dc, 0, 0, 0, 2, source, 0, 0, 3, 2, SRCCOPY));
+    EXPECT_FALSE(StretchBlt(dc, 0, 0, 3, 2, source, 0, 0, -3, 2, SRCCOPY));
+    EXPECT_FALSE(StretchBlt(dc, 0, 0, INT32_MIN, 2, source, 0, 0, 3, 2, SRCCOPY));
+    EXPECT_FALSE(StretchBlt(dc, 0, 0, 3, 2, nullptr, 0, 0, 3, 2, SRCCOPY));
+    EXPECT_EQ(FirstWrongPixel(dc, {".....", ".....", ".....", "....."}), "");
+}
+
 TEST(Gdi, BitmapSelectedIntoADcIsNotDeleted) {
     const HDC dc = CreateCompatibleDC(nullptr);
     const HBITMAP bitmap = CreateCompatibleBitmap(dc, 2, 2);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "bmp/BitmapFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "support/BitmapBuilder.h"
@@ -352,6 +354,72 @@ TEST_F(Command, ExtractPngNeverReplacesAFile) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.err, "frame0000.png")) << run.err;
     EXPECT_EQ(ReadFileBytes(frames + "/frame0000.png"), (Bytes{'k', 'e', 'e', 'p'}));
+}
+
+
+// info --json says what info says, parsed back: every frame, and each thing
+// that breaks players' expectations by kind.
+TEST_F(Command, InfoJsonListsTheFramesAndWhatBreaksPlayers) {
+    const Bytes sound = BuildStrip(3, 2, 2);
+    Bytes cut = BuildStrip(3, 2, 2);
+    cut.pop_back();
+    const Bytes mixed = Join({BuildStrip(3, 2, 1), BuildStrip(4, 2, 1)});
+    const Bytes lying = Join({BuildStrip(3, 2, 1), HandMadeRecord(3, 2, 8, 8)});
+    const Bytes many = BuildStrip(1, 1, 257);
+    const struct {
+        const char* what;
+        Bytes bytes;
+        std::size_t frames;
+        std::vector<std::pair<std::string, std::uint64_t>> problems;  // kind, frame or offset or limit
+    } cases[] = {
+        {"a sound strip", sound, 2, {}},
+        {"a record cut short", cut, 1, {{"cutShort", 48}}},
+        {"frames of two sizes", mixed, 2, {{"differentSizes", 1}}},
+        {"a block of the wrong size", lying, 2, {{"unloadableFrame", 1}}},
+        {"too many frames", many, 257, {{"tooManyFrames", 256}}},
+        {"no frames", {}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(strip, c.bytes);
+        const CommandRun run = Kinestrip(dir, {"info", "--json", strip});
+        EXPECT_EQ(run.status, c.problems.empty() ? 0 : 1) << c.what;
+        const nlohmann::json info = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_FALSE(info.is_discarded()) << c.what << ": " << run.out;
+        EXPECT_EQ(info.at("file"), strip);
+        EXPECT_EQ(info.at("bytes"), c.bytes.size()) << c.what;
+        const nlohmann::json& frames = info.at("frames");
+        ASSERT_EQ(frames.size(), c.frames) << c.what;
+        std::uint64_t offset = 0;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const nlohmann::json& frame = frames[i];
+            const FrameHeader header = DecodeFrameHeader(std::span<const std::uint8_t, 24>(c.bytes.data() + offset, 24));
+            EXPECT_EQ(frame.at("index"), i) << c.what;
+            EXPECT_EQ(frame.at("offset"), offset) << c.what;
+            EXPECT_EQ(frame.at("width"), header.width) << c.what;
+            EXPECT_EQ(frame.at("height"), header.height) << c.what;
+            EXPECT_EQ(frame.at("bitsPerPixel"), header.bitCount) << c.what;
+            EXPECT_EQ(frame.at("blockBytes"), header.imageSize) << c.what;
+            offset += 24 + header.imageSize;
+        }
+        const nlohmann::json& problems = info.at("problems");
+        ASSERT_EQ(problems.size(), c.problems.size()) << c.what << ": " << problems.dump();
+        for (std::size_t i = 0; i < problems.size(); ++i) {
+            const auto& [kind, at] = c.problems[i];
+            EXPECT_EQ(problems[i].at("kind"), kind) << c.what;
+            const char* key = kind == "cutShort" ? "offset" : kind == "tooManyFrames" ? "limit" : "frame";
+            EXPECT_EQ(problems[i].at(key), at) << c.what;
+            EXPECT_FALSE(problems[i].at("message").get<std::string>().empty()) << c.what;
+        }
+        EXPECT_EQ(info.at("sound"), c.problems.empty()) << c.what;
+        EXPECT_EQ(info.contains("frameSize"), c.frames > 0) << c.what;
+    }
+}
+
+TEST_F(Command, InfoJsonOfAMissingFileIsAnErrorOnStderr) {
+    const CommandRun run = Kinestrip(dir, {"info", "--json", dir / "missing.ks"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_TRUE(Contains(run.err, "missing.ks: cannot open")) << run.err;
 }
 
 }  // namespace

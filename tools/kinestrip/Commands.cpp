@@ -1,12 +1,16 @@
 #include "Commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "bmp/BitmapFile.h"
 #include "bmp/BitmapWriter.h"
@@ -16,8 +20,21 @@
 #include "image/PngWriter.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/KinestripReader.h"
+#include "kinestrip/WorkSharing.h"
 
 namespace {
+
+// A frame extract writes: its index, its header and where its pixels are.
+struct ExtractJob {
+    std::size_t index;
+    FrameHeader header;
+    std::uint64_t blockOffset;
+};
+
+// Frames extract takes at a time: enough for every thread to have several
+// (their pixels are read by the thread that encodes them, so the window
+// holds no pixels).
+constexpr std::size_t kExtractWindow = 128;
 
 // The frames extract cannot write, said once for each run of like frames in
 // a row: a strip of a million empty records gets one line, not a million.
@@ -84,14 +101,95 @@ int RunMake(std::span<const std::string> args, const CommandOutput& io) {
     return ReportMade(io, output, report);
 }
 
+namespace {
+
+// What breaks players' expectations of a strip: a kind for scripts, where
+// (a frame's index or a byte offset) and the words for a person.
+struct StripProblem {
+    const char* kind;
+    std::uint64_t at;
+    std::string message;
+};
+
+std::vector<StripProblem> ProblemsOf(const KinestripSummary& summary) {
+    std::vector<StripProblem> problems;
+    if (summary.cutShort)
+        problems.push_back({"cutShort", summary.cutAt,
+                            "cut short: the record at byte " + std::to_string(summary.cutAt) +
+                                " runs past the end of the file"});
+    if (const auto& other = summary.otherSize) {
+        const std::string at = std::to_string(other->index);
+        problems.push_back({"differentSizes", other->index,
+                            "frames of different sizes: frame " + at + " is " + SizeText(other->header) +
+                                ", frame 0 is " + SizeText(summary.first->header) + "; players stop at frame " + at});
+    }
+    if (const auto& unloadable = summary.unloadable) {
+        const FrameHeader& header = unloadable->header;
+        const std::string at = std::to_string(unloadable->index);
+        problems.push_back(
+            {"unloadableFrame", unloadable->index,
+             HasShowableSize(header)
+                 ? "frame " + at + " claims a block of " + std::to_string(header.imageSize) + " bytes, its " +
+                       SizeText(header) + " pixels take " +
+                       std::to_string(bmp::FrameRowBytes(header.width) * FrameRows(header)) + "; players stop at frame " + at
+                 : "frame " + at + " is " + SizeText(header) + ", not a picture players can show; players stop at frame " + at});
+    }
+    if (summary.frames > kMaxFrames)
+        problems.push_back({"tooManyFrames", kMaxFrames,
+                            "more than " + std::to_string(kMaxFrames) + " frames: players load only the first " +
+                                std::to_string(kMaxFrames)});
+    return problems;
+}
+
+// info --json: what info says, as one JSON object.
+int PrintInfoJson(const std::string& path, const CommandOutput& io) {
+    nlohmann::ordered_json frames = nlohmann::ordered_json::array();
+    const KinestripSummary summary = SummariseKinestrip(path, [&](const FrameHeader& header, std::uint64_t offset) {
+        frames.push_back({{"index", frames.size()},
+                          {"width", header.width},
+                          {"height", header.height},
+                          {"bitsPerPixel", header.bitCount},
+                          {"blockBytes", header.imageSize},
+                          {"offset", offset}});
+    });
+    if (!summary.Readable()) {
+        std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
+        return kRefused;
+    }
+    nlohmann::ordered_json problems = nlohmann::ordered_json::array();
+    const std::vector<StripProblem> found = ProblemsOf(summary);
+    for (const StripProblem& problem : found) {
+        const bool atByte = std::string_view(problem.kind) == "cutShort";
+        const bool limit = std::string_view(problem.kind) == "tooManyFrames";
+        problems.push_back({{"kind", problem.kind},
+                            {atByte ? "offset" : limit ? "limit" : "frame", problem.at},
+                            {"message", problem.message}});
+    }
+    nlohmann::ordered_json info = {{"file", path}, {"bytes", summary.fileSize}, {"frames", std::move(frames)}};
+    if (summary.first)
+        info["frameSize"] = {{"width", summary.first->header.width}, {"height", summary.first->header.height}};
+    info["problems"] = std::move(problems);
+    info["sound"] = found.empty();
+    // A path that is not UTF-8 is kept readable rather than refused.
+    const std::string text = info.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+    std::fprintf(io.out, "%s\n", text.c_str());
+    return found.empty() ? kDone : kRefused;
+}
+
+}  // namespace
+
 int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
     constexpr const char* kText =
-        "usage: kinestrip info FILE.ks\n"
+        "usage: kinestrip info [--json] FILE.ks\n"
         "Lists every frame (index, width, height, bits per pixel, block size) and says\n"
-        "plainly when the file breaks what players expect. Exit status 1 then.\n";
+        "plainly when the file breaks what players expect. Exit status 1 then.\n"
+        "With --json the same as one JSON object on standard output, for scripts.\n";
+    const bool json = !args.empty() && args[0] == "--json";
+    if (json) args = args.subspan(1);
     if (AsksForHelp(args) || args.size() != 1) return Usage(io, AsksForHelp(args), kText);
 
     const std::string& path = args[0];
+    if (json) return PrintInfoJson(path, io);
     std::uint64_t index = 0;
     const KinestripSummary summary = SummariseKinestrip(path, [&](const FrameHeader& header, std::uint64_t) {
         std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++), SizeText(header).c_str(),
@@ -106,40 +204,11 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
     else
         std::fprintf(io.out, "%ju frame%s of %s, %ju bytes\n", count, count == 1 ? "" : "s",
                      SizeText(summary.first->header).c_str(), std::uintmax_t(summary.fileSize));
-
-    bool sound = true;
-    if (summary.cutShort) {
-        std::fprintf(io.out, "cut short: the record at byte %ju runs past the end of the file\n",
-                     std::uintmax_t(summary.cutAt));
-        sound = false;
-    }
-    if (const auto& other = summary.otherSize) {
-        std::fprintf(io.out,
-                     "frames of different sizes: frame %ju is %s, frame 0 is %s; players stop "
-                     "at frame %ju\n",
-                     std::uintmax_t(other->index), SizeText(other->header).c_str(),
-                     SizeText(summary.first->header).c_str(), std::uintmax_t(other->index));
-        sound = false;
-    }
-    if (const auto& unloadable = summary.unloadable) {
-        const FrameHeader& header = unloadable->header;
-        const std::uintmax_t at = unloadable->index;
-        if (!HasShowableSize(header))
-            std::fprintf(io.out, "frame %ju is %s, not a picture players can show; players stop at frame %ju\n", at,
-                         SizeText(header).c_str(), at);
-        else
-            std::fprintf(io.out, "frame %ju claims a block of %u bytes, its %s pixels take %ju; players stop at frame %ju\n",
-                         at, header.imageSize, SizeText(header).c_str(),
-                         std::uintmax_t(bmp::FrameRowBytes(header.width) * FrameRows(header)), at);
-        sound = false;
-    }
-    if (count > kMaxFrames) {
-        std::fprintf(io.out, "more than %u frames: players load only the first %u\n", kMaxFrames,
-                     kMaxFrames);
-        sound = false;
-    }
-    return sound ? kDone : kRefused;
+    const std::vector<StripProblem> problems = ProblemsOf(summary);
+    for (const StripProblem& problem : problems) std::fprintf(io.out, "%s\n", problem.message.c_str());
+    return problems.empty() ? kDone : kRefused;
 }
+
 
 int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     constexpr const char* kText =
@@ -155,9 +224,13 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     const std::string& input = args[0];
     const std::string& folder = args[1];
 
+    int openError = 0;
+    const PosixFile pixels = PosixFile::OpenForReading(input, openError);
     KinestripReader reader;
-    if (!reader.Open(input)) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
+    // The headers are read in order, the pixels side by side, all through one open file.
+    if (!pixels.IsOpen() || !reader.Open(PosixFile(::fcntl(pixels.Descriptor(), F_DUPFD_CLOEXEC, 0)))) {
+        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(),
+                     pixels.IsOpen() ? reader.Error().c_str() : ("cannot open: " + ErrorText(openError)).c_str());
         return kRefused;
     }
     // The number of frames, for the width of the names.
@@ -167,48 +240,75 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         return kRefused;
     }
 
+    // Encoding a frame costs far more than reading its header, so frames are
+    // taken a window at a time: their headers in file order, then each frame
+    // read, encoded and written by whichever thread is free.
+    auto extract = [&](const ExtractJob& job) -> std::string {
+        std::vector<std::uint8_t> block(job.header.imageSize);
+        int error = 0;
+        const std::int64_t got = pixels.ReadAt(job.blockOffset, block, error);
+        if (got < 0 || std::uint64_t(got) != block.size())
+            return input + ": " + (got < 0 ? "cannot read: " + ErrorText(error) : "cut short while reading");
+        const std::string path =
+            PathInFolder(folder, FrameFileName(job.index, std::size_t(summary.frames), png ? ".png" : ".bmp"));
+        std::string encodeError;
+        const auto file = png ? image::EncodeFramePng(job.header.width, job.header.height, block, encodeError)
+                              : bmp::EncodeBitmap24(job.header.width, job.header.height, block);
+        if (!file) return "cannot write " + path + ": " + encodeError;
+        // Whole or not at all, under a name that was free: an interrupted
+        // extract leaves no frame cut short under a frame's name.
+        error = WriteNewFile(path, 0666, ExistingFile::Keep, [&](int descriptor) { return WriteAll(descriptor, *file); });
+        return error ? "cannot write " + path + ": " + ErrorText(error) : std::string();
+    };
+
     int status = kDone;
     ProgressLine progress(io, "extracted");
     SkippedFrames skipped(io);
-    std::vector<std::uint8_t> block;
+    std::vector<ExtractJob> window;
+    std::string endOfRecords;  // why the records end before the file does
     FrameHeader header;
-    for (std::size_t index = 0;; ++index) {
-        const KinestripReader::Step step = reader.NextHeader(header);
-        if (step == KinestripReader::Step::End) break;
-        if (step != KinestripReader::Step::Record) {
+    bool ended = false;
+    for (std::size_t index = 0; !ended;) {
+        window.clear();
+        while (window.size() < kExtractWindow) {
+            const KinestripReader::Step step = reader.NextHeader(header);
+            if (step == KinestripReader::Step::End) {
+                ended = true;
+                break;
+            }
+            if (step != KinestripReader::Step::Record) {
+                endOfRecords = input + ": " +
+                               (step == KinestripReader::Step::CutShort ? std::string("cut short") : reader.Error()) +
+                               " at byte " + std::to_string(reader.RecordOffset());
+                ended = true;
+                break;
+            }
+            if (!Is24BitFrame(header)) {
+                skipped.Add(index++, header);
+                status = kRefused;
+                continue;
+            }
             skipped.Say();
-            std::fprintf(io.err, "kinestrip: %s: %s at byte %ju\n", input.c_str(),
-                         step == KinestripReader::Step::CutShort ? "cut short" : reader.Error().c_str(),
-                         std::uintmax_t(reader.RecordOffset()));
+            window.push_back({index++, header, reader.RecordOffset() + kFrameHeaderBytes});
+        }
+        std::vector<std::string> failures(window.size());
+        ShareWork(window.size(), [&](std::size_t i) { failures[i] = extract(window[i]); });
+        for (const std::string& failure : failures) {
+            if (failure.empty()) continue;
+            skipped.Say();
+            std::fprintf(io.err, "kinestrip: %s\n", failure.c_str());
             return kRefused;
         }
-        if (!Is24BitFrame(header)) {
-            skipped.Add(index, header);
-            status = kRefused;
-            continue;
+        if (!window.empty()) {
+            // Records of one strip share a size, so the first tells how many there are.
+            const std::size_t estimate = std::size_t(reader.FileSize() / (kFrameHeaderBytes + window[0].header.imageSize));
+            progress.Update(index, std::max(estimate, index));
         }
-        skipped.Say();
-        block.resize(header.imageSize);
-        if (!reader.ReadBlock(block)) {
-            std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
-            return kRefused;
-        }
-        const std::string path =
-            PathInFolder(folder, FrameFileName(index, std::size_t(summary.frames), png ? ".png" : ".bmp"));
-        std::string encodeError;
-        const auto file = png ? image::EncodeFramePng(header.width, header.height, block, encodeError)
-                              : bmp::EncodeBitmap24(header.width, header.height, block);
-        if (!file) {
-            std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), encodeError.c_str());
-            return kRefused;
-        }
-        // Whole or not at all, under a name that was free: an interrupted
-        // extract leaves no frame cut short under a frame's name.
-        if (!WriteWholeFile(io, path, *file, ExistingFile::Keep)) return kRefused;
-        // Records of one strip share a size, so the first tells how many there are.
-        const std::size_t estimate = std::size_t(reader.FileSize() / (kFrameHeaderBytes + header.imageSize));
-        progress.Update(index + 1, std::max(estimate, index + 1));
     }
     skipped.Say();
+    if (!endOfRecords.empty()) {
+        std::fprintf(io.err, "kinestrip: %s\n", endOfRecords.c_str());
+        return kRefused;
+    }
     return status;
 }

@@ -15,14 +15,15 @@
 #include <vector>
 
 #include "kinestrip/SheetFrames.h"
+#include "kinestrip/StripFacts.h"
 
 struct SheetFrame {
     std::string fileName;
     SheetRect rect;
 };
 
-// Players show ten frames a second.
-inline constexpr int kFrameMilliseconds = 100;
+// How long players show each frame.
+inline constexpr int kFrameMilliseconds = 1000 / kFramesPerSecond;
 
 // The description of a sheet of imageWidth × imageHeight pixels stored as
 // imageName (relative to the JSON file), pretty-printed.

@@ -15,7 +15,7 @@ constexpr const char* kUsageText =
     "usage: kinestrip make OUT.ks BITMAP.bmp...   append one frame per bitmap\n"
     "       kinestrip make OUT.ks --sheet SHEET.png (--frame WxH [--count N] | --data SHEET.json)\n"
     "                                             append the frames of a sprite sheet\n"
-    "       kinestrip info FILE.ks                list the frames of a kinestrip file\n"
+    "       kinestrip info [--json] FILE.ks       list the frames of a kinestrip file\n"
     "       kinestrip extract [--png] FILE.ks DIR write every frame back as a bitmap or PNG\n"
     "       kinestrip repair FILE.ks              cut off what a stopped make left\n"
     "       kinestrip thumbnail [-s SIZE] FILE.ks OUT.png\n"

@@ -283,6 +283,12 @@ public:
             case FL_SHORTCUT:
                 if (!RouteKey(m_hwnd)) Fl_Double_Window::handle(event);
                 return 1;
+            case FL_KEYUP:
+                if (const UINT arrow = ArrowKey(Fl::event_key())) {
+                    win::input::KeyUp(m_hwnd, arrow);
+                    return 1;
+                }
+                break;
             case FL_PUSH:
                 if (Fl::event_button() == FL_RIGHT_MOUSE && !ControlUnderMouse()) {
                     win::input::ContextClick(m_hwnd);
@@ -443,12 +449,23 @@ private:
         return false;
     }
 
+    static UINT ArrowKey(int key) {
+        switch (key) {
+            case FL_Left: return VK_LEFT;
+            case FL_Right: return VK_RIGHT;
+            case FL_Up: return VK_UP;
+            case FL_Down: return VK_DOWN;
+            default: return 0;
+        }
+    }
+
     // Hands the key of the event to a top-level window of the model; false
-    // for a key the dialog manager leaves to the widgets.
+    // for a key the dialog manager leaves to the widgets, and for an arrow
+    // the dialog does not take, which FLTK then moves the focus with.
     bool RouteKey(HWND target) {
-        UINT key = 0;
+        UINT key = ArrowKey(Fl::event_key());
         win::input::Modifiers modifiers{Fl::event_state(FL_SHIFT) != 0, Fl::event_state(FL_ALT) != 0};
-        switch (Fl::event_key()) {
+        switch (key ? 0 : Fl::event_key()) {
             case FL_Tab: key = VK_TAB; break;
             case FL_Enter:
             case FL_KP_Enter: key = VK_RETURN; break;
@@ -462,8 +479,7 @@ private:
         // The model's focus follows FLTK's, which the mouse may have moved.
         if (Fl_Widget* focus = Fl::focus(); target == m_hwnd && focus && focus->window() == this)
             win::input::FocusControl(HandleOf(focus));
-        win::input::Key(target, key, modifiers);
-        return true;
+        return win::input::Key(target, key, modifiers) || !ArrowKey(Fl::event_key());
     }
 
     FltkScreen& m_screen;
@@ -627,16 +643,35 @@ std::string FltkFilterPattern(const std::string& pattern) {
     return "{" + alternatives + "}";
 }
 
-std::optional<std::string> FltkScreen::ChooseFile(const FileRequest& request) {
+namespace {
+
+// Shows FLTK's chooser of the given type for the request; every file chosen.
+std::vector<std::string> ShowChooser(const FileRequest& request, int type) {
     Fl_Native_File_Chooser chooser;
-    chooser.type(request.save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
+    chooser.type(type);
     if (!request.title.empty()) chooser.title(request.title.c_str());
     std::string filter;
     for (const auto& [description, pattern] : request.filters) filter += description + "\t" + FltkFilterPattern(pattern) + "\n";
     if (!filter.empty()) chooser.filter(filter.c_str());
     chooser.filter_value(std::max(request.filterIndex - 1, 0));
-    if (chooser.show() != 0 || !chooser.filename()) return std::nullopt;
-    return std::string(chooser.filename());
+    std::vector<std::string> chosen;
+    if (chooser.show() != 0) return chosen;
+    for (int i = 0; i < chooser.count(); ++i)
+        if (const char* name = chooser.filename(i)) chosen.emplace_back(name);
+    return chosen;
+}
+
+}  // namespace
+
+std::optional<std::string> FltkScreen::ChooseFile(const FileRequest& request) {
+    std::vector<std::string> chosen = ShowChooser(
+        request, request.save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
+    if (chosen.empty()) return std::nullopt;
+    return std::move(chosen.front());
+}
+
+std::vector<std::string> FltkScreen::ChooseFiles(const FileRequest& request) {
+    return ShowChooser(request, Fl_Native_File_Chooser::BROWSE_MULTI_FILE);
 }
 
 }  // namespace platform::screen

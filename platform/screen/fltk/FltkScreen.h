@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/screen/Screen.h"
 
@@ -30,6 +31,7 @@ public:
     void OpenSystemMenu(HWND hwnd) override;
     void ModalLoopStarted(HWND hwnd) override;
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
+    std::vector<std::string> ChooseFiles(const FileRequest& request) override;
 
     // The first control of a dialog whose text does not fit the room its
     // widget gives it in this screen's fonts, told as words; nullopt when

@@ -108,6 +108,10 @@ void User::Press(UINT virtualKey, win::input::Modifiers modifiers) {
     Perform([&] { win::input::Key(ActiveDialog().handle, virtualKey, modifiers); });
 }
 
+void User::Release(UINT virtualKey) {
+    Perform([&] { win::input::KeyUp(ActiveDialog().handle, virtualKey); });
+}
+
 void User::CloseBox() {
     Perform([&] { win::input::Close(ActiveDialog().handle); });
 }
@@ -131,13 +135,17 @@ void User::Advance(std::uint64_t ms) {
     });
 }
 
-MessageBoxSeen User::MessageBox() {
+MessageBoxSeen User::MessageBox() { return AnswerMessageBox(IDOK); }
+
+MessageBoxSeen User::AnswerMessageBox(int button) {
     return Run([&] {
         win::Window& box = ActiveDialog();
         if (!box.messageBox) Fail("no message box is open; the user is in " + Quoted(box.text));
         const MessageBoxSeen seen{box.messageBox->text, box.messageBox->caption, box.messageBox->type,
                                   box.messageBox->owner};
-        win::input::Click(GetDlgItem(box.handle, IDOK));
+        const HWND chosen = GetDlgItem(box.handle, button);
+        if (!chosen) Fail("the message box " + Quoted(seen.text) + " has no button " + std::to_string(button));
+        win::input::Click(chosen);
         return seen;
     });
 }
@@ -174,9 +182,15 @@ void User::ChooseFromSystemMenu(UINT command) {
 }
 
 FileRequest User::FileDialog(std::optional<std::string> answer) {
+    std::vector<std::string> paths;
+    if (answer) paths.push_back(std::move(*answer));
+    return FileDialogChoosing(std::move(paths));
+}
+
+FileRequest User::FileDialogChoosing(std::vector<std::string> paths) {
     return Run([&] {
         if (!m_screen.m_fileRequest || m_screen.m_fileAnswer) Fail("no file dialog is open");
-        m_screen.m_fileAnswer = answer;
+        m_screen.m_fileAnswer = std::move(paths);
         return *m_screen.m_fileRequest;
     });
 }
@@ -255,7 +269,7 @@ void HeadlessScreen::FinishScript() {
 
 void HeadlessScreen::CloseWhatIsOpen(const char* why) {
     if (m_fileRequest && !m_fileAnswer) {
-        m_fileAnswer = std::optional<std::string>();
+        m_fileAnswer = std::vector<std::string>();
         return;
     }
     const HWND active = win::ActiveModalWindow();
@@ -324,11 +338,18 @@ void HeadlessScreen::WindowDestroyed(HWND window) {
 }
 
 std::optional<std::string> HeadlessScreen::ChooseFile(const FileRequest& request) {
+    std::vector<std::string> chosen = ChooseFiles(request);
+    if (chosen.empty()) return std::nullopt;
+    if (chosen.size() > 1) Report("several files were chosen in a dialog that takes one");
+    return std::move(chosen.front());
+}
+
+std::vector<std::string> HeadlessScreen::ChooseFiles(const FileRequest& request) {
     m_fileRequest = request;
     m_fileAnswer.reset();
     while (!m_fileAnswer)
         if (!win::ProcessPending()) WaitForInput(win::NextTimerDue());
-    std::optional<std::string> answer = *m_fileAnswer;
+    std::vector<std::string> answer = std::move(*m_fileAnswer);
     m_fileRequest.reset();
     m_fileAnswer.reset();
     return answer;

@@ -63,13 +63,18 @@ public:
     // Replaces the edit's text, as selecting all and typing does.
     void Type(int id, const std::string& text);
     void SelectEntry(int listId, int index);
+    // Press puts a key down (again, for a key held down, as its repeat
+    // does); Release lets it go.
     void Press(UINT virtualKey, win::input::Modifiers modifiers = {});
+    void Release(UINT virtualKey);
     void CloseBox();
     void RightClick();  // on the dialog's background
     void Advance(std::uint64_t ms);
 
     // Answers the message box that is open with OK and tells what it showed.
     MessageBoxSeen MessageBox();
+    // The same with the button of that id (IDYES, IDNO, ...).
+    MessageBoxSeen AnswerMessageBox(int button);
     // Whether a message box is open now.
     bool MessageBoxOpen();
 
@@ -81,6 +86,9 @@ public:
     // Answers the open file dialog: a path, or nullopt to cancel. Returns
     // what the dialog was asked to show.
     FileRequest FileDialog(std::optional<std::string> answer);
+    // Answers it with every one of paths chosen (none cancels), as a dialog
+    // that lets choose several files does.
+    FileRequest FileDialogChoosing(std::vector<std::string> paths);
 
     // A copy of what was drawn into a control of the dialog, or into the
     // dialog itself when id is 0. (Any other window: Run() and win::SurfaceOf.)
@@ -142,6 +150,7 @@ public:
     void OpenSystemMenu(HWND window) override { m_openMenu = window; }
     void WindowDestroyed(HWND window) override;
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
+    std::vector<std::string> ChooseFiles(const FileRequest& request) override;
 
 private:
     friend class User;
@@ -172,7 +181,7 @@ private:
     std::uint64_t m_now = 0;
     HWND m_openMenu = nullptr;
     std::optional<FileRequest> m_fileRequest;
-    std::optional<std::optional<std::string>> m_fileAnswer;
+    std::optional<std::vector<std::string>> m_fileAnswer;  // empty: cancelled
     std::vector<MessageBoxSeen> m_messageBoxes;
 };
 

@@ -3,7 +3,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -13,9 +16,67 @@
 using platform::audio::Decoder;
 using platform::audio::DecoderError;
 using platform::audio::Engine;
+using platform::audio::Source;
 using platform::audio::StreamId;
 
 namespace {
+
+// Where a read stops until the test lets it go on, as on a disk that stalls.
+class Gate {
+public:
+    ~Gate() { Open(); }  // a failed test must not leave the decoding thread stuck
+    // Holds up the read that comes after `frames` frames were handed out.
+    void WaitOpen(std::int64_t frames) {
+        std::unique_lock lock(m_lock);
+        m_heldAfter = frames;
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+    void Open() {
+        std::lock_guard lock(m_lock);
+        m_open = true;
+        m_opened.notify_all();
+    }
+    // The frames handed out before the read that waits, -1 while none waits.
+    std::int64_t HeldAfter() {
+        std::lock_guard lock(m_lock);
+        return m_open ? -1 : m_heldAfter;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_opened;
+    bool m_open = false;
+    std::int64_t m_heldAfter = -1;
+};
+
+// StereoRamp at 44.1 kHz whose first read past a frame stalls until the
+// gate opens.
+class StallingRamp final : public Source {
+public:
+    StallingRamp(std::shared_ptr<Gate> gate, int frames, std::int64_t stallPast)
+        : m_gate(std::move(gate)), m_ramp(StereoRamp(frames)), m_stallPast(stallPast) {}
+    std::int64_t Frames() const override { return static_cast<std::int64_t>(m_ramp.size() / 2); }
+    int SampleRate() const override { return 44100; }
+    std::int64_t ReadStereo(float* out, std::int64_t frameCount) override {
+        if (m_at >= m_stallPast)
+            m_gate->WaitOpen(m_at);
+        const std::int64_t count = std::min(frameCount, Frames() - m_at);
+        for (std::int64_t i = 0; i < 2 * count; ++i)
+            out[i] = m_ramp[static_cast<std::size_t>(2 * m_at + i)] / 32768.0f;
+        m_at += count;
+        return count;
+    }
+    bool Seek(std::int64_t frame) override {
+        m_at = frame;
+        return true;
+    }
+
+private:
+    std::shared_ptr<Gate> m_gate;
+    std::vector<std::int16_t> m_ramp;
+    std::int64_t m_stallPast;
+    std::int64_t m_at = 0;
+};
 
 class EngineOutput : public ::testing::Test {
 protected:
@@ -195,6 +256,40 @@ TEST_F(EngineOutput, AFloatFileOfNoNumbersSilencesNothingElse) {
     EXPECT_TRUE(engine.IsPlaying(noNumbers));
     EXPECT_EQ(DiskOutput::Get().WaitForSound(mark, 2000), ramp);
     engine.Remove(noNumbers);
+}
+
+// While a read stalls, the output plays silence for the stream and counts
+// it; queries answer at once, and the sound goes on whole once the read does.
+TEST_F(EngineOutput, AStalledReadPlaysSilenceAndHoldsUpNothing) {
+    const int frames = 20000;
+    const std::int64_t stallPast = 10000;  // past what Add decodes on the caller's thread
+    auto gate = std::make_shared<Gate>();
+    Engine& engine = Engine::Instance();
+    const StreamId id = engine.Add(std::make_unique<StallingRamp>(gate, frames, stallPast));
+    ASSERT_NE(id, 0u);
+    const std::int64_t mark = DiskOutput::Get().Mark();
+    std::atomic<int> ends = 0;
+    engine.Arm(id, [&ends] { ++ends; });
+    ASSERT_TRUE(engine.Play(id));
+    // Everything read before the stall plays, then nothing more.
+    ASSERT_TRUE(WaitUntil([&] { return gate->HeldAfter() >= 0 && engine.Position(id) == gate->HeldAfter(); }));
+    const std::int64_t underrunsBefore = engine.Underruns();
+    EXPECT_TRUE(DiskOutput::Get().SilenceFollows());
+    EXPECT_GT(engine.Underruns(), underrunsBefore);
+    EXPECT_TRUE(engine.IsPlaying(id));
+    EXPECT_EQ(engine.Position(id), gate->HeldAfter());
+    EXPECT_EQ(ends, 0);
+
+    gate->Open();
+    ASSERT_TRUE(WaitUntil([&] { return ends == 1; }));
+    EXPECT_EQ(engine.Position(id), frames);
+    const auto out = DiskOutput::Get().WaitForFrames(mark, DiskOutput::Get().Mark() - mark);
+    std::vector<std::int16_t> heard;  // the ramp is never silent: the gaps are what the stall cost
+    for (std::size_t i = 0; i + 1 < out.size(); i += 2)
+        if (out[i] != 0 || out[i + 1] != 0)
+            heard.insert(heard.end(), {out[i], out[i + 1]});
+    EXPECT_EQ(heard, StereoRamp(frames));
+    engine.Remove(id);
 }
 
 TEST_F(EngineOutput, ACompletionRunsOnceOrIsHandedBack) {

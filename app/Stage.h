@@ -1,0 +1,81 @@
+// What happens on the Preview's stage, as plain data: where the character
+// stands, which way it faces, which frame shows, how far into a jump it is.
+// Key presses and ticks step it; what it asks of the sound comes back as
+// cues. Nothing here draws or plays, so a test can step it by hand.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/win32.h"
+
+enum class Facing { Right, Left };
+
+// What the stage asks of the sound players.
+enum class SoundCue {
+    LoopMove,  // start the move sound, over and over, at full volume
+    FadeMove,  // fade the move sound out and stop it
+    StopMove,  // stop the move sound at once
+    PlayJump,  // play the jump sound once from its start
+};
+
+struct StageLayout {
+    int width = 0;             // pixels the character may cross
+    int moveWidth = 0;         // drawn width of a move frame
+    int jumpWidth = 0;         // drawn width of a jump frame
+    int jumpHeight = 0;        // pixels the top of the arc lies above the ground
+    unsigned moveFrames = 0;   // 0 when there are none to show
+    unsigned jumpFrames = 0;
+};
+
+struct StageState {
+    int x = 0;     // left edge of the character
+    int lift = 0;  // pixels above the ground
+    Facing facing = Facing::Right;
+    bool walking = false;
+    unsigned moveFrame = 0;
+    std::optional<unsigned> jumpTick;  // ticks into the jump; none on the ground
+
+    bool Jumping() const { return jumpTick.has_value(); }
+    friend bool operator==(const StageState&, const StageState&) = default;
+};
+
+class Stage {
+public:
+    // Pixels a step moves the character, one step a tick.
+    static constexpr int kStep = 6;
+    // A jump lasts as many ticks as there are jump frames, and no fewer than
+    // this, so that a jump of one frame still rises and falls.
+    static constexpr unsigned kShortestJump = 6;
+
+    // The character starts in the middle, facing right, standing.
+    explicit Stage(const StageLayout& layout);
+
+    // VK_LEFT, VK_RIGHT and VK_UP; other keys are not the stage's (false).
+    // A press is acted on at the next tick, so a key tapped between two
+    // ticks still takes one step, and a key the keyboard repeats (up and
+    // down again between ticks) walks on without a stop.
+    bool Press(UINT key, std::vector<SoundCue>& cues);
+    bool Release(UINT key);
+    // One tick of the frame clock (ten a second).
+    void Tick(std::vector<SoundCue>& cues);
+
+    const StageState& State() const { return m_state; }
+    // The jump frame that shows, while jumping.
+    unsigned JumpFrame() const;
+    // The width of what shows now.
+    int DrawnWidth() const { return m_state.Jumping() && m_layout.jumpFrames ? m_layout.jumpWidth : m_layout.moveWidth; }
+
+private:
+    // -1, 0 or 1: where the held (or just tapped) arrows point.
+    int Direction() const;
+    // One step that way (none for 0), facing it, kept on the stage.
+    void MoveBy(int direction);
+    unsigned JumpLength() const;
+
+    StageLayout m_layout;
+    StageState m_state;
+    bool m_held[2] = {false, false};    // left, right
+    bool m_tapped[2] = {false, false};  // pressed since the last tick
+    int m_lastPressed = 0;              // -1 left, 1 right
+};

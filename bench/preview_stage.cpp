@@ -1,0 +1,144 @@
+// The Preview dialog's three goals, run in the real dialog on the headless
+// screen with two strips of 64 frames of 256 × 256:
+//  - opening it to the first frame on the stage: goal at most 100 ms;
+//  - one step of the stage (the tick, clearing, drawing the character,
+//    mirrored half the time, and presenting): goal at most 1 ms;
+//  - Right pressed to the first moved frame on the stage: at most one tick.
+//   preview_stage DIR [RUNS [STEPS]]    (defaults 15 2000; DIR on a tmpfs)
+// Before anything is timed the stage is checked: the character's colours
+// show, and a step changes what shows.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Preview.h"
+#include "kinestrip/FrameHeader.h"
+#include "platform/screen/headless/HeadlessScreen.h"
+#include "res/Resources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using platform::screen::User;
+
+constexpr int kSide = 256;
+constexpr int kFrames = 64;
+
+double Milliseconds(Clock::duration elapsed) { return std::chrono::duration<double, std::milli>(elapsed).count(); }
+
+struct Figures {
+    double median, fastest, slowest;
+};
+Figures Summary(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "preview_stage: %s; nothing timed\n", why.c_str());
+    std::exit(1);
+}
+
+// Frame i: a square of its own colour on black, as the converter writes it.
+void WriteStrip(const fs::path& path, std::uint8_t blue) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) Fail("cannot write " + path.string());
+    const FrameHeader header = MakeFrameHeader(kSide, kSide);
+    const auto encoded = EncodeFrameHeader(header);
+    std::vector<std::uint8_t> pixels(header.imageSize, 0);
+    for (int i = 0; i < kFrames; ++i) {
+        for (int y = 32; y < kSide - 32; ++y)
+            for (int x = 32; x < kSide - 32; ++x) {
+                std::uint8_t* p = &pixels[std::size_t(y) * kSide * 3 + std::size_t(x) * 3];
+                p[0] = std::uint8_t(x < kSide / 2 ? 250 : 120), p[1] = std::uint8_t(4 * i), p[2] = blue;
+            }
+        if (std::fwrite(encoded.data(), 1, encoded.size(), file) != encoded.size() ||
+            std::fwrite(pixels.data(), 1, pixels.size(), file) != pixels.size())
+            Fail("cannot write " + path.string());
+    }
+    std::fclose(file);
+}
+
+bool ShowsTheCharacter(const platform::gdi::Surface& stage) {
+    for (const platform::gdi::Pixel p : stage.Pixels())
+        if (platform::gdi::Red(p) == 250) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) Fail("usage: preview_stage DIR [RUNS [STEPS]]");
+    const fs::path dir = argv[1];
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 15;
+    const int steps = argc > 3 ? std::atoi(argv[3]) : 2000;
+    fs::create_directories(dir);
+    WriteStrip(dir / "move.ks", 40);
+    WriteStrip(dir / "jump.ks", 200);
+    platform::win::UseResources(res::VelmoraResources());
+    platform::screen::HeadlessScreen screen([](const std::string& problem) { Fail(problem); });
+    const ModelSources fields{};
+
+    // Opening: from DoModal to the program's first wait for input, which
+    // comes after the first frame was presented.
+    std::vector<double> opening;
+    for (int run = 0; run < runs; ++run) {
+        Clock::time_point shown;
+        bool checked = false;
+        screen.Script([&](User& user) {
+            shown = Clock::now();
+            checked = ShowsTheCharacter(user.Pixels(IDC_STAGE));
+            user.Press(VK_ESCAPE);
+        });
+        CPreview preview(fields, dir.string());
+        const Clock::time_point start = Clock::now();
+        preview.DoModal();
+        if (!checked) Fail("the first frame is not on the stage");
+        opening.push_back(Milliseconds(shown - start));
+    }
+
+    // Steps, walking right and left in turns, and the press-to-move ticks.
+    std::vector<double> stepping;
+    int ticksToMove = -1;
+    std::optional<CPreview> preview;
+    screen.Script([&](User& user) {
+        const int x = user.Run([&] { return preview->GetStage()->State().x; });
+        user.Press(VK_RIGHT);
+        for (int tick = 1; tick <= 3 && ticksToMove < 0; ++tick) {
+            user.Advance(CPreview::kStageIntervalMs);
+            if (user.Run([&] { return preview->GetStage()->State().x; }) != x) ticksToMove = tick;
+        }
+        const platform::gdi::Surface before = user.Pixels(IDC_STAGE);
+        user.Advance(CPreview::kStageIntervalMs);
+        if (before.Pixels().size() == user.Pixels(IDC_STAGE).Pixels().size() &&
+            std::equal(before.Pixels().begin(), before.Pixels().end(), user.Pixels(IDC_STAGE).Pixels().begin()))
+            Fail("a step changed nothing on the stage");
+        user.Run([&] {
+            const HWND hwnd = preview->GetSafeHwnd();
+            for (int i = 0; i < steps; ++i) {
+                MSG key{hwnd, WM_KEYDOWN, WPARAM((i / 40) % 2 ? VK_LEFT : VK_RIGHT), 0, 0, {0, 0}};
+                static_cast<CWnd&>(*preview).PreTranslateMessage(&key);
+                const Clock::time_point start = Clock::now();
+                SendMessage(hwnd, WM_TIMER, CPreview::kStageTimer, 0);
+                stepping.push_back(Milliseconds(Clock::now() - start));
+            }
+        });
+        user.Press(VK_ESCAPE);
+    });
+    preview.emplace(fields, dir.string());
+    preview->DoModal();
+
+    const Figures open = Summary(opening), step = Summary(stepping);
+    std::printf("opening to the first frame (2 strips of %d frames of %dx%d): %.2f ms [%.2f-%.2f], goal <= 100 ms\n",
+                kFrames, kSide, kSide, open.median, open.fastest, open.slowest);
+    std::printf("one step (tick, clear, draw, present), %d steps: %.3f ms [%.3f-%.3f], goal <= 1 ms\n", steps,
+                step.median, step.fastest, step.slowest);
+    std::printf("Right pressed to the first moved frame: %d tick(s), goal <= 1\n", ticksToMove);
+    return open.median <= 100 && step.median <= 1 && ticksToMove == 1 ? 0 : 1;
+}

@@ -1,0 +1,332 @@
+// The Preview dialog as the user drives it: arrows and ticks on the virtual
+// clock against the stage, the commands its sound players send (from the MCI
+// layer's own record), what it draws, and what SDL's disk driver hears.
+#include "app/Preview.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "model/VelmoraDlg.h"
+#include "platform/audio/SoundFixtures.h"
+#include "platform/mmsystem/CommandRecord.h"
+#include "platform/win/ResourceModule.h"
+#include "res/Resources.h"
+#include "sound/WaveVolume.h"
+#include "support/StripBuilder.h"
+#include "support/TestScreen.h"
+
+namespace {
+
+using platform::gdi::Blue;
+using platform::gdi::Pixel;
+using platform::gdi::Red;
+using platform::gdi::Surface;
+using platform::mmsystem::RecordCommands;
+using platform::mmsystem::RecordedCommands;
+using platform::mmsystem::SentCommand;
+using platform::screen::User;
+
+constexpr auto kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr COLORREF kFront = RGB(200, 30, 30);  // a frame's left half
+constexpr COLORREF kBack = RGB(30, 30, 200);   // and its right half
+constexpr Pixel kSky = platform::gdi::MakePixel(0xE0, 0xEC, 0xF4);
+
+Pixel AsPixel(COLORREF c) { return platform::gdi::MakePixel(GetRValue(c), GetGValue(c), GetBValue(c)); }
+bool Same(Pixel a, Pixel b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); }
+
+// 20 × 20 frames: a 2-pixel black border around a square whose left half
+// is kFront and right half kBack; frame i's green channel is i, so frames
+// are told apart.
+COLORREF FramePixel(int frame, int x, int y) {
+    if (x < 2 || y < 2 || x >= 18 || y >= 18) return RGB(0, 0, 0);
+    const COLORREF half = x < 10 ? kFront : kBack;
+    return RGB(GetRValue(half), BYTE(GetGValue(half) + frame), GetBValue(half));
+}
+
+void WriteFramedStrip(const std::string& path, int frames) {
+    StripBytes all;
+    for (int i = 0; i < frames; ++i) {
+        const StripBytes record = StripRecord(20, 20, [i](int x, int y) { return FramePixel(i, x, y); });
+        all.insert(all.end(), record.begin(), record.end());
+    }
+    WriteFileBytes(path, all);
+}
+
+std::vector<std::int16_t> Ramp(int frames, int start, int step) {
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < frames; ++i) {
+        samples.push_back(std::int16_t(start + (i * step) % 8000));
+        samples.push_back(std::int16_t(-start - (i * step) % 8000));
+    }
+    return samples;
+}
+
+std::vector<std::int16_t> Head(const std::vector<std::int16_t>& samples, std::size_t frames) {
+    return {samples.begin(), samples.begin() + std::ptrdiff_t(2 * frames)};
+}
+
+// Where the character's colours lie on the stage, and which way it faces.
+struct Seen {
+    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;  // inclusive
+    int frontX = -1, backX = -1;  // a column of each half, on the middle row
+    bool found() const { return right >= 0; }
+};
+
+Seen Look(const Surface& stage) {
+    Seen seen;
+    auto isCharacter = [](Pixel p) { return Red(p) == 200 || Blue(p) == 200; };
+    for (int y = 0; y < stage.Height(); ++y)
+        for (int x = 0; x < stage.Width(); ++x)
+            if (isCharacter(stage.PixelAt(x, y))) {
+                seen.left = std::min(seen.left, x), seen.right = std::max(seen.right, x);
+                seen.top = std::min(seen.top, y), seen.bottom = std::max(seen.bottom, y);
+            }
+    if (!seen.found()) return seen;
+    const int middle = (seen.top + seen.bottom) / 2;
+    for (int x = seen.left; x <= seen.right; ++x) {
+        const Pixel p = stage.PixelAt(x, middle);
+        if (Red(p) == 200 && seen.frontX < 0) seen.frontX = x;
+        if (Blue(p) == 200 && seen.backX < 0) seen.backX = x;
+    }
+    return seen;
+}
+
+class Preview : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { DiskOutput::Get().Mark(); }
+    void SetUp() override {
+        platform::win::UseResources(res::VelmoraResources());
+        WriteFramedStrip(dir / "move.ks", 3);
+        WriteFramedStrip(dir / "jump.ks", 6);
+        WriteSound(dir / "move.wav", kWav, 44100, 2, moveSamples);
+        WriteSound(dir / "jump.wav", kWav, 44100, 2, jumpSamples);
+        SetWaveVolume(0xFFFFFFFF);
+        RecordCommands(true);
+    }
+    void TearDown() override {
+        RecordCommands(false);
+        SetWaveVolume(0xFFFFFFFF);
+    }
+
+    void Run(std::function<void(User&)> steps, ModelSources fields = {}) {
+        screen.Script(std::move(steps));
+        dialog.emplace(fields, dir.Path().string());
+        dialog->DoModal();
+    }
+    StageState State(User& user) { return user.Run([&] { return dialog->GetStage()->State(); }); }
+
+    // The commands sent to the device that opened the file, as (command,
+    // flags) pairs, from the first sent after `from` on.
+    std::vector<std::pair<UINT, DWORD_PTR>> CommandsTo(const std::string& file, std::size_t from = 0) {
+        MCIDEVICEID device = 0;
+        for (const SentCommand& sent : RecordedCommands())
+            if (sent.command == MCI_OPEN && sent.element == file) device = sent.device;
+        std::vector<std::pair<UINT, DWORD_PTR>> commands;
+        const auto& all = RecordedCommands();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i].device == device && all[i].command != MCI_STATUS) {
+                commands.emplace_back(all[i].command, all[i].flags);
+                EXPECT_EQ(all[i].result, 0u) << "command " << all[i].command << " failed";
+            }
+        return commands;
+    }
+    std::size_t Sent(User& user) { return user.Run([] { return RecordedCommands().size(); }); }
+
+    TestScreen screen;
+    TempDir dir;
+    std::optional<CPreview> dialog;
+    const std::vector<std::int16_t> moveSamples = Ramp(20 * 44100, 2000, 7);
+    const std::vector<std::int16_t> jumpSamples = Ramp(20 * 44100, 5000, 13);
+};
+
+using Commands = std::vector<std::pair<UINT, DWORD_PTR>>;
+const std::pair<UINT, DWORD_PTR> kRewind{MCI_SEEK, MCI_SEEK_TO_START};
+
+TEST_F(Preview, ArrowsAndTicksWalkTheCharacterAndDriveItsSounds) {
+    Run([&](User& user) {
+        const StageState start = State(user);
+        EXPECT_FALSE(start.walking);
+        const std::size_t opened = Sent(user);
+
+        user.Press(VK_RIGHT);
+        EXPECT_EQ(State(user).x, start.x) << "a press moves at the next tick";
+        user.Advance(CPreview::kStageIntervalMs);
+        StageState state = State(user);
+        EXPECT_EQ(state.x, start.x + Stage::kStep);
+        EXPECT_EQ(state.moveFrame, 1u);
+        EXPECT_TRUE(state.walking);
+        EXPECT_EQ(CommandsTo(dir / "move.wav", opened), (Commands{kRewind, {MCI_PLAY, MCI_NOTIFY}}))
+            << "the move sound loops: its end is to come back";
+
+        user.Press(VK_RIGHT);  // the key repeats
+        user.Advance(2 * CPreview::kStageIntervalMs);
+        state = State(user);
+        EXPECT_EQ(state.x, start.x + 3 * Stage::kStep);
+        EXPECT_EQ(state.moveFrame, 0u) << "three frames: 1, 2, 0";
+        EXPECT_EQ(CommandsTo(dir / "move.wav", opened).size(), 2u) << "no restart while it walks";
+
+        user.Release(VK_RIGHT);
+        user.Advance(CPreview::kStageIntervalMs);
+        EXPECT_FALSE(State(user).walking);
+        user.Advance(30);
+        EXPECT_LT(GetWaveVolume(), 0xFFFFFFFFu) << "released, the move sound fades";
+        EXPECT_EQ(CommandsTo(dir / "move.wav", opened).size(), 2u) << "fading, it still plays";
+        user.Advance(CPreview::kFadeTicks * 10);
+        EXPECT_EQ(CommandsTo(dir / "move.wav", opened),
+                  (Commands{kRewind, {MCI_PLAY, MCI_NOTIFY}, kRewind, {MCI_STOP, 0}}));
+        EXPECT_EQ(GetWaveVolume(), 0xFFFFFFFFu) << "after the fade the volume is back";
+
+        const std::size_t beforeJump = Sent(user);
+        user.Press(VK_UP);
+        EXPECT_EQ(State(user).jumpTick, 0u);
+        EXPECT_EQ(CommandsTo(dir / "jump.wav", beforeJump), (Commands{kRewind, {MCI_PLAY, 0}}));
+        user.Press(VK_LEFT);
+        user.Advance(CPreview::kStageIntervalMs);
+        state = State(user);
+        EXPECT_EQ(state.facing, Facing::Left);
+        EXPECT_EQ(state.x, start.x + 2 * Stage::kStep);
+        EXPECT_GT(state.lift, 0);
+        user.Release(VK_LEFT);
+        user.Advance(6 * CPreview::kStageIntervalMs);
+        EXPECT_FALSE(State(user).Jumping());
+        EXPECT_EQ(State(user).lift, 0);
+        user.Press(VK_ESCAPE);
+    });
+}
+
+TEST_F(Preview, TheMoveSoundIsHeardLoopedWhileWalkingAndTheJumpSoundOnUp) {
+    WriteSound(dir / "move.wav", kWav, 44100, 2, Head(moveSamples, 4410));  // a tenth of a second
+    Run([&](User& user) {
+        std::int64_t mark = DiskOutput::Get().Mark();
+        user.Press(VK_RIGHT);
+        user.Advance(CPreview::kStageIntervalMs);
+        EXPECT_EQ(DiskOutput::Get().WaitForSound(mark, 2048), Head(moveSamples, 2048));
+        // Its end comes back as a notification and it starts again.
+        const auto heard = DiskOutput::Get().WaitForFrames(mark, 6 * 4410);
+        EXPECT_NE(std::search(heard.begin() + 2 * 4410, heard.end(), moveSamples.begin(), moveSamples.begin() + 2 * 512),
+                  heard.end())
+            << "the move sound did not start again";
+        user.Release(VK_RIGHT);
+        user.Advance(CPreview::kStageIntervalMs + CPreview::kFadeTicks * 10);
+        EXPECT_TRUE(DiskOutput::Get().SilenceFollows());
+
+        mark = DiskOutput::Get().Mark();
+        user.Press(VK_UP);
+        EXPECT_EQ(DiskOutput::Get().WaitForSound(mark, 2048), Head(jumpSamples, 2048));
+        user.Press(VK_ESCAPE);
+    });
+    EXPECT_TRUE(DiskOutput::Get().SilenceFollows()) << "closing stops its sounds";
+}
+
+TEST_F(Preview, ClosingDuringAFadeGivesTheVolumeBack) {
+    Run([&](User& user) {
+        user.Press(VK_RIGHT);
+        user.Advance(CPreview::kStageIntervalMs);
+        user.Release(VK_RIGHT);
+        user.Advance(CPreview::kStageIntervalMs + 50);
+        EXPECT_LT(GetWaveVolume(), 0xFFFFFFFFu);
+        user.Click(IDOK);
+    });
+    EXPECT_EQ(GetWaveVolume(), 0xFFFFFFFFu);
+}
+
+TEST_F(Preview, TheCharacterIsDrawnWithBlackLeftOutAndMirroredFacingLeft) {
+    Run([&](User& user) {
+        Seen seen = Look(user.Pixels(IDC_STAGE));
+        ASSERT_TRUE(seen.found());
+        EXPECT_EQ(seen.right - seen.left + 1, 16) << "drawn at its own size";
+        EXPECT_EQ(seen.bottom - seen.top + 1, 16);
+        EXPECT_LT(seen.frontX, seen.backX) << "facing right, as drawn";
+        Surface stage = user.Pixels(IDC_STAGE);
+        // Its black border is the backdrop's, and the ground line lies
+        // under it, two rows below its last coloured row.
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left - 1, seen.top), kSky));
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left - 2, seen.top - 2), kSky));
+        EXPECT_FALSE(Same(stage.PixelAt(seen.left, seen.bottom + 3), kSky)) << "the ground line";
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left, seen.bottom + 2), kSky));
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left, seen.top), AsPixel(FramePixel(0, 2, 2))));
+
+        user.Press(VK_LEFT);
+        user.Advance(CPreview::kStageIntervalMs);
+        const Seen left = Look(user.Pixels(IDC_STAGE));
+        EXPECT_EQ(left.left, seen.left - Stage::kStep);
+        EXPECT_GT(left.frontX, left.backX) << "facing left, mirrored";
+        stage = user.Pixels(IDC_STAGE);
+        EXPECT_TRUE(Same(stage.PixelAt(left.right, left.top), AsPixel(FramePixel(1, 2, 2)))) << "frame 1, mirrored";
+        user.Press(VK_ESCAPE);
+    });
+}
+
+TEST_F(Preview, AFrameTallerThanTheStageIsScaledDownInItsRowOrder) {
+    // 40 × 400: four bands of 100 rows, top to bottom red, green, blue, white.
+    const COLORREF bands[] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(200, 200, 200)};
+    WriteFileBytes(dir / "tall.ks", StripRecord(40, 400, [&](int, int y) { return bands[y / 100]; }));
+    Run(
+        [&](User& user) {
+            const Surface stage = user.Pixels(IDC_STAGE);
+            // The stage's rows from the top of the drawn frame down, in one column.
+            int column = -1, top = -1;
+            for (int y = 0; y < stage.Height() && column < 0; ++y)
+                for (int x = 0; x < stage.Width(); ++x)
+                    if (Same(stage.PixelAt(x, y), AsPixel(bands[0]))) {
+                        column = x + 2, top = y;
+                        break;
+                    }
+            ASSERT_GE(column, 0);
+            std::vector<int> heights(4, 0);
+            int width = 0;
+            for (int x = 0; x < stage.Width(); ++x) width += Same(stage.PixelAt(x, top), AsPixel(bands[0]));
+            int y = top;
+            for (int band = 0; band < 4; ++band)
+                for (; y < stage.Height() && Same(stage.PixelAt(column, y), AsPixel(bands[band])); ++y) ++heights[band];
+            const int drawn = heights[0] + heights[1] + heights[2] + heights[3];
+            EXPECT_LT(drawn, 400);
+            for (int h : heights) EXPECT_NEAR(h, drawn / 4, 1) << "bands of one height, in order";
+            EXPECT_EQ(width, 40 * drawn / 400) << "the width shrinks by as much";
+            EXPECT_FALSE(Same(stage.PixelAt(column, y), kSky)) << "it stands on the ground line";
+            user.Press(VK_ESCAPE);
+        },
+        {"", "", "", dir / "tall.ks"});
+}
+
+TEST_F(Preview, AFileThatCannotBeUsedIsNamedAndTheRestPlays) {
+    WriteFileBytes(dir / "jump.ks", {'n', 'o', 't', 'e', 's', ' ', 'o', 'n', ' ', 'a', ' ', 'j', 'u', 'm', 'p', ' ', 'f', 'r', 'o', 'm', ' ', 'h', 'e', 'r', 'e'});
+    std::filesystem::remove(dir.Path() / "jump.wav");
+    Run([&](User& user) {
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "jump.ks: not a kinestrip file; jump.wav: missing");
+        EXPECT_FALSE(user.MessageBoxOpen());
+        const int x = State(user).x;
+        user.Press(VK_RIGHT);
+        user.Advance(CPreview::kStageIntervalMs);
+        EXPECT_EQ(State(user).x, x + Stage::kStep);
+        user.Release(VK_RIGHT);
+        user.Press(VK_UP);  // jumps with the move frames, silently
+        user.Advance(CPreview::kStageIntervalMs);
+        EXPECT_GT(State(user).lift, 0);
+        EXPECT_TRUE(Look(user.Pixels(IDC_STAGE)).found());
+        user.Press(VK_ESCAPE);
+    });
+}
+
+TEST_F(Preview, TheModelDialogsPreviewPlaysTheFieldsAndTheFolderForEmptyOnes) {
+    WriteSound(dir / "other.wav", kWav, 44100, 2, jumpSamples);
+    screen.Script([&](User& user) {
+        user.Type(IDC_MODEL_FOLDER, dir.Path().string());
+        user.Type(IDC_JUMP_SOUND, dir / "other.wav");
+        user.Click(IDC_PREVIEW);
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "");
+        user.Press(VK_ESCAPE);
+        user.Click(IDOK);
+    });
+    CVelmoraDlg main;
+    main.DoModal();
+    std::vector<std::string> opened;
+    for (const SentCommand& sent : RecordedCommands())
+        if (sent.command == MCI_OPEN) opened.push_back(sent.element);
+    EXPECT_EQ(opened, (std::vector<std::string>{dir / "move.wav", dir / "other.wav"}));
+}
+
+}  // namespace
