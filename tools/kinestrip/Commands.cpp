@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -244,20 +247,31 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     // taken a window at a time: their headers in file order, then each frame
     // read, encoded and written by whichever thread is free.
     auto extract = [&](const ExtractJob& job) -> std::string {
-        std::vector<std::uint8_t> block(job.header.imageSize);
+        // A bitmap's rows are read straight into the file they go out in,
+        // after room for its headers: no second buffer, nothing zeroed first.
+        const std::size_t room = png ? 0 : bmp::kBitmap24HeaderBytes;
+        const std::size_t size = room + job.header.imageSize;
+        const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        const std::span<std::uint8_t> file(storage.get(), size);
+        const std::span<std::uint8_t> block = file.subspan(room);
         int error = 0;
         const std::int64_t got = pixels.ReadAt(job.blockOffset, block, error);
         if (got < 0 || std::uint64_t(got) != block.size())
             return input + ": " + (got < 0 ? "cannot read: " + ErrorText(error) : "cut short while reading");
         const std::string path =
             PathInFolder(folder, FrameFileName(job.index, std::size_t(summary.frames), png ? ".png" : ".bmp"));
-        std::string encodeError;
-        const auto file = png ? image::EncodeFramePng(job.header.width, job.header.height, block, encodeError)
-                              : bmp::EncodeBitmap24(job.header.width, job.header.height, block);
-        if (!file) return "cannot write " + path + ": " + encodeError;
+        std::optional<std::vector<std::uint8_t>> encoded;
+        if (png) {
+            std::string encodeError;
+            encoded = image::EncodeFramePng(job.header.width, job.header.height, block, encodeError);
+            if (!encoded) return "cannot write " + path + ": " + encodeError;
+        } else {
+            bmp::TurnIntoBitmap24(job.header.width, job.header.height, file);
+        }
         // Whole or not at all, under a name that was free: an interrupted
         // extract leaves no frame cut short under a frame's name.
-        error = WriteNewFile(path, 0666, ExistingFile::Keep, [&](int descriptor) { return WriteAll(descriptor, *file); });
+        const std::span<const std::uint8_t> bytes = encoded ? std::span<const std::uint8_t>(*encoded) : file;
+        error = WriteNewFile(path, 0666, ExistingFile::Keep, [&](int descriptor) { return WriteAll(descriptor, bytes); });
         return error ? "cannot write " + path + ": " + ErrorText(error) : std::string();
     };
 
