@@ -17,6 +17,7 @@
 #include "editor/BitmapPicture.h"
 #include "editor/ExistingStripDlg.h"
 #include "editor/NaturalOrder.h"
+#include "editor/PreviewView.h"
 #include "image/ImageFile.h"
 #include "bmp/BitmapFile.h"
 #include "kinestrip/Converter.h"
@@ -137,6 +138,8 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
 END_MESSAGE_MAP()
 
 BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message == WM_KEYDOWN && ::GetFocus() == m_FileList.m_hWnd && PreviewKey(UINT(pMsg->wParam)))
+        return TRUE;
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
         const HWND focus = ::GetFocus();
         // Enter in the picture field adds what it names and makes room for the next.
@@ -274,6 +277,10 @@ void CKSCreator::ShowPicture(const char* path) {
     ClearPicture();
     CBitmapPicture picture;
     picture.LoadFromFile(path, IMAGE_BITMAP);
+    if (!g_PreviewChoices.DrawsAsBefore()) {
+        if (picture.IsLoaded()) DrawPictureInFrame(m_PictureFrame.m_hWnd, PixelsOfBitmap(picture.Bitmap()), g_PreviewChoices);
+        return;
+    }
     BITMAPINFOHEADER info;
     std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
     RECT frame;
@@ -299,6 +306,10 @@ void CKSCreator::ShowStripFrame(const FrameSource& frame) {
     if (!IsLoadableFrame(header)) return;
     std::vector<BYTE> pixels(header.imageSize);
     if (!reader.ReadBlock(pixels)) return;
+    if (!g_PreviewChoices.DrawsAsBefore()) {
+        DrawPictureInFrame(m_PictureFrame.m_hWnd, PixelsOfFrame(pixels, header.width, header.height), g_PreviewChoices);
+        return;
+    }
     // Frames hold red, green, blue; a device-independent bitmap blue, green, red.
     bmp::SwapRedBlue24(pixels, header.width, bmp::FrameRowBytes(header.width));
     BITMAPINFO info{};
@@ -329,7 +340,7 @@ void CKSCreator::OnSelchangeFileList() {
 
 void CKSCreator::OnPreview() {
     if (!g_PreviewRunning) {
-        SetTimer(kPreviewTimer, kPreviewIntervalMs, nullptr);
+        SetTimer(kPreviewTimer, PreviewIntervalMs(g_PreviewChoices.framesPerSecond), nullptr);
         m_PreviewButton.SetWindowText("Stop Preview");
         g_PreviewRunning = true;
     } else {
@@ -344,11 +355,52 @@ void CKSCreator::OnTimer(UINT nIDEvent) {
     const std::int64_t next = std::int64_t(g_PreviewIndex) + 1;
     g_PreviewIndex = next >= m_FileList.GetCount() ? 0 : std::int32_t(next);
     // An empty list has no entry to show, also at index 0.
-    if (g_PreviewIndex < m_FileList.GetCount()) {
-        m_FileList.SetCurSel(g_PreviewIndex);
-        ShowEntry(g_PreviewIndex);
-    }
+    if (g_PreviewIndex < m_FileList.GetCount()) ShowStep(g_PreviewIndex);
     CDialog::OnTimer(nIDEvent);
+}
+
+void CKSCreator::ShowStep(int index) {
+    m_FileList.SetCurSel(index);
+    ShowEntry(index);
+    DrawFrameCounter(m_PictureFrame.m_hWnd, FrameCounterText(index, m_FileList.GetCount()));
+}
+
+void CKSCreator::StepBy(int delta) {
+    const int count = m_FileList.GetCount();
+    if (count == 0) return;
+    // From the entry in view: the one selected, else where the animation stood.
+    const int selected = m_FileList.GetCurSel();
+    const std::int64_t from = selected != LB_ERR ? selected : std::min<std::int64_t>(g_PreviewIndex, count - 1);
+    g_PreviewIndex = std::int32_t(((from + delta) % count + count) % count);
+    ShowStep(g_PreviewIndex);
+}
+
+bool CKSCreator::PreviewKey(UINT key) {
+    switch (key) {
+        case VK_SPACE: OnPreview(); return true;
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (!g_PreviewRunning) StepBy(key == VK_LEFT ? -1 : 1);
+            return true;
+        case VK_ADD:
+        case VK_OEM_PLUS:
+            g_PreviewChoices.zoom = ZoomedIn(g_PreviewChoices.zoom);
+            ApplyPreviewChoices();
+            return true;
+        case VK_SUBTRACT:
+        case VK_OEM_MINUS:
+            g_PreviewChoices.zoom = ZoomedOut(g_PreviewChoices.zoom);
+            ApplyPreviewChoices();
+            return true;
+        default: return false;
+    }
+}
+
+void CKSCreator::ApplyPreviewChoices() {
+    // Setting the running timer again gives it the new interval.
+    if (g_PreviewRunning) SetTimer(kPreviewTimer, PreviewIntervalMs(g_PreviewChoices.framesPerSecond), nullptr);
+    const int selected = m_FileList.GetCurSel();
+    if (selected != LB_ERR) ShowEntry(selected);
 }
 
 void CKSCreator::OnDestroy() {

@@ -59,10 +59,19 @@ protected:
     FrameSource SourceOf(int index) const;
     // Shows entry i: its picture, or its strip frame.
     void ShowEntry(int index);
-    // Draws the bitmap of an entry centred in the picture frame.
+    // Draws the bitmap of an entry centred in the picture frame, as the
+    // preview's choices say.
     void ShowPicture(const char* path);
     // Draws a strip's frame centred in the picture frame, as a bitmap of its size.
     void ShowStripFrame(const FrameSource& frame);
+    // Shows the entry at index as a preview step does: selected, with the counter.
+    void ShowStep(int index);
+    // Left and Right while stopped: the entry before or after the one shown.
+    void StepBy(int delta);
+    // Keys of the preview on the list; true when the key was one of them.
+    bool PreviewKey(UINT key);
+    // The choices changed: the timer and the frame follow.
+    void ApplyPreviewChoices();
     // The frame shows nothing until the next picture.
     void ClearPicture();
 

@@ -292,6 +292,11 @@ inline constexpr UINT VK_LEFT = 0x25;
 inline constexpr UINT VK_UP = 0x26;
 inline constexpr UINT VK_RIGHT = 0x27;
 inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr UINT VK_APPS = 0x5D;
+inline constexpr UINT VK_ADD = 0x6B;
+inline constexpr UINT VK_SUBTRACT = 0x6D;
+inline constexpr UINT VK_OEM_PLUS = 0xBB;
+inline constexpr UINT VK_OEM_MINUS = 0xBD;
 
 // Drawing.
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
@@ -403,6 +408,11 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
 // negative or zero size.
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, UINT transparentColor);
+// Copies a bitmap's pixels into a 32-bit BI_RGB block of the bitmap's own
+// width and height (top row first for a negative height), rows start to
+// start + lines - 1 of the block. Returns the rows copied; 0 for any other
+// format or size.
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 COLORREF GetPixel(HDC hdc, int x, int y);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);

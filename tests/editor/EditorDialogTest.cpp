@@ -761,7 +761,12 @@ TEST_F(Editor, AnEntryThatCannotBeLoadedIsPassedOverSilently) {
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
         Step(user);
         EXPECT_EQ(Selection(user), 2);
-        EXPECT_FALSE(FrameDrawn(user));  // nothing to show: the frame is empty
+        // Nothing to show: the frame holds only the step's counter.
+        EXPECT_EQ(Shown(user), Opaque(platform::gdi::kButtonFace));
+        const HWND frame = user.Control(IDC_PICTURE_FRAME);
+        const RECT drawn = user.Run([&] { return platform::win::FindWindow(frame)->drawnArea; });
+        EXPECT_GT(drawn.left, kFrameCentreX);
+        EXPECT_GT(drawn.top, kFrameCentreY);
         EXPECT_FALSE(user.MessageBoxOpen());
         Step(user);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));

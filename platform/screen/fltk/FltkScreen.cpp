@@ -142,6 +142,7 @@ public:
     }
 
     int handle(int event) override {
+        if (event == FL_KEYBOARD && RouteListKey()) return 1;
         const int used = Fl_Hold_Browser::handle(event);
         switch (event) {
             case FL_ENTER:
@@ -155,6 +156,29 @@ public:
     }
 
 private:
+    // Keys the list itself has no use for go to its dialog, which may (a
+    // preview's Space, arrows and zoom keys).
+    bool RouteListKey() {
+        UINT key = 0;
+        switch (Fl::event_key()) {
+            case ' ': key = VK_SPACE; break;
+            case FL_Left: key = VK_LEFT; break;
+            case FL_Right: key = VK_RIGHT; break;
+            case FL_KP + '+': key = VK_ADD; break;
+            case FL_KP + '-': key = VK_SUBTRACT; break;
+            default:
+                if (Fl::event_text()[0] == '+') key = VK_OEM_PLUS;
+                if (Fl::event_text()[0] == '-') key = VK_OEM_MINUS;
+                break;
+        }
+        if (!key || Fl::event_state(FL_CTRL | FL_ALT)) return false;
+        const Window* top = win::TopLevelOf(HandleOf(this));
+        if (!top) return false;
+        win::input::FocusControl(HandleOf(this));
+        win::input::Key(top->handle, key, {Fl::event_state(FL_SHIFT) != 0, false});
+        return true;
+    }
+
     void TellPathUnderMouse() {
         void* item = find_item(Fl::event_y());
         const int line = item ? lineno(item) : 0;
