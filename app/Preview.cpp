@@ -29,9 +29,11 @@ std::string NameOf(const std::string& path, const char* fixedName) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The stage has one line for what could not be used: each file with the
+// first words of why (Description tells the rest).
 void AddProblem(std::string& problems, const std::string& name, const std::string& what) {
     if (!problems.empty()) problems += "; ";
-    problems += name + ": " + what;
+    problems += name + ": " + what.substr(0, what.find(':'));
 }
 
 // Makes the frame current; NextFrame is the player's only way to move.
@@ -61,7 +63,7 @@ END_MESSAGE_MAP()
 
 void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixedName, int groundHeight) {
     if (path.empty()) {
-        AddProblem(m_Problems, fixedName, "not chosen");
+        m_Unchosen.push_back(fixedName);
         return;
     }
     const StripFacts facts = StripFactsOf(path);
@@ -93,7 +95,7 @@ void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixe
 
 void CPreview::LoadSound(CSoundPlayer& player, const std::string& path, const char* fixedName) {
     if (path.empty()) {
-        AddProblem(m_Problems, fixedName, "not chosen");
+        m_Unchosen.push_back(fixedName);
         return;
     }
     const SoundFacts facts = SoundFactsOf(path);
@@ -134,6 +136,11 @@ BOOL CPreview::OnInitDialog() {
     LoadStrip(m_Jump, m_Files.jumpFrames, "jump.ks", m_GroundY);
     LoadSound(m_MoveSound, m_Files.moveSound, "move.wav");
     LoadSound(m_JumpSound, m_Files.jumpSound, "jump.wav");
+    if (!m_Unchosen.empty()) {
+        std::string names;
+        for (const char* name : m_Unchosen) names += (names.empty() ? "" : ", ") + std::string(name);
+        AddProblem(m_Problems, "not chosen", names);
+    }
     if (CWnd* note = GetDlgItem(IDC_STAGE_NOTE)) note->SetWindowText(m_Problems.c_str());
 
     StageLayout layout;
