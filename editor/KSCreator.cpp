@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AboutKS.h"
@@ -111,6 +112,17 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_PICTURE_PATH, m_PicturePath);
     DDX_Control(pDX, IDC_OUTPUT_PATH, m_OutputPath);
     DDX_Text(pDX, IDC_OUTPUT_PATH, m_OutputText);
+}
+
+BOOL CKSCreator::OnInitDialog() {
+    CDialog::OnInitDialog();
+    bool outputChosen = false;
+    for (const std::string& path : std::exchange(m_StripsToOpen, {})) {
+        if (!AddStripFrames(path) || outputChosen) continue;
+        m_OutputPath.SetWindowText(path.c_str());
+        outputChosen = true;
+    }
+    return TRUE;
 }
 
 BEGIN_MESSAGE_MAP(CKSCreator, CDialog)

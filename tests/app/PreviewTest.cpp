@@ -377,6 +377,22 @@ TEST_F(Preview, AFileThatCannotBeUsedIsNamedAndTheRestPlays) {
     });
 }
 
+TEST_F(Preview, TheStageNamesWhatIsNotChosenAndTheFirstWordsOfWhy) {
+    StripBytes cut = StripRecord(20, 20, RGB(1, 2, 3));
+    cut.insert(cut.end(), cut.begin(), cut.begin() + 30);
+    WriteFileBytes(dir / "cut.ks", cut);
+    screen.Script([&](User& user) {
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "cut.ks: cut short; not chosen: jump.ks, move.wav, jump.wav");
+        const Surface stage = user.Pixels(IDC_STAGE);
+        EXPECT_TRUE(std::any_of(stage.Pixels().begin(), stage.Pixels().end(),
+                                [](Pixel p) { return Same(p, AsPixel(RGB(1, 2, 3))); }))
+            << "its whole record still plays";
+        user.Press(VK_ESCAPE);
+    });
+    CPreview preview({"", "", "", dir / "cut.ks"}, "");
+    preview.DoModal();
+}
+
 TEST_F(Preview, TheModelDialogsPreviewPlaysTheFieldsAndTheFolderForEmptyOnes) {
     WriteSound(dir / "other.wav", kWav, 44100, 2, jumpSamples);
     screen.Script([&](User& user) {
