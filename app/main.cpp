@@ -8,7 +8,7 @@
 #include "res/Resources.h"
 
 int main() {
-    if (!platform::screen::FltkScreen::DisplayAvailable()) {
+    if (!platform::screen::FltkScreen::ConnectToDisplay()) {
         std::fputs("velmora: no display to show windows on (is DISPLAY set?)\n", stderr);
         return 1;
     }
