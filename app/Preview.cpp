@@ -29,9 +29,11 @@ std::string NameOf(const std::string& path, const char* fixedName) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The stage has one line for what could not be used: each file with the
+// first words of why (Description tells the rest).
 void AddProblem(std::string& problems, const std::string& name, const std::string& what) {
     if (!problems.empty()) problems += "; ";
-    problems += name + ": " + what;
+    problems += name + ": " + what.substr(0, what.find(':'));
 }
 
 // Makes the frame current; NextFrame is the player's only way to move.
@@ -40,35 +42,6 @@ void ShowFrame(CFramePlayer& player, UINT index) {
 }
 
 }  // namespace
-
-CCanvas::~CCanvas() { Release(); }
-
-void CCanvas::Release() {
-    if (m_Dc) {
-        SelectObject(m_Dc, m_Previous);
-        DeleteDC(m_Dc);
-    }
-    if (m_Bitmap) DeleteObject(m_Bitmap);
-    m_Dc = nullptr;
-    m_Bitmap = nullptr;
-    m_Previous = nullptr;
-    m_Width = m_Height = 0;
-}
-
-bool CCanvas::Create(int width, int height) {
-    Release();
-    m_Bitmap = CreateCompatibleBitmap(nullptr, width, height);
-    if (!m_Bitmap) return false;
-    m_Dc = CreateCompatibleDC(nullptr);
-    m_Previous = m_Dc ? SelectObject(m_Dc, m_Bitmap) : nullptr;
-    if (!m_Previous) {
-        Release();
-        return false;
-    }
-    m_Width = width;
-    m_Height = height;
-    return true;
-}
 
 CPreview::CPreview(const ModelSources& fields, const std::string& modelFolder, CWnd* pParent)
     : CDialog(IDD_PREVIEW, pParent),
@@ -89,11 +62,11 @@ BEGIN_MESSAGE_MAP(CPreview, CDialog)
 END_MESSAGE_MAP()
 
 void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixedName, int groundHeight) {
-    const StripFacts facts = StripFactsOf(path);
     if (path.empty()) {
-        AddProblem(m_Problems, fixedName, "not chosen");
+        m_Unchosen.push_back(fixedName);
         return;
     }
+    const StripFacts facts = StripFactsOf(path);
     if (!facts.Usable()) AddProblem(m_Problems, NameOf(path, fixedName), facts.problem);
     // A strip cut short still plays the whole records before the cut.
     if (facts.frames == 0) return;
@@ -122,7 +95,7 @@ void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixe
 
 void CPreview::LoadSound(CSoundPlayer& player, const std::string& path, const char* fixedName) {
     if (path.empty()) {
-        AddProblem(m_Problems, fixedName, "not chosen");
+        m_Unchosen.push_back(fixedName);
         return;
     }
     const SoundFacts facts = SoundFactsOf(path);
@@ -163,6 +136,11 @@ BOOL CPreview::OnInitDialog() {
     LoadStrip(m_Jump, m_Files.jumpFrames, "jump.ks", m_GroundY);
     LoadSound(m_MoveSound, m_Files.moveSound, "move.wav");
     LoadSound(m_JumpSound, m_Files.jumpSound, "jump.wav");
+    if (!m_Unchosen.empty()) {
+        std::string names;
+        for (const char* name : m_Unchosen) names += (names.empty() ? "" : ", ") + std::string(name);
+        AddProblem(m_Problems, "not chosen", names);
+    }
     if (CWnd* note = GetDlgItem(IDC_STAGE_NOTE)) note->SetWindowText(m_Problems.c_str());
 
     StageLayout layout;

@@ -6,34 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/Canvas.h"
 #include "app/Stage.h"
 #include "kinestrip/FramePlayer.h"
 #include "model/ModelFolder.h"
 #include "platform/mfc.h"
 #include "sound/SoundPlayer.h"
-
-// A memory DC with a bitmap of its own selected, released together.
-class CCanvas {
-public:
-    CCanvas() = default;
-    ~CCanvas();
-    CCanvas(const CCanvas&) = delete;
-    CCanvas& operator=(const CCanvas&) = delete;
-    // A new bitmap of that size, black; false (and no DC) if none can be had.
-    bool Create(int width, int height);
-    HDC Dc() const { return m_Dc; }
-    int Width() const { return m_Width; }
-    int Height() const { return m_Height; }
-
-private:
-    void Release();
-
-    HDC m_Dc = nullptr;
-    HBITMAP m_Bitmap = nullptr;
-    HGDIOBJ m_Previous = nullptr;
-    int m_Width = 0;
-    int m_Height = 0;
-};
 
 class CPreview : public CDialog {
 public:
@@ -80,7 +58,8 @@ private:
     void Render();
 
     ModelSources m_Files;
-    std::string m_Problems;
+    std::string m_Problems;               // what could not be used, and why
+    std::vector<const char*> m_Unchosen;  // files neither a field nor a folder names
     Strip m_Move;
     Strip m_Jump;
     CSoundPlayer m_MoveSound;

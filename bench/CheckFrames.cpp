@@ -6,13 +6,24 @@
 //   velmora_check_frames rgb24 OUT.raw A.bmp B.bmp ...
 //     raw video: per bitmap its rows top row first, 3 bytes per pixel in
 //     red, green, blue order, no fill bytes
+//   velmora_check_frames png 'DIR/frame%04d.png' FIRST A.bmp B.bmp ...
+//     one PNG file per bitmap, numbered from FIRST, decoding (by libspng) to
+//     the bitmap's pixels
+//   velmora_check_frames thumbnail THUMB.png SIZE A.bmp
+//     the bitmap reduced to SIZE x SIZE, every pixel the rounded mean of the
+//     block it covers (the bitmap square, its side a multiple of SIZE)
 // The bitmaps must be uncompressed 24-bit ones with a positive height, as
 // velmora_gen_bitmaps writes them. Exit status 0 when the output is right.
 
 #include "BenchBitmap.h"
 
+#include <spng.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -170,12 +181,91 @@ int Check(Format format, const std::string& outputPath, std::span<char*> bitmapP
     return 0;
 }
 
+// The pixels of a PNG file as rows of red, green, blue from the top.
+std::optional<std::vector<std::uint8_t>> DecodePng(const std::string& path, std::uint32_t& width,
+                                                   std::uint32_t& height) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> file(error ? 0 : size);
+    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), spng_ctx_free);
+    spng_ihdr header{};
+    std::size_t bytes = 0;
+    if (error || !in || !ReadExactly(in, file) || !context ||
+        spng_set_png_buffer(context.get(), file.data(), file.size()) != 0 ||
+        spng_get_ihdr(context.get(), &header) != 0 ||
+        spng_decoded_image_size(context.get(), SPNG_FMT_RGB8, &bytes) != 0) {
+        std::cerr << path << ": not a PNG file libspng reads\n";
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> pixels(bytes);
+    if (spng_decode_image(context.get(), pixels.data(), pixels.size(), SPNG_FMT_RGB8, 0) != 0) {
+        std::cerr << path << ": libspng cannot decode it\n";
+        return std::nullopt;
+    }
+    width = header.width;
+    height = header.height;
+    return pixels;
+}
+
+int CheckPngs(const std::string& pattern, int first, std::span<char*> bitmapPaths) {
+    for (std::size_t index = 0; index < bitmapPaths.size(); ++index) {
+        char name[4096];
+        std::snprintf(name, sizeof name, pattern.c_str(), first + static_cast<int>(index));
+        const std::optional<Bitmap> bitmap = ReadBitmap(bitmapPaths[index], Pixels::Read);
+        std::uint32_t width = 0, height = 0;
+        const auto pixels = bitmap ? DecodePng(name, width, height) : std::nullopt;
+        if (!pixels) return 1;
+        if (width != static_cast<std::uint32_t>(bitmap->width) || height != static_cast<std::uint32_t>(bitmap->height) ||
+            *pixels != ExpectedFrame(*bitmap, Format::Rgb24)) {
+            std::cerr << name << ": not the pixels of " << bitmapPaths[index] << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CheckThumbnail(const std::string& thumbPath, std::uint32_t size, const std::string& bitmapPath) {
+    const std::optional<Bitmap> bitmap = ReadBitmap(bitmapPath, Pixels::Read);
+    std::uint32_t width = 0, height = 0;
+    const auto pixels = bitmap ? DecodePng(thumbPath, width, height) : std::nullopt;
+    if (!pixels) return 1;
+    const std::vector<std::uint8_t> source = ExpectedFrame(*bitmap, Format::Rgb24);
+    const std::uint32_t side = static_cast<std::uint32_t>(bitmap->width);
+    if (bitmap->height != bitmap->width || size == 0 || side % size != 0 || width != size || height != size) {
+        std::cerr << thumbPath << ": " << width << " x " << height << ", expected " << size << " x " << size
+                  << " from a square of a multiple of it\n";
+        return 1;
+    }
+    const std::uint32_t block = side / size;
+    for (std::uint32_t y = 0; y < size; ++y)
+        for (std::uint32_t x = 0; x < size; ++x)
+            for (std::uint32_t channel = 0; channel < 3; ++channel) {
+                std::uint64_t sum = 0;
+                for (std::uint32_t by = 0; by < block; ++by)
+                    for (std::uint32_t bx = 0; bx < block; ++bx)
+                        sum += source[((y * block + by) * side + x * block + bx) * 3 + channel];
+                const std::uint64_t count = std::uint64_t{block} * block;
+                if ((*pixels)[(y * size + x) * 3 + channel] != (sum + count / 2) / count) {
+                    std::cerr << thumbPath << ": pixel " << x << ", " << y << " is not the mean of its block\n";
+                    return 1;
+                }
+            }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode == "png" && argc >= 5)
+        return CheckPngs(argv[2], std::atoi(argv[3]), std::span(argv + 4, static_cast<std::size_t>(argc - 4)));
+    if (mode == "thumbnail" && argc == 5)
+        return CheckThumbnail(argv[2], static_cast<std::uint32_t>(std::atoi(argv[3])), argv[4]);
     if (argc < 4 || (mode != "kinestrip" && mode != "rgb24")) {
-        std::cerr << "usage: velmora_check_frames kinestrip|rgb24 OUTPUT BITMAP...\n";
+        std::cerr << "usage: velmora_check_frames kinestrip|rgb24 OUTPUT BITMAP...\n"
+                     "       velmora_check_frames png PATTERN FIRST BITMAP...\n"
+                     "       velmora_check_frames thumbnail THUMB.png SIZE BITMAP\n";
         return 2;
     }
     const Format format = mode == "kinestrip" ? Format::Kinestrip : Format::Rgb24;

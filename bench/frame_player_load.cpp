@@ -4,9 +4,13 @@
 // does not pay, so the floor pays them too. Each measurement runs in a child
 // process of its own, so its peak memory (max RSS) is its own.
 //
-//   frame_player_load [FRAMES [SIDE [RUNS [FILE]]]]   (defaults 256 1024 5 /dev/shm/...)
+//   frame_player_load [FRAMES [SIDE [RUNS [FILE]]]]   (defaults 256 1024 15 /dev/shm/...)
 //
-// It checks the loaded frames against the file before it reports a time.
+// The time of fresh memory wanders with the machine's state (from 0.4 to
+// 0.7 s for the same floor), so the two are measured in pairs: in each round
+// the floor and Load run one right after the other as children of this
+// process, taking turns to go first, and the ratio is taken within each
+// pair. It checks the loaded frames against the file before it reports a time.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -60,9 +64,14 @@ Sample Measure(Work work) {
     return {seconds, usage.ru_maxrss};
 }
 
-double Median(std::vector<double> values) {
+struct Spread {
+    double median, fastest, slowest;
+};
+
+Spread SpreadOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const std::size_t n = values.size();
+    return {n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2, values.front(), values.back()};
 }
 
 void WriteStrip(const std::string& path, int frames, int side) {
@@ -89,7 +98,11 @@ void WriteStrip(const std::string& path, int frames, int side) {
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 256;
     const int side = argc > 2 ? std::atoi(argv[2]) : 1024;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 15;
+    if (frames < 1 || side < 1 || runs < 1) {
+        std::fprintf(stderr, "usage: frame_player_load [FRAMES [SIDE [RUNS [FILE]]]]\n");
+        return 2;
+    }
     const std::string path = argc > 4 ? argv[4] : "/dev/shm/velmora-frame-player-load.ks";
     WriteStrip(path, frames, side);
     const FrameHeader header = MakeFrameHeader(side, side);
@@ -123,14 +136,21 @@ int main(int argc, char** argv) {
         return true;
     };
 
-    std::vector<double> floorTimes, loadTimes;
+    std::vector<double> floorTimes, loadTimes, ratios;
     long floorRss = 0, loadRss = 0;
     Measure(floor);  // warm the page cache
     // What a child holds before it does anything: the program and its libraries.
     const long baselineRss = Measure([] { return true; }).maxRssKiB;
     for (int i = 0; i < runs; ++i) {
-        const Sample f = Measure(floor);
-        const Sample l = Measure(load);
+        Sample f{}, l{};
+        if (i % 2 == 0) {
+            f = Measure(floor);
+            l = Measure(load);
+        } else {
+            l = Measure(load);
+            f = Measure(floor);
+        }
+        ratios.push_back(l.seconds / f.seconds);
         floorTimes.push_back(f.seconds);
         loadTimes.push_back(l.seconds);
         floorRss = std::max(floorRss, f.maxRssKiB);
@@ -140,11 +160,14 @@ int main(int argc, char** argv) {
 
     const double frameMiB = header.imageSize / 1048576.0;
     std::printf("file: %d frames of %d x %d, %.0f MiB\n", frames, side, side, fileSize / 1048576.0);
-    std::printf("floor (one allocation, one read): median %.3f s, max RSS %.0f MiB\n", Median(floorTimes),
-                floorRss / 1024.0);
-    std::printf("CFramePlayer::Load:               median %.3f s, max RSS %.0f MiB\n", Median(loadTimes),
-                loadRss / 1024.0);
-    std::printf("ratio load/floor: %.3f (goal <= 1.15)\n", Median(loadTimes) / Median(floorTimes));
+    const Spread floorSpread = SpreadOf(floorTimes), loadSpread = SpreadOf(loadTimes), ratio = SpreadOf(ratios);
+    std::printf("%d pairs, each back to back, taking turns to go first: median (fastest-slowest)\n", runs);
+    std::printf("floor (one allocation, one read): %.3f s (%.3f-%.3f), max RSS %.0f MiB\n", floorSpread.median,
+                floorSpread.fastest, floorSpread.slowest, floorRss / 1024.0);
+    std::printf("CFramePlayer::Load:               %.3f s (%.3f-%.3f), max RSS %.0f MiB\n", loadSpread.median,
+                loadSpread.fastest, loadSpread.slowest, loadRss / 1024.0);
+    std::printf("load/floor within each pair: %.3f (%.3f-%.3f) (goal <= 1.10)\n", ratio.median, ratio.fastest,
+                ratio.slowest);
     std::printf("Load's peak beyond the program (%.1f MiB) and the frames: %.1f MiB (goal <= one frame, %.1f MiB)\n",
                 baselineRss / 1024.0, (loadRss - baselineRss) / 1024.0 - frames * frameMiB, frameMiB);
     return 0;

@@ -2,20 +2,25 @@
 # How fast `kinestrip make` turns bitmaps into a kinestrip file, against the
 # floor of merely reading and writing the same bytes (`cat` of the bitmaps
 # into one file) and against ffmpeg turning the same sequence into raw RGB.
-# Two sets: 300 bitmaps of 256x256 and 100 of 1024x1024, 24-bit, bottom-up,
+# and against a plain one-thread C converter (velmora_plain_convert, the floor
+# of converting on one processor). Two sets: 300 bitmaps of 256x256 and 100 of 1024x1024, 24-bit, bottom-up,
 # pseudo-random pixels from velmora_gen_bitmaps; inputs and outputs on a
 # tmpfs, so no disk is timed. Every tool's output is checked byte for byte
 # (velmora_check_frames) before anything is timed, and its size after every
 # timed run. Each figure is the median wall time of RUNS runs (default 7),
 # the tools taking turns within each round, with the fastest and slowest run
-# in brackets; the output file is deleted before every run. Read make/cat as
-# the converter's overhead over bare I/O: the goal is at most 1.10 at both
-# sizes. ffmpeg/cat and make/ffmpeg place it against a general converter.
+# in brackets; the output file is deleted right before every run. Read
+# make/cat as the converter's overhead over bare I/O: the goal is at most 1.00
+# at both sizes on two processors or more, 1.20 on one. make/plain places it
+# against the plain converter, ffmpeg/cat and make/ffmpeg against a general one.
+# Two other harnesses, for every tool alike: PAUSE=SECONDS waits that long
+# between the delete and the run; LOAD=CPU,... keeps one busy loop running on
+# each of those processors while the tools are timed.
 # Last comes the peak memory (max RSS) of `kinestrip make` for the first 30
 # and for all frames of each set: it must not grow with the number of frames.
-# ffmpeg is optional (Debian package ffmpeg): without it its column is
-# skipped. GNU time (Debian package time) is needed for the memory figures.
-#   bench/make_vs_cat.sh BUILD_DIR        (RUNS=N and BENCH_TMPFS=DIR may be set)
+# ffmpeg is optional (Debian package ffmpeg): without it, or with FFMPEG=0,
+# its column is skipped. GNU time (Debian package time) is needed for the memory figures.
+#   bench/make_vs_cat.sh BUILD_DIR   (RUNS=N, BENCH_TMPFS=DIR, PAUSE=S, LOAD=CPUS may be set)
 set -euo pipefail
 export LC_ALL=C
 
@@ -27,11 +32,14 @@ build_dir=$1
 kinestrip=$build_dir/tools/kinestrip/kinestrip
 generate=$build_dir/bench/velmora_gen_bitmaps
 check=$build_dir/bench/velmora_check_frames
+plain=$build_dir/bench/velmora_plain_convert
 runs=${RUNS:-7}
 tmpfs=${BENCH_TMPFS:-/dev/shm}
+pause=${PAUSE:-0}
+load=${LOAD:-}
 gnu_time=/usr/bin/time
 
-for program in "$kinestrip" "$generate" "$check"; do
+for program in "$kinestrip" "$generate" "$check" "$plain"; do
   if [ ! -x "$program" ]; then
     echo "make_vs_cat: $program is missing; build it first: cmake --build $build_dir" >&2
     exit 1
@@ -41,13 +49,23 @@ if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
   echo "make_vs_cat: RUNS must be a positive number" >&2
   exit 2
 fi
+if ! [[ $pause =~ ^[0-9]+(\.[0-9]+)?$ ]]; then
+  echo "make_vs_cat: PAUSE must be a number of seconds" >&2
+  exit 2
+fi
+if ! [[ $load =~ ^([0-9]+(,[0-9]+)*)?$ ]]; then
+  echo "make_vs_cat: LOAD must be a list of processors, such as 2 or 2,3" >&2
+  exit 2
+fi
 if [ "$(stat -f -c %T "$tmpfs" 2>/dev/null)" != tmpfs ]; then
   echo "make_vs_cat: $tmpfs is not a tmpfs; set BENCH_TMPFS to one (e.g. /dev/shm)" >&2
   exit 1
 fi
 
-tools=(make cat)
-if command -v ffmpeg >/dev/null 2>&1; then
+tools=(make cat plain)
+if [ "${FFMPEG:-1}" = 0 ]; then
+  echo "NOTE: FFMPEG=0: its column is skipped."
+elif command -v ffmpeg >/dev/null 2>&1; then
   tools+=(ffmpeg)
 else
   echo "NOTE: ffmpeg is not installed (optional, Debian package ffmpeg): its column is skipped."
@@ -59,7 +77,13 @@ if ! "$gnu_time" -f %M -o /dev/null true 2>/dev/null; then
 fi
 
 work=$(mktemp -d "$tmpfs/velmora-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+busy_loops=()
+stop_busy_loops() {
+  local pid
+  for pid in "${busy_loops[@]}"; do kill "$pid" 2>/dev/null || true; done
+  busy_loops=()
+}
+trap 'stop_busy_loops; rm -rf "$work"' EXIT
 
 cache_value() {  # the value of a CMake cache entry of the build, or "?"
   sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt" 2>/dev/null | grep . || echo "?"
@@ -75,13 +99,15 @@ case "$build_type:$sanitize" in
   *) echo "WARNING: not an optimised build without sanitizers; its figures mean little." ;;
 esac
 echo "files:   $work (tmpfs)"
-echo "tools:   $(cat --version | head -1)${tools[2]:+, $(ffmpeg -version | head -1 | cut -d' ' -f1-3)}"
+echo "harness: affinity $(taskset -pc $$ | sed 's/.*: //'), pause ${pause} s before each run, busy loops on: ${load:-none}"
+echo "tools:   $(cat --version | head -1)${tools[3]:+, $(ffmpeg -version | head -1 | cut -d' ' -f1-3)}"
 echo
 
 # The command lines under test. $inputs, $set_dir and $out belong to the set
 # being measured.
 run_make() { "$kinestrip" make "$out" "${inputs[@]}"; }
 run_cat() { cat "${inputs[@]}" >"$out"; }
+run_plain() { "$plain" "$out" "${inputs[@]}"; }
 run_ffmpeg() {
   ffmpeg -nostdin -loglevel error -f image2 -i "$set_dir/%04d.bmp" -f rawvideo -pix_fmt rgb24 "$out"
 }
@@ -89,6 +115,7 @@ run_ffmpeg() {
 # Runs one tool on a fresh output; leaves the wall time in $elapsed_us.
 timed_run() {
   rm -f "$out"
+  if [ "$pause" != 0 ]; then sleep "$pause"; fi
   local start=${EPOCHREALTIME/./}
   "run_$1" >/dev/null
   local end=${EPOCHREALTIME/./}
@@ -105,10 +132,17 @@ summary_ms() {
     }'
 }
 
+# "median (fastest-slowest)" of a list of ratios.
+summary_ratios() {
+  tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '
+    { v[NR] = $1 }
+    END { printf "%.2f (%.2f-%.2f)\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR] }'
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 gigabytes_per_second() { awk -v bytes="$1" -v ms="$2" 'BEGIN { printf "%.2f", bytes / (ms * 1e6) }'; }
 
-declare -A label=([make]="kinestrip make" [cat]=cat [ffmpeg]=ffmpeg)
+declare -A label=([make]="kinestrip make" [cat]=cat [plain]="plain C" [ffmpeg]=ffmpeg)
 
 declare -A median_ms
 for set in "256 256 300" "1024 1024 100"; do
@@ -123,6 +157,7 @@ for set in "256 256 300" "1024 1024 100"; do
   declare -A expected_bytes=(
     [make]=$((frames * (24 + height * row_bytes)))
     [cat]=$input_bytes
+    [plain]=$((frames * (24 + height * row_bytes)))
     [ffmpeg]=$((frames * width * height * 3))
   )
 
@@ -130,13 +165,18 @@ for set in "256 256 300" "1024 1024 100"; do
   for tool in "${tools[@]}"; do
     timed_run "$tool"
     case $tool in
-      make) "$check" kinestrip "$out" "${inputs[@]}" ;;
+      make | plain) "$check" kinestrip "$out" "${inputs[@]}" ;;
       cat) cmp -s <(cat "${inputs[@]}") "$out" ;;
       ffmpeg) "$check" rgb24 "$out" "${inputs[@]}" ;;
     esac || { echo "make_vs_cat: $tool gave a wrong output for ${width}x${height}; nothing timed" >&2; exit 1; }
   done
 
-  declare -A times=()
+  declare -A times=() round_us=()
+  round_ratios=""
+  for cpu in ${load//,/ }; do
+    taskset -c "$cpu" bash -c 'while :; do :; done' &
+    busy_loops+=($!)
+  done
   for ((round = 0; round < runs; round++)); do
     for ((turn = 0; turn < ${#tools[@]}; turn++)); do
       tool=${tools[(round + turn) % ${#tools[@]}]}
@@ -147,8 +187,11 @@ for set in "256 256 300" "1024 1024 100"; do
         exit 1
       fi
       times[$tool]+=" $elapsed_us"
+      round_us[$tool]=$elapsed_us
     done
+    round_ratios+=" $(ratio "${round_us[make]}" "${round_us[cat]}")"
   done
+  stop_busy_loops
   rm -f "$out"
 
   printf '%dx%d, %d frames, %.1f MB of bitmaps: median (fastest-slowest) of %d runs\n' \
@@ -160,13 +203,15 @@ for set in "256 256 300" "1024 1024 100"; do
       "$median" "$fastest" "$slowest" "$(gigabytes_per_second "$input_bytes" "$median")"
   done
   make_cat=$(ratio "${median_ms[make]}" "${median_ms[cat]}")
-  verdict=$(awk -v r="$make_cat" 'BEGIN { print (r <= 1.10 ? "met" : "NOT met") }')
-  printf '  make/cat %s (goal <= 1.10: %s)' "$make_cat" "$verdict"
+  goal=$([ "$(nproc)" -ge 2 ] && echo 1.00 || echo 1.20)
+  verdict=$(awk -v r="$make_cat" -v g="$goal" 'BEGIN { print (r <= g ? "met" : "NOT met") }')
+  printf '  make/cat %s (goal <= %s: %s)   make/plain %s' "$make_cat" "$goal" "$verdict" \
+    "$(ratio "${median_ms[make]}" "${median_ms[plain]}")"
   if [ -n "${median_ms[ffmpeg]:-}" ]; then
     printf '   ffmpeg/cat %s   make/ffmpeg %s' "$(ratio "${median_ms[ffmpeg]}" "${median_ms[cat]}")" \
       "$(ratio "${median_ms[make]}" "${median_ms[ffmpeg]}")"
   fi
-  printf '\n\n'
+  printf '\n  make/cat round by round: median %s\n\n' "$(summary_ratios "$round_ratios")"
 
   if $have_gnu_time; then
     # Max RSS wobbles by about 150 KiB from run to run, so growth is judged

@@ -2,9 +2,14 @@
 // `cp` of the same four files into a fresh folder: the floor of copying
 // those bytes. Sources and folders live under DIR (default /dev/shm).
 //
-//   model_folder_vs_cp [MEGABYTES [RUNS [DIR]]]    (defaults 200 5 /dev/shm)
+//   model_folder_vs_cp [MEGABYTES [RUNS [DIR]]]    (defaults 200 9 /dev/shm)
 //
-// Every copy is compared with its source before any time is reported.
+// Both tools get the same conditions: before each of them both output
+// folders are removed and made again empty, so each writes into a fresh
+// folder right after the same delete, and they take turns going first from
+// one round to the next. Every copy is compared with its source before any
+// time is reported; each figure is the median with the fastest and slowest
+// run, and make/cp is also given round by round.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,16 +62,33 @@ bool SameBytes(const std::string& a, const std::string& b) {
     return same;
 }
 
-double Median(std::vector<double> values) {
+struct Spread {
+    double median, fastest, slowest;
+};
+
+Spread SpreadOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const std::size_t n = values.size();
+    return {n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2, values.front(), values.back()};
+}
+
+// Both output folders removed and made again, empty.
+void ClearFolders(const fs::path& model, const fs::path& copies) {
+    fs::remove_all(model);
+    fs::remove_all(copies);
+    fs::create_directory(model);
+    fs::create_directory(copies);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::size_t megabytes = argc > 1 ? std::size_t(std::atol(argv[1])) : 200;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
+    if (megabytes == 0 || runs < 1) {
+        std::fprintf(stderr, "usage: model_folder_vs_cp [MEGABYTES [RUNS [DIR]]]\n");
+        return 2;
+    }
     const fs::path root = fs::path(argc > 3 ? argv[3] : "/dev/shm") / "velmora-model-bench";
     fs::remove_all(root);
     fs::create_directories(root);
@@ -77,24 +99,20 @@ int main(int argc, char** argv) {
     for (const std::string* source : {&sources.jumpSound, &sources.moveSound, &sources.jumpFrames, &sources.moveFrames})
         WriteSource(*source, megabytes << 20, seed++);
 
-    std::vector<double> makeTimes, cpTimes;
-    for (int run = 0; run < runs; ++run) {
-        const fs::path model = root / "model", copies = root / "copies";
-        fs::remove_all(model);
-        fs::remove_all(copies);
-        fs::create_directory(model);
-        fs::create_directory(copies);
-
-        auto start = std::chrono::steady_clock::now();
+    const fs::path model = root / "model", copies = root / "copies";
+    auto runMake = [&] {
+        const auto start = std::chrono::steady_clock::now();
         const auto failures = MakeModelFolder(model.string(), sources);
-        makeTimes.push_back(Seconds(start));
+        const double seconds = Seconds(start);
         if (!failures.empty()) {
             std::fprintf(stderr, "model_folder_vs_cp: %s: %s\n", failures[0].destination.c_str(),
                          failures[0].reason.c_str());
-            return 1;
+            std::exit(1);
         }
-
-        start = std::chrono::steady_clock::now();
+        return seconds;
+    };
+    auto runCp = [&] {
+        const auto start = std::chrono::steady_clock::now();
         const pid_t child = ::fork();
         if (child == 0) {
             ::execlp("cp", "cp", sources.jumpSound.c_str(), sources.moveSound.c_str(), sources.jumpFrames.c_str(),
@@ -103,24 +121,53 @@ int main(int argc, char** argv) {
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        cpTimes.push_back(Seconds(start));
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+        const double seconds = Seconds(start);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "model_folder_vs_cp: cp failed\n");
+            std::exit(1);
+        }
+        return seconds;
+    };
 
-        if (run == 0) {
-            const std::string made[] = {(model / "jump.wav").string(), (model / "move.wav").string(),
-                                        (model / "jump.ks").string(), (model / "move.ks").string()};
-            const std::string* from[] = {&sources.jumpSound, &sources.moveSound, &sources.jumpFrames, &sources.moveFrames};
-            for (int i = 0; i < 4; ++i) {
-                if (!SameBytes(made[i], *from[i])) {
-                    std::fprintf(stderr, "model_folder_vs_cp: %s differs from its source\n", made[i].c_str());
-                    return 1;
-                }
+    // Once each, checked, before anything is timed.
+    ClearFolders(model, copies);
+    runMake();
+    runCp();
+    const char* names[] = {"jump.wav", "move.wav", "jump.ks", "move.ks"};
+    const std::string* from[] = {&sources.jumpSound, &sources.moveSound, &sources.jumpFrames, &sources.moveFrames};
+    for (int i = 0; i < 4; ++i) {
+        for (const fs::path& folder : {model, copies}) {
+            const fs::path copy = folder / (folder == model ? fs::path(names[i]) : fs::path(*from[i]).filename());
+            if (!SameBytes(copy.string(), *from[i])) {
+                std::fprintf(stderr, "model_folder_vs_cp: %s differs from its source\n", copy.c_str());
+                return 1;
             }
         }
     }
+
+    std::vector<double> makeTimes, cpTimes, ratios;
+    for (int run = 0; run < runs; ++run) {
+        double make = 0, cp = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            ClearFolders(model, copies);
+            if ((run + turn) % 2 == 0) {
+                make = runMake();
+            } else {
+                cp = runCp();
+            }
+        }
+        makeTimes.push_back(make);
+        cpTimes.push_back(cp);
+        ratios.push_back(make / cp);
+    }
     fs::remove_all(root);
-    std::printf("four files of %zu MB under %s, median of %d runs\n", megabytes, root.parent_path().c_str(), runs);
-    std::printf("  model folder Make  %.3f s\n  cp                 %.3f s\n  make/cp %.2f (goal <= 1.2)\n",
-                Median(makeTimes), Median(cpTimes), Median(makeTimes) / Median(cpTimes));
+    const Spread make = SpreadOf(makeTimes), cp = SpreadOf(cpTimes), ratio = SpreadOf(ratios);
+    std::printf("four files of %zu MB under %s, median (fastest-slowest) of %d runs,\n", megabytes,
+                root.parent_path().c_str(), runs);
+    std::printf("both folders cleared before each tool, the tools taking turns to go first\n");
+    std::printf("  model folder Make  %.3f s (%.3f-%.3f)\n", make.median, make.fastest, make.slowest);
+    std::printf("  cp                 %.3f s (%.3f-%.3f)\n", cp.median, cp.fastest, cp.slowest);
+    std::printf("  make/cp %.2f (goal <= 1.2); round by round %.2f (%.2f-%.2f)\n", make.median / cp.median,
+                ratio.median, ratio.fastest, ratio.slowest);
     return 0;
 }

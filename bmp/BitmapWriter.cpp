@@ -7,12 +7,12 @@
 namespace bmp {
 namespace {
 
-void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t value) {
+void Put16(std::span<std::uint8_t> out, std::size_t at, std::uint16_t value) {
     out[at] = std::uint8_t(value);
     out[at + 1] = std::uint8_t(value >> 8);
 }
 
-void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+void Put32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t value) {
     Put16(out, at, std::uint16_t(value));
     Put16(out, at + 2, std::uint16_t(value >> 16));
 }
@@ -21,15 +21,21 @@ void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) 
 
 std::vector<std::uint8_t> EncodeBitmap24(std::int32_t width, std::int32_t height,
                                          std::span<const std::uint8_t> frame) {
-    constexpr std::uint32_t kHeaders = 14 + 40;
     const std::uint64_t rows = height < 0 ? -std::int64_t(height) : height;
     const std::uint64_t blockSize = FrameRowBytes(width) * rows;
+    std::vector<std::uint8_t> file(kBitmap24HeaderBytes + blockSize);
+    // A short frame is never read past: its missing rows stay black.
+    std::copy_n(frame.begin(), std::min<std::uint64_t>(frame.size(), blockSize), file.begin() + kBitmap24HeaderBytes);
+    TurnIntoBitmap24(width, height, file);
+    return file;
+}
 
-    std::vector<std::uint8_t> file(kHeaders + blockSize);
+void TurnIntoBitmap24(std::int32_t width, std::int32_t height, std::span<std::uint8_t> file) {
+    const std::uint64_t blockSize = file.size() - kBitmap24HeaderBytes;
     file[0] = 'B';
     file[1] = 'M';
     Put32(file, 2, std::uint32_t(file.size()));
-    Put32(file, 10, kHeaders);
+    Put32(file, 10, kBitmap24HeaderBytes);
     Put32(file, 14, 40);
     Put32(file, 18, std::uint32_t(width));
     Put32(file, 22, std::uint32_t(height));
@@ -39,11 +45,7 @@ std::vector<std::uint8_t> EncodeBitmap24(std::int32_t width, std::int32_t height
     Put32(file, 34, std::uint32_t(blockSize));
     Put32(file, 38, 3780);  // 96 dots per inch
     Put32(file, 42, 3780);
-
-    // A short frame is never read past: its missing rows stay black.
-    std::copy_n(frame.begin(), std::min<std::uint64_t>(frame.size(), blockSize), file.begin() + kHeaders);
-    SwapRedBlue24({file.data() + kHeaders, blockSize}, width, FrameRowBytes(width));
-    return file;
+    SwapRedBlue24(file.subspan(kBitmap24HeaderBytes), width, FrameRowBytes(width));
 }
 
 }  // namespace bmp

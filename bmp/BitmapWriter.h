@@ -1,6 +1,7 @@
 // Writes 24-bit bitmap files, the way back from a kinestrip frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,5 +16,14 @@ namespace bmp {
 // written black, and nothing beyond it is read.
 std::vector<std::uint8_t> EncodeBitmap24(std::int32_t width, std::int32_t height,
                                          std::span<const std::uint8_t> frame);
+
+// The file header and info header of a 24-bit bitmap.
+inline constexpr std::size_t kBitmap24HeaderBytes = 14 + 40;
+
+// Makes file, which holds kBitmap24HeaderBytes of room and then a frame's
+// FrameRowBytes(width) × |height| bytes in the kinestrip layout, the whole
+// bitmap EncodeBitmap24 gives: writes the headers into the room and turns
+// the rows into the file's, in place. For a frame read straight into place.
+void TurnIntoBitmap24(std::int32_t width, std::int32_t height, std::span<std::uint8_t> file);
 
 }  // namespace bmp

@@ -3,19 +3,26 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AboutKS.h"
 #include "ui/FileSelection.h"
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
+#include "editor/ExistingStripDlg.h"
 #include "editor/NaturalOrder.h"
+#include "editor/PreviewView.h"
 #include "image/ImageFile.h"
+#include "bmp/BitmapFile.h"
 #include "kinestrip/Converter.h"
+#include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripFacts.h"
 #include "file/PosixFile.h"
 #include "res/Resources.h"
 
@@ -39,6 +46,25 @@ bool CanOpenForReading(const std::string& path) {
     if (fd < 0) return false;
     ::close(fd);
     return true;
+}
+
+bool IsKinestripName(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "ks";
+}
+
+// "hero.ks, frame 3" for index 2: how a strip frame's entry reads.
+std::string StripFrameEntry(const FrameSource& frame) {
+    return frame.path + ", frame " + std::to_string(*frame.stripFrame + 1);
+}
+
+// The question before writing onto a strip that holds frames.
+std::string ExistingStripQuestion(const std::string& output, const StripFacts& facts) {
+    return output + " already holds " + std::to_string(facts.frames) + " frames of " + std::to_string(facts.width) +
+           " \u00d7 " + std::to_string(facts.height) + ".";
 }
 
 bool IsFolder(const std::string& path) {
@@ -87,6 +113,17 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_OUTPUT_PATH, m_OutputText);
 }
 
+BOOL CKSCreator::OnInitDialog() {
+    CDialog::OnInitDialog();
+    bool outputChosen = false;
+    for (const std::string& path : std::exchange(m_StripsToOpen, {})) {
+        if (!AddStripFrames(path) || outputChosen) continue;
+        m_OutputPath.SetWindowText(path.c_str());
+        outputChosen = true;
+    }
+    return TRUE;
+}
+
 BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_BN_CLICKED(IDC_SELECT_OUTPUT, OnSelectOutput)
     ON_BN_CLICKED(IDC_SELECT_PICTURE, OnSelectPicture)
@@ -101,6 +138,8 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
 END_MESSAGE_MAP()
 
 BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message == WM_KEYDOWN && ::GetFocus() == m_FileList.m_hWnd && PreviewKey(UINT(pMsg->wParam)))
+        return TRUE;
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
         const HWND focus = ::GetFocus();
         // Enter in the picture field adds what it names and makes room for the next.
@@ -138,6 +177,7 @@ bool CKSCreator::AddFromPictureField() {
         MessageBox("Cannot find filename", "Error", MB_OK | MB_ICONERROR);
         return false;
     }
+    if (IsKinestripName(path)) return AddStripFrames(path);
     if (IsFolder(path)) {
         const std::vector<std::string> pictures = PicturesIn(path);
         if (pictures.empty()) {
@@ -154,6 +194,34 @@ bool CKSCreator::AddFromPictureField() {
     }
     m_FileList.AddString(path.c_str());
     return true;
+}
+
+bool CKSCreator::AddStripFrames(const std::string& path) {
+    const StripFacts facts = StripFactsOf(path);
+    if (!facts.Usable()) {
+        MessageBox((path + " is " + facts.problem).c_str(), "Error", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    for (std::uint64_t index = 0; index < facts.frames; ++index) {
+        m_StripFrames.push_back(FrameSource{path, index});
+        const int entry = m_FileList.AddString(StripFrameEntry(m_StripFrames.back()).c_str());
+        m_FileList.SetItemData(entry, m_StripFrames.size());
+    }
+    return true;
+}
+
+FrameSource CKSCreator::SourceOf(int index) const {
+    const DWORD_PTR data = m_FileList.GetItemData(index);
+    if (data != 0 && data != DWORD_PTR(LB_ERR) && data <= m_StripFrames.size()) return m_StripFrames[data - 1];
+    return FrameSource{EntryOf(m_FileList, index), std::nullopt};
+}
+
+void CKSCreator::ShowEntry(int index) {
+    const FrameSource source = SourceOf(index);
+    if (source.IsStripFrame())
+        ShowStripFrame(source);
+    else
+        ShowPicture(source.path.c_str());
 }
 
 void CKSCreator::OnRemove() {
@@ -176,9 +244,18 @@ void CKSCreator::OnMake() {
         MessageBox("The file list is empty", "Error", MB_OK | MB_ICONERROR);
         return;
     }
-    std::vector<std::string> entries;
-    for (int i = 0; i < m_FileList.GetCount(); ++i) entries.push_back(EntryOf(m_FileList, i));
-    const StripReport report = MakeKinestrip(output, entries);
+    std::vector<FrameSource> entries;
+    for (int i = 0; i < m_FileList.GetCount(); ++i) entries.push_back(SourceOf(i));
+    ExistingStrip existing = ExistingStrip::Append;
+    if (const StripFacts facts = StripFactsOf(output); facts.Usable()) {
+        CExistingStripDlg question(ExistingStripQuestion(output, facts), this);
+        const INT_PTR answer = question.DoModal();
+        if (answer == IDC_REPLACE)
+            existing = ExistingStrip::Replace;
+        else if (answer != IDC_APPEND)
+            return;
+    }
+    const StripReport report = MakeKinestripFrom(output, entries, existing);
     if (report.Succeeded())
         MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION);
     else
@@ -200,6 +277,10 @@ void CKSCreator::ShowPicture(const char* path) {
     ClearPicture();
     CBitmapPicture picture;
     picture.LoadFromFile(path, IMAGE_BITMAP);
+    if (!g_PreviewChoices.DrawsAsBefore()) {
+        if (picture.IsLoaded()) DrawPictureInFrame(m_PictureFrame.m_hWnd, PixelsOfBitmap(picture.Bitmap()), g_PreviewChoices);
+        return;
+    }
     BITMAPINFOHEADER info;
     std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
     RECT frame;
@@ -212,15 +293,54 @@ void CKSCreator::ShowPicture(const char* path) {
     picture.Draw(m_PictureFrame.m_hWnd, x, y, 4000, 4000);
 }
 
+void CKSCreator::ShowStripFrame(const FrameSource& frame) {
+    ClearPicture();
+    KinestripReader reader;
+    if (!reader.Open(frame.path)) return;
+    FrameHeader header;
+    for (std::uint64_t at = 0;; ++at) {
+        if (reader.NextHeader(header) != KinestripReader::Step::Record) return;
+        if (at == *frame.stripFrame) break;
+        reader.SkipBlock();
+    }
+    if (!IsLoadableFrame(header)) return;
+    std::vector<BYTE> pixels(header.imageSize);
+    if (!reader.ReadBlock(pixels)) return;
+    if (!g_PreviewChoices.DrawsAsBefore()) {
+        DrawPictureInFrame(m_PictureFrame.m_hWnd, PixelsOfFrame(pixels, header.width, header.height), g_PreviewChoices);
+        return;
+    }
+    // Frames hold red, green, blue; a device-independent bitmap blue, green, red.
+    bmp::SwapRedBlue24(pixels, header.width, bmp::FrameRowBytes(header.width));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = header.width;
+    info.bmiHeader.biHeight = header.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biSizeImage = header.imageSize;
+    RECT area;
+    m_PictureFrame.GetWindowRect(&area);
+    // Placed as a bitmap of its size would be (see ShowPicture).
+    const int x = (area.right - area.left) / 2 - header.width / 2;
+    const int y = (area.bottom - area.top) / 2 - header.height / 2;
+    const int rows = int(FrameRows(header));
+    const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
+    StretchDIBits(dc, x, y, header.width, rows, 0, 0, header.width, rows, pixels.data(), &info, DIB_RGB_COLORS,
+                  SRCCOPY);
+    ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
+}
+
 void CKSCreator::OnSelchangeFileList() {
     const int selected = m_FileList.GetCurSel();
     if (selected == LB_ERR) return;
-    ShowPicture(EntryOf(m_FileList, selected).c_str());
+    ShowEntry(selected);
 }
 
 void CKSCreator::OnPreview() {
     if (!g_PreviewRunning) {
-        SetTimer(kPreviewTimer, kPreviewIntervalMs, nullptr);
+        SetTimer(kPreviewTimer, PreviewIntervalMs(g_PreviewChoices.framesPerSecond), nullptr);
         m_PreviewButton.SetWindowText("Stop Preview");
         g_PreviewRunning = true;
     } else {
@@ -235,11 +355,52 @@ void CKSCreator::OnTimer(UINT nIDEvent) {
     const std::int64_t next = std::int64_t(g_PreviewIndex) + 1;
     g_PreviewIndex = next >= m_FileList.GetCount() ? 0 : std::int32_t(next);
     // An empty list has no entry to show, also at index 0.
-    if (g_PreviewIndex < m_FileList.GetCount()) {
-        m_FileList.SetCurSel(g_PreviewIndex);
-        ShowPicture(EntryOf(m_FileList, g_PreviewIndex).c_str());
-    }
+    if (g_PreviewIndex < m_FileList.GetCount()) ShowStep(g_PreviewIndex);
     CDialog::OnTimer(nIDEvent);
+}
+
+void CKSCreator::ShowStep(int index) {
+    m_FileList.SetCurSel(index);
+    ShowEntry(index);
+    DrawFrameCounter(m_PictureFrame.m_hWnd, FrameCounterText(index, m_FileList.GetCount()));
+}
+
+void CKSCreator::StepBy(int delta) {
+    const int count = m_FileList.GetCount();
+    if (count == 0) return;
+    // From the entry in view: the one selected, else where the animation stood.
+    const int selected = m_FileList.GetCurSel();
+    const std::int64_t from = selected != LB_ERR ? selected : std::min<std::int64_t>(g_PreviewIndex, count - 1);
+    g_PreviewIndex = std::int32_t(((from + delta) % count + count) % count);
+    ShowStep(g_PreviewIndex);
+}
+
+bool CKSCreator::PreviewKey(UINT key) {
+    switch (key) {
+        case VK_SPACE: OnPreview(); return true;
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (!g_PreviewRunning) StepBy(key == VK_LEFT ? -1 : 1);
+            return true;
+        case VK_ADD:
+        case VK_OEM_PLUS:
+            g_PreviewChoices.zoom = ZoomedIn(g_PreviewChoices.zoom);
+            ApplyPreviewChoices();
+            return true;
+        case VK_SUBTRACT:
+        case VK_OEM_MINUS:
+            g_PreviewChoices.zoom = ZoomedOut(g_PreviewChoices.zoom);
+            ApplyPreviewChoices();
+            return true;
+        default: return false;
+    }
+}
+
+void CKSCreator::ApplyPreviewChoices() {
+    // Setting the running timer again gives it the new interval.
+    if (g_PreviewRunning) SetTimer(kPreviewTimer, PreviewIntervalMs(g_PreviewChoices.framesPerSecond), nullptr);
+    const int selected = m_FileList.GetCurSel();
+    if (selected != LB_ERR) ShowEntry(selected);
 }
 
 void CKSCreator::OnDestroy() {

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kinestrip/Converter.h"
 
 #include "platform/mfc.h"
 
@@ -22,8 +26,14 @@ public:
     explicit CKSCreator(CWnd* pParent = nullptr);
     ~CKSCreator() override;
 
+    // When it opens, the editor lists the frames of these strips and makes
+    // into the first usable one; a file that is no usable strip is said in a
+    // box and left out.
+    void OpenStrips(std::vector<std::string> paths) { m_StripsToOpen = std::move(paths); }
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
     // Enter in an edit or in the list would end the editor and lose the list.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -42,8 +52,26 @@ protected:
     // Adds the file or the folder's pictures that the picture field names;
     // false, with an error box, when there is nothing to add.
     bool AddFromPictureField();
-    // Draws the bitmap of an entry centred in the picture frame.
+    // Adds an entry for every frame of a kinestrip file; false, with an
+    // error box, for a file that is no usable strip.
+    bool AddStripFrames(const std::string& path);
+    // What Make writes for entry i: its picture file, or the strip frame it stands for.
+    FrameSource SourceOf(int index) const;
+    // Shows entry i: its picture, or its strip frame.
+    void ShowEntry(int index);
+    // Draws the bitmap of an entry centred in the picture frame, as the
+    // preview's choices say.
     void ShowPicture(const char* path);
+    // Draws a strip's frame centred in the picture frame, as a bitmap of its size.
+    void ShowStripFrame(const FrameSource& frame);
+    // Shows the entry at index as a preview step does: selected, with the counter.
+    void ShowStep(int index);
+    // Left and Right while stopped: the entry before or after the one shown.
+    void StepBy(int delta);
+    // Keys of the preview on the list; true when the key was one of them.
+    bool PreviewKey(UINT key);
+    // The choices changed: the timer and the frame follow.
+    void ApplyPreviewChoices();
     // The frame shows nothing until the next picture.
     void ClearPicture();
 
@@ -53,6 +81,10 @@ protected:
     CEdit m_PicturePath;
     CEdit m_OutputPath;
     CString m_OutputText;
+    // The strip frames that entries stand for: an entry's item data is 1 +
+    // its index here, 0 for an entry that is a picture file's path.
+    std::vector<FrameSource> m_StripFrames;
+    std::vector<std::string> m_StripsToOpen;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,6 +1,11 @@
 #include "kinestrip/ChunkQueue.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -20,6 +25,91 @@ void DirectChunks::Publish() {
 }
 
 namespace {
+
+// The writer and the producer wake each other all the time, and the
+// scheduler likes to put a woken thread on its waker's processor. When it
+// does (often right after the system freed much memory), both share one
+// processor and the overlap is lost. So each keeps to its own half of the
+// processors the writer may use, taken in turns from that list with the
+// writer's processor in its half; within its half each goes wherever the
+// scheduler finds room. A half of one processor has nowhere else to go: if
+// other work lands there (its thread is preempted), the halves are given up
+// and both threads may run anywhere again, as sharing what is free beats
+// keeping to a crowded processor.
+class ProcessorHalves {
+public:
+    // Called by the writer once the producer started. Nothing changes when
+    // there are not two processors to share.
+    void KeepApart(std::thread& producer) {
+        CPU_ZERO(&m_allowed);
+        CPU_ZERO(&m_writerHalf);
+        CPU_ZERO(&m_producerHalf);
+        const int here = ::sched_getcpu();
+        if (here < 0 || here >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0 ||
+            !CPU_ISSET(here, &m_allowed) || CPU_COUNT(&m_allowed) < 2)
+            return;
+        bool writers = true;  // whose half the last processor joined
+        for (int step = 1; step < CPU_SETSIZE; ++step) {
+            const int cpu = (here + step) % CPU_SETSIZE;
+            if (!CPU_ISSET(cpu, &m_allowed)) continue;
+            writers = !writers;
+            CPU_SET(cpu, writers ? &m_writerHalf : &m_producerHalf);
+        }
+        CPU_SET(here, &m_writerHalf);
+        m_writer = ::pthread_self();
+        m_producer = producer.native_handle();
+        m_writerPreemptions = Preemptions();
+        if (::pthread_setaffinity_np(m_writer, sizeof m_writerHalf, &m_writerHalf) != 0) return;
+        // Should this fail (a processor went offline), the producer runs anyway.
+        ::pthread_setaffinity_np(m_producer, sizeof m_producerHalf, &m_producerHalf);
+        m_kept.store(true, std::memory_order_release);
+    }
+
+    // Called now and then by each thread: gives the halves up once the
+    // calling thread was preempted in a half of one processor.
+    void WriterCheckIn() {
+        if (Crowded(m_writerHalf, m_writerPreemptions)) GiveUp();
+    }
+    void ProducerCheckIn() {
+        // A thread's count of preemptions starts at 0.
+        if (Crowded(m_producerHalf, 0)) GiveUp();
+    }
+
+    // The writer may run anywhere it could before.
+    ~ProcessorHalves() {
+        if (m_kept.load(std::memory_order_acquire)) ::pthread_setaffinity_np(m_writer, sizeof m_allowed, &m_allowed);
+    }
+
+private:
+    // A quiet run is preempted once or twice by the system's own work.
+    static constexpr long kPreemptionsAllowed = 2;
+
+    static long Preemptions() {
+        rusage usage{};
+        return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nivcsw : 0;
+    }
+
+    // Whether the calling thread is the first to find its half crowded.
+    bool Crowded(const cpu_set_t& half, long preemptionsBefore) {
+        return m_kept.load(std::memory_order_acquire) && !m_givenUp.load(std::memory_order_relaxed) &&
+               CPU_COUNT(&half) == 1 && Preemptions() - preemptionsBefore > kPreemptionsAllowed &&
+               !m_givenUp.exchange(true);
+    }
+
+    void GiveUp() {
+        ::pthread_setaffinity_np(m_writer, sizeof m_allowed, &m_allowed);
+        ::pthread_setaffinity_np(m_producer, sizeof m_allowed, &m_allowed);
+    }
+
+    cpu_set_t m_allowed;
+    cpu_set_t m_writerHalf;
+    cpu_set_t m_producerHalf;
+    pthread_t m_writer{};
+    pthread_t m_producer{};
+    long m_writerPreemptions = 0;
+    std::atomic<bool> m_kept{false};
+    std::atomic<bool> m_givenUp{false};
+};
 
 // A ring of chunks between one producer thread and one taker thread. The
 // producer, usually the faster, fills the ring and then sleeps until half of
@@ -45,13 +135,18 @@ public:
 
     void Publish() override {
         bool wake = false;
+        std::size_t published = 0;
         {
             std::lock_guard lock(m_mutex);
-            ++m_published;
+            published = ++m_published;
             wake = m_takerAsleep;
         }
         if (wake) m_hasChunk.notify_one();
+        if (published % (kRing / 2) == 0) m_halves.ProducerCheckIn();
     }
+
+    // Called on the taker's thread once the producer's thread started.
+    void KeepThreadsApart(std::thread& producer) { m_halves.KeepApart(producer); }
 
     // The producer is done: nothing more will be published.
     void Finish() {
@@ -79,14 +174,16 @@ public:
             // The producer does not touch a published chunk until it is taken.
             const bool goOn = take(*chunk);
             bool wake = false;
+            std::size_t taken = 0;
             {
                 std::lock_guard lock(m_mutex);
-                ++m_taken;
+                taken = ++m_taken;
                 if (!goOn) m_stopped = true;
                 wake = m_producerAsleep && (m_stopped || Queued() <= kRing / 2);
             }
             if (wake) m_hasRoom.notify_one();
             if (!goOn) return;
+            if (taken % (kRing / 2) == 0) m_halves.WriterCheckIn();
         }
     }
 
@@ -114,6 +211,7 @@ private:
     bool m_takerAsleep = false;
     bool m_finished = false;
     bool m_stopped = false;
+    ProcessorHalves m_halves;
 };
 
 void ProduceHere(const std::function<void(ChunkQueue&)>& produce, const TakeChunk& take) {
@@ -140,6 +238,7 @@ void ProduceAndTake(const std::function<void(ChunkQueue&)>& produce, const TakeC
     } catch (const std::system_error&) {
         return ProduceHere(produce, take);  // no thread to be had: do without
     }
+    pipe.KeepThreadsApart(producer);
     try {
         pipe.Drain(take);
     } catch (...) {

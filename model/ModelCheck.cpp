@@ -1,6 +1,7 @@
 #include "model/ModelCheck.h"
 
 #include <array>
+#include <optional>
 
 #include "kinestrip/StripFacts.h"
 #include "sound/SoundFacts.h"
@@ -44,33 +45,26 @@ std::vector<std::string> CheckModelSources(const ModelSources& sources) {
 }
 
 std::string DescribeModel(const ModelSources& sources) {
-    std::string text;
-    StripFacts strips[2];
-    for (std::size_t i = 0; i < kFields.size(); ++i) {
-        const Field& field = kFields[i];
-        const std::string& path = sources.*field.path;
-        if (!text.empty()) text += "\n";
-        text += std::string(field.label) + ": ";
-        if (path.empty()) {
-            text += "not chosen";
-            continue;
-        }
-        text += path + "\n    ";
-        if (field.strip) {
-            strips[i] = StripFactsOf(path);
-            text += StripLine(strips[i]);
-        } else {
-            text += SoundLine(SoundFactsOf(path));
-        }
-    }
-    const StripFacts& move = strips[0];
-    const StripFacts& jump = strips[1];
-    text += "\n\n";
-    if (!move.Usable() || !jump.Usable() || sources.moveFrames.empty() || sources.jumpFrames.empty())
+    std::optional<StripFacts> move, jump;  // of the strips that are chosen
+    auto entry = [](const char* label, const std::string& path, const std::string& what) {
+        return std::string(label) + ": " + (path.empty() ? "not chosen" : path + "\n    " + what);
+    };
+    auto stripEntry = [&](const char* label, const std::string& path, std::optional<StripFacts>& facts) {
+        if (!path.empty()) facts = StripFactsOf(path);
+        return entry(label, path, facts ? StripLine(*facts) : "");
+    };
+    auto soundEntry = [&](const char* label, const std::string& path) {
+        return entry(label, path, path.empty() ? "" : SoundLine(SoundFactsOf(path)));
+    };
+    std::string text = stripEntry(kFields[0].label, sources.moveFrames, move) + "\n" +
+                       stripEntry(kFields[1].label, sources.jumpFrames, jump) + "\n" +
+                       soundEntry(kFields[2].label, sources.moveSound) + "\n" +
+                       soundEntry(kFields[3].label, sources.jumpSound) + "\n\n";
+    if (!move || !jump || !move->Usable() || !jump->Usable())
         text += "Whether the move and jump frames share one size shows once both can be used.";
-    else if (move.SameSize(jump))
-        text += "The move and jump frames share one size, " + SizeText(move) + ".";
+    else if (move->SameSize(*jump))
+        text += "The move and jump frames share one size, " + SizeText(*move) + ".";
     else
-        text += "The move and jump frames differ in size: " + SizeText(move) + " and " + SizeText(jump) + ".";
+        text += "The move and jump frames differ in size: " + SizeText(*move) + " and " + SizeText(*jump) + ".";
     return text;
 }

@@ -1,10 +1,28 @@
 #include "model/ModelFolder.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "file/PosixFile.h"
 #include "platform/kernel/kernel32.h"
 
 std::string FolderPrefix(const std::string& folder) {
     if (folder.empty() || folder.back() == '/') return folder;
     return folder + '/';
+}
+
+bool FolderPathTaken(const std::string& folder) {
+    std::error_code error;
+    // A path that cannot be looked at (no permission) is not taken for free.
+    const auto status = std::filesystem::symlink_status(folder, error);
+    return status.type() != std::filesystem::file_type::not_found;
+}
+
+std::string CreateModelFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error && std::filesystem::is_directory(folder, error)) return {};
+    return error ? ErrorText(error.value()) : "it is not a folder";
 }
 
 std::vector<ModelFileFailure> MakeModelFolder(const std::string& folder, const ModelSources& sources) {

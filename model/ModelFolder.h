@@ -24,6 +24,12 @@ inline constexpr std::array<const char*, 4> kModelFileNames = {"jump.wav", "move
 // The folder text as a folder: it gains a trailing separator when it has none.
 std::string FolderPrefix(const std::string& folder);
 
+// Whether anything (a folder or not) stands at the folder's path.
+bool FolderPathTaken(const std::string& folder);
+// Creates the folder and the parents it lacks. Returns why it could not,
+// or an empty text.
+std::string CreateModelFolder(const std::string& folder);
+
 // Copies the four sources into the folder, in order, never replacing a
 // file; copies that can be made are made even when others fail. Returns
 // one entry per file not made. The folder is never created; an empty folder

@@ -1,5 +1,7 @@
 #include "model/VelmoraDlg.h"
 
+#include <utility>
+
 #include "app/AboutDlg.h"
 #include "ui/FileSelection.h"
 #include "ui/WindowText.h"
@@ -58,6 +60,8 @@ BOOL CVelmoraDlg::OnInitDialog() {
 
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
+    // Posted, so that the editor opens over a main window that is up.
+    if (!m_StripsToOpen.empty()) PostMessage(WM_COMMAND, MAKEWPARAM(IDC_KINESTRIP_EDITOR, BN_CLICKED), 0);
     return TRUE;
 }
 
@@ -102,6 +106,7 @@ void CVelmoraDlg::OnPreview() {
 
 void CVelmoraDlg::OnKinestripEditor() {
     CKSCreator dlgEditor(nullptr);
+    dlgEditor.OpenStrips(std::exchange(m_StripsToOpen, {}));
     dlgEditor.DoModal();
 }
 
@@ -139,6 +144,14 @@ void CVelmoraDlg::OnMake() {
         for (const std::string& refusal : refusals) report += "\n" + refusal;
         MessageBox(report.c_str(), "Error", MB_OK | MB_ICONERROR);
         return;
+    }
+    if (!FolderPathTaken(folder)) {
+        const std::string question = "The model folder " + folder + " does not exist. Create it?";
+        if (MessageBox(question.c_str(), "Message.", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        if (const std::string why = CreateModelFolder(folder); !why.empty()) {
+            MessageBox(("Cannot create the model folder " + folder + ": " + why).c_str(), "Error", MB_OK | MB_ICONERROR);
+            return;
+        }
     }
     const std::vector<ModelFileFailure> failures = MakeModelFolder(folder, sources);
     if (failures.empty()) {

@@ -281,6 +281,9 @@ public:
         return int(::SendMessage(m_hWnd, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(buffer)));
     }
     void GetText(int index, CString& text) const;
+    // A value of the caller's own kept with an entry; LB_ERR for no entry.
+    int SetItemData(int index, DWORD_PTR data) { return int(SendMessage(LB_SETITEMDATA, WPARAM(index), LPARAM(data))); }
+    DWORD_PTR GetItemData(int index) const { return DWORD_PTR(::SendMessage(m_hWnd, LB_GETITEMDATA, WPARAM(index), 0)); }
 };
 
 // Dialog data exchange -----------------------------------------------------

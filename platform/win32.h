@@ -22,6 +22,7 @@ using LONG_PTR = std::intptr_t;
 using WPARAM = UINT_PTR;
 using LPARAM = LONG_PTR;
 using LRESULT = LONG_PTR;
+using DWORD_PTR = std::uintptr_t;
 using COLORREF = DWORD;
 using CHAR = char;
 using TCHAR = char;
@@ -190,6 +191,8 @@ inline constexpr UINT LB_GETCURSEL = 0x0188;
 inline constexpr UINT LB_GETTEXT = 0x0189;
 inline constexpr UINT LB_GETTEXTLEN = 0x018A;
 inline constexpr UINT LB_GETCOUNT = 0x018B;
+inline constexpr UINT LB_GETITEMDATA = 0x0199;
+inline constexpr UINT LB_SETITEMDATA = 0x019A;
 inline constexpr int LB_ERR = -1;
 
 // System commands. Items a program adds to the system menu lie below 0xF000.
@@ -239,6 +242,8 @@ inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 // Message boxes -----------------------------------------------------------
 
 inline constexpr UINT MB_OK = 0x00000000;
+inline constexpr UINT MB_YESNO = 0x00000004;
+inline constexpr UINT MB_TYPEMASK = 0x0000000F;
 inline constexpr UINT MB_ICONHAND = 0x00000010;
 inline constexpr UINT MB_ICONERROR = MB_ICONHAND;
 inline constexpr UINT MB_ICONQUESTION = 0x00000020;
@@ -250,6 +255,8 @@ inline constexpr UINT MB_ICONMASK = 0x000000F0;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 
 // Menus, icons, metrics, windows -----------------------------------------
 
@@ -285,6 +292,11 @@ inline constexpr UINT VK_LEFT = 0x25;
 inline constexpr UINT VK_UP = 0x26;
 inline constexpr UINT VK_RIGHT = 0x27;
 inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr UINT VK_APPS = 0x5D;
+inline constexpr UINT VK_ADD = 0x6B;
+inline constexpr UINT VK_SUBTRACT = 0x6D;
+inline constexpr UINT VK_OEM_PLUS = 0xBB;
+inline constexpr UINT VK_OEM_MINUS = 0xBD;
 
 // Drawing.
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
@@ -337,6 +349,8 @@ BOOL UpdateWindow(HWND hwnd);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
+// A modal box with OK, or with MB_YESNO "&Yes" and "&No"; returns the
+// button chosen (IDOK, IDYES, IDNO). Escape and the close box choose OK, or No.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
@@ -394,6 +408,11 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
 // negative or zero size.
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, UINT transparentColor);
+// Copies a bitmap's pixels into a 32-bit BI_RGB block of the bitmap's own
+// width and height (top row first for a negative height), rows start to
+// start + lines - 1 of the block. Returns the rows copied; 0 for any other
+// format or size.
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 COLORREF GetPixel(HDC hdc, int x, int y);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);

@@ -143,6 +143,14 @@ constexpr ControlTemplate kAboutKinestripEditor[] = {
     {kNoId, ControlKind::Label, "No warranty.", 45, 52, 71, 8, kLabel},
 };
 
+// The text names the strip, its frames and their size; set when it opens.
+constexpr ControlTemplate kExistingStrip[] = {
+    {IDC_EXISTING_STRIP_TEXT, ControlKind::Label, nullptr, 7, 7, 244, 26, SS_LEFT | SS_NOPREFIX | WS_GROUP},
+    {IDC_APPEND, ControlKind::DefaultPushButton, "&Append", 93, 38, 50, 14, WS_TABSTOP},
+    {IDC_REPLACE, ControlKind::PushButton, "&Replace", 147, 38, 50, 14, WS_TABSTOP},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 201, 38, 50, 14, WS_TABSTOP},
+};
+
 constexpr ControlTemplate kPreview[] = {
     {IDOK, ControlKind::DefaultPushButton, "Close", 209, 114, 50, 14, 0},
     {IDC_STAGE, ControlKind::GroupBox, "Preview", 7, 7, 252, 106, 0},
@@ -157,6 +165,7 @@ constexpr DialogTemplate kDialogs[] = {
     {int(IDD_KSCREATOR), "Kinestrip Creator", 0, 0, 321, 222, kDialogStyle, 0, kKinestripCreator},
     {int(IDD_ABOUTKS), "About Kinestrip editor", 0, 0, 186, 70, kDialogStyle, 0, kAboutKinestripEditor},
     {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle, 0, kPreview},
+    {int(IDD_EXISTING_STRIP), "Kinestrip Creator", 0, 0, 258, 59, kDialogStyle, 0, kExistingStrip},
 };
 
 constexpr platform::win::StringResource kStrings[] = {

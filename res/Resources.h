@@ -10,6 +10,7 @@ inline constexpr UINT IDD_VELMORA_DIALOG = 102;
 inline constexpr UINT IDD_KSCREATOR = 129;
 inline constexpr UINT IDD_ABOUTKS = 130;
 inline constexpr UINT IDD_PREVIEW = 132;
+inline constexpr UINT IDD_EXISTING_STRIP = 134;
 
 // The About entry of the model dialog's system menu.
 inline constexpr UINT IDM_ABOUTBOX = 0x0010;
@@ -47,6 +48,11 @@ inline constexpr int IDC_PICTURE_PATH = 1023;
 inline constexpr int IDC_ADD = 1026;
 inline constexpr int IDC_PICTURE_FRAME = 1027;
 inline constexpr int IDC_REMOVE = 1032;
+
+// The editor's question before Make writes onto a strip that holds frames (134).
+inline constexpr int IDC_EXISTING_STRIP_TEXT = 1050;
+inline constexpr int IDC_APPEND = 1051;
+inline constexpr int IDC_REPLACE = 1052;
 
 // The Preview dialog (132): its group box is the stage.
 inline constexpr int IDC_STAGE = 1040;

@@ -66,10 +66,31 @@ HICON StockIcon(UINT iconType) {
     return icon;
 }
 
+struct BoxButton {
+    int id;
+    const char* text;
+};
+
+// The buttons of a box of that type, left to right.
+std::vector<BoxButton> ButtonsOf(UINT type) {
+    if ((type & MB_TYPEMASK) == MB_YESNO) return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+    return {{IDOK, "OK"}};
+}
+
 LRESULT MessageBoxProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-        EndDialog(hwnd, IDOK);
-        return 0;
+    if (message == WM_COMMAND) {
+        const int id = LOWORD(wParam);
+        const Window* box = FindWindow(hwnd);
+        const bool yesNo = box && box->messageBox && (box->messageBox->type & MB_TYPEMASK) == MB_YESNO;
+        // Escape and the close box: the answer that changes nothing.
+        if (id == IDCANCEL) {
+            EndDialog(hwnd, yesNo ? IDNO : IDOK);
+            return 0;
+        }
+        if (id == IDOK || id == IDYES || id == IDNO) {
+            EndDialog(hwnd, id);
+            return 0;
+        }
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -98,10 +119,12 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const int iconSpace = iconType ? 32 + kMargin : 0;
     const int textWidth = int(longest) * kCharWidth;
     const int textHeight = int(lines.size()) * kLineHeight;
-    const int buttonWidth = 75, buttonHeight = 23;
+    const std::vector<BoxButton> buttons = ButtonsOf(type);
+    const int buttonWidth = 75, buttonHeight = 23, buttonGap = 6;
+    const int buttonsWidth = int(buttons.size()) * buttonWidth + (int(buttons.size()) - 1) * buttonGap;
     const int contentHeight = std::max(iconType ? 32 : 0, textHeight);
     const std::string title = caption ? caption : "Error";
-    const int width = std::max({kMargin + iconSpace + textWidth + kMargin, buttonWidth + 2 * kMargin,
+    const int width = std::max({kMargin + iconSpace + textWidth + kMargin, buttonsWidth + 2 * kMargin,
                                 int(title.size()) * kCharWidth + 60});
     const int height = kMargin + contentHeight + kMargin + buttonHeight + kMargin;
 
@@ -134,16 +157,21 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     label.rect = {kMargin + iconSpace, textTop, kMargin + iconSpace + textWidth, textTop + textHeight};
     label.parent = box;
     CreateWindowRecord(std::move(label));
-    NewWindow ok(WindowClass::Button);
-    ok.id = IDOK;
-    ok.text = "OK";
-    ok.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
     const int buttonTop = height - kMargin - buttonHeight;
-    ok.rect = {(width - buttonWidth) / 2, buttonTop, (width + buttonWidth) / 2, buttonTop + buttonHeight};
-    ok.parent = box;
-    const HWND okButton = CreateWindowRecord(std::move(ok));
+    HWND first = nullptr;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        NewWindow button(WindowClass::Button);
+        button.id = buttons[i].id;
+        button.text = buttons[i].text;
+        button.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        const int buttonLeft = (width - buttonsWidth) / 2 + int(i) * (buttonWidth + buttonGap);
+        button.rect = {buttonLeft, buttonTop, buttonLeft + buttonWidth, buttonTop + buttonHeight};
+        button.parent = box;
+        const HWND made = CreateWindowRecord(std::move(button));
+        if (i == 0) first = made;
+    }
 
-    RunModal(box, ownerWindow, okButton);
+    const INT_PTR answer = RunModal(box, ownerWindow, first);
     DestroyWindow(box);
-    return IDOK;
+    return int(answer);
 }

@@ -54,16 +54,19 @@ LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lPara
     switch (message) {
         case LB_ADDSTRING:
             entries.emplace_back(lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
+            list.listItemData.push_back(0);
             Notify(list.handle, screen::Change::List);
             return count;
         case LB_DELETESTRING:
             if (index < 0 || index >= count) return LB_ERR;
             entries.erase(entries.begin() + index);
+            list.listItemData.erase(list.listItemData.begin() + index);
             list.listSelection = LB_ERR;
             Notify(list.handle, screen::Change::List);
             return count - 1;
         case LB_RESETCONTENT:
             entries.clear();
+            list.listItemData.clear();
             list.listSelection = LB_ERR;
             Notify(list.handle, screen::Change::List);
             return 0;
@@ -72,6 +75,11 @@ LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lPara
             Notify(list.handle, screen::Change::List);
             return index >= 0 && index < count ? index : LB_ERR;
         case LB_GETCURSEL: return list.listSelection;
+        case LB_SETITEMDATA:
+            if (index < 0 || index >= count) return LB_ERR;
+            list.listItemData[std::size_t(index)] = lParam;
+            return 0;
+        case LB_GETITEMDATA: return index >= 0 && index < count ? list.listItemData[std::size_t(index)] : LB_ERR;
         case LB_GETCOUNT: return count;
         case LB_GETTEXTLEN: return index >= 0 && index < count ? LRESULT(entries[std::size_t(index)].size()) : LB_ERR;
         case LB_GETTEXT: {

@@ -72,6 +72,7 @@ struct Window {
     // Controls.
     HICON image = nullptr;  // static icon
     std::vector<std::string> listEntries;
+    std::vector<LPARAM> listItemData;  // one per entry, 0 until set
     int listSelection = LB_ERR;
 
     // What GDI drew into this window. Created on the first window DC;

@@ -2,7 +2,8 @@
 # The real program's Preview plays a model on a virtual X display: the model
 # folder is typed into the main window, "&Preview" opens the stage, Right is
 # held down, and the stage must change and the move sound reach the output
-# (SDL's disk driver writes what was played to a file). Every wait is bounded.
+# (SDL's disk driver writes what was played to a file); released, it stops.
+# Every wait is bounded.
 #   preview_e2e.sh VELMORA ARTIFACT_DIR
 # Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
@@ -69,6 +70,11 @@ sleep 1.0
 import -window "$preview" "$artifacts/preview-walking.png"
 xdotool keyup --window "$preview" Right
 sleep 0.5
+import -window "$preview" "$artifacts/preview-released.png"
+sleep 0.4
+import -window "$preview" "$artifacts/preview-released-later.png"
+cmp -s "$artifacts/preview-released.png" "$artifacts/preview-released-later.png" ||
+  fail "the character walked on after Right was released"
 
 cmp -s "$artifacts/preview-standing.png" "$artifacts/preview-walking.png" && fail "the stage did not change while Right was held"
 python3 - "$artifacts/preview-standing.png" "$artifacts/preview-walking.png" <<'PYEOF' || fail "the character did not move right"

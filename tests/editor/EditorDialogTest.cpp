@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/KSCreator.h"
+#include "kinestrip/Converter.h"
 #include "platform/commdlg/commdlg.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
@@ -113,6 +114,16 @@ protected:
     static void MakeInto(User& user, const std::string& output) {
         user.Type(IDC_OUTPUT_PATH, output);
         user.Click(IDC_MAKE);
+    }
+    // Answers the question Make asks before writing onto a strip that holds
+    // frames, after checking what it says: with a button, or kEscape.
+    static constexpr int kEscape = 0;
+    static void AnswerExistingStrip(User& user, int button, const std::string& expected) {
+        ASSERT_EQ(user.Caption(), "Kinestrip Creator");
+        ASSERT_NE(user.Control(IDC_EXISTING_STRIP_TEXT), nullptr) << "Make did not ask";
+        EXPECT_EQ(user.Text(IDC_EXISTING_STRIP_TEXT), expected);
+        if (button == kEscape) user.Press(VK_ESCAPE);
+        else user.Click(button);
     }
     static std::vector<std::string> Entries(User& user) {
         const HWND list = user.Control(IDC_FILE_LIST);
@@ -227,6 +238,7 @@ TEST_F(Editor, MakeTwiceAppendsTheListAgain) {
         MakeInto(user, typed);
         EXPECT_EQ(user.MessageBox().text, "Created!");
         user.Click(IDC_MAKE);
+        AnswerExistingStrip(user, IDC_APPEND, typed + " already holds 3 frames of 4 \u00d7 4.");
         EXPECT_EQ(user.MessageBox().text, "Created!");
         user.Click(IDCANCEL);
     });
@@ -234,6 +246,74 @@ TEST_F(Editor, MakeTwiceAppendsTheListAgain) {
     ASSERT_EQ(frames.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(frames[i].pixels, SolidFramePixels(4, ColourOf(int(i % 3))));
     EXPECT_FALSE(FileExists(typed + ".ks"));
+}
+
+TEST_F(Editor, MakeOntoAStripAsksAndReplaceWritesTheListAloneCancelNothing) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        MakeInto(user, out);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        const std::vector<std::uint8_t> three = ReadFileBytes(out);
+        const std::string question = out + " already holds 3 frames of 4 \u00d7 4.";
+        const HWND editor = user.Dialog();
+        for (int answer : {IDCANCEL, kEscape}) {
+            user.Click(IDC_MAKE);
+            AnswerExistingStrip(user, answer, question);
+            EXPECT_EQ(user.Dialog(), editor) << "the question stayed open";
+            EXPECT_FALSE(user.MessageBoxOpen());
+            EXPECT_EQ(ReadFileBytes(out), three);
+        }
+        // Replace: the list alone, here without its first entry.
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        user.Click(IDC_REMOVE);
+        user.Click(IDC_MAKE);
+        AnswerExistingStrip(user, IDC_REPLACE, question);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        user.Click(IDCANCEL);
+    });
+    const std::vector<Frame> frames = FramesOf(out);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].pixels, SolidFramePixels(4, ColourOf(1)));
+    EXPECT_EQ(frames[1].pixels, SolidFramePixels(4, ColourOf(2)));
+}
+
+TEST_F(Editor, AStripsFramesBecomeEntriesThatShowAndMakeReadsFromTheStrip) {
+    const std::vector<std::string> paths = Bitmaps(4);
+    const std::string hero = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(hero, std::vector<std::string>{paths[0], paths[1], paths[2]}).Succeeded());
+    const std::vector<Frame> original = FramesOf(hero);
+    Run([&](User& user) {
+        Add(user, hero);
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{hero + ", frame 1", hero + ", frame 2", hero + ", frame 3"}));
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(1)));
+        // Trimmed, reordered and extended, onto the very strip they come from.
+        Add(user, paths[3]);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        user.Click(IDC_REMOVE);
+        const HWND list = user.Control(IDC_FILE_LIST);
+        user.Run([&] {  // the third frame first: entries moved as the list's own data
+            const LPARAM data = SendMessage(list, LB_GETITEMDATA, 1, 0);
+            SendMessage(list, LB_DELETESTRING, 1, 0);
+            const auto entry = SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("moved"));
+            SendMessage(list, LB_SETITEMDATA, WPARAM(entry), data);
+        });
+        MakeInto(user, hero);
+        AnswerExistingStrip(user, IDC_REPLACE, hero + " already holds 3 frames of 4 \u00d7 4.");
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        // A file that is no strip is refused by its name.
+        const std::string notes = dir / "notes.ks";
+        WriteFileBytes(notes, {'n', 'o'});
+        Add(user, notes);
+        EXPECT_EQ(user.MessageBox().text.rfind(notes + " is ", 0), 0u);
+        user.Click(IDCANCEL);
+    });
+    const std::vector<Frame> frames = FramesOf(hero);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].pixels, original[1].pixels);
+    EXPECT_EQ(frames[1].pixels, SolidFramePixels(4, ColourOf(3)));
+    EXPECT_EQ(frames[2].pixels, original[2].pixels);
 }
 
 TEST_F(Editor, MakeNeedsAnOutputNameAndAListAndThenCreatesNothing) {
@@ -269,6 +349,7 @@ TEST_F(Editor, MakeNamesEveryEntryItCannotConvertAndWritesNothing) {
         for (const std::string& path : {good[1], notes, larger, vanishing}) Add(user, path);
         std::filesystem::remove(vanishing);  // gone after Add tested it
         user.Click(IDC_MAKE);
+        AnswerExistingStrip(user, IDC_APPEND, out + " already holds 1 frames of 4 \u00d7 4.");
         const auto box = user.MessageBox();
         EXPECT_EQ(box.caption, "Error");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
@@ -349,6 +430,7 @@ TEST_F(Editor, AWriteFailingPartWayCutsTheOutputBackAndSaysSo) {
             // Room for the first record of three and a half of the second.
             const FileSizeLimit limit(before.size() * 2 + before.size() / 2);
             user.Click(IDC_MAKE);
+            AnswerExistingStrip(user, IDC_APPEND, out + " already holds 1 frames of 256 \u00d7 256.");
             text = user.MessageBox().text;
         }
         const std::string prefix = "Cannot write " + out + ": ";
@@ -679,7 +761,12 @@ TEST_F(Editor, AnEntryThatCannotBeLoadedIsPassedOverSilently) {
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
         Step(user);
         EXPECT_EQ(Selection(user), 2);
-        EXPECT_FALSE(FrameDrawn(user));  // nothing to show: the frame is empty
+        // Nothing to show: the frame holds only the step's counter.
+        EXPECT_EQ(Shown(user), Opaque(platform::gdi::kButtonFace));
+        const HWND frame = user.Control(IDC_PICTURE_FRAME);
+        const RECT drawn = user.Run([&] { return platform::win::FindWindow(frame)->drawnArea; });
+        EXPECT_GT(drawn.left, kFrameCentreX);
+        EXPECT_GT(drawn.top, kFrameCentreY);
         EXPECT_FALSE(user.MessageBoxOpen());
         Step(user);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));

@@ -99,6 +99,42 @@ TEST(ProduceAndTake, OnOneProcessorEverythingRunsOnTheCallingThread) {
     });
 }
 
+// The writer and the producer run on halves of the processors that share
+// none, and the calling thread may run everywhere it could again afterwards.
+TEST(ProduceAndTake, ThreadsKeepToHalvesAndTheCallerGetsItsProcessorsBack) {
+    if (UsableProcessors() < 2) GTEST_SKIP() << "needs two processors";
+    InChildProcess([] {
+        cpu_set_t before, producerHalf, writerHalf;
+        CPU_ZERO(&before);
+        CPU_ZERO(&producerHalf);
+        CPU_ZERO(&writerHalf);
+        if (::sched_getaffinity(0, sizeof before, &before) != 0) return false;
+        std::atomic<bool> halvesSeen{false};
+        ProduceAndTake(
+            [&](ChunkQueue& chunks) {
+                // Wait for the taker's first chunk so that the halves are set.
+                PublishNumbered(chunks, 1);
+                while (!halvesSeen) std::this_thread::yield();
+                ::sched_getaffinity(0, sizeof producerHalf, &producerHalf);
+                PublishNumbered(chunks, 1);
+            },
+            [&](Chunk&) {
+                if (!halvesSeen) {
+                    ::sched_getaffinity(0, sizeof writerHalf, &writerHalf);
+                    halvesSeen = true;
+                }
+                return true;
+            });
+        cpu_set_t shared, together, after;
+        CPU_AND(&shared, &producerHalf, &writerHalf);
+        CPU_OR(&together, &producerHalf, &writerHalf);
+        CPU_ZERO(&after);
+        ::sched_getaffinity(0, sizeof after, &after);
+        return CPU_COUNT(&producerHalf) > 0 && CPU_COUNT(&writerHalf) > 0 && CPU_COUNT(&shared) == 0 &&
+               CPU_EQUAL(&together, &before) && CPU_EQUAL(&after, &before);
+    });
+}
+
 TEST(DirectChunks, StopsUntilRestarted) {
     std::size_t taken = 0;
     DirectChunks chunks([&](Chunk&) { return ++taken % 2 != 0; });

@@ -188,6 +188,55 @@ TEST_F(ModelDialog, MakeChecksAllFourFirstAndCopiesNothingWhenOneFails) {
     }
 }
 
+TEST_F(ModelDialog, AMissingFolderIsCreatedWithItsParentsOnlyWhenTheUserSaysYes) {
+    const std::string missing = dir / "models/new/hero/";
+    Run([&](User& user) {
+        TypeSources(user);
+        user.Type(IDC_MODEL_FOLDER, missing);
+        user.Click(IDC_MAKE);
+        const auto question = user.AnswerMessageBox(IDNO);
+        EXPECT_EQ(question.text, "The model folder " + missing + " does not exist. Create it?");
+        EXPECT_EQ(question.caption, "Message.");
+        EXPECT_EQ(question.type, UINT(MB_YESNO | MB_ICONQUESTION));
+        EXPECT_FALSE(user.MessageBoxOpen()) << "No leaves everything as it is";
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "models"));
+
+        user.Click(IDC_MAKE);
+        user.AnswerMessageBox(IDYES);
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        user.Click(IDOK);
+    });
+    EXPECT_EQ(ReadFileBytes(missing + "move.ks"), moveKs);
+    EXPECT_EQ(ReadFileBytes(missing + "jump.wav"), jumpWav);
+}
+
+TEST_F(ModelDialog, AFolderThatCannotBeCreatedIsReported) {
+    WriteFileBytes(dir / "plain-file", {'x'});
+    const std::string under = dir / "plain-file/hero/";
+    Run([&](User& user) {
+        TypeSources(user);
+        user.Type(IDC_MODEL_FOLDER, under);
+        user.Click(IDC_MAKE);
+        user.AnswerMessageBox(IDYES);
+        const auto box = user.MessageBox();
+        EXPECT_EQ(box.text, "Cannot create the model folder " + under + ": not a directory");
+        EXPECT_EQ(box.caption, "Error");
+        user.Click(IDOK);
+    });
+    EXPECT_EQ(ReadFileBytes(dir / "plain-file"), Bytes{'x'});
+}
+
+TEST_F(ModelDialog, AFailedCheckAsksNothingAboutTheFolder) {
+    Run([&](User& user) {
+        user.Type(IDC_MODEL_FOLDER, dir / "not-yet/");
+        user.Click(IDC_MAKE);
+        EXPECT_EQ(user.MessageBox().caption, "Error");
+        EXPECT_FALSE(user.MessageBoxOpen());
+        user.Click(IDOK);
+    });
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "not-yet"));
+}
+
 TEST_F(ModelDialog, EveryFailedCheckIsListed) {
     Run([&](User& user) {
         user.Type(IDC_JUMP_SOUND, dir / "hero-jump.wav");

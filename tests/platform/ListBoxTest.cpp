@@ -83,6 +83,23 @@ TEST_F(ListBox, DeletingMovesTheLaterEntriesUpAndClearsTheSelection) {
     EXPECT_EQ(list.GetCurSel(), LB_ERR);
 }
 
+TEST_F(ListBox, ItemDataGoesWithItsEntry) {
+    for (const char* name : {"a", "b", "c"}) list.AddString(name);
+    EXPECT_EQ(list.GetItemData(1), 0u);
+    EXPECT_EQ(list.SetItemData(1, 11), 0);
+    EXPECT_EQ(list.SetItemData(2, 22), 0);
+    list.DeleteString(0);
+    EXPECT_EQ(list.GetItemData(0), 11u);
+    EXPECT_EQ(list.GetItemData(1), 22u);
+    list.AddString("d");
+    EXPECT_EQ(list.GetItemData(2), 0u);
+    EXPECT_EQ(list.SetItemData(3, 33), LB_ERR);
+    EXPECT_EQ(list.GetItemData(3), DWORD_PTR(LB_ERR));
+    list.ResetContent();
+    list.AddString("e");
+    EXPECT_EQ(list.GetItemData(0), 0u);
+}
+
 TEST_F(ListBox, RefusesIndicesOutsideTheList) {
     list.AddString("a");
     list.SetCurSel(0);

@@ -233,6 +233,29 @@ TEST_F(WindowModel, AMessageBoxRunsModallyOverItsDisabledOwner) {
     EXPECT_EQ(screen.MessageBoxes()[0].text, "Created!");
 }
 
+TEST_F(WindowModel, AYesNoBoxSaysWhichButtonWasChosenAndEscapeSaysNo) {
+    std::vector<int> answers;
+    std::vector<std::string> buttons;
+    screen.Script([&](User& user) {
+        user.Click(kButton);
+        buttons = {user.Text(IDYES), user.Text(IDNO)};
+        EXPECT_EQ(user.FocusId(), IDYES) << "Yes is the first button";
+        user.AnswerMessageBox(IDYES);
+        user.Click(kButton);
+        user.AnswerMessageBox(IDNO);
+        user.Click(kButton);
+        user.Press(VK_ESCAPE);
+        user.Press(VK_ESCAPE);
+    });
+    TestDialog dialog;
+    dialog.onButton = [&](TestDialog& d) {
+        answers.push_back(d.MessageBox("Create it?", "Message.", MB_YESNO | MB_ICONQUESTION));
+    };
+    dialog.DoModal();
+    EXPECT_EQ(buttons, (std::vector<std::string>{"&Yes", "&No"}));
+    EXPECT_EQ(answers, (std::vector<int>{IDYES, IDNO, IDNO}));
+}
+
 TEST_F(WindowModel, NestedDialogsEndInnermostFirst) {
     std::vector<std::string> captions;
     screen.Script([&](User& user) {

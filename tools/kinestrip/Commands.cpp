@@ -1,11 +1,15 @@
 #include "Commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +23,21 @@
 #include "image/PngWriter.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/KinestripReader.h"
+#include "kinestrip/WorkSharing.h"
 
 namespace {
+
+// A frame extract writes: its index, its header and where its pixels are.
+struct ExtractJob {
+    std::size_t index;
+    FrameHeader header;
+    std::uint64_t blockOffset;
+};
+
+// Frames extract takes at a time: enough for every thread to have several
+// (their pixels are read by the thread that encodes them, so the window
+// holds no pixels).
+constexpr std::size_t kExtractWindow = 128;
 
 // The frames extract cannot write, said once for each run of like frames in
 // a row: a strip of a million empty records gets one line, not a million.
@@ -210,9 +227,13 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     const std::string& input = args[0];
     const std::string& folder = args[1];
 
+    int openError = 0;
+    const PosixFile pixels = PosixFile::OpenForReading(input, openError);
     KinestripReader reader;
-    if (!reader.Open(input)) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
+    // The headers are read in order, the pixels side by side, all through one open file.
+    if (!pixels.IsOpen() || !reader.Open(PosixFile(::fcntl(pixels.Descriptor(), F_DUPFD_CLOEXEC, 0)))) {
+        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(),
+                     pixels.IsOpen() ? reader.Error().c_str() : ("cannot open: " + ErrorText(openError)).c_str());
         return kRefused;
     }
     // The number of frames, for the width of the names.
@@ -222,48 +243,86 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         return kRefused;
     }
 
-    int status = kDone;
-    ProgressLine progress(io, "extracted");
-    SkippedFrames skipped(io);
-    std::vector<std::uint8_t> block;
-    FrameHeader header;
-    for (std::size_t index = 0;; ++index) {
-        const KinestripReader::Step step = reader.NextHeader(header);
-        if (step == KinestripReader::Step::End) break;
-        if (step != KinestripReader::Step::Record) {
-            skipped.Say();
-            std::fprintf(io.err, "kinestrip: %s: %s at byte %ju\n", input.c_str(),
-                         step == KinestripReader::Step::CutShort ? "cut short" : reader.Error().c_str(),
-                         std::uintmax_t(reader.RecordOffset()));
-            return kRefused;
-        }
-        if (!Is24BitFrame(header)) {
-            skipped.Add(index, header);
-            status = kRefused;
-            continue;
-        }
-        skipped.Say();
-        block.resize(header.imageSize);
-        if (!reader.ReadBlock(block)) {
-            std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
-            return kRefused;
-        }
+    // Encoding a frame costs far more than reading its header, so frames are
+    // taken a window at a time: their headers in file order, then each frame
+    // read, encoded and written by whichever thread is free.
+    auto extract = [&](const ExtractJob& job) -> std::string {
+        // A bitmap's rows are read straight into the file they go out in,
+        // after room for its headers: no second buffer, nothing zeroed first.
+        const std::size_t room = png ? 0 : bmp::kBitmap24HeaderBytes;
+        const std::size_t size = room + job.header.imageSize;
+        const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        const std::span<std::uint8_t> file(storage.get(), size);
+        const std::span<std::uint8_t> block = file.subspan(room);
+        int error = 0;
+        const std::int64_t got = pixels.ReadAt(job.blockOffset, block, error);
+        if (got < 0 || std::uint64_t(got) != block.size())
+            return input + ": " + (got < 0 ? "cannot read: " + ErrorText(error) : "cut short while reading");
         const std::string path =
-            PathInFolder(folder, FrameFileName(index, std::size_t(summary.frames), png ? ".png" : ".bmp"));
-        std::string encodeError;
-        const auto file = png ? image::EncodeFramePng(header.width, header.height, block, encodeError)
-                              : bmp::EncodeBitmap24(header.width, header.height, block);
-        if (!file) {
-            std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), encodeError.c_str());
-            return kRefused;
+            PathInFolder(folder, FrameFileName(job.index, std::size_t(summary.frames), png ? ".png" : ".bmp"));
+        std::optional<std::vector<std::uint8_t>> encoded;
+        if (png) {
+            std::string encodeError;
+            encoded = image::EncodeFramePng(job.header.width, job.header.height, block, encodeError);
+            if (!encoded) return "cannot write " + path + ": " + encodeError;
+        } else {
+            bmp::TurnIntoBitmap24(job.header.width, job.header.height, file);
         }
         // Whole or not at all, under a name that was free: an interrupted
         // extract leaves no frame cut short under a frame's name.
-        if (!WriteWholeFile(io, path, *file, ExistingFile::Keep)) return kRefused;
-        // Records of one strip share a size, so the first tells how many there are.
-        const std::size_t estimate = std::size_t(reader.FileSize() / (kFrameHeaderBytes + header.imageSize));
-        progress.Update(index + 1, std::max(estimate, index + 1));
+        const std::span<const std::uint8_t> bytes = encoded ? std::span<const std::uint8_t>(*encoded) : file;
+        error = WriteNewFile(path, 0666, ExistingFile::Keep, [&](int descriptor) { return WriteAll(descriptor, bytes); });
+        return error ? "cannot write " + path + ": " + ErrorText(error) : std::string();
+    };
+
+    int status = kDone;
+    ProgressLine progress(io, "extracted");
+    SkippedFrames skipped(io);
+    std::vector<ExtractJob> window;
+    std::string endOfRecords;  // why the records end before the file does
+    FrameHeader header;
+    bool ended = false;
+    for (std::size_t index = 0; !ended;) {
+        window.clear();
+        while (window.size() < kExtractWindow) {
+            const KinestripReader::Step step = reader.NextHeader(header);
+            if (step == KinestripReader::Step::End) {
+                ended = true;
+                break;
+            }
+            if (step != KinestripReader::Step::Record) {
+                endOfRecords = input + ": " +
+                               (step == KinestripReader::Step::CutShort ? std::string("cut short") : reader.Error()) +
+                               " at byte " + std::to_string(reader.RecordOffset());
+                ended = true;
+                break;
+            }
+            if (!Is24BitFrame(header)) {
+                skipped.Add(index++, header);
+                status = kRefused;
+                continue;
+            }
+            skipped.Say();
+            window.push_back({index++, header, reader.RecordOffset() + kFrameHeaderBytes});
+        }
+        std::vector<std::string> failures(window.size());
+        ShareWork(window.size(), [&](std::size_t i) { failures[i] = extract(window[i]); });
+        for (const std::string& failure : failures) {
+            if (failure.empty()) continue;
+            skipped.Say();
+            std::fprintf(io.err, "kinestrip: %s\n", failure.c_str());
+            return kRefused;
+        }
+        if (!window.empty()) {
+            // Records of one strip share a size, so the first tells how many there are.
+            const std::size_t estimate = std::size_t(reader.FileSize() / (kFrameHeaderBytes + window[0].header.imageSize));
+            progress.Update(index, std::max(estimate, index));
+        }
     }
     skipped.Say();
+    if (!endOfRecords.empty()) {
+        std::fprintf(io.err, "kinestrip: %s\n", endOfRecords.c_str());
+        return kRefused;
+    }
     return status;
 }

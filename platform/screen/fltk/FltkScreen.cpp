@@ -127,6 +127,18 @@ public:
 class EntryList : public Fl_Hold_Browser {
 public:
     EntryList(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h) {}
+    ~EntryList() override { Fl::remove_timeout(ShowPendingEntries, this); }
+    EntryList(const EntryList&) = delete;
+    EntryList& operator=(const EntryList&) = delete;
+
+    // A list that changes entry by entry (a thousand files chosen at once)
+    // is shown again once, when the program next waits for input, not once
+    // per entry: each showing lays out every entry.
+    void ShowEntriesSoon() {
+        if (m_showPending) return;
+        m_showPending = true;
+        Fl::add_timeout(0.0, ShowPendingEntries, this);
+    }
 
     void ShowEntries(const Window& control) {
         clear();
@@ -142,6 +154,7 @@ public:
     }
 
     int handle(int event) override {
+        if (event == FL_KEYBOARD && RouteListKey()) return 1;
         const int used = Fl_Hold_Browser::handle(event);
         switch (event) {
             case FL_ENTER:
@@ -155,6 +168,35 @@ public:
     }
 
 private:
+    static void ShowPendingEntries(void* data) {
+        auto* list = static_cast<EntryList*>(data);
+        list->m_showPending = false;
+        if (const Window* model = FindWindow(HandleOf(list))) list->ShowEntries(*model);
+    }
+
+    // Keys the list itself has no use for go to its dialog, which may (a
+    // preview's Space, arrows and zoom keys).
+    bool RouteListKey() {
+        UINT key = 0;
+        switch (Fl::event_key()) {
+            case ' ': key = VK_SPACE; break;
+            case FL_Left: key = VK_LEFT; break;
+            case FL_Right: key = VK_RIGHT; break;
+            case FL_KP + '+': key = VK_ADD; break;
+            case FL_KP + '-': key = VK_SUBTRACT; break;
+            default:
+                if (Fl::event_text()[0] == '+') key = VK_OEM_PLUS;
+                if (Fl::event_text()[0] == '-') key = VK_OEM_MINUS;
+                break;
+        }
+        if (!key || Fl::event_state(FL_CTRL | FL_ALT)) return false;
+        const Window* top = win::TopLevelOf(HandleOf(this));
+        if (!top) return false;
+        win::input::FocusControl(HandleOf(this));
+        win::input::Key(top->handle, key, {Fl::event_state(FL_SHIFT) != 0, false});
+        return true;
+    }
+
     void TellPathUnderMouse() {
         void* item = find_item(Fl::event_y());
         const int line = item ? lineno(item) : 0;
@@ -167,6 +209,7 @@ private:
     }
 
     int m_tipLine = -1;
+    bool m_showPending = false;
 };
 
 }  // namespace
@@ -209,7 +252,9 @@ public:
             case Change::Visible: model->visible ? widget->show() : widget->hide(); break;
             case Change::Geometry: widget->resize(model->rect.left, model->rect.top, model->Width(), model->Height()); break;
             case Change::Focus: widget->take_focus(); break;
-            case Change::List: FillList(*widget, *model); break;
+            case Change::List:
+                if (auto* list = dynamic_cast<EntryList*>(widget)) list->ShowEntriesSoon();
+                break;
             case Change::Surface:
             case Change::Icon:
             case Change::Minimized: break;

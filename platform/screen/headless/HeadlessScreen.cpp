@@ -135,13 +135,17 @@ void User::Advance(std::uint64_t ms) {
     });
 }
 
-MessageBoxSeen User::MessageBox() {
+MessageBoxSeen User::MessageBox() { return AnswerMessageBox(IDOK); }
+
+MessageBoxSeen User::AnswerMessageBox(int button) {
     return Run([&] {
         win::Window& box = ActiveDialog();
         if (!box.messageBox) Fail("no message box is open; the user is in " + Quoted(box.text));
         const MessageBoxSeen seen{box.messageBox->text, box.messageBox->caption, box.messageBox->type,
                                   box.messageBox->owner};
-        win::input::Click(GetDlgItem(box.handle, IDOK));
+        const HWND chosen = GetDlgItem(box.handle, button);
+        if (!chosen) Fail("the message box " + Quoted(seen.text) + " has no button " + std::to_string(button));
+        win::input::Click(chosen);
         return seen;
     });
 }

@@ -73,6 +73,8 @@ public:
 
     // Answers the message box that is open with OK and tells what it showed.
     MessageBoxSeen MessageBox();
+    // The same with the button of that id (IDYES, IDNO, ...).
+    MessageBoxSeen AnswerMessageBox(int button);
     // Whether a message box is open now.
     bool MessageBoxOpen();
 
