@@ -57,6 +57,11 @@ protected:
     bool AddStripFrames(const std::string& path);
     // What Make writes for entry i: its picture file, or the strip frame it stands for.
     FrameSource SourceOf(int index) const;
+    // The selected entries, first to last.
+    std::vector<int> SelectedEntries() const;
+    // Moves the selected entries one place up (-1) or down (+1), as a block
+    // that stops at the list's end; they stay selected.
+    void MoveSelection(int step);
     // Shows entry i: its picture, or its strip frame.
     void ShowEntry(int index);
     // Draws the bitmap of an entry centred in the picture frame, as the
