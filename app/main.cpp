@@ -9,7 +9,7 @@
 #include "res/Resources.h"
 
 int main(int argc, char** argv) {
-    if (!platform::screen::FltkScreen::DisplayAvailable()) {
+    if (!platform::screen::FltkScreen::ConnectToDisplay()) {
         std::fputs("velmora: no display to show windows on (is DISPLAY set?)\n", stderr);
         return 1;
     }

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: editor_many_on_screen DIR [RUNS]\n");
         return 2;
     }
-    if (!platform::screen::FltkScreen::DisplayAvailable()) Fail("no display");
+    if (!platform::screen::FltkScreen::ConnectToDisplay()) Fail("no display");
     const fs::path folder = fs::path(argv[1]) / "many";
     const int runs = argc > 2 ? std::max(std::atoi(argv[2]), 1) : 7;
     fs::create_directories(folder);
