@@ -203,13 +203,9 @@ bool CKSCreator::AddFromPictureField() {
 }
 
 std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::string& problem) const {
+    if (IsKinestripName(path)) return StripFramesOf(path, problem);
     std::vector<FrameSource> entries;
-    if (IsKinestripName(path)) {
-        const StripFacts facts = StripFactsOf(path);
-        if (!facts.Usable()) problem = path + " is " + facts.problem;
-        for (std::uint64_t index = 0; facts.Usable() && index < facts.frames; ++index)
-            entries.push_back(FrameSource{path, index});
-    } else if (IsFolder(path)) {
+    if (IsFolder(path)) {
         for (const std::string& picture : PicturesIn(path)) entries.push_back(FrameSource{picture, std::nullopt});
         if (entries.empty()) problem = path + " holds no bitmap or PNG file";
     } else if (CanOpenForReading(path)) {
@@ -219,6 +215,15 @@ std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::st
         problem = "This is not .bmp file!";
     }
     return entries;
+}
+
+std::vector<FrameSource> CKSCreator::StripFramesOf(const std::string& path, std::string& problem) {
+    std::vector<FrameSource> frames;
+    const StripFacts facts = StripFactsOf(path);
+    if (!facts.Usable()) problem = path + " is " + facts.problem;
+    for (std::uint64_t index = 0; facts.Usable() && index < facts.frames; ++index)
+        frames.push_back(FrameSource{path, index});
+    return frames;
 }
 
 void CKSCreator::InsertEntries(const std::vector<FrameSource>& entries, int at) {
@@ -235,7 +240,7 @@ void CKSCreator::InsertEntries(const std::vector<FrameSource>& entries, int at) 
 
 bool CKSCreator::AddStripFrames(const std::string& path) {
     std::string problem;
-    const std::vector<FrameSource> frames = EntriesFor(path, problem);
+    const std::vector<FrameSource> frames = StripFramesOf(path, problem);
     if (frames.empty()) {
         MessageBox(problem.c_str(), "Error", MB_OK | MB_ICONERROR);
         return false;

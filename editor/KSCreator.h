@@ -59,6 +59,9 @@ protected:
     // directly in a folder (natural order), or the file itself when it opens.
     // None, with the reason in problem, when there is nothing to add.
     std::vector<FrameSource> EntriesFor(const std::string& path, std::string& problem) const;
+    // Every frame of a kinestrip file, whatever its name; none, with the
+    // reason in problem, for a file that is no usable strip.
+    static std::vector<FrameSource> StripFramesOf(const std::string& path, std::string& problem);
     // Puts entries into the list from index at on, strip frames with their item data.
     void InsertEntries(const std::vector<FrameSource>& entries, int at);
     // Files and folders dropped from a file manager go where they are dropped.
