@@ -15,6 +15,7 @@
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
 #include "editor/ExistingStripDlg.h"
+#include "editor/MakeProgress.h"
 #include "editor/NaturalOrder.h"
 #include "editor/PreviewMenu.h"
 #include "editor/PreviewView.h"
@@ -245,7 +246,11 @@ void CKSCreator::OnMake() {
         else if (answer != IDC_APPEND)
             return;
     }
-    const StripReport report = MakeKinestripFrom(output, entries, existing);
+    const StripReport report = MakeWithProgress(*this, output, [&](const ConvertProgress& progress) {
+        return MakeKinestripFrom(output, entries, existing, progress);
+    });
+    // The user stopped it: the strip is as it was, and nothing need be said.
+    if (report.outputStatus == FrameStatus::Cancelled) return;
     if (report.Succeeded())
         MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION);
     else
