@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AboutKS.h"
@@ -114,6 +116,17 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_OUTPUT_PATH, m_OutputText);
 }
 
+BOOL CKSCreator::OnInitDialog() {
+    CDialog::OnInitDialog();
+    bool outputChosen = false;
+    for (const std::string& path : std::exchange(m_StripsToOpen, {})) {
+        if (!AddStripFrames(path) || outputChosen) continue;
+        m_OutputPath.SetWindowText(path.c_str());
+        outputChosen = true;
+    }
+    return TRUE;
+}
+
 BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_BN_CLICKED(IDC_SELECT_OUTPUT, OnSelectOutput)
     ON_BN_CLICKED(IDC_SELECT_PICTURE, OnSelectPicture)
@@ -131,6 +144,17 @@ END_MESSAGE_MAP()
 BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && ::GetFocus() == m_FileList.m_hWnd && PreviewKey(UINT(pMsg->wParam)))
         return TRUE;
+    if (pMsg->message == WM_KEYDOWN && ::GetFocus() == m_FileList.m_hWnd) {
+        const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+        if (pMsg->wParam == VK_DELETE) {
+            OnRemove();
+            return TRUE;
+        }
+        if (ctrl && (pMsg->wParam == VK_UP || pMsg->wParam == VK_DOWN)) {
+            MoveSelection(pMsg->wParam == VK_UP ? -1 : 1);
+            return TRUE;
+        }
+    }
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
         const HWND focus = ::GetFocus();
         // Enter in the picture field adds what it names and makes room for the next.
@@ -219,10 +243,44 @@ void CKSCreator::OnRemove() {
     // The animation passes over one entry more; its next step wraps the index.
     // The largest index wraps at that step all the same: it need go no further.
     if (g_PreviewIndex < INT32_MAX) ++g_PreviewIndex;
-    const int selected = m_FileList.GetCurSel();
-    if (selected == LB_ERR) return;
-    m_FileList.DeleteString(UINT(selected));
+    const std::vector<int> selected = SelectedEntries();
+    if (selected.empty()) return;
+    // From the last, so the indices of the others still hold.
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) m_FileList.DeleteString(UINT(*it));
     ClearPicture();
+}
+
+std::vector<int> CKSCreator::SelectedEntries() const {
+    std::vector<int> selected(std::size_t(std::max(m_FileList.GetSelCount(), 0)));
+    if (!selected.empty()) selected.resize(std::size_t(m_FileList.GetSelItems(int(selected.size()), selected.data())));
+    return selected;
+}
+
+void CKSCreator::MoveSelection(int step) {
+    const std::vector<int> selected = SelectedEntries();
+    if (selected.empty()) return;
+    const int count = m_FileList.GetCount();
+    if ((step < 0 && selected.front() == 0) || (step > 0 && selected.back() == count - 1)) return;
+    const int caret = m_FileList.GetCurSel();
+    // Each selected entry changes places with its neighbour, nearest the end it moves to first.
+    auto move = [&](int index) {
+        CString text;
+        m_FileList.GetText(index, text);
+        const DWORD_PTR data = m_FileList.GetItemData(index);
+        m_FileList.DeleteString(UINT(index));
+        m_FileList.InsertString(index + step, text.Str().c_str());
+        m_FileList.SetItemData(index + step, data);
+    };
+    if (step < 0)
+        for (int index : selected) move(index);
+    else
+        for (auto it = selected.rbegin(); it != selected.rend(); ++it) move(*it);
+    m_FileList.SetSel(-1, FALSE);
+    for (int index : selected) m_FileList.SetSel(index + step, TRUE);
+    // The entry the user works on stays the caret, and shows.
+    const int moved = std::binary_search(selected.begin(), selected.end(), caret) ? caret + step : selected.back() + step;
+    m_FileList.SetSel(moved, TRUE);
+    ShowEntry(moved);
 }
 
 void CKSCreator::OnMake() {

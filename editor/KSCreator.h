@@ -26,8 +26,14 @@ public:
     explicit CKSCreator(CWnd* pParent = nullptr);
     ~CKSCreator() override;
 
+    // When it opens, the editor lists the frames of these strips and makes
+    // into the first usable one; a file that is no usable strip is said in a
+    // box and left out.
+    void OpenStrips(std::vector<std::string> paths) { m_StripsToOpen = std::move(paths); }
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
     // Enter in an edit or in the list would end the editor and lose the list.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -54,6 +60,11 @@ protected:
     bool AddStripFrames(const std::string& path);
     // What Make writes for entry i: its picture file, or the strip frame it stands for.
     FrameSource SourceOf(int index) const;
+    // The selected entries, first to last.
+    std::vector<int> SelectedEntries() const;
+    // Moves the selected entries one place up (-1) or down (+1), as a block
+    // that stops at the list's end; they stay selected.
+    void MoveSelection(int step);
     // Shows entry i: its picture, or its strip frame.
     void ShowEntry(int index);
     // Draws the bitmap of an entry centred in the picture frame, as the
@@ -81,6 +92,7 @@ protected:
     // The strip frames that entries stand for: an entry's item data is 1 +
     // its index here, 0 for an entry that is a picture file's path.
     std::vector<FrameSource> m_StripFrames;
+    std::vector<std::string> m_StripsToOpen;
 
     DECLARE_MESSAGE_MAP()
 };

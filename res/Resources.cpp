@@ -117,7 +117,7 @@ constexpr ControlTemplate kModelDialog[] = {
 constexpr ControlTemplate kKinestripCreator[] = {
     {IDCANCEL, ControlKind::PushButton, "&Close", 267, 207, 50, 14, WS_TABSTOP},
     {IDC_FILE_LIST, ControlKind::ListBox, nullptr, 0, 11, 96, 139,
-     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP},
+     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_EXTENDEDSEL | WS_VSCROLL | WS_TABSTOP},
     {kNoId, ControlKind::Label, "File list :", 0, 3, 30, 8, kLabel},
     {IDC_PICTURE_FRAME, ControlKind::GroupBox, "Picture :", 99, 3, 222, 147, 0},
     {kNoId, ControlKind::Label, "Filename :", 187, 170, 33, 8, kLabel},

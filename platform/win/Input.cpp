@@ -102,12 +102,27 @@ void EditText(HWND edit, const std::string& text) {
     SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), EN_CHANGE), reinterpret_cast<LPARAM>(edit));
 }
 
-void SelectListEntry(HWND list, int index) {
+void SelectListEntry(HWND list, int index, Modifiers modifiers) {
     Window* window = FindWindow(list);
     if (!window || window->windowClass != WindowClass::ListBox || !AcceptsInput(list)) return;
     if (index < 0 || index >= int(window->listEntries.size())) return;
     SetFocus(list);
     window->listSelection = index;
+    if (window->style & LBS_EXTENDEDSEL) {
+        std::vector<bool>& selected = window->listSelected;
+        if (modifiers.shift && window->listAnchor >= 0 && window->listAnchor < int(selected.size())) {
+            if (!modifiers.ctrl) selected.assign(selected.size(), false);
+            for (int i = std::min(index, window->listAnchor); i <= std::max(index, window->listAnchor); ++i)
+                selected[std::size_t(i)] = true;
+        } else if (modifiers.ctrl) {
+            selected[std::size_t(index)] = !selected[std::size_t(index)];
+            window->listAnchor = index;
+        } else {
+            selected.assign(selected.size(), false);
+            selected[std::size_t(index)] = true;
+            window->listAnchor = index;
+        }
+    }
     Notify(list, screen::Change::List);
     if (window->style & LBS_NOTIFY)
         SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), LBN_SELCHANGE),
@@ -180,6 +195,8 @@ void SetMinimized(HWND topLevel, bool minimized) {
 
 SHORT GetKeyState(int virtualKey) {
     using platform::win::input::heldModifiers;
-    const bool down = (virtualKey == int(VK_SHIFT) && heldModifiers.shift) || (virtualKey == int(VK_MENU) && heldModifiers.alt);
+    const bool down = (virtualKey == int(VK_SHIFT) && heldModifiers.shift) ||
+                      (virtualKey == int(VK_MENU) && heldModifiers.alt) ||
+                      (virtualKey == int(VK_CONTROL) && heldModifiers.ctrl);
     return down ? SHORT(0x8000) : SHORT(0);
 }

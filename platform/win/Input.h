@@ -12,6 +12,7 @@ namespace platform::win::input {
 struct Modifiers {
     bool shift = false;
     bool alt = false;
+    bool ctrl = false;
 };
 
 // A click on a control: a push button sends BN_CLICKED to its dialog; an
@@ -20,7 +21,10 @@ void Click(HWND control);
 // The user changed an edit's text (typing, pasting).
 void EditText(HWND edit, const std::string& text);
 // The user selected a list entry: LBN_SELCHANGE to the dialog.
-void SelectListEntry(HWND list, int index);
+// A click on a list's entry. In a list of extended selection (LBS_EXTENDEDSEL)
+// Ctrl adds or takes away the entry, Shift selects from the last entry
+// clicked without Shift to this one, and a plain click selects it alone.
+void SelectListEntry(HWND list, int index, Modifiers modifiers = {});
 // A key pressed in a top-level window, given to the focused control's
 // dialog: the dialog's keyboard hook first, then the dialog manager. False
 // for a key neither of them answers (an arrow the dialog does not take),

@@ -74,6 +74,11 @@ struct Window {
     HICON image = nullptr;  // static icon
     std::vector<std::string> listEntries;
     std::vector<LPARAM> listItemData;  // one per entry, 0 until set
+    // Lists of extended selection: which entries are selected, and the entry
+    // a Shift click selects from. listSelection is then the caret, the
+    // entry clicked or moved to last.
+    std::vector<bool> listSelected;
+    int listAnchor = LB_ERR;
     int listSelection = LB_ERR;
 
     // What GDI drew into this window. Created on the first window DC;

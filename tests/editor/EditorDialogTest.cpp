@@ -564,6 +564,92 @@ TEST_F(Editor, ThePreviewIndexAtItsLargestGoesBackToTheFirstEntry) {
     });
 }
 
+// Any order -------------------------------------------------------------------
+
+struct Gesture {
+    enum Kind { Click, Key } kind;
+    int entryOrKey;
+    platform::win::input::Modifiers modifiers;
+};
+
+struct ListState {
+    const char* name;
+    std::vector<Gesture> gestures;
+    const char* order;         // the entries' first letters, A to E at the start
+    std::vector<int> selected;
+    char shown;                // the entry the picture frame shows, 0 for none
+    friend void PrintTo(const ListState& c, std::ostream* out) { *out << c.name; }
+};
+
+class SelectionMoves : public Editor, public ::testing::WithParamInterface<ListState> {};
+
+TEST_P(SelectionMoves, LeaveTheListAsTheTableSays) {
+    const ListState& c = GetParam();
+    const std::vector<std::string> paths = Bitmaps(5);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        for (const Gesture& gesture : c.gestures) {
+            if (gesture.kind == Gesture::Click) {
+                user.SelectEntry(IDC_FILE_LIST, gesture.entryOrKey, gesture.modifiers);
+            } else {
+                ASSERT_EQ(user.FocusId(), IDC_FILE_LIST);
+                user.Press(UINT(gesture.entryOrKey), gesture.modifiers);
+            }
+        }
+        std::string order;
+        for (const std::string& entry : Entries(user)) order += std::filesystem::path(entry).filename().string()[0];
+        EXPECT_EQ(order, c.order);
+        const HWND list = user.Control(IDC_FILE_LIST);
+        const std::vector<int> selected = user.Run([&] {
+            std::vector<int> all;
+            for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i)
+                if (SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0) all.push_back(i);
+            return all;
+        });
+        EXPECT_EQ(selected, c.selected);
+        if (c.shown) {
+            EXPECT_EQ(Shown(user), Opaque(ColourOf(c.shown - 'A')));
+        }
+        user.Click(IDCANCEL);
+    });
+}
+
+using platform::screen::kCtrl;
+using platform::screen::kShift;
+constexpr Gesture ClickOn(int entry, platform::win::input::Modifiers modifiers = {}) {
+    return {Gesture::Click, entry, modifiers};
+}
+constexpr Gesture Press(UINT key, platform::win::input::Modifiers modifiers = {}) {
+    return {Gesture::Key, int(key), modifiers};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SelectionMoves,
+    ::testing::Values(
+        ListState{"OneUp", {ClickOn(2), Press(VK_UP, kCtrl)}, "ACBDE", {1}, 'C'},
+        ListState{"TwoApartDown", {ClickOn(1), ClickOn(3, kCtrl), Press(VK_DOWN, kCtrl)}, "ACBED", {2, 4}, 'D'},
+        ListState{"RangeAtTheTopStays", {ClickOn(0), ClickOn(2, kShift), Press(VK_UP, kCtrl)}, "ABCDE", {0, 1, 2}, 'C'},
+        ListState{"LastDownStays", {ClickOn(4), Press(VK_DOWN, kCtrl)}, "ABCDE", {4}, 'E'},
+        ListState{"UpTwice", {ClickOn(3), Press(VK_UP, kCtrl), Press(VK_UP, kCtrl)}, "ADBCE", {1}, 'D'},
+        ListState{"RangeDeleted", {ClickOn(1), ClickOn(3, kShift), Press(VK_DELETE)}, "AE", {}, 0},
+        ListState{"CtrlTogglesOneOff", {ClickOn(0), ClickOn(2, kCtrl), ClickOn(0, kCtrl), Press(VK_DELETE)}, "ABDE", {}, 0},
+        ListState{"PlainClickSelectsAlone", {ClickOn(0), ClickOn(2, kShift), ClickOn(4)}, "ABCDE", {4}, 'E'},
+        ListState{"ArrowsWithoutCtrlMoveNothing", {ClickOn(2), Press(VK_UP)}, "ABCDE", {2}, 'C'}));
+
+TEST_F(Editor, RemoveTakesEverySelectedEntryAndMovesThePreviewIndexOnce) {
+    const std::vector<std::string> paths = Bitmaps(5);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        user.SelectEntry(IDC_FILE_LIST, 2, kCtrl);
+        user.SelectEntry(IDC_FILE_LIST, 4, kCtrl);
+        user.Click(IDC_REMOVE);
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[1], paths[3]}));
+        EXPECT_EQ(g_PreviewIndex, 1);
+        user.Click(IDCANCEL);
+    });
+}
+
 // Picture view ----------------------------------------------------------------
 
 struct Placement {

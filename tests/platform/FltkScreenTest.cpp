@@ -111,7 +111,7 @@ BEGIN_MESSAGE_MAP(DrawingDialog, CDialog)
 END_MESSAGE_MAP()
 
 TEST(FltkScreen, ShowsTheModelAndWhatWasDrawnIntoIt) {
-    ASSERT_TRUE(platform::screen::FltkScreen::DisplayAvailable()) << "run me on a display (on_display.sh)";
+    ASSERT_TRUE(platform::screen::FltkScreen::ConnectToDisplay()) << "run me on a display (on_display.sh)";
     platform::win::UseResources(kResources);
     platform::screen::FltkScreen screen;
     DrawingDialog dialog;

@@ -5,7 +5,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
-#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Native_File_Chooser.H>
@@ -124,9 +124,34 @@ public:
 // A list box of the model. Its entries are paths: one wider than the list
 // shows with the middle of its folder left out, and the entry under the
 // mouse tells its whole path as a tooltip.
-class EntryList : public Fl_Hold_Browser {
+class EntryList : public Fl_Browser {
 public:
-    EntryList(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h) {}
+    // Extended selection is FLTK's multi browser, single its hold browser.
+    EntryList(int x, int y, int w, int h, bool selectsMany) : Fl_Browser(x, y, w, h) {
+        type(selectsMany ? FL_MULTI_BROWSER : FL_HOLD_BROWSER);
+    }
+    ~EntryList() override { Fl::remove_timeout(ShowPendingEntries, this); }
+    EntryList(const EntryList&) = delete;
+    EntryList& operator=(const EntryList&) = delete;
+
+    // A list that changes entry by entry (a thousand files chosen at once)
+    // is shown again once, when the program next waits for input, not once
+    // per entry: each showing lays out every entry.
+    // The line the user chose: under the mouse for a click, else the one
+    // the keyboard moved to. 0 for none.
+    int LineChosen() {
+        if (Fl::event() == FL_PUSH || Fl::event() == FL_RELEASE || Fl::event() == FL_DRAG) {
+            void* item = find_item(Fl::event_y());
+            return item ? lineno(item) : 0;
+        }
+        return value();
+    }
+
+    void ShowEntriesSoon() {
+        if (m_showPending) return;
+        m_showPending = true;
+        Fl::add_timeout(0.0, ShowPendingEntries, this);
+    }
 
     void ShowEntries(const Window& control) {
         clear();
@@ -137,13 +162,18 @@ public:
         const int room = w() - Fl::box_dw(box()) - barWidth - 6;
         auto measure = [](std::string_view text) { return int(fl_width(text.data(), int(text.size()))); };
         for (const std::string& entry : control.listEntries) add(win::ElidePath(entry, room, measure).c_str());
-        value(control.listSelection >= 0 ? control.listSelection + 1 : 0);
+        if (type() == FL_MULTI_BROWSER) {
+            for (std::size_t i = 0; i < control.listSelected.size(); ++i)
+                if (control.listSelected[i]) select(int(i) + 1);
+        } else {
+            value(control.listSelection >= 0 ? control.listSelection + 1 : 0);
+        }
         m_tipLine = -1;
     }
 
     int handle(int event) override {
         if (event == FL_KEYBOARD && RouteListKey()) return 1;
-        const int used = Fl_Hold_Browser::handle(event);
+        const int used = Fl_Browser::handle(event);
         switch (event) {
             case FL_ENTER:
             case FL_MOVE:
@@ -156,6 +186,12 @@ public:
     }
 
 private:
+    static void ShowPendingEntries(void* data) {
+        auto* list = static_cast<EntryList*>(data);
+        list->m_showPending = false;
+        if (const Window* model = FindWindow(HandleOf(list))) list->ShowEntries(*model);
+    }
+
     // Keys the list itself has no use for go to its dialog, which may (a
     // preview's Space, arrows and zoom keys).
     bool RouteListKey() {
@@ -192,6 +228,7 @@ private:
     }
 
     int m_tipLine = -1;
+    bool m_showPending = false;
 };
 
 }  // namespace
@@ -234,7 +271,9 @@ public:
             case Change::Visible: model->visible ? widget->show() : widget->hide(); break;
             case Change::Geometry: widget->resize(model->rect.left, model->rect.top, model->Width(), model->Height()); break;
             case Change::Focus: widget->take_focus(); break;
-            case Change::List: FillList(*widget, *model); break;
+            case Change::List:
+                if (auto* list = dynamic_cast<EntryList*>(widget)) list->ShowEntriesSoon();
+                break;
             case Change::Surface:
             case Change::Icon:
             case Change::Minimized: break;
@@ -394,12 +433,15 @@ private:
                 break;
             }
             case win::WindowClass::ListBox: {
-                auto* list = new EntryList(x, y, w, h);
+                auto* list = new EntryList(x, y, w, h, (control.style & LBS_EXTENDEDSEL) != 0);
                 list->textsize(kFontSize);
                 list->format_char(0);  // entries are file names, shown as they are, '@' and all
                 list->callback([](Fl_Widget* l, void*) {
-                    const int line = static_cast<Fl_Hold_Browser*>(l)->value();
-                    if (line > 0) win::input::SelectListEntry(HandleOf(l), line - 1);
+                    // The line clicked, with the keys held: the model selects as the desktop does.
+                    const int line = static_cast<EntryList*>(l)->LineChosen();
+                    const win::input::Modifiers held{Fl::event_state(FL_SHIFT) != 0, false,
+                                                     Fl::event_state(FL_CTRL) != 0};
+                    if (line > 0) win::input::SelectListEntry(HandleOf(l), line - 1, held);
                 });
                 widget = list;
                 break;

@@ -15,8 +15,9 @@ namespace platform::screen {
 
 class FltkScreen : public Screen {
 public:
-    // Whether an X display can be opened; FLTK exits the process otherwise.
-    static bool DisplayAvailable();
+    // Connects FLTK to the X display, once; false if there is none (FLTK
+    // itself would exit the process).
+    static bool ConnectToDisplay();
 
     FltkScreen();
     ~FltkScreen() override;

@@ -93,14 +93,14 @@ void User::Type(int id, const std::string& text) {
     });
 }
 
-void User::SelectEntry(int listId, int index) {
+void User::SelectEntry(int listId, int index, win::input::Modifiers modifiers) {
     Perform([&] {
         const HWND hwnd = ControlOfActive(listId);
         const win::Window* list = win::FindWindow(hwnd);
         if (list->windowClass != win::WindowClass::ListBox) Fail("control " + std::to_string(listId) + " is not a list box");
         if (index < 0 || index >= int(list->listEntries.size()))
             Fail("list " + std::to_string(listId) + " has no entry " + std::to_string(index));
-        win::input::SelectListEntry(hwnd, index);
+        win::input::SelectListEntry(hwnd, index, modifiers);
     });
 }
 

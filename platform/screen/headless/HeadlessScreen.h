@@ -38,6 +38,7 @@ namespace platform::screen {
 
 inline constexpr win::input::Modifiers kShift{true, false};
 inline constexpr win::input::Modifiers kAlt{false, true};
+inline constexpr win::input::Modifiers kCtrl{false, false, true};
 
 struct MessageBoxSeen {
     std::string text;
@@ -62,7 +63,8 @@ public:
     void Click(int id);
     // Replaces the edit's text, as selecting all and typing does.
     void Type(int id, const std::string& text);
-    void SelectEntry(int listId, int index);
+    // A click on an entry; Ctrl and Shift as a list of extended selection reads them.
+    void SelectEntry(int listId, int index, win::input::Modifiers modifiers = {});
     // Press puts a key down (again, for a key held down, as its repeat
     // does); Release lets it go.
     void Press(UINT virtualKey, win::input::Modifiers modifiers = {});
