@@ -69,13 +69,13 @@ void DrawDrawnArea(const Window& control) {
     const int right = std::min(int(control.drawnArea.right), surface.Width());
     const int bottom = std::min(int(control.drawnArea.bottom), surface.Height());
     if (left >= right || top >= bottom) return;
-    std::vector<unsigned char> bytes;
-    bytes.reserve(std::size_t(right - left) * std::size_t(bottom - top) * 3);
+    std::vector<unsigned char> bytes(std::size_t(right - left) * std::size_t(bottom - top) * 3);
+    unsigned char* out = bytes.data();
     for (int y = top; y < bottom; ++y)
         for (const gdi::Pixel p : surface.Row(y).subspan(std::size_t(left), std::size_t(right - left))) {
-            bytes.push_back(gdi::Red(p));
-            bytes.push_back(gdi::Green(p));
-            bytes.push_back(gdi::Blue(p));
+            *out++ = gdi::Red(p);
+            *out++ = gdi::Green(p);
+            *out++ = gdi::Blue(p);
         }
     fl_draw_image(bytes.data(), control.rect.left + left, control.rect.top + top, right - left, bottom - top, 3);
 }
@@ -275,6 +275,11 @@ public:
                 if (auto* list = dynamic_cast<EntryList*>(widget)) list->ShowEntriesSoon();
                 break;
             case Change::Surface:
+                // Only what was drawn is drawn again: a stage stepped ten times a
+                // second must not redraw every control and label of the window.
+                damage(FL_DAMAGE_ALL, model->rect.left + model->drawnArea.left, model->rect.top + model->drawnArea.top,
+                       model->drawnArea.right - model->drawnArea.left, model->drawnArea.bottom - model->drawnArea.top);
+                return;
             case Change::Icon:
             case Change::Minimized: break;
         }
