@@ -17,7 +17,9 @@
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
 #include "editor/ExistingStripDlg.h"
+#include "editor/MakeProgress.h"
 #include "editor/NaturalOrder.h"
+#include "editor/PreviewMenu.h"
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
 #include "bmp/BitmapFile.h"
@@ -137,6 +139,7 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DROPFILES, OnDropFiles)
+    ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
 END_MESSAGE_MAP()
 
 BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
@@ -365,7 +368,11 @@ void CKSCreator::OnMake() {
         else if (answer != IDC_APPEND)
             return;
     }
-    const StripReport report = MakeKinestripFrom(output, entries, existing);
+    const StripReport report = MakeWithProgress(*this, output, [&](const ConvertProgress& progress) {
+        return MakeKinestripFrom(output, entries, existing, progress);
+    });
+    // The user stopped it: the strip is as it was, and nothing need be said.
+    if (report.outputStatus == FrameStatus::Cancelled) return;
     if (report.Succeeded())
         MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION);
     else
@@ -511,6 +518,21 @@ void CKSCreator::ApplyPreviewChoices() {
     if (g_PreviewRunning) SetTimer(kPreviewTimer, PreviewIntervalMs(g_PreviewChoices.framesPerSecond), nullptr);
     const int selected = m_FileList.GetCurSel();
     if (selected != LB_ERR) ShowEntry(selected);
+}
+
+LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {
+    const auto target = reinterpret_cast<HWND>(wParam);
+    const bool fromKey = lParam == -1;
+    if (target != m_PictureFrame.m_hWnd && !(fromKey && target == m_FileList.m_hWnd)) return Default();
+    POINT at{SHORT(LOWORD(UINT_PTR(lParam))), SHORT(HIWORD(UINT_PTR(lParam)))};
+    if (fromKey) {
+        // From the keyboard: at the frame's top left corner, inside its line.
+        RECT frame;
+        m_PictureFrame.GetWindowRect(&frame);
+        at = {frame.left + 8, frame.top + 16};
+    }
+    if (ChoosePreviewChoices(m_hWnd, at, g_PreviewChoices)) ApplyPreviewChoices();
+    return 0;
 }
 
 void CKSCreator::OnDestroy() {

@@ -48,6 +48,9 @@ protected:
     void OnTimer(UINT nIDEvent);
     // The animation ends with the window, however it closes.
     void OnDestroy();
+    // The picture frame's menu of the preview's choices (right click, or the
+    // menu key on the list).
+    LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
 
     // Adds the file or the folder's pictures that the picture field names;
     // false, with an error box, when there is nothing to add.

@@ -162,6 +162,9 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_ICONERASEBKGND = 0x0027;
 inline constexpr UINT WM_QUERYDRAGICON = 0x0037;
+// wParam: the window clicked (or with the focus); lParam: the point on the
+// screen, or -1 when the menu key asked.
+inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_GETICON = 0x007F;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
 inline constexpr UINT WM_SETICON = 0x0080;
@@ -277,6 +280,11 @@ inline constexpr UINT MF_STRING = 0x0000;
 inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_DISABLED = 0x0002;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
+inline constexpr UINT MF_UNCHECKED = 0x0000;
+inline constexpr UINT MF_CHECKED = 0x0008;
+inline constexpr UINT MF_POPUP = 0x0010;
+// TrackPopupMenu returns the item chosen instead of posting its WM_COMMAND.
+inline constexpr UINT TPM_RETURNCMD = 0x0100;
 
 inline constexpr WPARAM ICON_SMALL = 0;
 inline constexpr WPARAM ICON_BIG = 1;
@@ -383,6 +391,14 @@ void DragFinish(HDROP drop);
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+// An empty popup menu; DestroyMenu frees it with the submenus it holds.
+HMENU CreatePopupMenu();
+BOOL DestroyMenu(HMENU menu);
+// Shows a popup menu at a point of the screen until the user chooses an
+// item or dismisses it. With TPM_RETURNCMD returns the item's id, 0 for
+// none; else posts the item's WM_COMMAND to the owner and returns whether
+// one was chosen. An item with MF_POPUP opens the menu its id names.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* unused);
 int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int position);
 // Copies the item's text like GetWindowText; returns the characters copied.

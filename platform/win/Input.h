@@ -44,6 +44,9 @@ void DropFiles(HWND window, const std::vector<std::string>& paths, POINT at);
 void Close(HWND topLevel);
 // A right click on the dialog's background: its system menu opens.
 void ContextClick(HWND topLevel);
+// A right click on a control, at a point of the screen: WM_CONTEXTMENU to
+// its dialog, naming the control.
+void ContextMenu(HWND control, POINT at);
 // An item chosen from the system menu the screen showed: WM_SYSCOMMAND is posted.
 void ChooseSystemCommand(HWND topLevel, UINT command);
 // The window manager minimised or restored the window.

@@ -235,6 +235,12 @@ HMENU CreateSystemMenu(HWND owner) {
     return Menus().Add(std::move(menu));
 }
 
+HMENU CreateMenuOf(HWND owner) {
+    auto menu = std::make_unique<Menu>();
+    menu->owner = owner;
+    return Menus().Add(std::move(menu));
+}
+
 Menu* FindMenu(HMENU menu) { return Menus().Find(menu); }
 void DestroyMenu(HMENU menu) { Menus().Remove(menu); }
 

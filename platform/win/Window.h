@@ -27,6 +27,7 @@ struct MenuItem {
     UINT flags;
     UINT id;
     std::string text;
+    HMENU submenu = nullptr;  // what an MF_POPUP item opens
 };
 
 struct Menu {
@@ -147,6 +148,7 @@ void Notify(HWND hwnd, screen::Change change);
 
 // The system menu a top-level window starts with, and menu lookup.
 HMENU CreateSystemMenu(HWND owner);
+HMENU CreateMenuOf(HWND owner);
 Menu* FindMenu(HMENU menu);
 void DestroyMenu(HMENU menu);
 

@@ -223,6 +223,7 @@ private:
         UINT key = 0;
         switch (Fl::event_key()) {
             case ' ': key = VK_SPACE; break;
+            case FL_Menu: key = VK_APPS; break;
             case FL_Left: key = VK_LEFT; break;
             case FL_Right: key = VK_RIGHT; break;
             case FL_KP + '+': key = VK_ADD; break;
@@ -361,9 +362,17 @@ public:
                 }
                 break;
             case FL_PUSH:
-                if (Fl::event_button() == FL_RIGHT_MOUSE && !ControlUnderMouse()) {
-                    win::input::ContextClick(m_hwnd);
-                    return 1;
+                if (Fl::event_button() == FL_RIGHT_MOUSE) {
+                    // A frame or a list has a menu of its dialog's; the
+                    // background has the system menu.
+                    if (const Fl_Widget* owner = ControlWithContextMenu()) {
+                        win::input::ContextMenu(HandleOf(owner), POINT{Fl::event_x_root(), Fl::event_y_root()});
+                        return 1;
+                    }
+                    if (!ControlUnderMouse()) {
+                        win::input::ContextClick(m_hwnd);
+                        return 1;
+                    }
                 }
                 break;
             case FL_HIDE:
@@ -514,6 +523,15 @@ private:
         if (auto* list = dynamic_cast<EntryList*>(&widget)) list->ShowEntries(control);
     }
 
+    const Fl_Widget* ControlWithContextMenu() const {
+        for (int index = 0; index < children(); ++index) {
+            const Fl_Widget* c = child(index);
+            if (c->visible() && Fl::event_inside(c) && (dynamic_cast<const GroupFrame*>(c) || dynamic_cast<const EntryList*>(c)))
+                return c;
+        }
+        return nullptr;
+    }
+
     bool ControlUnderMouse() const {
         for (int index = 0; index < children(); ++index) {
             Fl_Widget* c = child(index);
@@ -544,6 +562,7 @@ private:
             case FL_Enter:
             case FL_KP_Enter: key = VK_RETURN; break;
             case FL_Escape: key = VK_ESCAPE; break;
+            case FL_Menu: key = VK_APPS; break;
             case ' ':
                 if (modifiers.alt) key = VK_SPACE;
                 break;
@@ -743,6 +762,50 @@ std::vector<std::string> PathsOfUriList(std::string_view uriList) {
         paths.push_back(std::move(path));
     }
     return paths;
+}
+
+namespace {
+
+// A model menu as FLTK's item array: a submenu's items follow its title and
+// end with an empty item.
+void AddMenuItems(const win::Menu& menu, std::vector<Fl_Menu_Item>& items) {
+    for (const win::MenuItem& item : menu.items) {
+        if (item.flags & MF_SEPARATOR) {
+            if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
+            continue;
+        }
+        Fl_Menu_Item entry{};
+        entry.text = item.text.c_str();
+        if (item.flags & (MF_GRAYED | MF_DISABLED)) entry.flags |= FL_MENU_INACTIVE;
+        if (item.flags & MF_CHECKED) entry.flags |= FL_MENU_RADIO | FL_MENU_VALUE;
+        const win::Menu* submenu = item.submenu ? win::FindMenu(item.submenu) : nullptr;
+        if (submenu) {
+            entry.flags |= FL_SUBMENU;
+            items.push_back(entry);
+            AddMenuItems(*submenu, items);
+            items.push_back(Fl_Menu_Item{});
+            continue;
+        }
+        entry.user_data_ = reinterpret_cast<void*>(std::uintptr_t(item.id));
+        items.push_back(entry);
+    }
+}
+
+}  // namespace
+
+UINT FltkScreen::TrackPopupMenu(HMENU hmenu, HWND owner, POINT at) {
+    const win::Menu* menu = win::FindMenu(hmenu);
+    const Window* top = win::TopLevelOf(owner);
+    auto it = top ? m_windows.find(top->handle) : m_windows.end();
+    if (!menu || it == m_windows.end()) return 0;
+    std::vector<Fl_Menu_Item> items;
+    AddMenuItems(*menu, items);
+    if (items.empty()) return 0;
+    items.push_back(Fl_Menu_Item{});
+    // FLTK places a popup in the coordinates of the window of the last event.
+    const int originX = Fl::event_x_root() - Fl::event_x(), originY = Fl::event_y_root() - Fl::event_y();
+    const Fl_Menu_Item* chosen = items.front().popup(at.x - originX, at.y - originY);
+    return chosen ? UINT(reinterpret_cast<std::uintptr_t>(chosen->user_data_)) : 0;
 }
 
 std::string FltkFilterPattern(const std::string& pattern) {

@@ -31,6 +31,7 @@ public:
     void Wake() override;
     std::uint64_t NowMs() override;
     void OpenSystemMenu(HWND hwnd) override;
+    UINT TrackPopupMenu(HMENU menu, HWND owner, POINT at) override;
     void ModalLoopStarted(HWND hwnd) override;
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
     std::vector<std::string> ChooseFiles(const FileRequest& request) override;
