@@ -23,15 +23,16 @@ std::string PathOf(const std::string& field, const std::string& folder, const ch
     return folder.empty() ? std::string() : FolderPrefix(folder) + fixedName;
 }
 
-std::string NameOf(const std::string& path, const char* fixedName) {
-    if (path.empty()) return fixedName;
+std::string NameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The stage has one line for what could not be used: each file with the
+// first words of why (Description tells the rest).
 void AddProblem(std::string& problems, const std::string& name, const std::string& what) {
     if (!problems.empty()) problems += "; ";
-    problems += name + ": " + what;
+    problems += name + ": " + what.substr(0, what.find(':'));
 }
 
 // Makes the frame current; NextFrame is the player's only way to move.
@@ -43,8 +44,10 @@ void ShowFrame(CFramePlayer& player, UINT index) {
 
 CPreview::CPreview(const ModelSources& fields, const std::string& modelFolder, CWnd* pParent)
     : CDialog(IDD_PREVIEW, pParent),
-      m_Files{PathOf(fields.jumpSound, modelFolder, "jump.wav"), PathOf(fields.moveSound, modelFolder, "move.wav"),
-              PathOf(fields.jumpFrames, modelFolder, "jump.ks"), PathOf(fields.moveFrames, modelFolder, "move.ks")} {}
+      m_Files{PathOf(fields.jumpSound, modelFolder, kModelFileNames[0]),
+              PathOf(fields.moveSound, modelFolder, kModelFileNames[1]),
+              PathOf(fields.jumpFrames, modelFolder, kModelFileNames[2]),
+              PathOf(fields.moveFrames, modelFolder, kModelFileNames[3])} {}
 
 CPreview::~CPreview() = default;
 
@@ -61,11 +64,11 @@ END_MESSAGE_MAP()
 
 void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixedName, int groundHeight) {
     if (path.empty()) {
-        AddProblem(m_Problems, fixedName, "not chosen");
+        m_Unchosen.push_back(fixedName);
         return;
     }
     const StripFacts facts = StripFactsOf(path);
-    if (!facts.Usable()) AddProblem(m_Problems, NameOf(path, fixedName), facts.problem);
+    if (!facts.Usable()) AddProblem(m_Problems, NameOf(path), facts.problem);
     // A strip cut short still plays the whole records before the cut.
     if (facts.frames == 0) return;
     strip.player.Load(path.c_str());
@@ -73,7 +76,7 @@ void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixe
     const int width = strip.player.Header().width;
     const int height = std::abs(strip.player.Header().height);
     if (!strip.plain.Create(width, height) || !strip.mirrored.Create(width, height)) {
-        AddProblem(m_Problems, NameOf(path, fixedName), "no memory to draw its frames");
+        AddProblem(m_Problems, NameOf(path), "no memory to draw its frames");
         strip.player.FreeFrames();
         return;
     }
@@ -93,16 +96,16 @@ void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixe
 
 void CPreview::LoadSound(CSoundPlayer& player, const std::string& path, const char* fixedName) {
     if (path.empty()) {
-        AddProblem(m_Problems, fixedName, "not chosen");
+        m_Unchosen.push_back(fixedName);
         return;
     }
     const SoundFacts facts = SoundFactsOf(path);
     if (!facts.Playable()) {
-        AddProblem(m_Problems, NameOf(path, fixedName), facts.problem);
+        AddProblem(m_Problems, NameOf(path), facts.problem);
         return;
     }
     player.SetNotifyWindow(m_hWnd);
-    if (!player.Open(path.c_str(), true)) AddProblem(m_Problems, NameOf(path, fixedName), "not a sound the player can play");
+    if (!player.Open(path.c_str(), true)) AddProblem(m_Problems, NameOf(path), "not a sound the player can play");
 }
 
 BOOL CPreview::OnInitDialog() {
@@ -130,10 +133,15 @@ BOOL CPreview::OnInitDialog() {
         StretchDIBits(m_Backdrop.Dc(), 0, 0, stageWidth, stageHeight, 0, 0, 1, stageHeight, column.data(), &info,
                       DIB_RGB_COLORS, SRCCOPY);
 
-    LoadStrip(m_Move, m_Files.moveFrames, "move.ks", m_GroundY);
-    LoadStrip(m_Jump, m_Files.jumpFrames, "jump.ks", m_GroundY);
-    LoadSound(m_MoveSound, m_Files.moveSound, "move.wav");
-    LoadSound(m_JumpSound, m_Files.jumpSound, "jump.wav");
+    LoadStrip(m_Move, m_Files.moveFrames, kModelFileNames[3], m_GroundY);
+    LoadStrip(m_Jump, m_Files.jumpFrames, kModelFileNames[2], m_GroundY);
+    LoadSound(m_MoveSound, m_Files.moveSound, kModelFileNames[1]);
+    LoadSound(m_JumpSound, m_Files.jumpSound, kModelFileNames[0]);
+    if (!m_Unchosen.empty()) {
+        std::string names;
+        for (const char* name : m_Unchosen) names += (names.empty() ? "" : ", ") + std::string(name);
+        AddProblem(m_Problems, "not chosen", names);
+    }
     if (CWnd* note = GetDlgItem(IDC_STAGE_NOTE)) note->SetWindowText(m_Problems.c_str());
 
     StageLayout layout;
@@ -154,9 +162,11 @@ BOOL CPreview::PreTranslateMessage(MSG* pMsg) {
     // The stage takes the arrows, so they do not move the focus.
     if (m_Stage && pMsg->message == WM_KEYDOWN) {
         std::vector<SoundCue> cues;
+        const StageState before = m_Stage->State();
         if (m_Stage->Press(UINT(pMsg->wParam), cues)) {
             Perform(cues);
-            Render();
+            // A held key repeats: only a press that changed the stage (a jump) draws it now.
+            if (!(m_Stage->State() == before)) Render();
             return TRUE;
         }
     }
@@ -167,9 +177,11 @@ BOOL CPreview::PreTranslateMessage(MSG* pMsg) {
 void CPreview::OnTimer(UINT nIDEvent) {
     if (nIDEvent == kStageTimer && m_Stage) {
         std::vector<SoundCue> cues;
+        const StageState before = m_Stage->State();
         m_Stage->Tick(cues);
         Perform(cues);
-        Render();
+        // Standing still, the stage stays as drawn.
+        if (!(m_Stage->State() == before)) Render();
     } else if (nIDEvent == kFadeTimer && m_FadeTicksLeft > 0) {
         m_MoveSound.FadeStep(kFadeTimer);
         if (--m_FadeTicksLeft == 0) EndFade();

@@ -58,7 +58,8 @@ private:
     void Render();
 
     ModelSources m_Files;
-    std::string m_Problems;
+    std::string m_Problems;               // what could not be used, and why
+    std::vector<const char*> m_Unchosen;  // files neither a field nor a folder names
     Strip m_Move;
     Strip m_Jump;
     CSoundPlayer m_MoveSound;

@@ -23,6 +23,7 @@ BOOL CVelmoraApp::InitInstance() {
     Enable3dControls();
 
     CVelmoraDlg dlg;
+    dlg.OpenInEditorAtStart(m_StripsToOpen);
     m_pMainWnd = &dlg;
     dlg.DoModal();
     // The dialog object goes with this scope; leave no pointer to it behind.

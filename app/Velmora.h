@@ -1,6 +1,9 @@
 // The application object and its start-up.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/mfc.h"
 
 class CVelmoraApp : public CWinApp {
@@ -11,6 +14,10 @@ public:
     // Runs the model dialog as the main window; returns FALSE when it has
     // closed, however it closed, so the program ends.
     BOOL InitInstance() override;
+
+    // Kinestrip files to open in the editor at start ("velmora FILE.ks ...",
+    // as a desktop's "Open with" runs it); none opens nothing.
+    std::vector<std::string> m_StripsToOpen;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -12,13 +12,24 @@ click() { click_in "$@"; sleep 0.4; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"; kill $pid 2>/dev/null || true' EXIT
 convert -size 160x120 gradient:'#3050e0-#e0a030' -fill '#ffffff' -draw 'circle 80,60 80,30' BMP3:"$work/hero.bmp"
+mkdir "$work/model"
+write_kinestrips <<EOF
+$work/model/move.ks 8 96 96
+$work/model/jump.ks 6 96 96
+EOF
+write_tones <<EOF
+$work/model/move.wav 1.0 440
+$work/model/jump.wav 0.5 880
+EOF
 
 "$velmora" & pid=$!
 main=$(wait_for_window Velmora); sleep 0.5
 import -window "$main" "$out/velmora-main.png"
 click "$main" 369 175; about=$(wait_for_window "About Velmora")
 import -window "$about" "$out/velmora-about.png"; click "$about" 304 22
+click "$main" 399 45; xdotool type --delay 2 "$work/model/"   # the model folder
 click "$main" 415 74; preview=$(xdotool search --onlyvisible --name '^Velmora$' | grep -v "^$main\$" | tail -1)
+xdotool windowfocus --sync "$preview" key Left Left Left Up; sleep 0.25
 import -window "$preview" "$out/velmora-preview.png"; click "$preview" 351 196
 xdotool windowfocus --sync "$main"
 click "$main" 128 98; editor=$(wait_for_window "Kinestrip Creator")

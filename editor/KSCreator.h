@@ -26,8 +26,14 @@ public:
     explicit CKSCreator(CWnd* pParent = nullptr);
     ~CKSCreator() override;
 
+    // When it opens, the editor lists the frames of these strips and makes
+    // into the first usable one; a file that is no usable strip is said in a
+    // box and left out.
+    void OpenStrips(std::vector<std::string> paths) { m_StripsToOpen = std::move(paths); }
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
     // Enter in an edit or in the list would end the editor and lose the list.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -42,6 +48,9 @@ protected:
     void OnTimer(UINT nIDEvent);
     // The animation ends with the window, however it closes.
     void OnDestroy();
+    // The picture frame's menu of the preview's choices (right click, or the
+    // menu key on the list).
+    LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
 
     // Adds the file or the folder's pictures that the picture field names;
     // false, with an error box, when there is nothing to add.
@@ -49,14 +58,54 @@ protected:
     // Adds an entry for every frame of a kinestrip file; false, with an
     // error box, for a file that is no usable strip.
     bool AddStripFrames(const std::string& path);
+    // The entries a path adds: every frame of a kinestrip file, every picture
+    // directly in a folder (natural order), or the file itself when it opens.
+    // None, with the reason in problem, when there is nothing to add.
+    std::vector<FrameSource> EntriesFor(const std::string& path, std::string& problem) const;
+    // Every frame of a kinestrip file, whatever its name; none, with the
+    // reason in problem, for a file that is no usable strip.
+    static std::vector<FrameSource> StripFramesOf(const std::string& path, std::string& problem);
+    // Puts entries into the list from index at on, strip frames with their item data.
+    void InsertEntries(const std::vector<FrameSource>& entries, int at);
+    // Files and folders dropped from a file manager go where they are dropped.
+    LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
     // What Make writes for entry i: its picture file, or the strip frame it stands for.
     FrameSource SourceOf(int index) const;
+    // The selected entries, first to last.
+    std::vector<int> SelectedEntries() const;
+    // Moves the selected entries one place up (-1) or down (+1), as a block
+    // that stops at the list's end; they stay selected.
+    void MoveSelection(int step);
+    // The list's menu at a point of the screen: moving, removing, reversing,
+    // sorting and duplicating entries, opening a strip, and the preview's choices.
+    void ShowListMenu(POINT at);
+    struct ListEntry {
+        std::string text;
+        DWORD_PTR data;
+        bool selected;
+    };
+    std::vector<ListEntry> ReadList() const;
+    void WriteList(const std::vector<ListEntry>& entries);
+    // Reverses or sorts by name the selected entries in their places, or
+    // the whole list when fewer than two are selected.
+    void RearrangeEntries(UINT command);
+    // Copies of the selected entries after the last of them, selected instead.
+    void DuplicateSelection();
     // Shows entry i: its picture, or its strip frame.
     void ShowEntry(int index);
-    // Draws the bitmap of an entry centred in the picture frame.
+    // Draws the bitmap of an entry centred in the picture frame, as the
+    // preview's choices say.
     void ShowPicture(const char* path);
     // Draws a strip's frame centred in the picture frame, as a bitmap of its size.
     void ShowStripFrame(const FrameSource& frame);
+    // Shows the entry at index as a preview step does: selected, with the counter.
+    void ShowStep(int index);
+    // Left and Right while stopped: the entry before or after the one shown.
+    void StepBy(int delta);
+    // Keys of the preview on the list; true when the key was one of them.
+    bool PreviewKey(UINT key);
+    // The choices changed: the timer and the frame follow.
+    void ApplyPreviewChoices();
     // The frame shows nothing until the next picture.
     void ClearPicture();
 
@@ -69,6 +118,7 @@ protected:
     // The strip frames that entries stand for: an entry's item data is 1 +
     // its index here, 0 for an entry that is a picture file's path.
     std::vector<FrameSource> m_StripFrames;
+    std::vector<std::string> m_StripsToOpen;
 
     DECLARE_MESSAGE_MAP()
 };

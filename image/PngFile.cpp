@@ -98,7 +98,10 @@ Context OpenContext(std::span<const std::uint8_t> file, PngHeader& header, bmp::
                     "cut short: the file holds " + std::to_string(file.size()) + " bytes, less than its header");
         return nullptr;
     }
-    Context context(spng_ctx_new(0));
+    // Every chunk's CRC-32 already guards the compressed bytes, so a damaged
+    // file is still refused; checking the inflated rows again with Adler-32
+    // would cost an eighth of a make of PNG files.
+    Context context(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
     if (!context) throw std::bad_alloc();
     spng_ihdr ihdr{};
     int error = spng_set_png_buffer(context.get(), file.data(), file.size());

@@ -31,7 +31,10 @@ StripFacts StripFactsOf(const std::string& path) {
     const StripDamage damage = ExamineStrip(file);
     switch (damage.kind) {
         case StripDamage::Kind::Whole: break;
-        case StripDamage::Kind::PartialRecord: facts.problem = "cut short: " + RepairAdvice(path, damage); return facts;
+        case StripDamage::Kind::PartialRecord:
+            facts.problem = "cut short: " + RepairAdvice(path, damage);
+            facts.frames = damage.wholeFrames;  // a player still loads these
+            return facts;
         case StripDamage::Kind::NotAStrip: facts.problem = "not a kinestrip file"; return facts;
         case StripDamage::Kind::Unreadable: facts.problem = "unreadable: " + damage.error; return facts;
     }

@@ -15,7 +15,7 @@ struct StripFacts {
     // least one frame; otherwise why not, worded to follow "is": "missing",
     // "not a kinestrip file", ...
     std::string problem;
-    std::uint64_t frames = 0;
+    std::uint64_t frames = 0;  // for a strip cut short, its whole frames
     std::int32_t width = 0;
     std::int32_t height = 0;  // rows, whichever comes first
     // Index of the first frame of another size than frame 0, or frames when

@@ -1,5 +1,7 @@
 #include "model/VelmoraDlg.h"
 
+#include <utility>
+
 #include "app/AboutDlg.h"
 #include "ui/FileSelection.h"
 #include "ui/WindowText.h"
@@ -58,6 +60,8 @@ BOOL CVelmoraDlg::OnInitDialog() {
 
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
+    // Posted, so that the editor opens over a main window that is up.
+    if (!m_StripsToOpen.empty()) PostMessage(WM_COMMAND, MAKEWPARAM(IDC_KINESTRIP_EDITOR, BN_CLICKED), 0);
     return TRUE;
 }
 
@@ -102,6 +106,7 @@ void CVelmoraDlg::OnPreview() {
 
 void CVelmoraDlg::OnKinestripEditor() {
     CKSCreator dlgEditor(nullptr);
+    dlgEditor.OpenStrips(std::exchange(m_StripsToOpen, {}));
     dlgEditor.DoModal();
 }
 

@@ -1,6 +1,9 @@
 // The model dialog: the program's main window.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "model/ModelFolder.h"
 #include "platform/mfc.h"
 #include "res/Resources.h"
@@ -8,6 +11,10 @@
 class CVelmoraDlg : public CDialog {
 public:
     explicit CVelmoraDlg(CWnd* pParent = nullptr);
+
+    // Once the dialog runs, the kinestrip editor opens with the frames of
+    // these strips; none keeps the start as it is.
+    void OpenInEditorAtStart(std::vector<std::string> strips) { m_StripsToOpen = std::move(strips); }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -46,6 +53,7 @@ protected:
     CEdit m_MoveFrames;
     CEdit m_JumpFrames;
     HICON m_hIcon;
+    std::vector<std::string> m_StripsToOpen;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -281,6 +281,17 @@ public:
         return int(::SendMessage(m_hWnd, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(buffer)));
     }
     void GetText(int index, CString& text) const;
+    int InsertString(int index, LPCTSTR text) {
+        return int(SendMessage(LB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(text)));
+    }
+    // Lists of extended selection: select or deselect an entry (-1: all),
+    // and read which are selected.
+    int SetSel(int index, BOOL select = TRUE) { return int(SendMessage(LB_SETSEL, WPARAM(select), LPARAM(index))); }
+    int GetSel(int index) const { return int(::SendMessage(m_hWnd, LB_GETSEL, WPARAM(index), 0)); }
+    int GetSelCount() const { return int(::SendMessage(m_hWnd, LB_GETSELCOUNT, 0, 0)); }
+    int GetSelItems(int maxItems, LPINT items) const {
+        return int(::SendMessage(m_hWnd, LB_GETSELITEMS, WPARAM(maxItems), reinterpret_cast<LPARAM>(items)));
+    }
     // A value of the caller's own kept with an entry; LB_ERR for no entry.
     int SetItemData(int index, DWORD_PTR data) { return int(SendMessage(LB_SETITEMDATA, WPARAM(index), LPARAM(data))); }
     DWORD_PTR GetItemData(int index) const { return DWORD_PTR(::SendMessage(m_hWnd, LB_GETITEMDATA, WPARAM(index), 0)); }

@@ -61,6 +61,10 @@ void DialogKey(Window& dialog, const MSG& message) {
             }
             break;
         case VK_ESCAPE: SendCommand(hwnd, IDCANCEL); break;
+        // The menu key asks for the context menu of what has the focus.
+        case VK_APPS:
+            SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dialog.focus ? dialog.focus : hwnd), LPARAM(-1));
+            break;
         case VK_SPACE:
             if (onPushButton) SendMessage(dialog.focus, BM_CLICK, 0, 0);
             break;
@@ -98,12 +102,27 @@ void EditText(HWND edit, const std::string& text) {
     SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), EN_CHANGE), reinterpret_cast<LPARAM>(edit));
 }
 
-void SelectListEntry(HWND list, int index) {
+void SelectListEntry(HWND list, int index, Modifiers modifiers) {
     Window* window = FindWindow(list);
     if (!window || window->windowClass != WindowClass::ListBox || !AcceptsInput(list)) return;
     if (index < 0 || index >= int(window->listEntries.size())) return;
     SetFocus(list);
     window->listSelection = index;
+    if (window->style & LBS_EXTENDEDSEL) {
+        std::vector<bool>& selected = window->listSelected;
+        if (modifiers.shift && window->listAnchor >= 0 && window->listAnchor < int(selected.size())) {
+            if (!modifiers.ctrl) selected.assign(selected.size(), false);
+            for (int i = std::min(index, window->listAnchor); i <= std::max(index, window->listAnchor); ++i)
+                selected[std::size_t(i)] = true;
+        } else if (modifiers.ctrl) {
+            selected[std::size_t(index)] = !selected[std::size_t(index)];
+            window->listAnchor = index;
+        } else {
+            selected.assign(selected.size(), false);
+            selected[std::size_t(index)] = true;
+            window->listAnchor = index;
+        }
+    }
     Notify(list, screen::Change::List);
     if (window->style & LBS_NOTIFY)
         SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), LBN_SELCHANGE),
@@ -152,6 +171,13 @@ void ContextClick(HWND topLevel) {
     if (top && top->systemMenu && AcceptsInput(topLevel)) screen::CurrentScreen().OpenSystemMenu(topLevel);
 }
 
+void ContextMenu(HWND control, POINT at) {
+    const Window* window = FindWindow(control);
+    if (!window || window->IsTopLevel() || !AcceptsInput(control)) return;
+    SendMessage(TopLevelOf(control)->handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control),
+                MAKELPARAM(WORD(at.x), WORD(at.y)));
+}
+
 void ChooseSystemCommand(HWND topLevel, UINT command) {
     // Posted, as a desktop menu does: the command runs once the menu is gone
     // and the screen has finished with the click that opened it.
@@ -169,6 +195,8 @@ void SetMinimized(HWND topLevel, bool minimized) {
 
 SHORT GetKeyState(int virtualKey) {
     using platform::win::input::heldModifiers;
-    const bool down = (virtualKey == int(VK_SHIFT) && heldModifiers.shift) || (virtualKey == int(VK_MENU) && heldModifiers.alt);
+    const bool down = (virtualKey == int(VK_SHIFT) && heldModifiers.shift) ||
+                      (virtualKey == int(VK_MENU) && heldModifiers.alt) ||
+                      (virtualKey == int(VK_CONTROL) && heldModifiers.ctrl);
     return down ? SHORT(0x8000) : SHORT(0);
 }

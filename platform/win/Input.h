@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -12,6 +13,7 @@ namespace platform::win::input {
 struct Modifiers {
     bool shift = false;
     bool alt = false;
+    bool ctrl = false;
 };
 
 // A click on a control: a push button sends BN_CLICKED to its dialog; an
@@ -20,7 +22,10 @@ void Click(HWND control);
 // The user changed an edit's text (typing, pasting).
 void EditText(HWND edit, const std::string& text);
 // The user selected a list entry: LBN_SELCHANGE to the dialog.
-void SelectListEntry(HWND list, int index);
+// A click on a list's entry. In a list of extended selection (LBS_EXTENDEDSEL)
+// Ctrl adds or takes away the entry, Shift selects from the last entry
+// clicked without Shift to this one, and a plain click selects it alone.
+void SelectListEntry(HWND list, int index, Modifiers modifiers = {});
 // A key pressed in a top-level window, given to the focused control's
 // dialog: the dialog's keyboard hook first, then the dialog manager. False
 // for a key neither of them answers (an arrow the dialog does not take),
@@ -31,10 +36,17 @@ bool Key(HWND topLevel, UINT virtualKey, Modifiers modifiers = {});
 void KeyUp(HWND topLevel, UINT virtualKey);
 // The focus moved to a control by the user's doing (a click).
 void FocusControl(HWND control);
+// Files dropped on a window at a point of its client area: the window, or
+// the nearest window it lies in, that accepts files gets WM_DROPFILES (the
+// point then in that window's coordinates). Nothing happens when none does.
+void DropFiles(HWND window, const std::vector<std::string>& paths, POINT at);
 // The close box.
 void Close(HWND topLevel);
 // A right click on the dialog's background: its system menu opens.
 void ContextClick(HWND topLevel);
+// A right click on a control, at a point of the screen: WM_CONTEXTMENU to
+// its dialog, naming the control.
+void ContextMenu(HWND control, POINT at);
 // An item chosen from the system menu the screen showed: WM_SYSCOMMAND is posted.
 void ChooseSystemCommand(HWND topLevel, UINT command);
 // The window manager minimised or restored the window.

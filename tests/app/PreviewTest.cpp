@@ -197,6 +197,72 @@ TEST_F(Preview, ArrowsAndTicksWalkTheCharacterAndDriveItsSounds) {
     });
 }
 
+struct UserStep {
+    enum Kind { Press, Release, Wait } kind;
+    UINT key = 0;
+    std::uint64_t ms = 0;
+};
+UserStep Press(UINT key) { return {UserStep::Press, key, 0}; }
+UserStep Release(UINT key) { return {UserStep::Release, key, 0}; }
+UserStep Wait(std::uint64_t ms) { return {UserStep::Wait, 0, ms}; }
+
+struct StageRow {
+    const char* name;
+    std::vector<UserStep> steps;
+    int dx;  // from where the character started
+    Facing facing;
+    unsigned moveFrame;
+    bool walking;
+    bool jumping;
+    Commands move;  // sent to the move sound's device after the dialog opened
+    Commands jump;
+};
+
+TEST_F(Preview, KeysAndTicksAgainstTheStageAndTheSoundCommandsSent) {
+    const Commands loop{kRewind, {MCI_PLAY, MCI_NOTIFY}};
+    const Commands loopThenStop{kRewind, {MCI_PLAY, MCI_NOTIFY}, kRewind, {MCI_STOP, 0}};
+    const Commands once{kRewind, {MCI_PLAY, 0}};
+    const std::uint64_t tick = CPreview::kStageIntervalMs, fade = CPreview::kFadeTicks * 10;
+    const StageRow rows[] = {
+        {"nothing pressed", {Wait(3 * tick)}, 0, Facing::Right, 0, false, false, {}, {}},
+        {"Right for a tick", {Press(VK_RIGHT), Wait(tick)}, 6, Facing::Right, 1, true, false, loop, {}},
+        {"Right repeating for three ticks",
+         {Press(VK_RIGHT), Wait(tick), Press(VK_RIGHT), Wait(tick), Press(VK_RIGHT), Wait(tick)}, 18, Facing::Right,
+         0, true, false, loop, {}},
+        {"Right let go: faded, then stopped", {Press(VK_RIGHT), Wait(tick), Release(VK_RIGHT), Wait(tick + fade)}, 6,
+         Facing::Right, 0, false, false, loopThenStop, {}},
+        {"Left for two ticks", {Press(VK_LEFT), Wait(2 * tick)}, -12, Facing::Left, 2, true, false, loop, {}},
+        {"Up", {Press(VK_UP)}, 0, Facing::Right, 0, false, true, {}, once},
+        {"Up while walking", {Press(VK_RIGHT), Wait(tick), Press(VK_UP)}, 6, Facing::Right, 0, false, true,
+         loopThenStop, once},
+        {"Up, steered left", {Press(VK_UP), Press(VK_LEFT), Wait(tick)}, -6, Facing::Left, 0, false, true, {}, once},
+        {"Up, landed", {Press(VK_UP), Wait(6 * tick)}, 0, Facing::Right, 0, false, false, {}, once},
+    };
+    for (const StageRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Run([&](User& user) {
+            const int x = State(user).x;
+            const std::size_t opened = Sent(user);
+            for (const UserStep& step : row.steps) {
+                switch (step.kind) {
+                    case UserStep::Press: user.Press(step.key); break;
+                    case UserStep::Release: user.Release(step.key); break;
+                    case UserStep::Wait: user.Advance(step.ms); break;
+                }
+            }
+            const StageState state = State(user);
+            EXPECT_EQ(state.x - x, row.dx);
+            EXPECT_EQ(state.facing, row.facing);
+            EXPECT_EQ(state.moveFrame, row.moveFrame);
+            EXPECT_EQ(state.walking, row.walking);
+            EXPECT_EQ(state.Jumping(), row.jumping);
+            EXPECT_EQ(CommandsTo(dir / "move.wav", opened), row.move);
+            EXPECT_EQ(CommandsTo(dir / "jump.wav", opened), row.jump);
+            user.Press(VK_ESCAPE);
+        });
+    }
+}
+
 TEST_F(Preview, TheMoveSoundIsHeardLoopedWhileWalkingAndTheJumpSoundOnUp) {
     WriteSound(dir / "move.wav", kWav, 44100, 2, Head(moveSamples, 4410));  // a tenth of a second
     Run([&](User& user) {
@@ -309,6 +375,22 @@ TEST_F(Preview, AFileThatCannotBeUsedIsNamedAndTheRestPlays) {
         EXPECT_TRUE(Look(user.Pixels(IDC_STAGE)).found());
         user.Press(VK_ESCAPE);
     });
+}
+
+TEST_F(Preview, TheStageNamesWhatIsNotChosenAndTheFirstWordsOfWhy) {
+    StripBytes cut = StripRecord(20, 20, RGB(1, 2, 3));
+    cut.insert(cut.end(), cut.begin(), cut.begin() + 30);
+    WriteFileBytes(dir / "cut.ks", cut);
+    screen.Script([&](User& user) {
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "cut.ks: cut short; not chosen: jump.ks, move.wav, jump.wav");
+        const Surface stage = user.Pixels(IDC_STAGE);
+        EXPECT_TRUE(std::any_of(stage.Pixels().begin(), stage.Pixels().end(),
+                                [](Pixel p) { return Same(p, AsPixel(RGB(1, 2, 3))); }))
+            << "its whole record still plays";
+        user.Press(VK_ESCAPE);
+    });
+    CPreview preview({"", "", "", dir / "cut.ks"}, "");
+    preview.DoModal();
 }
 
 TEST_F(Preview, TheModelDialogsPreviewPlaysTheFieldsAndTheFolderForEmptyOnes) {

@@ -20,6 +20,10 @@ done
 command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is missing (scripts/setup installs it)"
 desktop-file-validate "$prefix/share/applications/velmora.desktop" || fail "the desktop entry is not valid"
 grep -qx "Icon=velmora" "$prefix/share/applications/velmora.desktop" || fail "the desktop entry names no icon"
+grep -qx "MimeType=application/x-kinestrip;" "$prefix/share/applications/velmora.desktop" \
+  || fail "the desktop entry does not open kinestrip files"
+grep -qx "Exec=velmora %F" "$prefix/share/applications/velmora.desktop" \
+  || fail "the desktop entry does not hand velmora the files it opens"
 for size in 16 32 128; do
   png="$prefix/share/icons/hicolor/${size}x${size}/apps/velmora.png"
   [ -f "$png" ] || fail "no ${size}x${size} icon"

@@ -8,10 +8,13 @@
 
 namespace platform::screen {
 
-bool FltkScreen::DisplayAvailable() {
+bool FltkScreen::ConnectToDisplay() {
+    if (fl_display) return true;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
-    XCloseDisplay(display);
+    // FLTK keeps this connection: a second one would cost a round of
+    // connecting, and a test one closed could land in a server's reset.
+    fl_open_display(display);
     return true;
 }
 

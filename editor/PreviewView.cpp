@@ -1,0 +1,235 @@
+#include "editor/PreviewView.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "bmp/BitmapFile.h"
+
+PreviewChoices g_PreviewChoices;
+
+namespace {
+
+constexpr std::uint32_t kCheckLight = 0xFFFFFF, kCheckDark = 0xCCCCCC;
+constexpr int kCheckSquare = 8;
+constexpr std::uint32_t kCounterInk = 0x000000, kCounterPaper = 0xFFFFE0;
+
+// The frame's caption sits on its top line; its text is about 12 pixels high.
+constexpr int kFrameLine = 3, kCaptionHeight = 13;
+
+std::uint32_t Checker(int x, int y) { return ((x / kCheckSquare + y / kCheckSquare) % 2) ? kCheckDark : kCheckLight; }
+
+std::uint32_t DialogColour() {
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    return (std::uint32_t(GetRValue(face)) << 16) | (std::uint32_t(GetGValue(face)) << 8) | GetBValue(face);
+}
+
+struct Shown {
+    int width;
+    int height;
+};
+
+// The size the picture takes on screen. Fit zooms by a whole factor while
+// the picture fits, so pixels stay square, and shrinks a larger one.
+Shown ShownSize(int width, int height, const RECT& area, PreviewZoom zoom) {
+    const std::int64_t roomX = area.right - area.left, roomY = area.bottom - area.top;
+    switch (zoom) {
+        case PreviewZoom::One: return {width, height};
+        case PreviewZoom::Two: return {width * 2, height * 2};
+        case PreviewZoom::Four: return {width * 4, height * 4};
+        case PreviewZoom::Eight: return {width * 8, height * 8};
+        case PreviewZoom::Fit: break;
+    }
+    if (width <= roomX && height <= roomY) {
+        const std::int64_t factor = std::max<std::int64_t>(1, std::min(roomX / width, roomY / height));
+        return {int(width * factor), int(height * factor)};
+    }
+    if (roomX * height <= roomY * width)
+        return {int(roomX), int(std::max<std::int64_t>(1, height * roomX / width))};
+    return {int(std::max<std::int64_t>(1, width * roomY / height)), int(roomY)};
+}
+
+// Glyphs of 5 × 7 pixels for the counter, a row a string.
+struct Glyph {
+    char character;
+    std::array<const char*, 7> rows;
+};
+constexpr int kGlyphWidth = 5, kGlyphHeight = 7, kGlyphGap = 1, kCounterMargin = 2;
+constexpr Glyph kGlyphs[] = {
+    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
+    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
+    {'/', {"....#", "....#", "...#.", "..#..", ".#...", "#....", "#...."}},
+    {' ', {".....", ".....", ".....", ".....", ".....", ".....", "....."}},
+};
+
+const Glyph* GlyphOf(char c) {
+    for (const Glyph& glyph : kGlyphs)
+        if (glyph.character == c) return &glyph;
+    return nullptr;
+}
+
+// A 32-bit top-down block drawn 1:1 into the window at (x, y).
+void Blit(HWND window, int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels) {
+    if (width <= 0 || height <= 0) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const HDC dc = GetDC(window);
+    StretchDIBits(dc, x, y, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    ReleaseDC(window, dc);
+}
+
+struct FrameSize {
+    int width;
+    int height;
+};
+FrameSize SizeOf(HWND frame) {
+    RECT rect{};
+    GetWindowRect(frame, &rect);
+    return {int(rect.right - rect.left), int(rect.bottom - rect.top)};
+}
+
+}  // namespace
+
+UINT PreviewIntervalMs(int framesPerSecond) {
+    return framesPerSecond > 0 ? UINT((2000 + framesPerSecond) / (2 * framesPerSecond)) : 100;
+}
+
+PreviewZoom ZoomedIn(PreviewZoom zoom) {
+    switch (zoom) {
+        case PreviewZoom::One: return PreviewZoom::Two;
+        case PreviewZoom::Two: return PreviewZoom::Four;
+        case PreviewZoom::Four: return PreviewZoom::Eight;
+        case PreviewZoom::Eight:
+        case PreviewZoom::Fit: return PreviewZoom::Fit;
+    }
+    return zoom;
+}
+
+PreviewZoom ZoomedOut(PreviewZoom zoom) {
+    switch (zoom) {
+        case PreviewZoom::One:
+        case PreviewZoom::Two: return PreviewZoom::One;
+        case PreviewZoom::Four: return PreviewZoom::Two;
+        case PreviewZoom::Eight: return PreviewZoom::Four;
+        case PreviewZoom::Fit: return PreviewZoom::Eight;
+    }
+    return zoom;
+}
+
+std::string FrameCounterText(int index, int count) {
+    return std::to_string(index + 1) + " / " + std::to_string(count);
+}
+
+RECT PictureArea(int frameWidth, int frameHeight) {
+    return {kFrameLine, kCaptionHeight, std::max(kFrameLine, frameWidth - kFrameLine),
+            std::max(kCaptionHeight, frameHeight - kFrameLine)};
+}
+
+PicturePixels PixelsOfBitmap(HBITMAP bitmap) {
+    BITMAP facts{};
+    if (!GetObject(bitmap, sizeof facts, &facts) || facts.bmWidth <= 0 || facts.bmHeight <= 0) return {};
+    PicturePixels picture{int(facts.bmWidth), int(facts.bmHeight), {}};
+    picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    if (GetDIBits(nullptr, bitmap, 0, UINT(picture.height), picture.pixels.data(), &info, DIB_RGB_COLORS) !=
+        picture.height)
+        return {};
+    for (std::uint32_t& p : picture.pixels) p &= 0xFFFFFFu;
+    return picture;
+}
+
+PicturePixels PixelsOfFrame(std::span<const std::uint8_t> block, int width, int height) {
+    const std::int64_t rows = height < 0 ? -std::int64_t(height) : height;
+    const auto rowBytes = std::int64_t(bmp::FrameRowBytes(width));
+    if (width <= 0 || rows == 0 || std::int64_t(block.size()) < rowBytes * rows) return {};
+    PicturePixels picture{width, int(rows), {}};
+    picture.pixels.reserve(std::size_t(width) * std::size_t(rows));
+    for (std::int64_t y = 0; y < rows; ++y) {
+        const std::uint8_t* row = block.data() + (height > 0 ? rows - 1 - y : y) * rowBytes;
+        for (int x = 0; x < width; ++x, row += 3)
+            picture.pixels.push_back(std::uint32_t(row[0]) << 16 | std::uint32_t(row[1]) << 8 | row[2]);
+    }
+    return picture;
+}
+
+std::vector<std::uint32_t> ComposeFrame(const PicturePixels& picture, int frameWidth, int frameHeight,
+                                        const RECT& area, PreviewZoom zoom, PreviewBackground background) {
+    const int areaWidth = std::max(0, int(area.right - area.left)), areaHeight = std::max(0, int(area.bottom - area.top));
+    std::vector<std::uint32_t> out(std::size_t(areaWidth) * std::size_t(areaHeight));
+    const bool checkered = background != PreviewBackground::DialogColour;
+    const std::uint32_t face = DialogColour();
+    for (int y = 0; y < areaHeight; ++y)
+        for (int x = 0; x < areaWidth; ++x)
+            out[std::size_t(y) * std::size_t(areaWidth) + std::size_t(x)] =
+                checkered ? Checker(int(area.left) + x, int(area.top) + y) : face;
+    if (picture.width <= 0 || picture.height <= 0 || areaWidth == 0 || areaHeight == 0) return out;
+
+    const Shown shown = ShownSize(picture.width, picture.height, area, zoom);
+    // Centred on the frame as a 1:1 picture always was, each half on its own.
+    const int left = frameWidth / 2 - shown.width / 2, top = frameHeight / 2 - shown.height / 2;
+    const int firstX = std::max(int(area.left), left), lastX = std::min(int(area.right), left + shown.width);
+    const int firstY = std::max(int(area.top), top), lastY = std::min(int(area.bottom), top + shown.height);
+    if (firstX >= lastX || firstY >= lastY) return out;
+    // Nearest neighbour: each shown column and row takes the picture's pixel under its start.
+    std::vector<int> sourceColumn(std::size_t(lastX - firstX));
+    for (int x = firstX; x < lastX; ++x)
+        sourceColumn[std::size_t(x - firstX)] = int(std::int64_t(x - left) * picture.width / shown.width);
+    const bool blackShowsThrough = background == PreviewBackground::BlackAsTransparent;
+    for (int y = firstY; y < lastY; ++y) {
+        const int sourceRow = int(std::int64_t(y - top) * picture.height / shown.height);
+        const std::uint32_t* from = picture.pixels.data() + std::size_t(sourceRow) * std::size_t(picture.width);
+        std::uint32_t* to = out.data() + std::size_t(y - area.top) * std::size_t(areaWidth) + std::size_t(firstX - area.left);
+        for (std::size_t i = 0; i < sourceColumn.size(); ++i) {
+            const std::uint32_t p = from[sourceColumn[i]];
+            if (blackShowsThrough && p == 0) continue;
+            to[i] = p;
+        }
+    }
+    return out;
+}
+
+void DrawPictureInFrame(HWND frame, const PicturePixels& picture, const PreviewChoices& choices) {
+    const FrameSize size = SizeOf(frame);
+    const RECT area = PictureArea(size.width, size.height);
+    const std::vector<std::uint32_t> pixels =
+        ComposeFrame(picture, size.width, size.height, area, choices.zoom, choices.background);
+    Blit(frame, int(area.left), int(area.top), int(area.right - area.left), int(area.bottom - area.top), pixels);
+}
+
+void DrawFrameCounter(HWND frame, const std::string& text) {
+    const int width = int(text.size()) * (kGlyphWidth + kGlyphGap) - kGlyphGap + 2 * kCounterMargin;
+    const int height = kGlyphHeight + 2 * kCounterMargin;
+    if (text.empty()) return;
+    std::vector<std::uint32_t> box(std::size_t(width) * std::size_t(height), kCounterPaper);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const Glyph* glyph = GlyphOf(text[i]);
+        if (!glyph) continue;
+        const int glyphLeft = kCounterMargin + int(i) * (kGlyphWidth + kGlyphGap);
+        for (int row = 0; row < kGlyphHeight; ++row)
+            for (int column = 0; column < kGlyphWidth; ++column)
+                if (glyph->rows[std::size_t(row)][column] == '#')
+                    box[std::size_t(kCounterMargin + row) * std::size_t(width) + std::size_t(glyphLeft + column)] =
+                        kCounterInk;
+    }
+    const FrameSize size = SizeOf(frame);
+    const RECT area = PictureArea(size.width, size.height);
+    Blit(frame, int(area.right) - width - 1, int(area.bottom) - height - 1, width, height, box);
+}

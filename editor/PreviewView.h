@@ -1,0 +1,80 @@
+// How the editor's picture frame shows a frame: the animation's speed, the
+// zoom with sharp pixels, the background behind the picture, and the frame
+// counter. The choices are plain data that last while the program runs;
+// nothing of them is kept on disk.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+enum class PreviewZoom { One, Two, Four, Eight, Fit };
+
+enum class PreviewBackground {
+    DialogColour,        // the frame's own face
+    Checkerboard,        // light and dark squares behind the picture
+    BlackAsTransparent,  // the checkerboard shows where the picture is black
+};
+
+// Frames a second the preview offers; 10 ticks every 100 ms, as it always did.
+inline constexpr std::array<int, 7> kPreviewSpeeds{5, 8, 10, 12, 15, 24, 30};
+
+struct PreviewChoices {
+    int framesPerSecond = 10;
+    PreviewZoom zoom = PreviewZoom::One;
+    PreviewBackground background = PreviewBackground::DialogColour;
+
+    // 1:1 on the frame's face: the picture is drawn as it always was, at its
+    // own place over the frame and unclipped.
+    bool DrawsAsBefore() const {
+        return zoom == PreviewZoom::One && background == PreviewBackground::DialogColour;
+    }
+};
+
+// Program-wide like the preview's index: every editor of a run shares them.
+extern PreviewChoices g_PreviewChoices;
+
+// The timer's interval for a speed, to the nearest millisecond.
+UINT PreviewIntervalMs(int framesPerSecond);
+
+// One step in or out along 1×, 2×, 4×, 8×, Fit; the ends stay put.
+PreviewZoom ZoomedIn(PreviewZoom zoom);
+PreviewZoom ZoomedOut(PreviewZoom zoom);
+
+// "3 / 8" for the entry at index 2 of 8.
+std::string FrameCounterText(int index, int count);
+
+// The part of the picture frame a zoomed picture and its background fill:
+// inside the frame's line, below its caption.
+RECT PictureArea(int frameWidth, int frameHeight);
+
+// 0x00RRGGBB pixels, top row first.
+struct PicturePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// The pixels of a bitmap of the image loader; empty when it has none.
+PicturePixels PixelsOfBitmap(HBITMAP bitmap);
+
+// The pixels of a kinestrip frame's block: red, green, blue, rows filled to
+// four bytes, bottom row first for a positive height. Empty when the block
+// is shorter than its size needs.
+PicturePixels PixelsOfFrame(std::span<const std::uint8_t> block, int width, int height);
+
+// Lays the picture over the background into area (frame coordinates) of a
+// frame of frameWidth × frameHeight: centred on the frame, nearest
+// neighbour, clipped to the area. Returns the area's pixels, top row first.
+std::vector<std::uint32_t> ComposeFrame(const PicturePixels& picture, int frameWidth, int frameHeight,
+                                        const RECT& area, PreviewZoom zoom, PreviewBackground background);
+
+// Draws the picture into the frame window as the choices say.
+void DrawPictureInFrame(HWND frame, const PicturePixels& picture, const PreviewChoices& choices);
+
+// Draws text ("3 / 8") in the frame's bottom right corner, dark on a light box.
+void DrawFrameCounter(HWND frame, const std::string& text);

@@ -1,0 +1,277 @@
+// The preview as the user drives it from the list: Space, stepping, zoom
+// keys, the speed against the timer on the virtual clock, the counter.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/KSCreator.h"
+#include "editor/PreviewView.h"
+#include "platform/screen/headless/HeadlessScreen.h"
+#include "platform/win/Window.h"
+#include "res/Resources.h"
+#include "support/BitmapBuilder.h"
+#include "support/TempDir.h"
+#include "support/TestScreen.h"
+
+namespace {
+
+using platform::gdi::MakePixel;
+using platform::gdi::Pixel;
+using platform::screen::User;
+
+constexpr int kCentreX = 166, kCentreY = 119;
+
+Pixel ColourOf(int entry) { return MakePixel(BYTE(40 + 30 * entry), 90, BYTE(220 - 20 * entry)); }
+
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::win::UseResources(res::VelmoraResources());
+        g_PreviewIndex = 0;
+        g_PreviewRunning = false;
+        g_PreviewChoices = {};
+    }
+    void TearDown() override { g_PreviewChoices = {}; }
+
+    // Entries of 4 × 4 pixels, each of its own colour.
+    std::vector<std::string> Bitmaps(int count) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            Bitmap24Fixture fixture;
+            fixture.width = 4;
+            fixture.height = 4;
+            const Pixel colour = ColourOf(i);
+            fixture.pixel = [colour](int, int) {
+                return std::array<std::uint8_t, 3>{platform::gdi::Blue(colour), platform::gdi::Green(colour),
+                                                   platform::gdi::Red(colour)};
+            };
+            paths.push_back(dir / (std::string(1, char('A' + i)) + ".bmp"));
+            WriteFileBytes(paths.back(), BuildBitmap24(fixture));
+        }
+        return paths;
+    }
+
+    void Run(std::function<void(User&)> steps) {
+        screen.Script(std::move(steps));
+        CKSCreator editor(nullptr);
+        editor.DoModal();
+    }
+    static void AddAll(User& user, const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) {
+            user.Type(IDC_PICTURE_PATH, path);
+            user.Click(IDC_ADD);
+        }
+    }
+    static int Selection(User& user) {
+        const HWND list = user.Control(IDC_FILE_LIST);
+        return user.Run([&] { return int(SendMessage(list, LB_GETCURSEL, 0, 0)); });
+    }
+    static Pixel At(User& user, int x, int y) { return user.Pixels(IDC_PICTURE_FRAME).PixelAt(x, y) & 0xFFFFFFu; }
+
+    TestScreen screen;
+    TempDir dir;
+};
+
+// A key on the list and the entry in view after it (-1: none selected).
+struct Press {
+    UINT key;
+    int shown;
+    bool running;
+};
+
+TEST_F(Preview, SpaceAndTheArrowsOnTheListShowTheseEntries) {
+    const std::vector<Press> presses = {
+        {VK_RIGHT, 1, false}, {VK_RIGHT, 2, false}, {VK_RIGHT, 0, false},  // round past the end
+        {VK_LEFT, 2, false},  {VK_LEFT, 1, false},
+        {VK_SPACE, 1, true},                       // starts: nothing moves until the tick
+        {VK_RIGHT, 1, true},  {VK_LEFT, 1, true},  // no stepping while it runs
+        {VK_SPACE, 1, false}, {VK_LEFT, 0, false}, {VK_LEFT, 2, false},
+    };
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.Click(IDC_FILE_LIST);
+        EXPECT_EQ(Selection(user), -1);
+        for (std::size_t i = 0; i < presses.size(); ++i) {
+            const Press& press = presses[i];
+            user.Press(press.key);
+            EXPECT_EQ(Selection(user), press.shown) << "press " << i;
+            EXPECT_EQ(g_PreviewRunning, press.running) << "press " << i;
+            if (!press.running) {
+                EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(press.shown) & 0xFFFFFFu) << "press " << i;
+            }
+        }
+        EXPECT_EQ(user.Text(IDC_PREVIEW), "Preview");
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Preview, SpaceStartsAndStopsAsThePreviewButtonDoes) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.Click(IDC_FILE_LIST);
+        user.Press(VK_SPACE);
+        EXPECT_EQ(user.Text(IDC_PREVIEW), "Stop Preview");
+        user.Advance(100);
+        EXPECT_EQ(Selection(user), 1);
+        user.Press(VK_SPACE);
+        EXPECT_EQ(user.Text(IDC_PREVIEW), "Preview");
+        user.Advance(1000);
+        EXPECT_EQ(Selection(user), 1);
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Preview, EachSpeedStepsAtItsIntervalOnTheTimersClock) {
+    const std::vector<std::string> paths = Bitmaps(2);
+    for (const int speed : kPreviewSpeeds) {
+        g_PreviewIndex = 0;
+        g_PreviewChoices.framesPerSecond = speed;
+        const UINT interval = PreviewIntervalMs(speed);
+        Run([&](User& user) {
+            AddAll(user, paths);
+            user.Click(IDC_PREVIEW);
+            for (int step = 1; step <= 3; ++step) {
+                user.Advance(interval - 1);
+                EXPECT_EQ(g_PreviewIndex, (step - 1) % 2) << speed << " frames a second, step " << step;
+                user.Advance(1);
+                EXPECT_EQ(g_PreviewIndex, step % 2) << speed << " frames a second, step " << step;
+            }
+            user.Click(IDC_PREVIEW);
+            user.Click(IDCANCEL);
+        });
+    }
+}
+
+// The id of the item of that text in a submenu of the open popup menu.
+UINT ItemOf(User& user, const std::string& submenu, const std::string& text) {
+    for (const platform::win::MenuItem& item : user.PopupMenu(submenu))
+        if (item.text == text) return item.id;
+    ADD_FAILURE() << submenu << " has no item " << text;
+    return 0;
+}
+
+// The texts of a submenu's items, the checked one marked with '*'.
+std::vector<std::string> Items(User& user, const std::string& submenu) {
+    std::vector<std::string> texts;
+    for (const platform::win::MenuItem& item : user.PopupMenu(submenu))
+        texts.push_back(item.text + ((item.flags & MF_CHECKED) ? "*" : ""));
+    return texts;
+}
+
+TEST_F(Preview, TheFramesMenuOffersTheChoicesWithTheCurrentOnesChecked) {
+    Run([&](User& user) {
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        ASSERT_TRUE(user.PopupMenuOpen());
+        std::vector<std::string> titles;
+        for (const platform::win::MenuItem& item : user.PopupMenu()) titles.push_back(item.text);
+        EXPECT_EQ(titles, (std::vector<std::string>{"Speed", "Zoom", "Background"}));
+        EXPECT_EQ(Items(user, "Speed"),
+                  (std::vector<std::string>{"5 frames a second", "8 frames a second", "10 frames a second*",
+                                            "12 frames a second", "15 frames a second", "24 frames a second",
+                                            "30 frames a second"}));
+        EXPECT_EQ(Items(user, "Zoom"), (std::vector<std::string>{"1\u00d7*", "2\u00d7", "4\u00d7", "8\u00d7", "Fit"}));
+        EXPECT_EQ(Items(user, "Background"),
+                  (std::vector<std::string>{"Dialog colour*", "Checkerboard", "Black as transparent"}));
+        user.ChooseFromPopupMenu(ItemOf(user, "Background", "Black as transparent"));
+        EXPECT_FALSE(user.PopupMenuOpen());
+        EXPECT_EQ(g_PreviewChoices.background, PreviewBackground::BlackAsTransparent);
+        // Dismissed: nothing changes.
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        EXPECT_EQ(Items(user, "Background")[2], "Black as transparent*");
+        user.ChooseFromPopupMenu(0);
+        EXPECT_EQ(g_PreviewChoices.background, PreviewBackground::BlackAsTransparent);
+        user.Click(IDCANCEL);
+    });
+    // The choices outlive the editor.
+    EXPECT_EQ(g_PreviewChoices.background, PreviewBackground::BlackAsTransparent);
+}
+
+TEST_F(Preview, ASpeedChosenWhileRunningTakesTheNewInterval) {
+    const std::vector<std::string> paths = Bitmaps(2);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.Click(IDC_PREVIEW);
+        user.Advance(100);
+        ASSERT_EQ(g_PreviewIndex, 1);
+        user.Click(IDC_FILE_LIST);
+        user.Press(VK_APPS);  // the menu key on the list opens the frame's menu
+        user.ChooseFromPopupMenu(ItemOf(user, "Speed", "30 frames a second"));
+        user.Advance(32);
+        EXPECT_EQ(g_PreviewIndex, 1);
+        user.Advance(1);
+        EXPECT_EQ(g_PreviewIndex, 0);
+        user.Click(IDC_PREVIEW);
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Preview, ACheckerboardChosenFromTheMenuRedrawsTheEntryInView) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        EXPECT_EQ(At(user, 20, 20), Pixel(0xC0C0C0));
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Background", "Checkerboard"));
+        EXPECT_EQ(At(user, 20, 20), Pixel(0xFFFFFF));  // (20 / 8 + 20 / 8) is even: a light square
+        EXPECT_EQ(At(user, 20, 30), Pixel(0xCCCCCC));
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(0) & 0xFFFFFFu);
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Zoom", "Fit"));
+        // 4 × 4 fits the area 55 times down: 220 × 220 from 166 - 110 across.
+        EXPECT_EQ(At(user, 56, kCentreY), ColourOf(0) & 0xFFFFFFu);
+        EXPECT_EQ(At(user, 55, kCentreY), Pixel(0xFFFFFF));  // (55 / 8 + 119 / 8) is even: a light square
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Preview, PlusAndMinusZoomTheEntryInView) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        const Pixel colour = ColourOf(0) & 0xFFFFFFu;
+        // 4 × 4 at 1× spans 164..167; at 2× 162..169; at 4× 158..173.
+        EXPECT_EQ(At(user, kCentreX - 3, kCentreY), Pixel(0xC0C0C0));
+        user.Press(VK_OEM_PLUS);
+        EXPECT_EQ(g_PreviewChoices.zoom, PreviewZoom::Two);
+        EXPECT_EQ(At(user, kCentreX - 4, kCentreY), colour);
+        EXPECT_EQ(At(user, kCentreX - 5, kCentreY), Pixel(0xC0C0C0));
+        user.Press(VK_ADD);
+        EXPECT_EQ(At(user, kCentreX - 8, kCentreY), colour);
+        user.Press(VK_SUBTRACT);
+        user.Press(VK_OEM_MINUS);
+        EXPECT_EQ(g_PreviewChoices.zoom, PreviewZoom::One);
+        EXPECT_EQ(At(user, kCentreX - 3, kCentreY), Pixel(0xC0C0C0));
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Preview, StepsShowTheCounterInTheFramesCorner) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        // A selection by hand shows no counter.
+        const platform::gdi::Surface before = user.Pixels(IDC_PICTURE_FRAME);
+        user.Press(VK_RIGHT);
+        const platform::gdi::Surface after = user.Pixels(IDC_PICTURE_FRAME);
+        // Dark ink on the counter's light box, near the bottom right corner.
+        bool ink = false, box = false;
+        for (int y = after.Height() - 20; y < after.Height(); ++y)
+            for (int x = after.Width() - 40; x < after.Width(); ++x) {
+                const Pixel p = after.PixelAt(x, y) & 0xFFFFFFu;
+                ink = ink || p == 0;
+                box = box || p == 0xFFFFE0u;
+                EXPECT_EQ(before.PixelAt(x, y) & 0xFFFFFFu, Pixel(0xC0C0C0)) << x << ", " << y;
+            }
+        EXPECT_TRUE(ink);
+        EXPECT_TRUE(box);
+        user.Click(IDCANCEL);
+    });
+}
+
+}  // namespace

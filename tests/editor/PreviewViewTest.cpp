@@ -1,0 +1,138 @@
+// The picture frame's drawing, pixel by pixel: zoom, Fit, clipping and the
+// backgrounds; and the speeds, zoom steps and counter text.
+#include "editor/PreviewView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kBlack = 0x000000;
+constexpr std::uint32_t kFace = 0xC0C0C0, kLight = 0xFFFFFF, kDark = 0xCCCCCC;
+constexpr int kFrameWidth = 333, kFrameHeight = 238;
+
+// The checkerboard at a point of the frame: 8-pixel squares from the frame's corner.
+std::uint32_t CheckerAt(int x, int y) { return ((x / 8 + y / 8) % 2) ? kDark : kLight; }
+
+// The frame as drawn: area pixels at their frame coordinates.
+struct Drawn {
+    RECT area;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const {
+        return pixels[std::size_t(y - area.top) * std::size_t(area.right - area.left) + std::size_t(x - area.left)];
+    }
+};
+
+Drawn Compose(const PicturePixels& picture, PreviewZoom zoom, PreviewBackground background) {
+    const RECT area = PictureArea(kFrameWidth, kFrameHeight);
+    return {area, ComposeFrame(picture, kFrameWidth, kFrameHeight, area, zoom, background)};
+}
+
+// Compares every pixel of the area with expected(x, y) and names the first wrong one.
+template <class Expected>
+void ExpectPixels(const Drawn& drawn, Expected expected) {
+    for (int y = int(drawn.area.top); y < drawn.area.bottom; ++y)
+        for (int x = int(drawn.area.left); x < drawn.area.right; ++x)
+            ASSERT_EQ(drawn.At(x, y), expected(x, y)) << "at " << x << ", " << y;
+}
+
+// Red, green over blue, black.
+const PicturePixels kTwoByTwo{2, 2, {kRed, kGreen, kBlue, kBlack}};
+
+TEST(PreviewView, TwoByTwoAtFourTimesIsFourBlocksOfFourByFour) {
+    const Drawn drawn = Compose(kTwoByTwo, PreviewZoom::Four, PreviewBackground::DialogColour);
+    // 8 × 8 centred: 166 - 4, 119 - 4.
+    ExpectPixels(drawn, [](int x, int y) {
+        const int px = x - 162, py = y - 115;
+        if (px < 0 || py < 0 || px >= 8 || py >= 8) return kFace;
+        return kTwoByTwo.pixels[std::size_t(py / 4 * 2 + px / 4)];
+    });
+}
+
+TEST(PreviewView, BlackAsTransparentShowsTheCheckerboardThroughBlackOnly) {
+    const Drawn drawn = Compose(kTwoByTwo, PreviewZoom::Four, PreviewBackground::BlackAsTransparent);
+    ExpectPixels(drawn, [](int x, int y) {
+        const int px = x - 162, py = y - 115;
+        if (px < 0 || py < 0 || px >= 8 || py >= 8) return CheckerAt(x, y);
+        const std::uint32_t p = kTwoByTwo.pixels[std::size_t(py / 4 * 2 + px / 4)];
+        return p == kBlack ? CheckerAt(x, y) : p;
+    });
+}
+
+TEST(PreviewView, TheCheckerboardAloneKeepsBlackPixels) {
+    const Drawn drawn = Compose(kTwoByTwo, PreviewZoom::Four, PreviewBackground::Checkerboard);
+    EXPECT_EQ(drawn.At(162 + 6, 115 + 6), kBlack);
+    EXPECT_EQ(drawn.At(20, 20), CheckerAt(20, 20));
+    EXPECT_NE(CheckerAt(20, 20), CheckerAt(28, 20));  // the squares alternate
+}
+
+// Pixel (x, y) of a picture whose colour tells its position.
+std::uint32_t Tell(int x, int y) { return std::uint32_t(x) << 12 | std::uint32_t(y); }
+PicturePixels Telling(int width, int height) {
+    PicturePixels picture{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) picture.pixels.push_back(Tell(x, y));
+    return picture;
+}
+
+TEST(PreviewView, EightTimesIsCentredAndClippedToTheFrame) {
+    // 64 × 64 at 8× is 512 × 512, wider and taller than the frame: its middle shows.
+    const Drawn drawn = Compose(Telling(64, 64), PreviewZoom::Eight, PreviewBackground::DialogColour);
+    const int left = 166 - 256, top = 119 - 256;
+    ExpectPixels(drawn, [&](int x, int y) { return Tell((x - left) / 8, (y - top) / 8); });
+}
+
+TEST(PreviewView, FitZoomsBySquarePixelsWhileThePictureFits) {
+    // The area is 327 × 222: a 32 × 20 picture fits 10 times across, 11 times down.
+    const Drawn drawn = Compose(Telling(32, 20), PreviewZoom::Fit, PreviewBackground::DialogColour);
+    const int left = 166 - 160, top = 119 - 100;
+    ExpectPixels(drawn, [&](int x, int y) {
+        const int px = x - left, py = y - top;
+        if (px < 0 || py < 0 || px >= 320 || py >= 200) return kFace;
+        return Tell(px / 10, py / 10);
+    });
+}
+
+TEST(PreviewView, FitShrinksALargerPictureToTheArea) {
+    const Drawn drawn = Compose(Telling(1024, 1024), PreviewZoom::Fit, PreviewBackground::Checkerboard);
+    // 222 × 222, the area's height, centred across.
+    const int left = 166 - 111, top = 119 - 111;
+    ExpectPixels(drawn, [&](int x, int y) {
+        const int px = x - left, py = y - top;
+        if (px < 0 || py < 0 || px >= 222 || py >= 222) return CheckerAt(x, y);
+        return Tell(px * 1024 / 222, py * 1024 / 222);
+    });
+}
+
+TEST(PreviewView, APictureWithNoPixelsLeavesTheBackground) {
+    const Drawn drawn = Compose(PicturePixels{}, PreviewZoom::Fit, PreviewBackground::Checkerboard);
+    ExpectPixels(drawn, CheckerAt);
+}
+
+TEST(PreviewView, SpeedsTickAtTheirIntervals) {
+    const std::vector<std::pair<int, UINT>> table = {{5, 200}, {8, 125}, {10, 100}, {12, 83},
+                                                     {15, 67}, {24, 42}, {30, 33}};
+    ASSERT_EQ(table.size(), kPreviewSpeeds.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(kPreviewSpeeds[i], table[i].first);
+        EXPECT_EQ(PreviewIntervalMs(table[i].first), table[i].second) << table[i].first << " frames a second";
+    }
+}
+
+TEST(PreviewView, ZoomStepsStopAtTheEnds) {
+    const std::vector<PreviewZoom> order = {PreviewZoom::One, PreviewZoom::Two, PreviewZoom::Four,
+                                            PreviewZoom::Eight, PreviewZoom::Fit};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(ZoomedIn(order[i]), order[std::min(i + 1, order.size() - 1)]) << i;
+        EXPECT_EQ(ZoomedOut(order[i]), order[i == 0 ? 0 : i - 1]) << i;
+    }
+}
+
+TEST(PreviewView, TheCounterCountsFromOne) {
+    EXPECT_EQ(FrameCounterText(2, 8), "3 / 8");
+    EXPECT_EQ(FrameCounterText(0, 1), "1 / 1");
+}
+
+}  // namespace
