@@ -138,6 +138,7 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_BN_CLICKED(IDC_PREVIEW, OnPreview)
     ON_WM_TIMER()
     ON_WM_DESTROY()
+    ON_MESSAGE(WM_DROPFILES, OnDropFiles)
     ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
 END_MESSAGE_MAP()
 
@@ -181,7 +182,9 @@ void CKSCreator::OnSelectPicture() {
     }
     // Several go to the list at once, as a frame sequence is numbered.
     SortNaturally(chosen);
-    for (const std::string& path : chosen) m_FileList.AddString(path.c_str());
+    std::vector<FrameSource> entries;
+    for (const std::string& path : chosen) entries.push_back(FrameSource{path, std::nullopt});
+    InsertEntries(entries, m_FileList.GetCount());
 }
 
 void CKSCreator::OnAdd() { AddFromPictureField(); }
@@ -192,37 +195,98 @@ bool CKSCreator::AddFromPictureField() {
         MessageBox("Cannot find filename", "Error", MB_OK | MB_ICONERROR);
         return false;
     }
-    if (IsKinestripName(path)) return AddStripFrames(path);
-    if (IsFolder(path)) {
-        const std::vector<std::string> pictures = PicturesIn(path);
-        if (pictures.empty()) {
-            MessageBox((path + " holds no bitmap or PNG file").c_str(), "Error", MB_OK | MB_ICONERROR);
-            return false;
-        }
-        for (const std::string& picture : pictures) m_FileList.AddString(picture.c_str());
-        return true;
-    }
-    // Only whether the file opens is asked here; Make checks the content.
-    if (!CanOpenForReading(path)) {
-        MessageBox("This is not .bmp file!", "Error", MB_OK | MB_ICONERROR);
+    std::string problem;
+    const std::vector<FrameSource> entries = EntriesFor(path, problem);
+    if (entries.empty()) {
+        MessageBox(problem.c_str(), "Error", MB_OK | MB_ICONERROR);
         return false;
     }
-    m_FileList.AddString(path.c_str());
+    InsertEntries(entries, m_FileList.GetCount());
     return true;
 }
 
-bool CKSCreator::AddStripFrames(const std::string& path) {
+std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::string& problem) const {
+    if (IsKinestripName(path)) return StripFramesOf(path, problem);
+    std::vector<FrameSource> entries;
+    if (IsFolder(path)) {
+        for (const std::string& picture : PicturesIn(path)) entries.push_back(FrameSource{picture, std::nullopt});
+        if (entries.empty()) problem = path + " holds no bitmap or PNG file";
+    } else if (CanOpenForReading(path)) {
+        // Only whether the file opens is asked here; Make checks the content.
+        entries.push_back(FrameSource{path, std::nullopt});
+    } else {
+        problem = "This is not .bmp file!";
+    }
+    return entries;
+}
+
+std::vector<FrameSource> CKSCreator::StripFramesOf(const std::string& path, std::string& problem) {
+    std::vector<FrameSource> frames;
     const StripFacts facts = StripFactsOf(path);
-    if (!facts.Usable()) {
-        MessageBox((path + " is " + facts.problem).c_str(), "Error", MB_OK | MB_ICONERROR);
+    if (!facts.Usable()) problem = path + " is " + facts.problem;
+    for (std::uint64_t index = 0; facts.Usable() && index < facts.frames; ++index)
+        frames.push_back(FrameSource{path, index});
+    return frames;
+}
+
+void CKSCreator::InsertEntries(const std::vector<FrameSource>& entries, int at) {
+    for (const FrameSource& entry : entries) {
+        if (!entry.IsStripFrame()) {
+            m_FileList.InsertString(at++, entry.path.c_str());
+            continue;
+        }
+        m_StripFrames.push_back(entry);
+        m_FileList.InsertString(at, StripFrameEntry(entry).c_str());
+        m_FileList.SetItemData(at++, m_StripFrames.size());
+    }
+}
+
+bool CKSCreator::AddStripFrames(const std::string& path) {
+    std::string problem;
+    const std::vector<FrameSource> frames = StripFramesOf(path, problem);
+    if (frames.empty()) {
+        MessageBox(problem.c_str(), "Error", MB_OK | MB_ICONERROR);
         return false;
     }
-    for (std::uint64_t index = 0; index < facts.frames; ++index) {
-        m_StripFrames.push_back(FrameSource{path, index});
-        const int entry = m_FileList.AddString(StripFrameEntry(m_StripFrames.back()).c_str());
-        m_FileList.SetItemData(entry, m_StripFrames.size());
-    }
+    InsertEntries(frames, m_FileList.GetCount());
     return true;
+}
+
+LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
+    const auto drop = reinterpret_cast<HDROP>(wParam);
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::string path(DragQueryFile(drop, i, nullptr, 0), '\0');
+        DragQueryFile(drop, i, path.data(), UINT(path.size() + 1));
+        paths.push_back(std::move(path));
+    }
+    POINT at{};
+    DragQueryPoint(drop, &at);
+    DragFinish(drop);
+
+    // Before the entry under the point; after the last one below them, or
+    // when dropped beside the list.
+    int insertAt = m_FileList.GetCount();
+    RECT list, dialog;
+    m_FileList.GetWindowRect(&list);
+    ::GetWindowRect(m_hWnd, &dialog);
+    const POINT inList{at.x - (list.left - dialog.left), at.y - (list.top - dialog.top)};
+    if (inList.x >= 0 && inList.y >= 0 && inList.x < list.right - list.left && inList.y < list.bottom - list.top) {
+        const LRESULT item = m_FileList.SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(WORD(inList.x), WORD(inList.y)));
+        if (HIWORD(DWORD(item)) == 0) insertAt = LOWORD(DWORD(item));
+    }
+    std::vector<FrameSource> entries;
+    std::string refused;
+    for (const std::string& path : paths) {
+        std::string problem;
+        std::vector<FrameSource> more = EntriesFor(path, problem);
+        if (more.empty()) refused += "\n" + path + ": " + problem;
+        entries.insert(entries.end(), more.begin(), more.end());
+    }
+    InsertEntries(entries, insertAt);
+    if (!refused.empty()) MessageBox(("Cannot add these files:" + refused).c_str(), "Error", MB_OK | MB_ICONERROR);
+    return 0;
 }
 
 FrameSource CKSCreator::SourceOf(int index) const {

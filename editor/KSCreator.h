@@ -58,6 +58,17 @@ protected:
     // Adds an entry for every frame of a kinestrip file; false, with an
     // error box, for a file that is no usable strip.
     bool AddStripFrames(const std::string& path);
+    // The entries a path adds: every frame of a kinestrip file, every picture
+    // directly in a folder (natural order), or the file itself when it opens.
+    // None, with the reason in problem, when there is nothing to add.
+    std::vector<FrameSource> EntriesFor(const std::string& path, std::string& problem) const;
+    // Every frame of a kinestrip file, whatever its name; none, with the
+    // reason in problem, for a file that is no usable strip.
+    static std::vector<FrameSource> StripFramesOf(const std::string& path, std::string& problem);
+    // Puts entries into the list from index at on, strip frames with their item data.
+    void InsertEntries(const std::vector<FrameSource>& entries, int at);
+    // Files and folders dropped from a file manager go where they are dropped.
+    LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
     // What Make writes for entry i: its picture file, or the strip frame it stands for.
     FrameSource SourceOf(int index) const;
     // The selected entries, first to last.

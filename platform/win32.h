@@ -45,6 +45,7 @@ struct HMENU__;
 struct HBITMAP__;
 struct HBRUSH__;
 struct HINSTANCE__;
+struct HDROP__;
 using HWND = HWND__*;
 using HDC = HDC__*;
 using HICON = HICON__*;
@@ -53,6 +54,7 @@ using HMENU = HMENU__*;
 using HBITMAP = HBITMAP__*;
 using HBRUSH = HBRUSH__*;
 using HINSTANCE = HINSTANCE__*;
+using HDROP = HDROP__*;
 using HGDIOBJ = void*;
 using HANDLE = void*;
 
@@ -136,6 +138,7 @@ constexpr WORD LOWORD(UINT_PTR v) { return WORD(v & 0xFFFF); }
 constexpr WORD HIWORD(UINT_PTR v) { return WORD((v >> 16) & 0xFFFF); }
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return WPARAM(low) | (WPARAM(high) << 16); }
 constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return LPARAM(DWORD(low) | (DWORD(high) << 16)); }
+constexpr LONG MAKELONG(WORD low, WORD high) { return LONG(DWORD(low) | (DWORD(high) << 16)); }
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
 constexpr BYTE GetRValue(COLORREF c) { return BYTE(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return BYTE((c >> 8) & 0xFF); }
@@ -173,6 +176,7 @@ inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_DROPFILES = 0x0233;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
@@ -201,6 +205,7 @@ inline constexpr UINT LB_GETSEL = 0x0187;
 inline constexpr UINT LB_GETSELCOUNT = 0x0190;
 inline constexpr UINT LB_GETSELITEMS = 0x0191;
 inline constexpr UINT LB_GETITEMDATA = 0x0199;
+inline constexpr UINT LB_ITEMFROMPOINT = 0x01A9;
 inline constexpr UINT LB_SETITEMDATA = 0x019A;
 inline constexpr int LB_ERR = -1;
 
@@ -229,6 +234,7 @@ inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
 inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
+inline constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
 inline constexpr DWORD DS_SETFONT = 0x0040;
 inline constexpr DWORD DS_MODALFRAME = 0x0080;
 
@@ -369,6 +375,19 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 // A modal box with OK, or with MB_YESNO "&Yes" and "&No"; returns the
 // button chosen (IDOK, IDYES, IDNO). Escape and the close box choose OK, or No.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// Files dropped from a file manager: a window that accepts them gets
+// WM_DROPFILES with an HDROP, read with DragQueryFile and DragQueryPoint and
+// freed with DragFinish.
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// The number of files for index 0xFFFFFFFF; else copies file `index`'s path
+// (at most size - 1 characters and a zero) and returns its length, or what
+// it needs without the zero when buffer is null.
+UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
+// Where the files were dropped, in the client coordinates of the window
+// that got them; TRUE when inside its client area.
+BOOL DragQueryPoint(HDROP drop, POINT* point);
+void DragFinish(HDROP drop);
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);

@@ -168,7 +168,7 @@ constexpr ControlTemplate kPreview[] = {
 constexpr DialogTemplate kDialogs[] = {
     {int(IDD_ABOUTBOX), "About Velmora", 0, 0, 235, 55, kDialogStyle, 0, kAboutBox},
     {int(IDD_VELMORA_DIALOG), "Velmora", 0, 0, 325, 138, kDialogStyle | WS_VISIBLE, WS_EX_APPWINDOW, kModelDialog},
-    {int(IDD_KSCREATOR), "Kinestrip Creator", 0, 0, 321, 222, kDialogStyle, 0, kKinestripCreator},
+    {int(IDD_KSCREATOR), "Kinestrip Creator", 0, 0, 321, 222, kDialogStyle, WS_EX_ACCEPTFILES, kKinestripCreator},
     {int(IDD_ABOUTKS), "About Kinestrip editor", 0, 0, 186, 70, kDialogStyle, 0, kAboutKinestripEditor},
     {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle, 0, kPreview},
     {int(IDD_EXISTING_STRIP), "Kinestrip Creator", 0, 0, 258, 59, kDialogStyle, 0, kExistingStrip},

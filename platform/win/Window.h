@@ -43,6 +43,11 @@ struct MessageBoxRequest {
     HWND owner;
 };
 
+// The height of a list box's entry, in pixels: what LB_ITEMFROMPOINT counts
+// by, from the list's first entry (a screen that scrolls the list gives
+// points as if it were not scrolled).
+inline constexpr int kListItemHeight = 13;
+
 struct Window {
     HWND handle = nullptr;
     WindowClass windowClass = WindowClass::Dialog;

@@ -650,6 +650,40 @@ TEST_F(Editor, RemoveTakesEverySelectedEntryAndMovesThePreviewIndexOnce) {
     });
 }
 
+TEST_F(Editor, FilesDroppedOnTheListGoWhereTheyAreDropped) {
+    const std::vector<std::string> paths = Bitmaps(5);
+    const std::string frames = dir / "frames";
+    std::filesystem::create_directory(frames);
+    std::filesystem::copy_file(paths[3], frames + "/f10.bmp");
+    std::filesystem::copy_file(paths[4], frames + "/f9.bmp");
+    const std::string strip = dir / "two.ks";
+    ASSERT_TRUE(MakeKinestrip(strip, std::vector<std::string>{paths[0], paths[1]}).Succeeded());
+    const int row = platform::win::kListItemHeight;
+    Run([&](User& user) {
+        Add(user, paths[0]);
+        Add(user, paths[1]);
+        Add(user, paths[2]);
+        // On entry 1: before it, in the order given.
+        user.DropFiles(IDC_FILE_LIST, {paths[4], paths[3]}, POINT{10, row + 3});
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], paths[4], paths[3], paths[1], paths[2]}));
+        // Below the last entry: after it; a folder brings its pictures in natural order.
+        user.DropFiles(IDC_FILE_LIST, {frames}, POINT{10, 40 * row});
+        // On entry 0: a strip's frames, and a file that does not open is named.
+        user.DropFiles(IDC_FILE_LIST, {strip, dir / "missing.bmp"}, POINT{10, 2});
+        const auto box = user.MessageBox();
+        EXPECT_EQ(box.text, "Cannot add these files:\n" + (dir / "missing.bmp") + ": This is not .bmp file!");
+        EXPECT_EQ(Entries(user),
+                  (std::vector<std::string>{strip + ", frame 1", strip + ", frame 2", paths[0], paths[4], paths[3],
+                                            paths[1], paths[2], frames + "/f9.bmp", frames + "/f10.bmp"}));
+        // Dropped beside the list, on the dialog: at the end.
+        user.DropFiles(IDC_PICTURE_PATH, {paths[2]}, POINT{2, 2});
+        EXPECT_EQ(Entries(user).back(), paths[2]);
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(1)));
+        user.Click(IDCANCEL);
+    });
+}
+
 // Picture view ----------------------------------------------------------------
 
 struct Placement {

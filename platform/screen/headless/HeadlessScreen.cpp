@@ -104,6 +104,10 @@ void User::SelectEntry(int listId, int index, win::input::Modifiers modifiers) {
     });
 }
 
+void User::DropFiles(int id, const std::vector<std::string>& paths, POINT at) {
+    Perform([&] { win::input::DropFiles(ControlOfActive(id), paths, at); });
+}
+
 void User::Press(UINT virtualKey, win::input::Modifiers modifiers) {
     Perform([&] { win::input::Key(ActiveDialog().handle, virtualKey, modifiers); });
 }
