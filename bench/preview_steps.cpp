@@ -1,12 +1,14 @@
 // The kinestrip editor's preview steps, in the real dialog:
-//  - one step (the timer's message to the editor: the loading, the zoom and
-//    the drawing into the picture frame) at 8× of a 256 × 256 bitmap and at
-//    Fit of a 1024 × 1024 one, timed on the program's thread on the headless
-//    screen: goal at most 2 ms each;
 //  - at 30 frames a second over 100 bitmaps of 1024 × 1024 at Fit, on real
 //    windows (FLTK, so it needs a display: tests/e2e/on_display.sh gives one)
-//    for a minute: no step skipped, none later than one tick, counted from the
-//    times the timer's messages arrive.
+//    for a minute, each bitmap met there for the first time: no step skipped,
+//    none later than one tick, counted from the times the timer's messages
+//    arrive;
+//  - then one step (the timer's message to the editor: the loading, the zoom
+//    and the drawing into the picture frame) at 8× of a 256 × 256 bitmap and
+//    at Fit of 1024 × 1024 ones, on the headless screen, timed on the
+//    program's thread: the first showing of each, and steps again (drawn
+//    from what was composed): goal at most 2 ms each.
 // Inputs come from velmora_gen_bitmaps; put them on a tmpfs:
 //   velmora_gen_bitmaps /dev/shm/preview-small 1 256 256
 //   velmora_gen_bitmaps /dev/shm/preview-large 100 1024 1024
@@ -84,26 +86,37 @@ Figures Summary(std::vector<double> values) {
     return {values[values.size() / 2], values.front(), values.back()};
 }
 
-// Times steps of the preview over one bitmap at a zoom, after checking what one draws.
-Figures TimeSteps(const std::string& path, PreviewZoom zoom, int steps) {
-    const Bitmap bitmap = LoadBitmap(path);
+struct StepFigures {
+    Figures first;  // the first showing of each bitmap: loading and composing
+    Figures again;  // later ones, drawn from what was composed
+};
+
+// Times the preview's steps over the bitmaps at a zoom: once round them (each
+// shown for the first time), then steps more; what the first step drew is checked.
+StepFigures TimeSteps(const std::vector<std::string>& paths, PreviewZoom zoom, int steps) {
+    // On the checkerboard: the run at 30 frames a second composed on the
+    // dialog's colour, so every bitmap is shown here for the first time.
     g_PreviewChoices = {};
     g_PreviewChoices.zoom = zoom;
-    g_PreviewIndex = 0;
-    std::vector<double> times;
+    g_PreviewChoices.background = PreviewBackground::Checkerboard;
+    g_PreviewIndex = -1;  // the first step shows the first entry
+    std::vector<double> first, again;
     platform::screen::HeadlessScreen screen([](const std::string& problem) { Fail(problem); });
     screen.Script([&](User& user) {
-        user.Type(IDC_PICTURE_PATH, path);
-        user.Click(IDC_ADD);
+        for (const std::string& path : paths) {
+            user.Type(IDC_PICTURE_PATH, path);
+            user.Click(IDC_ADD);
+        }
         const HWND dialog = user.Dialog();
         auto step = [&] {
             const Clock::time_point start = Clock::now();
             SendMessage(dialog, WM_TIMER, kPreviewTimer, 0);
             return Milliseconds(Clock::now() - start);
         };
-        user.Run(step);
+        first.push_back(user.Run(step));
         // The frame shows the bitmap centred, scaled by the zoom: 8× or, for a
         // square larger than the frame, the frame's height.
+        const Bitmap bitmap = LoadBitmap(paths.front());
         const platform::gdi::Surface pixels = user.Pixels(IDC_PICTURE_FRAME);
         const RECT area = PictureArea(pixels.Width(), pixels.Height());
         if (zoom == PreviewZoom::Fit && bitmap.width != bitmap.height) Fail("the Fit bitmap is to be square");
@@ -118,13 +131,14 @@ Figures TimeSteps(const std::string& path, PreviewZoom zoom, int steps) {
                 if ((pixels.PixelAt(x, y) & 0xFFFFFFu) != bitmap.At(px, py))
                     Fail("the frame's pixel at " + std::to_string(x) + ", " + std::to_string(y) + " is not the bitmap's");
             }
-        for (int i = 0; i < steps; ++i) times.push_back(user.Run(step));
+        for (std::size_t i = 1; i < paths.size(); ++i) first.push_back(user.Run(step));
+        for (int i = 0; i < steps; ++i) again.push_back(user.Run(step));
         user.Click(IDCANCEL);
     });
     CKSCreator editor(nullptr);
     editor.DoModal();
     g_PreviewChoices = {};
-    return Summary(times);
+    return {Summary(first), Summary(again)};
 }
 
 // The editor, noting when each timer message reaches it and what it showed.
@@ -179,11 +193,6 @@ int main(int argc, char** argv) {
     platform::win::UseResources(res::VelmoraResources());
     const std::vector<std::string> small = BitmapsIn(argv[1]), large = BitmapsIn(argv[2]);
 
-    const Figures eight = TimeSteps(small.front(), PreviewZoom::Eight, steps);
-    const Figures fit = TimeSteps(large.front(), PreviewZoom::Fit, steps);
-    std::printf("one step, 8x of %s: %.3f ms (%.3f-%.3f)\n", small.front().c_str(), eight.median, eight.fastest, eight.slowest);
-    std::printf("one step, Fit of %s: %.3f ms (%.3f-%.3f)\n", large.front().c_str(), fit.median, fit.fastest, fit.slowest);
-
     if (!platform::screen::FltkScreen::ConnectToDisplay()) Fail("no display for the run at 30 frames a second");
     g_Entries = large;
     g_RunMs = std::uint64_t(seconds) * 1000;
@@ -217,5 +226,16 @@ int main(int argc, char** argv) {
                 "than a tick (%u ms), longest gap %llu ms; a step %.3f ms (%.3f-%.3f)\n",
                 large.size(), seconds, ticks.size(), double(ticks.size() - 1) / span, skipped, late, interval,
                 static_cast<unsigned long long>(longestGap), step.median, step.fastest, step.slowest);
+    // Timed after the run, which met every bitmap for the first time.
+    const StepFigures eight = TimeSteps({small.front()}, PreviewZoom::Eight, steps);
+    const StepFigures fit = TimeSteps(large, PreviewZoom::Fit, steps);
+    auto say = [](const char* what, const StepFigures& figures) {
+        std::printf("%s: first showing %.3f ms (%.3f-%.3f); a step again %.3f ms (%.3f-%.3f)\n", what,
+                    figures.first.median, figures.first.fastest, figures.first.slowest, figures.again.median,
+                    figures.again.fastest, figures.again.slowest);
+    };
+    say("8x, one bitmap of 256 x 256", eight);
+    say("Fit, 100 bitmaps of 1024 x 1024", fit);
+
     return skipped == 0 && late == 0 ? 0 : 1;
 }
