@@ -162,9 +162,11 @@ BOOL CPreview::PreTranslateMessage(MSG* pMsg) {
     // The stage takes the arrows, so they do not move the focus.
     if (m_Stage && pMsg->message == WM_KEYDOWN) {
         std::vector<SoundCue> cues;
+        const StageState before = m_Stage->State();
         if (m_Stage->Press(UINT(pMsg->wParam), cues)) {
             Perform(cues);
-            Render();
+            // A held key repeats: only a press that changed the stage (a jump) draws it now.
+            if (!(m_Stage->State() == before)) Render();
             return TRUE;
         }
     }
@@ -175,9 +177,11 @@ BOOL CPreview::PreTranslateMessage(MSG* pMsg) {
 void CPreview::OnTimer(UINT nIDEvent) {
     if (nIDEvent == kStageTimer && m_Stage) {
         std::vector<SoundCue> cues;
+        const StageState before = m_Stage->State();
         m_Stage->Tick(cues);
         Perform(cues);
-        Render();
+        // Standing still, the stage stays as drawn.
+        if (!(m_Stage->State() == before)) Render();
     } else if (nIDEvent == kFadeTimer && m_FadeTicksLeft > 0) {
         m_MoveSound.FadeStep(kFadeTimer);
         if (--m_FadeTicksLeft == 0) EndFade();

@@ -17,7 +17,9 @@
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
 #include "editor/ExistingStripDlg.h"
+#include "editor/MakeProgress.h"
 #include "editor/NaturalOrder.h"
+#include "editor/PreviewMenu.h"
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
 #include "bmp/BitmapFile.h"
@@ -136,6 +138,8 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_BN_CLICKED(IDC_PREVIEW, OnPreview)
     ON_WM_TIMER()
     ON_WM_DESTROY()
+    ON_MESSAGE(WM_DROPFILES, OnDropFiles)
+    ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
 END_MESSAGE_MAP()
 
 BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
@@ -178,7 +182,9 @@ void CKSCreator::OnSelectPicture() {
     }
     // Several go to the list at once, as a frame sequence is numbered.
     SortNaturally(chosen);
-    for (const std::string& path : chosen) m_FileList.AddString(path.c_str());
+    std::vector<FrameSource> entries;
+    for (const std::string& path : chosen) entries.push_back(FrameSource{path, std::nullopt});
+    InsertEntries(entries, m_FileList.GetCount());
 }
 
 void CKSCreator::OnAdd() { AddFromPictureField(); }
@@ -189,37 +195,98 @@ bool CKSCreator::AddFromPictureField() {
         MessageBox("Cannot find filename", "Error", MB_OK | MB_ICONERROR);
         return false;
     }
-    if (IsKinestripName(path)) return AddStripFrames(path);
-    if (IsFolder(path)) {
-        const std::vector<std::string> pictures = PicturesIn(path);
-        if (pictures.empty()) {
-            MessageBox((path + " holds no bitmap or PNG file").c_str(), "Error", MB_OK | MB_ICONERROR);
-            return false;
-        }
-        for (const std::string& picture : pictures) m_FileList.AddString(picture.c_str());
-        return true;
-    }
-    // Only whether the file opens is asked here; Make checks the content.
-    if (!CanOpenForReading(path)) {
-        MessageBox("This is not .bmp file!", "Error", MB_OK | MB_ICONERROR);
+    std::string problem;
+    const std::vector<FrameSource> entries = EntriesFor(path, problem);
+    if (entries.empty()) {
+        MessageBox(problem.c_str(), "Error", MB_OK | MB_ICONERROR);
         return false;
     }
-    m_FileList.AddString(path.c_str());
+    InsertEntries(entries, m_FileList.GetCount());
     return true;
 }
 
-bool CKSCreator::AddStripFrames(const std::string& path) {
+std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::string& problem) const {
+    if (IsKinestripName(path)) return StripFramesOf(path, problem);
+    std::vector<FrameSource> entries;
+    if (IsFolder(path)) {
+        for (const std::string& picture : PicturesIn(path)) entries.push_back(FrameSource{picture, std::nullopt});
+        if (entries.empty()) problem = path + " holds no bitmap or PNG file";
+    } else if (CanOpenForReading(path)) {
+        // Only whether the file opens is asked here; Make checks the content.
+        entries.push_back(FrameSource{path, std::nullopt});
+    } else {
+        problem = "This is not .bmp file!";
+    }
+    return entries;
+}
+
+std::vector<FrameSource> CKSCreator::StripFramesOf(const std::string& path, std::string& problem) {
+    std::vector<FrameSource> frames;
     const StripFacts facts = StripFactsOf(path);
-    if (!facts.Usable()) {
-        MessageBox((path + " is " + facts.problem).c_str(), "Error", MB_OK | MB_ICONERROR);
+    if (!facts.Usable()) problem = path + " is " + facts.problem;
+    for (std::uint64_t index = 0; facts.Usable() && index < facts.frames; ++index)
+        frames.push_back(FrameSource{path, index});
+    return frames;
+}
+
+void CKSCreator::InsertEntries(const std::vector<FrameSource>& entries, int at) {
+    for (const FrameSource& entry : entries) {
+        if (!entry.IsStripFrame()) {
+            m_FileList.InsertString(at++, entry.path.c_str());
+            continue;
+        }
+        m_StripFrames.push_back(entry);
+        m_FileList.InsertString(at, StripFrameEntry(entry).c_str());
+        m_FileList.SetItemData(at++, m_StripFrames.size());
+    }
+}
+
+bool CKSCreator::AddStripFrames(const std::string& path) {
+    std::string problem;
+    const std::vector<FrameSource> frames = StripFramesOf(path, problem);
+    if (frames.empty()) {
+        MessageBox(problem.c_str(), "Error", MB_OK | MB_ICONERROR);
         return false;
     }
-    for (std::uint64_t index = 0; index < facts.frames; ++index) {
-        m_StripFrames.push_back(FrameSource{path, index});
-        const int entry = m_FileList.AddString(StripFrameEntry(m_StripFrames.back()).c_str());
-        m_FileList.SetItemData(entry, m_StripFrames.size());
-    }
+    InsertEntries(frames, m_FileList.GetCount());
     return true;
+}
+
+LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
+    const auto drop = reinterpret_cast<HDROP>(wParam);
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::string path(DragQueryFile(drop, i, nullptr, 0), '\0');
+        DragQueryFile(drop, i, path.data(), UINT(path.size() + 1));
+        paths.push_back(std::move(path));
+    }
+    POINT at{};
+    DragQueryPoint(drop, &at);
+    DragFinish(drop);
+
+    // Before the entry under the point; after the last one below them, or
+    // when dropped beside the list.
+    int insertAt = m_FileList.GetCount();
+    RECT list, dialog;
+    m_FileList.GetWindowRect(&list);
+    ::GetWindowRect(m_hWnd, &dialog);
+    const POINT inList{at.x - (list.left - dialog.left), at.y - (list.top - dialog.top)};
+    if (inList.x >= 0 && inList.y >= 0 && inList.x < list.right - list.left && inList.y < list.bottom - list.top) {
+        const LRESULT item = m_FileList.SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(WORD(inList.x), WORD(inList.y)));
+        if (HIWORD(DWORD(item)) == 0) insertAt = LOWORD(DWORD(item));
+    }
+    std::vector<FrameSource> entries;
+    std::string refused;
+    for (const std::string& path : paths) {
+        std::string problem;
+        std::vector<FrameSource> more = EntriesFor(path, problem);
+        if (more.empty()) refused += "\n" + path + ": " + problem;
+        entries.insert(entries.end(), more.begin(), more.end());
+    }
+    InsertEntries(entries, insertAt);
+    if (!refused.empty()) MessageBox(("Cannot add these files:" + refused).c_str(), "Error", MB_OK | MB_ICONERROR);
+    return 0;
 }
 
 FrameSource CKSCreator::SourceOf(int index) const {
@@ -301,7 +368,11 @@ void CKSCreator::OnMake() {
         else if (answer != IDC_APPEND)
             return;
     }
-    const StripReport report = MakeKinestripFrom(output, entries, existing);
+    const StripReport report = MakeWithProgress(*this, output, [&](const ConvertProgress& progress) {
+        return MakeKinestripFrom(output, entries, existing, progress);
+    });
+    // The user stopped it: the strip is as it was, and nothing need be said.
+    if (report.outputStatus == FrameStatus::Cancelled) return;
     if (report.Succeeded())
         MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION);
     else
@@ -447,6 +518,136 @@ void CKSCreator::ApplyPreviewChoices() {
     if (g_PreviewRunning) SetTimer(kPreviewTimer, PreviewIntervalMs(g_PreviewChoices.framesPerSecond), nullptr);
     const int selected = m_FileList.GetCurSel();
     if (selected != LB_ERR) ShowEntry(selected);
+}
+
+LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {
+    const auto target = reinterpret_cast<HWND>(wParam);
+    const bool fromKey = lParam == -1;
+    if (target != m_PictureFrame.m_hWnd && target != m_FileList.m_hWnd) return Default();
+    POINT at{SHORT(LOWORD(UINT_PTR(lParam))), SHORT(HIWORD(UINT_PTR(lParam)))};
+    if (target == m_FileList.m_hWnd) {
+        if (fromKey) {
+            // From the keyboard: inside the list's top left corner.
+            RECT list;
+            m_FileList.GetWindowRect(&list);
+            at = {list.left + 8, list.top + 8};
+        }
+        ShowListMenu(at);
+        return 0;
+    }
+    if (fromKey) {
+        // From the keyboard: at the frame's top left corner, inside its line.
+        RECT frame;
+        m_PictureFrame.GetWindowRect(&frame);
+        at = {frame.left + 8, frame.top + 16};
+    }
+    if (ChoosePreviewChoices(m_hWnd, at, g_PreviewChoices)) ApplyPreviewChoices();
+    return 0;
+}
+
+namespace {
+
+// The list's menu; its commands follow the preview's blocks.
+enum ListCommand : UINT {
+    kMoveUp = 0x7700,
+    kMoveDown,
+    kRemoveEntries,
+    kReverse,
+    kSortByName,
+    kDuplicate,
+    kOpenStrip,
+};
+
+}  // namespace
+
+std::vector<CKSCreator::ListEntry> CKSCreator::ReadList() const {
+    std::vector<ListEntry> entries;
+    for (int i = 0; i < m_FileList.GetCount(); ++i)
+        entries.push_back({EntryOf(m_FileList, i), m_FileList.GetItemData(i), m_FileList.GetSel(i) > 0});
+    return entries;
+}
+
+void CKSCreator::WriteList(const std::vector<ListEntry>& entries) {
+    m_FileList.ResetContent();
+    for (const ListEntry& entry : entries) {
+        const int at = m_FileList.AddString(entry.text.c_str());
+        m_FileList.SetItemData(at, entry.data);
+        if (entry.selected) m_FileList.SetSel(at, TRUE);
+    }
+}
+
+void CKSCreator::RearrangeEntries(UINT command) {
+    std::vector<ListEntry> entries = ReadList();
+    // Several entries selected: those among themselves, in their places;
+    // else the whole list.
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].selected) places.push_back(i);
+    if (places.size() < 2) {
+        places.resize(entries.size());
+        for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+    }
+    std::vector<ListEntry> chosen;
+    for (std::size_t place : places) chosen.push_back(entries[place]);
+    if (command == kReverse) {
+        std::reverse(chosen.begin(), chosen.end());
+    } else {
+        std::stable_sort(chosen.begin(), chosen.end(),
+                         [](const ListEntry& a, const ListEntry& b) { return NaturalLess(a.text, b.text); });
+    }
+    for (std::size_t i = 0; i < places.size(); ++i) entries[places[i]] = chosen[i];
+    WriteList(entries);
+}
+
+void CKSCreator::DuplicateSelection() {
+    std::vector<ListEntry> entries = ReadList();
+    std::vector<ListEntry> copies;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].selected) continue;
+        copies.push_back(entries[i]);
+        entries[i].selected = false;
+        last = i;
+    }
+    if (copies.empty()) return;
+    // The copies follow the last selected entry, and are the selection now.
+    entries.insert(entries.begin() + std::ptrdiff_t(last + 1), copies.begin(), copies.end());
+    WriteList(entries);
+}
+
+void CKSCreator::ShowListMenu(POINT at) {
+    const bool anySelected = !SelectedEntries().empty();
+    const UINT ifSelected = anySelected ? MF_STRING : MF_STRING | MF_GRAYED;
+    const HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, ifSelected, kMoveUp, "Move up");
+    AppendMenu(menu, ifSelected, kMoveDown, "Move down");
+    AppendMenu(menu, ifSelected, kRemoveEntries, "Remove");
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(menu, MF_STRING, kReverse, "Reverse");
+    AppendMenu(menu, MF_STRING, kSortByName, "Sort by name");
+    AppendMenu(menu, ifSelected, kDuplicate, "Duplicate");
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(menu, MF_STRING, kOpenStrip, "Open strip...");
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    AppendPreviewChoices(menu, g_PreviewChoices);
+    const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
+    DestroyMenu(menu);
+    switch (command) {
+        case kMoveUp: MoveSelection(-1); break;
+        case kMoveDown: MoveSelection(1); break;
+        case kRemoveEntries: OnRemove(); break;
+        case kReverse:
+        case kSortByName: RearrangeEntries(command); break;
+        case kDuplicate: DuplicateSelection(); break;
+        case kOpenStrip: {
+            const std::vector<std::string> strips = SelectFiles({"Kinestrip Files *.ks", "*.ks", "Any Files", "*.*"});
+            for (const std::string& strip : strips) AddStripFrames(strip);
+            break;
+        }
+        default:
+            if (ApplyPreviewCommand(command, g_PreviewChoices)) ApplyPreviewChoices();
+            break;
+    }
 }
 
 void CKSCreator::OnDestroy() {

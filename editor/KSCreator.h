@@ -48,6 +48,9 @@ protected:
     void OnTimer(UINT nIDEvent);
     // The animation ends with the window, however it closes.
     void OnDestroy();
+    // The picture frame's menu of the preview's choices (right click, or the
+    // menu key on the list).
+    LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
 
     // Adds the file or the folder's pictures that the picture field names;
     // false, with an error box, when there is nothing to add.
@@ -55,6 +58,17 @@ protected:
     // Adds an entry for every frame of a kinestrip file; false, with an
     // error box, for a file that is no usable strip.
     bool AddStripFrames(const std::string& path);
+    // The entries a path adds: every frame of a kinestrip file, every picture
+    // directly in a folder (natural order), or the file itself when it opens.
+    // None, with the reason in problem, when there is nothing to add.
+    std::vector<FrameSource> EntriesFor(const std::string& path, std::string& problem) const;
+    // Every frame of a kinestrip file, whatever its name; none, with the
+    // reason in problem, for a file that is no usable strip.
+    static std::vector<FrameSource> StripFramesOf(const std::string& path, std::string& problem);
+    // Puts entries into the list from index at on, strip frames with their item data.
+    void InsertEntries(const std::vector<FrameSource>& entries, int at);
+    // Files and folders dropped from a file manager go where they are dropped.
+    LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
     // What Make writes for entry i: its picture file, or the strip frame it stands for.
     FrameSource SourceOf(int index) const;
     // The selected entries, first to last.
@@ -62,6 +76,21 @@ protected:
     // Moves the selected entries one place up (-1) or down (+1), as a block
     // that stops at the list's end; they stay selected.
     void MoveSelection(int step);
+    // The list's menu at a point of the screen: moving, removing, reversing,
+    // sorting and duplicating entries, opening a strip, and the preview's choices.
+    void ShowListMenu(POINT at);
+    struct ListEntry {
+        std::string text;
+        DWORD_PTR data;
+        bool selected;
+    };
+    std::vector<ListEntry> ReadList() const;
+    void WriteList(const std::vector<ListEntry>& entries);
+    // Reverses or sorts by name the selected entries in their places, or
+    // the whole list when fewer than two are selected.
+    void RearrangeEntries(UINT command);
+    // Copies of the selected entries after the last of them, selected instead.
+    void DuplicateSelection();
     // Shows entry i: its picture, or its strip frame.
     void ShowEntry(int index);
     // Draws the bitmap of an entry centred in the picture frame, as the

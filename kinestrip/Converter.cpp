@@ -508,6 +508,7 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
     };
     std::optional<FrameResult> failure;
     int replacement = -1;  // the new strip's descriptor while a replacement is written
+    std::uint64_t bytesWritten = 0;
     auto take = [&](Chunk& chunk) {
         const std::string& path = sources[report.framesWritten].path;
         FrameResult why;
@@ -517,14 +518,18 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
             failure = std::move(why);
             return false;
         }
+        bytesWritten += chunk.bytes.size();
         if (chunk.endsRecord) {
             ++report.framesWritten;
-            if (progress) progress(report.framesWritten, count);
+            if (progress && !progress(report.framesWritten, count, bytesWritten)) {
+                failure = Refuse(path, FrameStatus::Cancelled, "cancelled");
+                return false;
+            }
         }
         return true;
     };
     auto reportFailure = [&] {
-        if (failure->status == FrameStatus::CannotWrite) {
+        if (failure->status == FrameStatus::CannotWrite || failure->status == FrameStatus::Cancelled) {
             report.outputStatus = failure->status;
             report.outputReason = failure->reason;
         } else {
@@ -539,6 +544,7 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
                                        [&](int descriptor) {
                                            replacement = descriptor;
                                            report.framesWritten = 0;
+                                           bytesWritten = 0;
                                            failure.reset();
                                            ProduceAndTake(produce, take);
                                            replacement = -1;

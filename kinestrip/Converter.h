@@ -32,6 +32,7 @@ enum class FrameStatus {
     SizeMismatch,   // the picture's size differs from the strip's frames
     NotAKinestrip,  // the output exists and is not a kinestrip file
     CannotWrite,    // the output could not be opened, written or cut back
+    Cancelled,      // the progress callback asked to stop: the output is as it was
 };
 
 struct FrameResult {
@@ -83,12 +84,14 @@ std::vector<FrameResult> AppendBitmapFrames(std::string_view outputPath,
     return AppendBitmapFrameList(std::string(outputPath), paths);
 }
 
-// Called after each frame written: frames done, frames in all.
-using ConvertProgress = std::function<void(std::size_t done, std::size_t total)>;
+// Called after each frame written: frames done, frames in all, and the
+// bytes this make has written so far. Returning false stops the make: the
+// output is left as it was before it (Cancelled), as after a refusal.
+using ConvertProgress = std::function<bool(std::size_t done, std::size_t total, std::uint64_t bytesWritten)>;
 
 struct StripReport {
     std::vector<FrameResult> refused;  // bitmaps that cannot be converted, in list order
-    FrameStatus outputStatus = FrameStatus::Written;  // NotAKinestrip or CannotWrite on failure
+    FrameStatus outputStatus = FrameStatus::Written;  // NotAKinestrip, CannotWrite or Cancelled on failure
     std::string outputReason;  // words for a person, without the output's path
     std::size_t framesWritten = 0;  // 0 whenever the output was cut back to lengthBefore
     std::uint64_t lengthBefore = 0;  // of the output, before this call

@@ -45,6 +45,7 @@ struct HMENU__;
 struct HBITMAP__;
 struct HBRUSH__;
 struct HINSTANCE__;
+struct HDROP__;
 using HWND = HWND__*;
 using HDC = HDC__*;
 using HICON = HICON__*;
@@ -53,6 +54,7 @@ using HMENU = HMENU__*;
 using HBITMAP = HBITMAP__*;
 using HBRUSH = HBRUSH__*;
 using HINSTANCE = HINSTANCE__*;
+using HDROP = HDROP__*;
 using HGDIOBJ = void*;
 using HANDLE = void*;
 
@@ -136,6 +138,7 @@ constexpr WORD LOWORD(UINT_PTR v) { return WORD(v & 0xFFFF); }
 constexpr WORD HIWORD(UINT_PTR v) { return WORD((v >> 16) & 0xFFFF); }
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return WPARAM(low) | (WPARAM(high) << 16); }
 constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return LPARAM(DWORD(low) | (DWORD(high) << 16)); }
+constexpr LONG MAKELONG(WORD low, WORD high) { return LONG(DWORD(low) | (DWORD(high) << 16)); }
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
 constexpr BYTE GetRValue(COLORREF c) { return BYTE(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return BYTE((c >> 8) & 0xFF); }
@@ -159,6 +162,9 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_ICONERASEBKGND = 0x0027;
 inline constexpr UINT WM_QUERYDRAGICON = 0x0037;
+// wParam: the window clicked (or with the focus); lParam: the point on the
+// screen, or -1 when the menu key asked.
+inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_GETICON = 0x007F;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
 inline constexpr UINT WM_SETICON = 0x0080;
@@ -170,6 +176,7 @@ inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_DROPFILES = 0x0233;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
@@ -198,6 +205,7 @@ inline constexpr UINT LB_GETSEL = 0x0187;
 inline constexpr UINT LB_GETSELCOUNT = 0x0190;
 inline constexpr UINT LB_GETSELITEMS = 0x0191;
 inline constexpr UINT LB_GETITEMDATA = 0x0199;
+inline constexpr UINT LB_ITEMFROMPOINT = 0x01A9;
 inline constexpr UINT LB_SETITEMDATA = 0x019A;
 inline constexpr int LB_ERR = -1;
 
@@ -226,6 +234,7 @@ inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
 inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
+inline constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
 inline constexpr DWORD DS_SETFONT = 0x0040;
 inline constexpr DWORD DS_MODALFRAME = 0x0080;
 
@@ -271,6 +280,11 @@ inline constexpr UINT MF_STRING = 0x0000;
 inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_DISABLED = 0x0002;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
+inline constexpr UINT MF_UNCHECKED = 0x0000;
+inline constexpr UINT MF_CHECKED = 0x0008;
+inline constexpr UINT MF_POPUP = 0x0010;
+// TrackPopupMenu returns the item chosen instead of posting its WM_COMMAND.
+inline constexpr UINT TPM_RETURNCMD = 0x0100;
 
 inline constexpr WPARAM ICON_SMALL = 0;
 inline constexpr WPARAM ICON_BIG = 1;
@@ -362,8 +376,29 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 // button chosen (IDOK, IDYES, IDNO). Escape and the close box choose OK, or No.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// Files dropped from a file manager: a window that accepts them gets
+// WM_DROPFILES with an HDROP, read with DragQueryFile and DragQueryPoint and
+// freed with DragFinish.
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// The number of files for index 0xFFFFFFFF; else copies file `index`'s path
+// (at most size - 1 characters and a zero) and returns its length, or what
+// it needs without the zero when buffer is null.
+UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
+// Where the files were dropped, in the client coordinates of the window
+// that got them; TRUE when inside its client area.
+BOOL DragQueryPoint(HDROP drop, POINT* point);
+void DragFinish(HDROP drop);
+
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+// An empty popup menu; DestroyMenu frees it with the submenus it holds.
+HMENU CreatePopupMenu();
+BOOL DestroyMenu(HMENU menu);
+// Shows a popup menu at a point of the screen until the user chooses an
+// item or dismisses it. With TPM_RETURNCMD returns the item's id, 0 for
+// none; else posts the item's WM_COMMAND to the owner and returns whether
+// one was chosen. An item with MF_POPUP opens the menu its id names.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* unused);
 int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int position);
 // Copies the item's text like GetWindowText; returns the characters copied.

@@ -151,6 +151,12 @@ constexpr ControlTemplate kExistingStrip[] = {
     {IDCANCEL, ControlKind::PushButton, "Cancel", 201, 38, 50, 14, WS_TABSTOP},
 };
 
+// The text tells the strip and how far Make is; set as it goes.
+constexpr ControlTemplate kMakeProgress[] = {
+    {IDC_MAKE_PROGRESS_TEXT, ControlKind::Label, nullptr, 7, 7, 186, 20, SS_LEFT | SS_NOPREFIX | WS_GROUP},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 143, 31, 50, 14, WS_TABSTOP},
+};
+
 constexpr ControlTemplate kPreview[] = {
     {IDOK, ControlKind::DefaultPushButton, "Close", 209, 114, 50, 14, 0},
     {IDC_STAGE, ControlKind::GroupBox, "Preview", 7, 7, 252, 106, 0},
@@ -162,10 +168,11 @@ constexpr ControlTemplate kPreview[] = {
 constexpr DialogTemplate kDialogs[] = {
     {int(IDD_ABOUTBOX), "About Velmora", 0, 0, 235, 55, kDialogStyle, 0, kAboutBox},
     {int(IDD_VELMORA_DIALOG), "Velmora", 0, 0, 325, 138, kDialogStyle | WS_VISIBLE, WS_EX_APPWINDOW, kModelDialog},
-    {int(IDD_KSCREATOR), "Kinestrip Creator", 0, 0, 321, 222, kDialogStyle, 0, kKinestripCreator},
+    {int(IDD_KSCREATOR), "Kinestrip Creator", 0, 0, 321, 222, kDialogStyle, WS_EX_ACCEPTFILES, kKinestripCreator},
     {int(IDD_ABOUTKS), "About Kinestrip editor", 0, 0, 186, 70, kDialogStyle, 0, kAboutKinestripEditor},
     {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle, 0, kPreview},
     {int(IDD_EXISTING_STRIP), "Kinestrip Creator", 0, 0, 258, 59, kDialogStyle, 0, kExistingStrip},
+    {int(IDD_MAKE_PROGRESS), "Kinestrip Creator", 0, 0, 200, 52, kDialogStyle, 0, kMakeProgress},
 };
 
 constexpr platform::win::StringResource kStrings[] = {

@@ -11,6 +11,7 @@ inline constexpr UINT IDD_KSCREATOR = 129;
 inline constexpr UINT IDD_ABOUTKS = 130;
 inline constexpr UINT IDD_PREVIEW = 132;
 inline constexpr UINT IDD_EXISTING_STRIP = 134;
+inline constexpr UINT IDD_MAKE_PROGRESS = 136;
 
 // The About entry of the model dialog's system menu.
 inline constexpr UINT IDM_ABOUTBOX = 0x0010;
@@ -53,6 +54,9 @@ inline constexpr int IDC_REMOVE = 1032;
 inline constexpr int IDC_EXISTING_STRIP_TEXT = 1050;
 inline constexpr int IDC_APPEND = 1051;
 inline constexpr int IDC_REPLACE = 1052;
+
+// The editor's box of a long Make's progress (136), with Cancel.
+inline constexpr int IDC_MAKE_PROGRESS_TEXT = 1060;
 
 // The Preview dialog (132): its group box is the stage.
 inline constexpr int IDC_STAGE = 1040;

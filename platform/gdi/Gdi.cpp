@@ -95,6 +95,22 @@ Run Overlap(int to, int from, int count, int toSize, int fromSize) {
     return {int(first), int(std::max(first, last))};
 }
 
+// The source offset that a destination offset takes its pixel from (the
+// nearest): a destination run of `size` over `sourceSize` of the source from
+// `start`; mirrored, counted from the run's far end.
+std::int64_t SourceOffset(int offset, std::int64_t start, int sourceSize, int size, bool mirrored = false) {
+    return start + std::int64_t(mirrored ? size - 1 - offset : offset) * sourceSize / size;
+}
+
+// SourceOffset of every offset of the run, worked out once a call rather
+// than once a pixel.
+std::vector<std::int64_t> SourceOffsets(Run run, std::int64_t start, int sourceSize, int size, bool mirrored = false) {
+    std::vector<std::int64_t> offsets(std::size_t(run.last - run.first));
+    for (int offset = run.first; offset < run.last; ++offset)
+        offsets[std::size_t(offset - run.first)] = SourceOffset(offset, start, sourceSize, size, mirrored);
+    return offsets;
+}
+
 Pixel FromColorRef(COLORREF c) { return MakePixel(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 }  // namespace
@@ -252,17 +268,14 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     if (left < INT32_MIN || top < INT32_MIN) return FALSE;
     const Surface copy = to == from ? *from : Surface();
     const Surface& read = to == from ? copy : *from;
-    // The source offset a destination offset takes its pixel from.
-    auto sourceOf = [](int offset, bool mirrored, int start, int sourceSize, int size) {
-        return std::int64_t(start) + std::int64_t(mirrored ? size - 1 - offset : offset) * sourceSize / size;
-    };
     const Run columns = Overlap(int(left), 0, columnsWide, to->Width(), columnsWide);
     const Run rows = Overlap(int(top), 0, rowsHigh, to->Height(), rowsHigh);
+    const std::vector<std::int64_t> fromColumns = SourceOffsets(columns, sourceX, sourceWidth, columnsWide, mirrorX);
     for (int row = rows.first; row < rows.last; ++row) {
-        const std::int64_t fromY = sourceOf(row, mirrorY, sourceY, sourceHeight, rowsHigh);
+        const std::int64_t fromY = SourceOffset(row, sourceY, sourceHeight, rowsHigh, mirrorY);
         if (fromY < 0 || fromY >= read.Height()) continue;
         for (int column = columns.first; column < columns.last; ++column) {
-            const std::int64_t fromX = sourceOf(column, mirrorX, sourceX, sourceWidth, columnsWide);
+            const std::int64_t fromX = fromColumns[std::size_t(column - columns.first)];
             if (fromX < 0 || fromX >= read.Width()) continue;
             to->SetPixel(int(left) + column, int(top) + row, read.PixelAt(int(fromX), int(fromY)) | 0xFF000000u);
         }
@@ -280,16 +293,14 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, i
     const Surface& read = to == from ? copy : *from;
     const Pixel transparent = FromColorRef(transparentColor) & 0x00FFFFFFu;
     // Each destination pixel takes the source pixel its position scales to.
-    auto sourceOf = [](int offset, int start, int sourceSize, int size) {
-        return std::int64_t(start) + std::int64_t(offset) * sourceSize / size;
-    };
     const Run columns = Overlap(x, 0, width, to->Width(), width);
     const Run rows = Overlap(y, 0, height, to->Height(), height);
+    const std::vector<std::int64_t> fromColumns = SourceOffsets(columns, sourceX, sourceWidth, width);
     for (int row = rows.first; row < rows.last; ++row) {
-        const std::int64_t fromY = sourceOf(row, sourceY, sourceHeight, height);
+        const std::int64_t fromY = SourceOffset(row, sourceY, sourceHeight, height);
         if (fromY < 0 || fromY >= read.Height()) continue;
         for (int column = columns.first; column < columns.last; ++column) {
-            const std::int64_t fromX = sourceOf(column, sourceX, sourceWidth, width);
+            const std::int64_t fromX = fromColumns[std::size_t(column - columns.first)];
             if (fromX < 0 || fromX >= read.Width()) continue;
             const Pixel p = read.PixelAt(int(fromX), int(fromY));
             if ((p & 0x00FFFFFFu) != transparent) to->SetPixel(x + column, y + row, p | 0xFF000000u);
@@ -323,15 +334,16 @@ int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, 
     // destination may be as large as an int allows, or lie far outside.
     const Run columns = Overlap(destX, 0, destWidth, target->Width(), destWidth);
     const Run rows = Overlap(destY, 0, destHeight, target->Height(), destHeight);
+    const std::vector<std::int64_t> imageColumns = SourceOffsets(columns, sourceX, sourceWidth, destWidth);
     for (int row = rows.first; row < rows.last; ++row) {
         const int toY = destY + row;
-        const std::int64_t imageY = sourceTop + std::int64_t(row) * sourceHeight / destHeight;
+        const std::int64_t imageY = SourceOffset(row, sourceTop, sourceHeight, destHeight);
         if (imageY < 0 || imageY >= imageHeight) continue;
         const std::int64_t storedRow = bottomUp ? imageHeight - 1 - imageY : imageY;
         const std::uint8_t* line = block + storedRow * stride;
         for (int column = columns.first; column < columns.last; ++column) {
             const int toX = destX + column;
-            const std::int64_t imageX = sourceX + std::int64_t(column) * sourceWidth / destWidth;
+            const std::int64_t imageX = imageColumns[std::size_t(column - columns.first)];
             if (imageX < 0 || imageX >= imageWidth) continue;
             const std::uint8_t* p = line + imageX * bytesPerPixel;
             target->SetPixel(toX, toY, MakePixel(p[2], p[1], p[0]));

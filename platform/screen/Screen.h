@@ -66,6 +66,10 @@ public:
     // input::ChooseSystemCommand.
     virtual void OpenSystemMenu(HWND) {}
 
+    // A popup menu (platform/win/Window.h's Menu) shown at a point of the
+    // screen until the user chooses: the item's id, or 0 when dismissed.
+    virtual UINT TrackPopupMenu(HMENU, HWND /*owner*/, POINT /*at*/) { return 0; }
+
     // A modal file dialog: the path chosen, or nullopt when cancelled.
     virtual std::optional<std::string> ChooseFile(const FileRequest&) { return std::nullopt; }
     // The same where several files may be chosen (OFN_ALLOWMULTISELECT):

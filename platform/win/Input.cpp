@@ -61,6 +61,10 @@ void DialogKey(Window& dialog, const MSG& message) {
             }
             break;
         case VK_ESCAPE: SendCommand(hwnd, IDCANCEL); break;
+        // The menu key asks for the context menu of what has the focus.
+        case VK_APPS:
+            SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dialog.focus ? dialog.focus : hwnd), LPARAM(-1));
+            break;
         case VK_SPACE:
             if (onPushButton) SendMessage(dialog.focus, BM_CLICK, 0, 0);
             break;
@@ -165,6 +169,13 @@ void Close(HWND topLevel) {
 void ContextClick(HWND topLevel) {
     const Window* top = FindWindow(topLevel);
     if (top && top->systemMenu && AcceptsInput(topLevel)) screen::CurrentScreen().OpenSystemMenu(topLevel);
+}
+
+void ContextMenu(HWND control, POINT at) {
+    const Window* window = FindWindow(control);
+    if (!window || window->IsTopLevel() || !AcceptsInput(control)) return;
+    SendMessage(TopLevelOf(control)->handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control),
+                MAKELPARAM(WORD(at.x), WORD(at.y)));
 }
 
 void ChooseSystemCommand(HWND topLevel, UINT command) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -35,10 +36,17 @@ bool Key(HWND topLevel, UINT virtualKey, Modifiers modifiers = {});
 void KeyUp(HWND topLevel, UINT virtualKey);
 // The focus moved to a control by the user's doing (a click).
 void FocusControl(HWND control);
+// Files dropped on a window at a point of its client area: the window, or
+// the nearest window it lies in, that accepts files gets WM_DROPFILES (the
+// point then in that window's coordinates). Nothing happens when none does.
+void DropFiles(HWND window, const std::vector<std::string>& paths, POINT at);
 // The close box.
 void Close(HWND topLevel);
 // A right click on the dialog's background: its system menu opens.
 void ContextClick(HWND topLevel);
+// A right click on a control, at a point of the screen: WM_CONTEXTMENU to
+// its dialog, naming the control.
+void ContextMenu(HWND control, POINT at);
 // An item chosen from the system menu the screen showed: WM_SYSCOMMAND is posted.
 void ChooseSystemCommand(HWND topLevel, UINT command);
 // The window manager minimised or restored the window.

@@ -110,6 +110,14 @@ LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lPara
             Notify(list.handle, screen::Change::List);
             return 0;
         }
+        case LB_ITEMFROMPOINT: {
+            // Low word: the entry at the point, or the nearest; high word 1 when
+            // the point is beyond the entries.
+            const int y = int(short(HIWORD(DWORD(lParam))));
+            const int at = y < 0 ? 0 : y / kListItemHeight;
+            if (count == 0) return MAKELONG(0, 1);
+            return at < count ? MAKELONG(WORD(at), 0) : MAKELONG(WORD(count - 1), 1);
+        }
         case LB_GETSEL: return index >= 0 && index < count ? LRESULT(IsSelected(list, index)) : LB_ERR;
         case LB_GETSELCOUNT: {
             if (!SelectsMany(list)) return LB_ERR;
@@ -224,6 +232,12 @@ HMENU CreateSystemMenu(HWND owner) {
     auto menu = std::make_unique<Menu>();
     menu->owner = owner;
     AddDefaultSystemMenuItems(*menu);
+    return Menus().Add(std::move(menu));
+}
+
+HMENU CreateMenuOf(HWND owner) {
+    auto menu = std::make_unique<Menu>();
+    menu->owner = owner;
     return Menus().Add(std::move(menu));
 }
 

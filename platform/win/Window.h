@@ -27,6 +27,7 @@ struct MenuItem {
     UINT flags;
     UINT id;
     std::string text;
+    HMENU submenu = nullptr;  // what an MF_POPUP item opens
 };
 
 struct Menu {
@@ -41,6 +42,11 @@ struct MessageBoxRequest {
     UINT type;
     HWND owner;
 };
+
+// The height of a list box's entry, in pixels: what LB_ITEMFROMPOINT counts
+// by, from the list's first entry (a screen that scrolls the list gives
+// points as if it were not scrolled).
+inline constexpr int kListItemHeight = 13;
 
 struct Window {
     HWND handle = nullptr;
@@ -142,6 +148,7 @@ void Notify(HWND hwnd, screen::Change change);
 
 // The system menu a top-level window starts with, and menu lookup.
 HMENU CreateSystemMenu(HWND owner);
+HMENU CreateMenuOf(HWND owner);
 Menu* FindMenu(HMENU menu);
 void DestroyMenu(HMENU menu);
 

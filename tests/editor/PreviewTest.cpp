@@ -145,6 +145,50 @@ TEST_F(Preview, EachSpeedStepsAtItsIntervalOnTheTimersClock) {
     }
 }
 
+// The id of the item of that text in a submenu of the open popup menu.
+UINT ItemOf(User& user, const std::string& submenu, const std::string& text) {
+    for (const platform::win::MenuItem& item : user.PopupMenu(submenu))
+        if (item.text == text) return item.id;
+    ADD_FAILURE() << submenu << " has no item " << text;
+    return 0;
+}
+
+// The texts of a submenu's items, the checked one marked with '*'.
+std::vector<std::string> Items(User& user, const std::string& submenu) {
+    std::vector<std::string> texts;
+    for (const platform::win::MenuItem& item : user.PopupMenu(submenu))
+        texts.push_back(item.text + ((item.flags & MF_CHECKED) ? "*" : ""));
+    return texts;
+}
+
+TEST_F(Preview, TheFramesMenuOffersTheChoicesWithTheCurrentOnesChecked) {
+    Run([&](User& user) {
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        ASSERT_TRUE(user.PopupMenuOpen());
+        std::vector<std::string> titles;
+        for (const platform::win::MenuItem& item : user.PopupMenu()) titles.push_back(item.text);
+        EXPECT_EQ(titles, (std::vector<std::string>{"Speed", "Zoom", "Background"}));
+        EXPECT_EQ(Items(user, "Speed"),
+                  (std::vector<std::string>{"5 frames a second", "8 frames a second", "10 frames a second*",
+                                            "12 frames a second", "15 frames a second", "24 frames a second",
+                                            "30 frames a second"}));
+        EXPECT_EQ(Items(user, "Zoom"), (std::vector<std::string>{"1\u00d7*", "2\u00d7", "4\u00d7", "8\u00d7", "Fit"}));
+        EXPECT_EQ(Items(user, "Background"),
+                  (std::vector<std::string>{"Dialog colour*", "Checkerboard", "Black as transparent"}));
+        user.ChooseFromPopupMenu(ItemOf(user, "Background", "Black as transparent"));
+        EXPECT_FALSE(user.PopupMenuOpen());
+        EXPECT_EQ(g_PreviewChoices.background, PreviewBackground::BlackAsTransparent);
+        // Dismissed: nothing changes.
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        EXPECT_EQ(Items(user, "Background")[2], "Black as transparent*");
+        user.ChooseFromPopupMenu(0);
+        EXPECT_EQ(g_PreviewChoices.background, PreviewBackground::BlackAsTransparent);
+        user.Click(IDCANCEL);
+    });
+    // The choices outlive the editor.
+    EXPECT_EQ(g_PreviewChoices.background, PreviewBackground::BlackAsTransparent);
+}
+
 TEST_F(Preview, ASpeedChosenWhileRunningTakesTheNewInterval) {
     const std::vector<std::string> paths = Bitmaps(2);
     Run([&](User& user) {
@@ -152,12 +196,34 @@ TEST_F(Preview, ASpeedChosenWhileRunningTakesTheNewInterval) {
         user.Click(IDC_PREVIEW);
         user.Advance(100);
         ASSERT_EQ(g_PreviewIndex, 1);
-        user.Run([&] { g_PreviewChoices.framesPerSecond = 30; });
         user.Click(IDC_FILE_LIST);
-        user.Press(VK_OEM_PLUS);  // any change of the choices sets the timer again
-        user.Advance(33);
+        user.Press(VK_APPS);  // the menu key on the list opens the frame's menu
+        user.ChooseFromPopupMenu(ItemOf(user, "Speed", "30 frames a second"));
+        user.Advance(32);
+        EXPECT_EQ(g_PreviewIndex, 1);
+        user.Advance(1);
         EXPECT_EQ(g_PreviewIndex, 0);
         user.Click(IDC_PREVIEW);
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Preview, ACheckerboardChosenFromTheMenuRedrawsTheEntryInView) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        EXPECT_EQ(At(user, 20, 20), Pixel(0xC0C0C0));
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Background", "Checkerboard"));
+        EXPECT_EQ(At(user, 20, 20), Pixel(0xFFFFFF));  // (20 / 8 + 20 / 8) is even: a light square
+        EXPECT_EQ(At(user, 20, 30), Pixel(0xCCCCCC));
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(0) & 0xFFFFFFu);
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Zoom", "Fit"));
+        // 4 × 4 fits the area 55 times down: 220 × 220 from 166 - 110 across.
+        EXPECT_EQ(At(user, 56, kCentreY), ColourOf(0) & 0xFFFFFFu);
+        EXPECT_EQ(At(user, 55, kCentreY), Pixel(0xFFFFFF));  // (55 / 8 + 119 / 8) is even: a light square
         user.Click(IDCANCEL);
     });
 }

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "kinestrip/FrameHeader.h"
@@ -344,9 +346,11 @@ TEST_F(Converter, MakeAppendsEveryFrameInListOrder) {
     WriteFileBytes(out, ExpectedRecord(a));
     std::size_t progressCalls = 0;
     const StripReport report = MakeKinestrip(out, std::vector<std::string>{Bitmap("b.bmp", b), Bitmap("a.bmp", a)},
-                                             [&](std::size_t done, std::size_t total) {
+                                             [&](std::size_t done, std::size_t total, std::uint64_t bytes) {
                                                  EXPECT_EQ(total, 2u);
                                                  EXPECT_EQ(done, ++progressCalls);
+                                                 EXPECT_EQ(bytes, done * 40u);
+                                                 return true;
                                              });
     EXPECT_TRUE(report.Succeeded());
     EXPECT_EQ(report.framesWritten, 2u);
@@ -410,8 +414,9 @@ TEST_F(Converter, MakeRefusesABitmapThatChangedAfterItWasCheckedAndWritesNothing
     for (int n = 0; n < 40; ++n) list.push_back(Bitmap(std::to_string(n) + ".bmp", {}));
     // Once the first frame is written, the last bitmap loses its pixels: the
     // make is far from reading it, but long past checking it.
-    const StripReport report = MakeKinestrip(out, list, [&](std::size_t done, std::size_t) {
+    const StripReport report = MakeKinestrip(out, list, [&](std::size_t done, std::size_t, std::uint64_t) {
         if (done == 1) std::filesystem::resize_file(list.back(), 60);
+        return true;
     });
     ASSERT_EQ(report.refused.size(), 1u);
     EXPECT_EQ(report.refused[0].path, list.back());
@@ -675,6 +680,47 @@ TEST_F(Converter, ReplaceTakesAnotherSizeAndAppendDoesNot) {
     EXPECT_EQ(appended.refused[0].status, FrameStatus::SizeMismatch);
     EXPECT_TRUE(MakeKinestripFrom(out, frames, ExistingStrip::Replace).Succeeded());
     EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(wider));
+}
+
+// Stopped after each frame in turn, appending or replacing, from strip
+// frames (the strip's own among them) and pictures: the strip stays as it
+// was, byte for byte, and a strip the make would have created is not made.
+TEST_F(Converter, ACancelledMakeLeavesTheStripExactlyAsItWas) {
+    const ThreeFrameStrip strip = MakeThreeFrameStrip(dir, out);
+    const Bytes before = ReadFileBytes(out);
+    Bitmap24Fixture extra;
+    const std::vector<FrameSource> frames = {{out, 1}, {Bitmap("extra.bmp", extra), std::nullopt}, {out, 0}};
+    const std::string fresh = dir / "fresh.ks";
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) found.insert(entry.path().filename());
+        return found;
+    };
+    const std::set<std::string> namesBefore = names();
+    for (const ExistingStrip existing : {ExistingStrip::Append, ExistingStrip::Replace}) {
+        for (std::size_t stopAfter = 1; stopAfter <= frames.size(); ++stopAfter) {
+            const bool replacing = existing == ExistingStrip::Replace;
+            for (const std::string& output : {out, fresh}) {
+                std::size_t calls = 0;
+                const StripReport report =
+                    MakeKinestripFrom(output, frames, existing, [&](std::size_t done, std::size_t, std::uint64_t) {
+                        ++calls;
+                        return done < stopAfter;
+                    });
+                const std::string where = (replacing ? "replacing " : "appending to ") + output + ", stopped after " +
+                                          std::to_string(stopAfter);
+                EXPECT_EQ(calls, stopAfter) << where;
+                EXPECT_EQ(report.outputStatus, FrameStatus::Cancelled) << where;
+                EXPECT_FALSE(report.Succeeded()) << where;
+                EXPECT_TRUE(report.refused.empty()) << where;
+                EXPECT_EQ(report.framesWritten, 0u) << where;
+                EXPECT_EQ(ReadFileBytes(out), before) << where;
+                EXPECT_FALSE(std::filesystem::exists(fresh)) << where;
+            }
+        }
+    }
+    // No new strip was left half written beside the old one either.
+    EXPECT_EQ(names(), namesBefore);
 }
 
 TEST_F(Converter, AFailedReplaceLeavesTheOldStripExactlyAsItWas) {

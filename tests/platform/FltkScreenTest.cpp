@@ -176,3 +176,18 @@ TEST(FltkScreen, FilterPatternListsBecomeAlternatives) {
     for (const auto& [platformPattern, fltkPattern] : cases)
         EXPECT_EQ(platform::screen::FltkFilterPattern(platformPattern), fltkPattern) << platformPattern;
 }
+
+TEST(FltkScreen, AUriListFromAFileManagerGivesItsLocalPaths) {
+    const struct {
+        const char* list;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"file:///tmp/a.png\r\nfile:///tmp/b.bmp\r\n", {"/tmp/a.png", "/tmp/b.bmp"}},
+        {"file:///tmp/walk%2010.png\n", {"/tmp/walk 10.png"}},            // percent-encoded, bare newlines
+        {"file://localhost/home/x/%C3%A9t%C3%A9.png", {"/home/x/\xC3\xA9t\xC3\xA9.png"}},  // no last newline
+        {"# a comment\r\nhttp://example.com/a.png\r\nfile://other/a.png\r\nfile:///ok.png\r\n", {"/ok.png"}},
+        {"file:///100%.png\r\n", {"/100%.png"}},                           // a '%' that encodes nothing stays
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::screen::PathsOfUriList(c.list), c.paths) << c.list;
+}

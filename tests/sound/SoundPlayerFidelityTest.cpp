@@ -72,7 +72,7 @@ struct Heard {
     std::int64_t Frames() const { return static_cast<std::int64_t>(left.size()); }
 };
 
-Heard PlayThrough(const std::string& path) {
+Heard PlayThroughOnce(const std::string& path) {
     Heard heard;
     NotifyWindow window;
     CSoundPlayer player;
@@ -102,6 +102,21 @@ Heard PlayThrough(const std::string& path) {
         heard.right.push_back(out[2 * frame + 1] / 32768.0);
     }
     return heard;
+}
+
+// The disk driver takes frames as fast as the machine runs, so on a loaded
+// machine the decoding thread may fall behind and leave a gap of silence
+// (an underrun, counted). What is measured here is what a sound becomes,
+// not how the machine kept up: a play that underran is played again.
+Heard PlayThrough(const std::string& path) {
+    auto& engine = platform::audio::Engine::Instance();
+    for (int attempt = 1;; ++attempt) {
+        const std::int64_t underruns = engine.Underruns();
+        Heard heard = PlayThroughOnce(path);
+        if (engine.Underruns() == underruns || attempt == 10)
+            return heard;
+        std::printf("%s underran; played again\n", path.c_str());
+    }
 }
 
 // Least squares of an offset and a cosine and a sine of each frequency

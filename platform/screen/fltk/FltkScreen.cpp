@@ -69,13 +69,13 @@ void DrawDrawnArea(const Window& control) {
     const int right = std::min(int(control.drawnArea.right), surface.Width());
     const int bottom = std::min(int(control.drawnArea.bottom), surface.Height());
     if (left >= right || top >= bottom) return;
-    std::vector<unsigned char> bytes;
-    bytes.reserve(std::size_t(right - left) * std::size_t(bottom - top) * 3);
+    std::vector<unsigned char> bytes(std::size_t(right - left) * std::size_t(bottom - top) * 3);
+    unsigned char* out = bytes.data();
     for (int y = top; y < bottom; ++y)
         for (const gdi::Pixel p : surface.Row(y).subspan(std::size_t(left), std::size_t(right - left))) {
-            bytes.push_back(gdi::Red(p));
-            bytes.push_back(gdi::Green(p));
-            bytes.push_back(gdi::Blue(p));
+            *out++ = gdi::Red(p);
+            *out++ = gdi::Green(p);
+            *out++ = gdi::Blue(p);
         }
     fl_draw_image(bytes.data(), control.rect.left + left, control.rect.top + top, right - left, bottom - top, 3);
 }
@@ -173,6 +173,23 @@ public:
 
     int handle(int event) override {
         if (event == FL_KEYBOARD && RouteListKey()) return 1;
+        // Files dragged from a file manager: FLTK speaks XDND, and the
+        // release brings the text/uri-list as a paste.
+        switch (event) {
+            case FL_DND_ENTER:
+            case FL_DND_DRAG:
+            case FL_DND_LEAVE: return 1;
+            case FL_DND_RELEASE:
+                m_dropAt = Fl::event_y();
+                m_dropping = true;
+                return 1;
+            case FL_PASTE:
+                if (!m_dropping) break;
+                m_dropping = false;
+                DropPaths(PathsOfUriList(std::string_view(Fl::event_text(), std::size_t(Fl::event_length()))));
+                return 1;
+            default: break;
+        }
         const int used = Fl_Browser::handle(event);
         switch (event) {
             case FL_ENTER:
@@ -186,6 +203,14 @@ public:
     }
 
 private:
+    // Hands the dropped files to the model at the entry under the drop, in
+    // its unscrolled coordinates: entry i at i × kListItemHeight.
+    void DropPaths(const std::vector<std::string>& paths) {
+        void* item = find_item(m_dropAt);
+        const int entry = item ? lineno(item) - 1 : size();
+        win::input::DropFiles(HandleOf(this), paths, POINT{2, entry * win::kListItemHeight + 1});
+    }
+
     static void ShowPendingEntries(void* data) {
         auto* list = static_cast<EntryList*>(data);
         list->m_showPending = false;
@@ -198,6 +223,7 @@ private:
         UINT key = 0;
         switch (Fl::event_key()) {
             case ' ': key = VK_SPACE; break;
+            case FL_Menu: key = VK_APPS; break;
             case FL_Left: key = VK_LEFT; break;
             case FL_Right: key = VK_RIGHT; break;
             case FL_KP + '+': key = VK_ADD; break;
@@ -228,6 +254,8 @@ private:
 
     int m_tipLine = -1;
     bool m_showPending = false;
+    bool m_dropping = false;  // a drop was released here; its paste comes next
+    int m_dropAt = 0;
 };
 
 }  // namespace
@@ -274,6 +302,11 @@ public:
                 if (auto* list = dynamic_cast<EntryList*>(widget)) list->ShowEntriesSoon();
                 break;
             case Change::Surface:
+                // Only what was drawn is drawn again: a stage stepped ten times a
+                // second must not redraw every control and label of the window.
+                damage(FL_DAMAGE_ALL, model->rect.left + model->drawnArea.left, model->rect.top + model->drawnArea.top,
+                       model->drawnArea.right - model->drawnArea.left, model->drawnArea.bottom - model->drawnArea.top);
+                return;
             case Change::Icon:
             case Change::Minimized: break;
         }
@@ -329,9 +362,17 @@ public:
                 }
                 break;
             case FL_PUSH:
-                if (Fl::event_button() == FL_RIGHT_MOUSE && !ControlUnderMouse()) {
-                    win::input::ContextClick(m_hwnd);
-                    return 1;
+                if (Fl::event_button() == FL_RIGHT_MOUSE) {
+                    // A frame or a list has a menu of its dialog's; the
+                    // background has the system menu.
+                    if (const Fl_Widget* owner = ControlWithContextMenu()) {
+                        win::input::ContextMenu(HandleOf(owner), POINT{Fl::event_x_root(), Fl::event_y_root()});
+                        return 1;
+                    }
+                    if (!ControlUnderMouse()) {
+                        win::input::ContextClick(m_hwnd);
+                        return 1;
+                    }
                 }
                 break;
             case FL_HIDE:
@@ -482,6 +523,15 @@ private:
         if (auto* list = dynamic_cast<EntryList*>(&widget)) list->ShowEntries(control);
     }
 
+    const Fl_Widget* ControlWithContextMenu() const {
+        for (int index = 0; index < children(); ++index) {
+            const Fl_Widget* c = child(index);
+            if (c->visible() && Fl::event_inside(c) && (dynamic_cast<const GroupFrame*>(c) || dynamic_cast<const EntryList*>(c)))
+                return c;
+        }
+        return nullptr;
+    }
+
     bool ControlUnderMouse() const {
         for (int index = 0; index < children(); ++index) {
             Fl_Widget* c = child(index);
@@ -512,6 +562,7 @@ private:
             case FL_Enter:
             case FL_KP_Enter: key = VK_RETURN; break;
             case FL_Escape: key = VK_ESCAPE; break;
+            case FL_Menu: key = VK_APPS; break;
             case ' ':
                 if (modifiers.alt) key = VK_SPACE;
                 break;
@@ -676,6 +727,85 @@ void FltkScreen::OpenSystemMenu(HWND hwnd) {
     const bool fromMouse = Fl::event_inside(0, 0, window->w(), window->h());
     const Fl_Menu_Item* chosen = items.front().popup(fromMouse ? Fl::event_x() : 0, fromMouse ? Fl::event_y() : 0);
     if (chosen) win::input::ChooseSystemCommand(hwnd, UINT(reinterpret_cast<std::uintptr_t>(chosen->user_data_)));
+}
+
+std::vector<std::string> PathsOfUriList(std::string_view uriList) {
+    std::vector<std::string> paths;
+    auto hexValue = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    while (!uriList.empty()) {
+        const std::size_t end = std::min(uriList.find('\n'), uriList.size());
+        std::string_view line = uriList.substr(0, end);
+        uriList.remove_prefix(std::min(end + 1, uriList.size()));
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        constexpr std::string_view scheme = "file://";
+        if (line.substr(0, scheme.size()) != scheme) continue;
+        line.remove_prefix(scheme.size());
+        if (line.substr(0, 9) == "localhost") line.remove_prefix(9);
+        if (line.empty() || line.front() != '/') continue;  // another host's file
+        std::string path;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const int high = line[i] == '%' && i + 2 < line.size() ? hexValue(line[i + 1]) : -1;
+            const int low = high >= 0 ? hexValue(line[i + 2]) : -1;
+            if (low >= 0) {
+                path += char(high * 16 + low);
+                i += 2;
+            } else {
+                path += line[i];
+            }
+        }
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+namespace {
+
+// A model menu as FLTK's item array: a submenu's items follow its title and
+// end with an empty item.
+void AddMenuItems(const win::Menu& menu, std::vector<Fl_Menu_Item>& items) {
+    for (const win::MenuItem& item : menu.items) {
+        if (item.flags & MF_SEPARATOR) {
+            if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
+            continue;
+        }
+        Fl_Menu_Item entry{};
+        entry.text = item.text.c_str();
+        if (item.flags & (MF_GRAYED | MF_DISABLED)) entry.flags |= FL_MENU_INACTIVE;
+        if (item.flags & MF_CHECKED) entry.flags |= FL_MENU_RADIO | FL_MENU_VALUE;
+        const win::Menu* submenu = item.submenu ? win::FindMenu(item.submenu) : nullptr;
+        if (submenu) {
+            entry.flags |= FL_SUBMENU;
+            items.push_back(entry);
+            AddMenuItems(*submenu, items);
+            items.push_back(Fl_Menu_Item{});
+            continue;
+        }
+        entry.user_data_ = reinterpret_cast<void*>(std::uintptr_t(item.id));
+        items.push_back(entry);
+    }
+}
+
+}  // namespace
+
+UINT FltkScreen::TrackPopupMenu(HMENU hmenu, HWND owner, POINT at) {
+    const win::Menu* menu = win::FindMenu(hmenu);
+    const Window* top = win::TopLevelOf(owner);
+    auto it = top ? m_windows.find(top->handle) : m_windows.end();
+    if (!menu || it == m_windows.end()) return 0;
+    std::vector<Fl_Menu_Item> items;
+    AddMenuItems(*menu, items);
+    if (items.empty()) return 0;
+    items.push_back(Fl_Menu_Item{});
+    // FLTK places a popup in the coordinates of the window of the last event.
+    const int originX = Fl::event_x_root() - Fl::event_x(), originY = Fl::event_y_root() - Fl::event_y();
+    const Fl_Menu_Item* chosen = items.front().popup(at.x - originX, at.y - originY);
+    return chosen ? UINT(reinterpret_cast<std::uintptr_t>(chosen->user_data_)) : 0;
 }
 
 std::string FltkFilterPattern(const std::string& pattern) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/screen/Screen.h"
@@ -30,6 +31,7 @@ public:
     void Wake() override;
     std::uint64_t NowMs() override;
     void OpenSystemMenu(HWND hwnd) override;
+    UINT TrackPopupMenu(HMENU menu, HWND owner, POINT at) override;
     void ModalLoopStarted(HWND hwnd) override;
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
     std::vector<std::string> ChooseFiles(const FileRequest& request) override;
@@ -53,5 +55,10 @@ private:
 // A file dialog's pattern list as FLTK's chooser reads it: the platform's
 // "*.bmp;*.png" becomes "{*.bmp,*.png}"; a single pattern stays as it is.
 std::string FltkFilterPattern(const std::string& pattern);
+
+// The local files a drop from a file manager names (text/uri-list: one
+// "file://" URI a line, percent-encoded; comment lines start with '#').
+// Other schemes and other hosts than localhost are left out.
+std::vector<std::string> PathsOfUriList(std::string_view uriList);
 
 }  // namespace platform::screen

@@ -104,6 +104,10 @@ void User::SelectEntry(int listId, int index, win::input::Modifiers modifiers) {
     });
 }
 
+void User::DropFiles(int id, const std::vector<std::string>& paths, POINT at) {
+    Perform([&] { win::input::DropFiles(ControlOfActive(id), paths, at); });
+}
+
 void User::Press(UINT virtualKey, win::input::Modifiers modifiers) {
     Perform([&] { win::input::Key(ActiveDialog().handle, virtualKey, modifiers); });
 }
@@ -154,6 +158,55 @@ bool User::MessageBoxOpen() {
     return Run([&] {
         const win::Window* window = win::FindWindow(win::ActiveModalWindow());
         return window && window->messageBox.has_value();
+    });
+}
+
+void User::RightClickOn(int id) {
+    Perform([&] {
+        const HWND control = ControlOfActive(id);
+        RECT rect{};
+        GetWindowRect(control, &rect);
+        win::input::ContextMenu(control, POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    });
+}
+
+namespace {
+
+// Whether id is an item of menu or of a submenu of it.
+bool HoldsCommand(const win::Menu& menu, UINT id) {
+    for (const auto& item : menu.items) {
+        if (item.submenu) {
+            if (const win::Menu* submenu = win::FindMenu(item.submenu); submenu && HoldsCommand(*submenu, id)) return true;
+        } else if (item.id == id && !(item.flags & MF_SEPARATOR)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<win::MenuItem> User::PopupMenu(const std::string& submenu) {
+    return Run([&] {
+        const win::Menu* menu = m_screen.m_popupAnswer ? nullptr : win::FindMenu(m_screen.m_popupMenu);
+        if (!menu) Fail("no popup menu is open");
+        if (submenu.empty()) return menu->items;
+        for (const auto& item : menu->items)
+            if (item.submenu && item.text == submenu) return win::FindMenu(item.submenu)->items;
+        Fail("the popup menu has no submenu " + Quoted(submenu));
+    });
+}
+
+bool User::PopupMenuOpen() {
+    return Run([&] { return m_screen.m_popupMenu != nullptr && !m_screen.m_popupAnswer; });
+}
+
+void User::ChooseFromPopupMenu(UINT id) {
+    Perform([&] {
+        const win::Menu* menu = m_screen.m_popupAnswer ? nullptr : win::FindMenu(m_screen.m_popupMenu);
+        if (!menu) Fail("no popup menu is open");
+        if (id != 0 && !HoldsCommand(*menu, id)) Fail("the popup menu has no command " + std::to_string(id));
+        m_screen.m_popupAnswer = id;
     });
 }
 
@@ -272,6 +325,10 @@ void HeadlessScreen::CloseWhatIsOpen(const char* why) {
         m_fileAnswer = std::vector<std::string>();
         return;
     }
+    if (m_popupMenu && !m_popupAnswer) {
+        m_popupAnswer = 0;
+        return;
+    }
     const HWND active = win::ActiveModalWindow();
     const win::Window* window = win::FindWindow(active);
     if (!m_reportedOpen) {
@@ -342,6 +399,17 @@ std::optional<std::string> HeadlessScreen::ChooseFile(const FileRequest& request
     if (chosen.empty()) return std::nullopt;
     if (chosen.size() > 1) Report("several files were chosen in a dialog that takes one");
     return std::move(chosen.front());
+}
+
+UINT HeadlessScreen::TrackPopupMenu(HMENU menu, HWND, POINT) {
+    m_popupMenu = menu;
+    m_popupAnswer.reset();
+    while (!m_popupAnswer)
+        if (!win::ProcessPending()) WaitForInput(win::NextTimerDue());
+    const UINT answer = *m_popupAnswer;
+    m_popupMenu = nullptr;
+    m_popupAnswer.reset();
+    return answer;
 }
 
 std::vector<std::string> HeadlessScreen::ChooseFiles(const FileRequest& request) {

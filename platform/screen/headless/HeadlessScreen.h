@@ -68,6 +68,9 @@ public:
     // Press puts a key down (again, for a key held down, as its repeat
     // does); Release lets it go.
     void Press(UINT virtualKey, win::input::Modifiers modifiers = {});
+    // Files dragged from a file manager and dropped on a control at a point
+    // of it (for a list, as if it were not scrolled: entry i at i × kListItemHeight).
+    void DropFiles(int id, const std::vector<std::string>& paths, POINT at);
     void Release(UINT virtualKey);
     void CloseBox();
     void RightClick();  // on the dialog's background
@@ -84,6 +87,15 @@ public:
     std::vector<win::MenuItem> SystemMenu();
     bool SystemMenuOpen();
     void ChooseFromSystemMenu(UINT command);
+
+    // A right click on a control (its middle).
+    void RightClickOn(int id);
+    // The items of the popup menu that is open, or of its submenu of that text.
+    std::vector<win::MenuItem> PopupMenu(const std::string& submenu = {});
+    bool PopupMenuOpen();
+    // Chooses an item of the open popup menu or of any of its submenus; 0
+    // dismisses the menu.
+    void ChooseFromPopupMenu(UINT id);
 
     // Answers the open file dialog: a path, or nullopt to cancel. Returns
     // what the dialog was asked to show.
@@ -150,6 +162,7 @@ public:
     void ModalLoopStarted(HWND window) override;
     void ModalLoopEnded(HWND window) override;
     void OpenSystemMenu(HWND window) override { m_openMenu = window; }
+    UINT TrackPopupMenu(HMENU menu, HWND owner, POINT at) override;
     void WindowDestroyed(HWND window) override;
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
     std::vector<std::string> ChooseFiles(const FileRequest& request) override;
@@ -182,6 +195,8 @@ private:
 
     std::uint64_t m_now = 0;
     HWND m_openMenu = nullptr;
+    HMENU m_popupMenu = nullptr;
+    std::optional<UINT> m_popupAnswer;
     std::optional<FileRequest> m_fileRequest;
     std::optional<std::vector<std::string>> m_fileAnswer;  // empty: cancelled
     std::vector<MessageBoxSeen> m_messageBoxes;

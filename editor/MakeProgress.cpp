@@ -1,0 +1,129 @@
+#include "editor/MakeProgress.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "res/Resources.h"
+
+namespace {
+
+// The box's message that the make has stopped, posted by the make's thread.
+constexpr UINT kMakeStopped = WM_APP + 16;
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr UINT kRefreshMs = 100;
+
+// What the make's thread and the user-interface thread share.
+struct MakeState {
+    std::atomic<std::size_t> done{0};
+    std::atomic<std::size_t> total{0};
+    std::atomic<std::uint64_t> bytes{0};
+    std::atomic<bool> cancel{false};
+    // The box while it waits to be told; whichever of the box and the make's
+    // thread takes it back first says the make has stopped.
+    std::atomic<HWND> box{nullptr};
+
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool finished = false;  // under mutex
+};
+
+class CMakeProgressDlg : public CDialog {
+public:
+    CMakeProgressDlg(MakeState& state, std::string output, CWnd* pParent)
+        : CDialog(IDD_MAKE_PROGRESS, pParent), m_State(state), m_Output(std::move(output)) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        ShowProgress();
+        SetTimer(kRefreshTimer, kRefreshMs, nullptr);
+        m_State.box.store(m_hWnd);
+        bool finished;
+        {
+            std::lock_guard lock(m_State.mutex);
+            finished = m_State.finished;
+        }
+        // Stopped before the box was there to hear it.
+        if (finished && m_State.box.exchange(nullptr) == m_hWnd) EndDialog(IDOK);
+        return TRUE;
+    }
+
+    // The make stops after its frame; the box waits for it.
+    void OnCancel() override {
+        m_State.cancel = true;
+        if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->EnableWindow(FALSE);
+        ShowProgress();
+    }
+
+    void OnTimer(UINT) { ShowProgress(); }
+
+    LRESULT OnMakeStopped(WPARAM, LPARAM) {
+        EndDialog(IDOK);
+        return 0;
+    }
+
+    void ShowProgress() {
+        if (CWnd* text = GetDlgItem(IDC_MAKE_PROGRESS_TEXT))
+            text->SetWindowText(
+                ProgressText(m_Output, m_State.done, m_State.total, m_State.bytes, m_State.cancel).c_str());
+    }
+
+    MakeState& m_State;
+    std::string m_Output;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CMakeProgressDlg, CDialog)
+    ON_WM_TIMER()
+    ON_MESSAGE(kMakeStopped, OnMakeStopped)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+std::string ProgressText(const std::string& output, std::size_t done, std::size_t total, std::uint64_t bytes,
+                         bool cancelling) {
+    std::string text = "Writing " + std::filesystem::path(output).filename().string() + "\n";
+    if (cancelling) return text + "Cancelling...";
+    // No frame is written before every picture was checked.
+    if (done == 0) return text + "Checking the pictures...";
+    char megabytes[32];
+    std::snprintf(megabytes, sizeof megabytes, "%.1f MB", double(bytes) / 1e6);
+    return text + std::to_string(done) + " of " + std::to_string(total) + " frames, " + megabytes + " written";
+}
+
+StripReport MakeWithProgress(CWnd& owner, const std::string& output, const MakeCall& make,
+                             std::chrono::milliseconds showAfter) {
+    MakeState state;
+    StripReport report;
+    std::thread worker([&] {
+        report = make([&](std::size_t done, std::size_t total, std::uint64_t bytes) {
+            state.total = total;
+            state.bytes = bytes;
+            state.done = done;
+            return !state.cancel;
+        });
+        {
+            std::lock_guard lock(state.mutex);
+            state.finished = true;
+        }
+        state.stopped.notify_all();
+        if (const HWND box = state.box.exchange(nullptr)) PostMessage(box, kMakeStopped, 0, 0);
+    });
+    bool finished;
+    {
+        // A short make looks as it always did: nothing shows, nothing else runs.
+        std::unique_lock lock(state.mutex);
+        finished = state.stopped.wait_for(lock, showAfter, [&] { return state.finished; });
+    }
+    if (!finished) {
+        CMakeProgressDlg box(state, output, &owner);
+        box.DoModal();
+    }
+    worker.join();
+    return report;
+}

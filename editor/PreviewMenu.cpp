@@ -1,0 +1,57 @@
+#include "editor/PreviewMenu.h"
+
+#include <string>
+
+namespace {
+
+// Commands of the menu: a block of ids per submenu, the position inside it.
+constexpr UINT kSpeedCommands = 0x7600, kZoomCommands = 0x7610, kBackgroundCommands = 0x7620;
+
+constexpr PreviewZoom kZooms[] = {PreviewZoom::One, PreviewZoom::Two, PreviewZoom::Four, PreviewZoom::Eight,
+                                  PreviewZoom::Fit};
+constexpr const char* kZoomTexts[] = {"1\u00d7", "2\u00d7", "4\u00d7", "8\u00d7", "Fit"};
+constexpr PreviewBackground kBackgrounds[] = {PreviewBackground::DialogColour, PreviewBackground::Checkerboard,
+                                              PreviewBackground::BlackAsTransparent};
+constexpr const char* kBackgroundTexts[] = {"Dialog colour", "Checkerboard", "Black as transparent"};
+
+UINT Checked(bool checked) { return MF_STRING | (checked ? MF_CHECKED : MF_UNCHECKED); }
+
+}  // namespace
+
+void AppendPreviewChoices(HMENU menu, const PreviewChoices& choices) {
+    const HMENU speed = CreatePopupMenu();
+    for (UINT i = 0; i < kPreviewSpeeds.size(); ++i)
+        AppendMenu(speed, Checked(choices.framesPerSecond == kPreviewSpeeds[i]), kSpeedCommands + i,
+                   (std::to_string(kPreviewSpeeds[i]) + " frames a second").c_str());
+    const HMENU zoom = CreatePopupMenu();
+    for (UINT i = 0; i < std::size(kZooms); ++i)
+        AppendMenu(zoom, Checked(choices.zoom == kZooms[i]), kZoomCommands + i, kZoomTexts[i]);
+    const HMENU background = CreatePopupMenu();
+    for (UINT i = 0; i < std::size(kBackgrounds); ++i)
+        AppendMenu(background, Checked(choices.background == kBackgrounds[i]), kBackgroundCommands + i,
+                   kBackgroundTexts[i]);
+    AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(speed), "Speed");
+    AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(zoom), "Zoom");
+    AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(background), "Background");
+}
+
+bool ApplyPreviewCommand(UINT command, PreviewChoices& choices) {
+    if (command >= kSpeedCommands && command < kSpeedCommands + kPreviewSpeeds.size()) {
+        choices.framesPerSecond = kPreviewSpeeds[command - kSpeedCommands];
+    } else if (command >= kZoomCommands && command < kZoomCommands + std::size(kZooms)) {
+        choices.zoom = kZooms[command - kZoomCommands];
+    } else if (command >= kBackgroundCommands && command < kBackgroundCommands + std::size(kBackgrounds)) {
+        choices.background = kBackgrounds[command - kBackgroundCommands];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ChoosePreviewChoices(HWND owner, POINT at, PreviewChoices& choices) {
+    const HMENU menu = CreatePopupMenu();
+    AppendPreviewChoices(menu, choices);
+    const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, owner, nullptr));
+    DestroyMenu(menu);
+    return ApplyPreviewCommand(command, choices);
+}

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Files dropped on the kinestrip editor's list from a file manager, in the
+# real program on a virtual X display: a drag source of our own (xdnd_source,
+# speaking XDND as file managers do) drops two bitmaps, one with a space in
+# its name, on the list's first entry; they go in before it, which "&Make"
+# shows: the strip holds green, blue, then red. Every wait is bounded.
+#   editor_drop_e2e.sh VELMORA XDND_SOURCE ARTIFACT_DIR
+# Runs on a display: tests/e2e/on_display.sh gives it one.
+set -euo pipefail
+velmora=$1
+xdnd_source=$2
+artifacts=$3
+. "$(dirname "$0")/helpers.sh"
+require_tools e2e xdotool xwininfo import python3
+mkdir -p "$artifacts"
+fail() { echo "e2e: $*" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+write_solid_bitmaps <<BITMAPS
+$work/red.bmp 64 48 220 30 30
+$work/green.bmp 64 48 30 200 40
+$work/deep blue.bmp 64 48 40 50 230
+BITMAPS
+
+"$velmora" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+main=$(wait_for_window Velmora) || fail "the main window did not appear"
+sleep 0.3
+click_in "$main" 128 98  # "&Kinestrip Editor"
+editor=$(wait_for_window "Kinestrip Creator") || fail "the editor did not open"
+sleep 0.3
+
+click_in "$editor" 162 287  # picture edit 1023 (69, 170, 79, 14)
+xdotool type --delay 2 "$work/red.bmp"
+click_in "$editor" 60 287   # "&Add"
+sleep 0.2
+
+# The list (0, 11, 96, 139 dialog units) starts 18 pixels down: its first
+# entry's middle is about 24 pixels down, 40 in.
+left=$(xwininfo -id "$editor" | awk '/Absolute upper-left X:/ {print $4}')
+top=$(xwininfo -id "$editor" | awk '/Absolute upper-left Y:/ {print $4}')
+"$xdnd_source" "$editor" $((left + 40)) $((top + 24)) "$work/green.bmp" "$work/deep blue.bmp" ||
+  fail "the drop was not taken"
+sleep 0.3
+import -window "$editor" "$artifacts/editor-drop.png"
+
+click_in "$editor" 384 282  # output edit 1001
+xdotool type --delay 2 "$work/strip.ks"
+click_in "$editor" 423 313  # "&Make"
+box=$(wait_for_window "Message") || fail "Make did not report success"
+xdotool windowfocus --sync "$box" key Return
+wait_until_gone "Message" || fail "the message box did not close"
+
+python3 - "$work/strip.ks" <<'PYTHON' || fail "strip.ks does not hold green, blue, red"
+import sys
+data = open(sys.argv[1], "rb").read()
+colours = [(30, 200, 40), (40, 50, 230), (220, 30, 30)]
+assert len(data) == 3 * 9240, len(data)
+for i, colour in enumerate(colours):
+    assert data[i * 9240 + 24:(i + 1) * 9240] == bytes(colour) * 3072, f"frame {i}"
+PYTHON
+kill "$pid" 2>/dev/null || true
+echo "e2e: files dropped on the list went in where they were dropped"
