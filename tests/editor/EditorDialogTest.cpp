@@ -716,6 +716,44 @@ TEST_F(Editor, TheListsMenuOpensFromTheMenuKeyOffersTheStripAndTheFramesChoices)
     });
 }
 
+TEST_F(Editor, DraggingTheSelectionMovesItBeforeTheEntryItIsLetGoOn) {
+    const std::vector<std::string> paths = Bitmaps(5);
+    const struct {
+        int before;
+        const char* order;
+        std::vector<int> selected;
+        char shown;  // the first moved, or the one clicked last
+    } cases[] = {
+        {0, "BDACE", {0, 1}, 'B'},  // to the top
+        {5, "ACEBD", {3, 4}, 'B'},  // past the last entry
+        {3, "ABCDE", {1, 3}, 'D'},  // let go on a selected entry: nothing moves
+        {4, "ACBDE", {2, 3}, 'B'},
+        {2, "ABDCE", {1, 2}, 'B'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        Run([&](User& user) {
+            for (const std::string& path : paths) Add(user, path);
+            user.SelectEntry(IDC_FILE_LIST, 1);
+            user.SelectEntry(IDC_FILE_LIST, 3, kCtrl);
+            user.DragSelection(IDC_FILE_LIST, c.before);
+            std::string order;
+            for (const std::string& entry : Entries(user)) order += std::filesystem::path(entry).filename().string()[0];
+            EXPECT_EQ(order, c.order);
+            const HWND list = user.Control(IDC_FILE_LIST);
+            EXPECT_EQ(user.Run([&] {
+                std::vector<int> all;
+                for (int i = 0; i < 5; ++i)
+                    if (SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0) all.push_back(i);
+                return all;
+            }),
+                      c.selected);
+            EXPECT_EQ(Shown(user), Opaque(ColourOf(c.shown - 'A')));
+            user.Click(IDCANCEL);
+        });
+    }
+}
+
 TEST_F(Editor, RemoveTakesEverySelectedEntryAndMovesThePreviewIndexOnce) {
     const std::vector<std::string> paths = Bitmaps(5);
     Run([&](User& user) {
