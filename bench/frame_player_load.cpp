@@ -36,7 +36,12 @@ struct Sample {
     long maxRssKiB;
 };
 
-// Runs work() in a child; the child reports its time through a pipe.
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs work(seconds) in a child, which times what it measures itself (the
+// check after it and the freeing are not timed) and reports it through a pipe.
 template <typename Work>
 Sample Measure(Work work) {
     int channel[2];
@@ -44,9 +49,8 @@ Sample Measure(Work work) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = work();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double seconds = 0;
+        const bool ok = work(seconds);
         if (::write(channel[1], &seconds, sizeof seconds) != sizeof seconds) ::_exit(3);
         ::_exit(ok ? 0 : 1);
     }
@@ -108,17 +112,21 @@ int main(int argc, char** argv) {
     const FrameHeader header = MakeFrameHeader(side, side);
     const std::uint64_t fileSize = std::uint64_t(frames) * (kFrameHeaderBytes + header.imageSize);
 
-    auto floor = [&] {
+    auto floor = [&](double& seconds) {
+        const auto start = std::chrono::steady_clock::now();
         int error = 0;
         PosixFile in = PosixFile::OpenForReading(path, error);
         auto* block = static_cast<std::uint8_t*>(std::malloc(fileSize));
         const bool ok = block && in.Read({block, fileSize}, error) == std::int64_t(fileSize);
+        seconds = SecondsSince(start);
         std::free(block);
         return ok;
     };
-    auto load = [&] {
+    auto load = [&](double& seconds) {
+        const auto start = std::chrono::steady_clock::now();
         CFramePlayer player;
         player.Load(path.c_str());
+        seconds = SecondsSince(start);
         if (player.FrameCount() != UINT(std::min(frames, int(kMaxFrames)))) return false;
         // The last frame must hold the last record's bytes; compared in
         // small pieces so the check adds nothing to the peak.
@@ -126,10 +134,10 @@ int main(int argc, char** argv) {
         PosixFile in = PosixFile::OpenForReading(path, error);
         const std::uint8_t* frame = player.GetFrame(player.FrameCount() - 1);
         std::uint8_t piece[65536];
-        const std::uint64_t start = fileSize - header.imageSize;
+        const std::uint64_t lastBlock = fileSize - header.imageSize;
         for (std::uint64_t done = 0; done < header.imageSize; done += sizeof piece) {
             const std::size_t size = std::size_t(std::min<std::uint64_t>(sizeof piece, header.imageSize - done));
-            if (in.ReadAt(start + done, {piece, size}, error) != std::int64_t(size) ||
+            if (in.ReadAt(lastBlock + done, {piece, size}, error) != std::int64_t(size) ||
                 std::memcmp(frame + done, piece, size) != 0)
                 return false;
         }
@@ -140,7 +148,7 @@ int main(int argc, char** argv) {
     long floorRss = 0, loadRss = 0;
     Measure(floor);  // warm the page cache
     // What a child holds before it does anything: the program and its libraries.
-    const long baselineRss = Measure([] { return true; }).maxRssKiB;
+    const long baselineRss = Measure([](double&) { return true; }).maxRssKiB;
     for (int i = 0; i < runs; ++i) {
         Sample f{}, l{};
         if (i % 2 == 0) {

@@ -1,6 +1,7 @@
 #include "bmp/BitmapFile.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -52,6 +53,48 @@ bool HaveSsse3()
     static const bool have = __builtin_cpu_supports("ssse3");
     return have;
 }
+
+// Where byte i of 64 output bytes at `out` comes from, counted from `from`:
+// a pixel's first and third bytes change places.
+constexpr std::array<std::uint8_t, 64> SwappedIndices(int out, int from)
+{
+    std::array<std::uint8_t, 64> indices{};
+    for (int i = 0; i < 64; ++i) {
+        const int at = out + i;
+        indices[std::size_t(i)] = std::uint8_t(at - at % 3 + 2 - at % 3 - from);
+    }
+    return indices;
+}
+
+// 64 pixels are 192 bytes, three registers of 64; each output register is
+// one two-register byte permutation of the block, which is read whole before
+// any of it is written. The middle one takes its bytes from 32 to 159.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void SwapPixelsVbmi(std::uint8_t* pixels, std::uint64_t count)
+{
+    static constexpr auto kFirst = SwappedIndices(0, 0);
+    static constexpr auto kSecond = SwappedIndices(64, 32);
+    static constexpr auto kThird = SwappedIndices(128, 64);
+    const __m512i first = _mm512_loadu_si512(kFirst.data());
+    const __m512i second = _mm512_loadu_si512(kSecond.data());
+    const __m512i third = _mm512_loadu_si512(kThird.data());
+    for (; count >= 64; count -= 64, pixels += 192) {
+        const __m512i a = _mm512_loadu_si512(pixels);
+        const __m512i b = _mm512_loadu_si512(pixels + 64);
+        const __m512i c = _mm512_loadu_si512(pixels + 128);
+        const __m512i middleLow = _mm512_loadu_si512(pixels + 32);
+        const __m512i middleHigh = _mm512_loadu_si512(pixels + 96);
+        _mm512_storeu_si512(pixels, _mm512_permutex2var_epi8(a, first, b));
+        _mm512_storeu_si512(pixels + 64, _mm512_permutex2var_epi8(middleLow, second, middleHigh));
+        _mm512_storeu_si512(pixels + 128, _mm512_permutex2var_epi8(b, third, c));
+    }
+    SwapPixelsSsse3(pixels, count);
+}
+
+bool HaveVbmi()
+{
+    static const bool have = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    return have;
+}
 #endif
 
 }  // namespace
@@ -64,6 +107,7 @@ void SwapRedBlue24(std::span<std::uint8_t> rows, std::int32_t width, std::uint64
     auto swapPixels = SwapPixelsPortable;
 #ifdef BMP_HAVE_SSSE3_PATH
     if (HaveSsse3()) swapPixels = SwapPixelsSsse3;
+    if (HaveVbmi()) swapPixels = SwapPixelsVbmi;
 #endif
     for (std::uint64_t start = 0; start < rows.size(); start += rowBytes) {
         const std::uint64_t wholePixels = std::min(pixelsPerRow, (rows.size() - start) / 3);

@@ -526,8 +526,18 @@ void CKSCreator::ApplyPreviewChoices() {
 LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {
     const auto target = reinterpret_cast<HWND>(wParam);
     const bool fromKey = lParam == -1;
-    if (target != m_PictureFrame.m_hWnd && !(fromKey && target == m_FileList.m_hWnd)) return Default();
+    if (target != m_PictureFrame.m_hWnd && target != m_FileList.m_hWnd) return Default();
     POINT at{SHORT(LOWORD(UINT_PTR(lParam))), SHORT(HIWORD(UINT_PTR(lParam)))};
+    if (target == m_FileList.m_hWnd) {
+        if (fromKey) {
+            // From the keyboard: inside the list's top left corner.
+            RECT list;
+            m_FileList.GetWindowRect(&list);
+            at = {list.left + 8, list.top + 8};
+        }
+        ShowListMenu(at);
+        return 0;
+    }
     if (fromKey) {
         // From the keyboard: at the frame's top left corner, inside its line.
         RECT frame;
@@ -536,6 +546,111 @@ LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {
     }
     if (ChoosePreviewChoices(m_hWnd, at, g_PreviewChoices)) ApplyPreviewChoices();
     return 0;
+}
+
+namespace {
+
+// The list's menu; its commands follow the preview's blocks.
+enum ListCommand : UINT {
+    kMoveUp = 0x7700,
+    kMoveDown,
+    kRemoveEntries,
+    kReverse,
+    kSortByName,
+    kDuplicate,
+    kOpenStrip,
+};
+
+}  // namespace
+
+std::vector<CKSCreator::ListEntry> CKSCreator::ReadList() const {
+    std::vector<ListEntry> entries;
+    for (int i = 0; i < m_FileList.GetCount(); ++i)
+        entries.push_back({EntryOf(m_FileList, i), m_FileList.GetItemData(i), m_FileList.GetSel(i) > 0});
+    return entries;
+}
+
+void CKSCreator::WriteList(const std::vector<ListEntry>& entries) {
+    m_FileList.ResetContent();
+    for (const ListEntry& entry : entries) {
+        const int at = m_FileList.AddString(entry.text.c_str());
+        m_FileList.SetItemData(at, entry.data);
+        if (entry.selected) m_FileList.SetSel(at, TRUE);
+    }
+}
+
+void CKSCreator::RearrangeEntries(UINT command) {
+    std::vector<ListEntry> entries = ReadList();
+    // Several entries selected: those among themselves, in their places;
+    // else the whole list.
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].selected) places.push_back(i);
+    if (places.size() < 2) {
+        places.resize(entries.size());
+        for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+    }
+    std::vector<ListEntry> chosen;
+    for (std::size_t place : places) chosen.push_back(entries[place]);
+    if (command == kReverse) {
+        std::reverse(chosen.begin(), chosen.end());
+    } else {
+        std::stable_sort(chosen.begin(), chosen.end(),
+                         [](const ListEntry& a, const ListEntry& b) { return NaturalLess(a.text, b.text); });
+    }
+    for (std::size_t i = 0; i < places.size(); ++i) entries[places[i]] = chosen[i];
+    WriteList(entries);
+}
+
+void CKSCreator::DuplicateSelection() {
+    std::vector<ListEntry> entries = ReadList();
+    std::vector<ListEntry> copies;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].selected) continue;
+        copies.push_back(entries[i]);
+        entries[i].selected = false;
+        last = i;
+    }
+    if (copies.empty()) return;
+    // The copies follow the last selected entry, and are the selection now.
+    entries.insert(entries.begin() + std::ptrdiff_t(last + 1), copies.begin(), copies.end());
+    WriteList(entries);
+}
+
+void CKSCreator::ShowListMenu(POINT at) {
+    const bool anySelected = !SelectedEntries().empty();
+    const UINT ifSelected = anySelected ? MF_STRING : MF_STRING | MF_GRAYED;
+    const HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, ifSelected, kMoveUp, "Move up");
+    AppendMenu(menu, ifSelected, kMoveDown, "Move down");
+    AppendMenu(menu, ifSelected, kRemoveEntries, "Remove");
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(menu, MF_STRING, kReverse, "Reverse");
+    AppendMenu(menu, MF_STRING, kSortByName, "Sort by name");
+    AppendMenu(menu, ifSelected, kDuplicate, "Duplicate");
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(menu, MF_STRING, kOpenStrip, "Open strip...");
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    AppendPreviewChoices(menu, g_PreviewChoices);
+    const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
+    DestroyMenu(menu);
+    switch (command) {
+        case kMoveUp: MoveSelection(-1); break;
+        case kMoveDown: MoveSelection(1); break;
+        case kRemoveEntries: OnRemove(); break;
+        case kReverse:
+        case kSortByName: RearrangeEntries(command); break;
+        case kDuplicate: DuplicateSelection(); break;
+        case kOpenStrip: {
+            const std::vector<std::string> strips = SelectFiles({"Kinestrip Files *.ks", "*.ks", "Any Files", "*.*"});
+            for (const std::string& strip : strips) AddStripFrames(strip);
+            break;
+        }
+        default:
+            if (ApplyPreviewCommand(command, g_PreviewChoices)) ApplyPreviewChoices();
+            break;
+    }
 }
 
 void CKSCreator::OnDestroy() {

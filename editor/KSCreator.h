@@ -76,6 +76,21 @@ protected:
     // Moves the selected entries one place up (-1) or down (+1), as a block
     // that stops at the list's end; they stay selected.
     void MoveSelection(int step);
+    // The list's menu at a point of the screen: moving, removing, reversing,
+    // sorting and duplicating entries, opening a strip, and the preview's choices.
+    void ShowListMenu(POINT at);
+    struct ListEntry {
+        std::string text;
+        DWORD_PTR data;
+        bool selected;
+    };
+    std::vector<ListEntry> ReadList() const;
+    void WriteList(const std::vector<ListEntry>& entries);
+    // Reverses or sorts by name the selected entries in their places, or
+    // the whole list when fewer than two are selected.
+    void RearrangeEntries(UINT command);
+    // Copies of the selected entries after the last of them, selected instead.
+    void DuplicateSelection();
     // Shows entry i: its picture, or its strip frame.
     void ShowEntry(int index);
     // Draws the bitmap of an entry centred in the picture frame, as the

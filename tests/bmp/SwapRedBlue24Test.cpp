@@ -30,8 +30,8 @@ std::uint8_t Expected(std::size_t n, std::int32_t width, std::size_t rowBytes, s
 
 TEST(SwapRedBlue24, ExchangesFirstAndThirdByteOfEveryPixelAndNothingElse)
 {
-    // Widths around the 16-pixel blocks of the vector path, with its tail.
-    for (std::int32_t width = 1; width <= 70; ++width) {
+    // Widths around the 16- and 64-pixel blocks of the vector paths, with their tails.
+    for (std::int32_t width = 1; width <= 140; ++width) {
         for (std::size_t extraFill : {0u, 4u}) {
             const std::size_t rowBytes = bmp::FrameRowBytes(width) + extraFill;
             for (std::size_t size : {3 * rowBytes, 3 * rowBytes - 1, 2 * rowBytes + 5}) {

@@ -636,6 +636,124 @@ INSTANTIATE_TEST_SUITE_P(
         ListState{"PlainClickSelectsAlone", {ClickOn(0), ClickOn(2, kShift), ClickOn(4)}, "ABCDE", {4}, 'E'},
         ListState{"ArrowsWithoutCtrlMoveNothing", {ClickOn(2), Press(VK_UP)}, "ABCDE", {2}, 'C'}));
 
+// The id of the item of that text in the open popup menu.
+UINT MenuItemOf(User& user, const std::string& text) {
+    for (const platform::win::MenuItem& item : user.PopupMenu())
+        if (item.text == text) return item.id;
+    ADD_FAILURE() << "the menu has no item " << text;
+    return 0;
+}
+
+struct MenuCase {
+    const char* name;
+    std::vector<Gesture> gestures;  // before the menu is opened
+    std::vector<const char*> commands;
+    const char* order;
+    std::vector<int> selected;
+    friend void PrintTo(const MenuCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ListMenu : public Editor, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(ListMenu, LeavesTheListAsTheTableSays) {
+    const MenuCase& c = GetParam();
+    const std::vector<std::string> paths = Bitmaps(5);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        for (const Gesture& gesture : c.gestures) user.SelectEntry(IDC_FILE_LIST, gesture.entryOrKey, gesture.modifiers);
+        for (const char* command : c.commands) {
+            user.RightClickOn(IDC_FILE_LIST);
+            user.ChooseFromPopupMenu(MenuItemOf(user, command));
+        }
+        std::string order;
+        for (const std::string& entry : Entries(user)) order += std::filesystem::path(entry).filename().string()[0];
+        EXPECT_EQ(order, c.order);
+        const HWND list = user.Control(IDC_FILE_LIST);
+        const std::vector<int> selected = user.Run([&] {
+            std::vector<int> all;
+            for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i)
+                if (SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0) all.push_back(i);
+            return all;
+        });
+        EXPECT_EQ(selected, c.selected);
+        user.Click(IDCANCEL);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListMenu,
+    ::testing::Values(
+        MenuCase{"ReverseAll", {ClickOn(2)}, {"Reverse"}, "EDCBA", {2}},
+        MenuCase{"ReverseTheSelected", {ClickOn(0), ClickOn(1, kCtrl), ClickOn(3, kCtrl)}, {"Reverse"}, "DBCAE", {0, 1, 3}},
+        MenuCase{"SortBack", {}, {"Reverse", "Sort by name"}, "ABCDE", {}},
+        MenuCase{"SortTheSelected", {ClickOn(0), ClickOn(4, kCtrl)}, {"Reverse", "Sort by name"}, "ABCDE", {0, 4}},
+        MenuCase{"Duplicate", {ClickOn(1), ClickOn(3, kCtrl)}, {"Duplicate"}, "ABCDBDE", {4, 5}},
+        MenuCase{"MoveDown", {ClickOn(0)}, {"Move down"}, "BACDE", {1}},
+        MenuCase{"MoveUpTwice", {ClickOn(4)}, {"Move up", "Move up"}, "ABECD", {2}},
+        MenuCase{"Remove", {ClickOn(1), ClickOn(3, kShift)}, {"Remove"}, "AE", {}}));
+
+TEST_F(Editor, TheListsMenuOpensFromTheMenuKeyOffersTheStripAndTheFramesChoices) {
+    const std::vector<std::string> paths = Bitmaps(2);
+    const std::string strip = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(strip, paths).Succeeded());
+    Run([&](User& user) {
+        Add(user, paths[0]);
+        user.Click(IDC_FILE_LIST);
+        user.Press(VK_APPS);
+        ASSERT_TRUE(user.PopupMenuOpen());
+        std::vector<std::string> titles;
+        for (const platform::win::MenuItem& item : user.PopupMenu())
+            if (!(item.flags & MF_SEPARATOR)) titles.push_back(item.text + ((item.flags & MF_GRAYED) ? " (off)" : ""));
+        // Nothing is selected: what works on the selection is off.
+        EXPECT_EQ(titles, (std::vector<std::string>{"Move up (off)", "Move down (off)", "Remove (off)", "Reverse",
+                                                    "Sort by name", "Duplicate (off)", "Open strip...", "Speed",
+                                                    "Zoom", "Background"}));
+        user.ChooseFromPopupMenu(MenuItemOf(user, "Open strip..."));
+        const FileRequest request = user.FileDialogChoosing({strip});
+        EXPECT_EQ(request.filters.front().second, "*.ks");
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], strip + ", frame 1", strip + ", frame 2"}));
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, DraggingTheSelectionMovesItBeforeTheEntryItIsLetGoOn) {
+    const std::vector<std::string> paths = Bitmaps(5);
+    const struct {
+        int before;
+        const char* order;
+        std::vector<int> selected;
+        char shown;  // the first moved, or the one clicked last
+    } cases[] = {
+        {0, "BDACE", {0, 1}, 'B'},  // to the top
+        {5, "ACEBD", {3, 4}, 'B'},  // past the last entry
+        {3, "ABCDE", {1, 3}, 'D'},  // let go on a selected entry: nothing moves
+        {4, "ACBDE", {2, 3}, 'B'},
+        {2, "ABDCE", {1, 2}, 'B'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        Run([&](User& user) {
+            for (const std::string& path : paths) Add(user, path);
+            user.SelectEntry(IDC_FILE_LIST, 1);
+            user.SelectEntry(IDC_FILE_LIST, 3, kCtrl);
+            user.DragSelection(IDC_FILE_LIST, c.before);
+            std::string order;
+            for (const std::string& entry : Entries(user)) order += std::filesystem::path(entry).filename().string()[0];
+            EXPECT_EQ(order, c.order);
+            const HWND list = user.Control(IDC_FILE_LIST);
+            EXPECT_EQ(user.Run([&] {
+                std::vector<int> all;
+                for (int i = 0; i < 5; ++i)
+                    if (SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0) all.push_back(i);
+                return all;
+            }),
+                      c.selected);
+            EXPECT_EQ(Shown(user), Opaque(ColourOf(c.shown - 'A')));
+            user.Click(IDCANCEL);
+        });
+    }
+}
+
 TEST_F(Editor, RemoveTakesEverySelectedEntryAndMovesThePreviewIndexOnce) {
     const std::vector<std::string> paths = Bitmaps(5);
     Run([&](User& user) {
