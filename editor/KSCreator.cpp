@@ -392,12 +392,15 @@ void CKSCreator::ClearPicture() {
 void CKSCreator::ShowPicture(const char* path) {
     // A smaller picture must not show in the margins of the one before.
     ClearPicture();
-    CBitmapPicture picture;
-    picture.LoadFromFile(path, IMAGE_BITMAP);
     if (!g_PreviewChoices.DrawsAsBefore()) {
-        if (picture.IsLoaded()) DrawPictureInFrame(m_PictureFrame.m_hWnd, PixelsOfBitmap(picture.Bitmap()), g_PreviewChoices);
+        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, path, g_PreviewChoices, [path] {
+            CBitmapPicture picture;
+            return picture.LoadFromFile(path, IMAGE_BITMAP) ? PixelsOfBitmap(picture.Bitmap()) : PicturePixels{};
+        });
         return;
     }
+    CBitmapPicture picture;
+    picture.LoadFromFile(path, IMAGE_BITMAP);
     BITMAPINFOHEADER info;
     std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
     RECT frame;
