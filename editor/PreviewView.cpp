@@ -1,7 +1,11 @@
 #include "editor/PreviewView.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <tuple>
 
 #include "bmp/BitmapFile.h"
 
@@ -100,6 +104,32 @@ FrameSize SizeOf(HWND frame) {
     return {int(rect.right - rect.left), int(rect.bottom - rect.top)};
 }
 
+// Frames composed before, by what was shown and how. The program's thread alone uses them.
+struct ComposedKey {
+    std::string path;
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t modifiedNs;
+    PreviewZoom zoom;
+    PreviewBackground background;
+    int frameWidth;
+    int frameHeight;
+    auto Tied() const {
+        return std::tie(path, device, inode, size, modifiedNs, zoom, background, frameWidth, frameHeight);
+    }
+    bool operator<(const ComposedKey& other) const { return Tied() < other.Tied(); }
+};
+constexpr std::size_t kComposedBytes = std::size_t{64} << 20;
+struct ComposedFrames {
+    std::map<ComposedKey, std::vector<std::uint32_t>> frames;
+    std::size_t bytes = 0;
+};
+ComposedFrames& Composed() {
+    static ComposedFrames composed;
+    return composed;
+}
+
 }  // namespace
 
 UINT PreviewIntervalMs(int framesPerSecond) {
@@ -152,7 +182,6 @@ PicturePixels PixelsOfBitmap(HBITMAP bitmap) {
     if (GetDIBits(nullptr, bitmap, 0, UINT(picture.height), picture.pixels.data(), &info, DIB_RGB_COLORS) !=
         picture.height)
         return {};
-    for (std::uint32_t& p : picture.pixels) p &= 0xFFFFFFu;
     return picture;
 }
 
@@ -198,7 +227,7 @@ std::vector<std::uint32_t> ComposeFrame(const PicturePixels& picture, int frameW
         const std::uint32_t* from = picture.pixels.data() + std::size_t(sourceRow) * std::size_t(picture.width);
         std::uint32_t* to = out.data() + std::size_t(y - area.top) * std::size_t(areaWidth) + std::size_t(firstX - area.left);
         for (std::size_t i = 0; i < sourceColumn.size(); ++i) {
-            const std::uint32_t p = from[sourceColumn[i]];
+            const std::uint32_t p = from[sourceColumn[i]] & 0xFFFFFFu;
             if (blackShowsThrough && p == 0) continue;
             to[i] = p;
         }
@@ -212,6 +241,31 @@ void DrawPictureInFrame(HWND frame, const PicturePixels& picture, const PreviewC
     const std::vector<std::uint32_t> pixels =
         ComposeFrame(picture, size.width, size.height, area, choices.zoom, choices.background);
     Blit(frame, int(area.left), int(area.top), int(area.right - area.left), int(area.bottom - area.top), pixels);
+}
+
+void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewChoices& choices,
+                            const std::function<PicturePixels()>& load) {
+    const FrameSize size = SizeOf(frame);
+    const RECT area = PictureArea(size.width, size.height);
+    const int areaWidth = int(area.right - area.left), areaHeight = int(area.bottom - area.top);
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0) return;
+    const ComposedKey key{path, facts.st_dev, facts.st_ino, facts.st_size,
+                          std::int64_t(facts.st_mtim.tv_sec) * 1'000'000'000 + facts.st_mtim.tv_nsec,
+                          choices.zoom, choices.background, size.width, size.height};
+    ComposedFrames& composed = Composed();
+    auto found = composed.frames.find(key);
+    if (found == composed.frames.end()) {
+        const PicturePixels picture = load();
+        if (picture.pixels.empty()) return;
+        std::vector<std::uint32_t> pixels =
+            ComposeFrame(picture, size.width, size.height, area, choices.zoom, choices.background);
+        const std::size_t bytes = pixels.size() * sizeof pixels[0];
+        if (composed.bytes + bytes > kComposedBytes) composed = {};
+        composed.bytes += bytes;
+        found = composed.frames.emplace(key, std::move(pixels)).first;
+    }
+    Blit(frame, int(area.left), int(area.top), areaWidth, areaHeight, found->second);
 }
 
 void DrawFrameCounter(HWND frame, const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,14 +53,15 @@ std::string FrameCounterText(int index, int count);
 // inside the frame's line, below its caption.
 RECT PictureArea(int frameWidth, int frameHeight);
 
-// 0x00RRGGBB pixels, top row first.
+// 0xRRGGBB pixels, top row first; the top byte does not count.
 struct PicturePixels {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
 };
 
-// The pixels of a bitmap of the image loader; empty when it has none.
+// The pixels of a bitmap of the image loader (the fourth byte as it was);
+// empty when it has none.
 PicturePixels PixelsOfBitmap(HBITMAP bitmap);
 
 // The pixels of a kinestrip frame's block: red, green, blue, rows filled to
@@ -75,6 +77,14 @@ std::vector<std::uint32_t> ComposeFrame(const PicturePixels& picture, int frameW
 
 // Draws the picture into the frame window as the choices say.
 void DrawPictureInFrame(HWND frame, const PicturePixels& picture, const PreviewChoices& choices);
+
+// The same for the picture file at path, drawn again from memory when it was
+// shown so before and has not changed since (same file, size and time), so
+// a looping preview loads each picture once. Otherwise load gives its
+// pixels; when it gives none, nothing is drawn. What is kept is bounded
+// (64 MiB), and starts over when full.
+void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewChoices& choices,
+                            const std::function<PicturePixels()>& load);
 
 // Draws text ("3 / 8") in the frame's bottom right corner, dark on a light box.
 void DrawFrameCounter(HWND frame, const std::string& text);

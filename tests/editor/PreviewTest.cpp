@@ -2,6 +2,8 @@
 // keys, the speed against the timer on the virtual clock, the counter.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,28 @@ TEST_F(Preview, PlusAndMinusZoomTheEntryInView) {
         user.Press(VK_OEM_MINUS);
         EXPECT_EQ(g_PreviewChoices.zoom, PreviewZoom::One);
         EXPECT_EQ(At(user, kCentreX - 3, kCentreY), Pixel(0xC0C0C0));
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Preview, APictureChangedOnDiskIsShownAsItIsNow) {
+    std::vector<std::string> paths = Bitmaps(2);
+    // B's pixels under A's name, written the way an export tool rewrites a file.
+    const std::vector<std::uint8_t> second = ReadFileBytes(paths[1]);
+    g_PreviewChoices.zoom = PreviewZoom::Two;
+    Run([&](User& user) {
+        AddAll(user, {paths[0]});
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(0) & 0xFFFFFFu);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(0) & 0xFFFFFFu);  // again, as it was
+        WriteFileBytes(paths[0], second);
+        std::filesystem::last_write_time(paths[0], std::filesystem::last_write_time(paths[0]) + std::chrono::seconds(1));
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(1) & 0xFFFFFFu);
+        std::filesystem::remove(paths[0]);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        EXPECT_EQ(At(user, kCentreX, kCentreY), Pixel(0xC0C0C0));  // gone: nothing to show
         user.Click(IDCANCEL);
     });
 }
