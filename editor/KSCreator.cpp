@@ -22,8 +22,8 @@
 #include "editor/PreviewMenu.h"
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
-#include "bmp/BitmapFile.h"
 #include "kinestrip/Converter.h"
+#include "kinestrip/FramePlayer.h"
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripFacts.h"
 #include "file/PosixFile.h"
@@ -427,25 +427,13 @@ void CKSCreator::ShowStripFrame(const FrameSource& frame) {
         DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{header.width, header.height, pixels}, g_PreviewChoices);
         return;
     }
-    // Frames hold red, green, blue; a device-independent bitmap blue, green, red.
-    bmp::SwapRedBlue24(pixels, header.width, bmp::FrameRowBytes(header.width));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = header.width;
-    info.bmiHeader.biHeight = header.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biSizeImage = header.imageSize;
     RECT area;
     m_PictureFrame.GetWindowRect(&area);
     // Placed as a bitmap of its size would be (see ShowPicture).
     const int x = (area.right - area.left) / 2 - header.width / 2;
     const int y = (area.bottom - area.top) / 2 - header.height / 2;
-    const int rows = int(FrameRows(header));
     const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
-    StretchDIBits(dc, x, y, header.width, rows, 0, 0, header.width, rows, pixels.data(), &info, DIB_RGB_COLORS,
-                  SRCCOPY);
+    DrawFrameBlock(dc, x, y, header, pixels.data());
     ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
 }
 
