@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <optional>
 #include <map>
+#include <memory>
+#include <new>
 #include <tuple>
 
 #include "bmp/BitmapFile.h"
+#include "file/PosixFile.h"
 #include "image/ImageFile.h"
 
 PreviewChoices g_PreviewChoices;
@@ -53,6 +56,79 @@ Shown ShownSize(int width, int height, const RECT& area, PreviewZoom zoom) {
     if (roomX * height <= roomY * width)
         return {int(roomX), int(std::max<std::int64_t>(1, height * roomX / width))};
     return {int(std::max<std::int64_t>(1, width * roomY / height)), int(roomY)};
+}
+
+// Where a picture of width × rows lands in the frame, and the part of the
+// area it covers (empty when none).
+struct Placement {
+    Shown shown;
+    int left, top;            // the shown picture's top left corner
+    int firstX, lastX;        // the columns of the area it covers
+    int firstY, lastY;        // the rows of the area it covers
+    bool Covers() const { return firstX < lastX && firstY < lastY; }
+    // The picture's row (top first) that the frame's row y shows: nearest neighbour.
+    std::int64_t SourceRow(int y, std::int64_t rows) const { return std::int64_t(y - top) * rows / shown.height; }
+};
+
+Placement Place(int width, int rows, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom) {
+    Placement place{ShownSize(width, rows, area, zoom), 0, 0, 0, 0, 0, 0};
+    // Centred on the frame as a 1:1 picture always was, each half on its own.
+    place.left = frameWidth / 2 - place.shown.width / 2;
+    place.top = frameHeight / 2 - place.shown.height / 2;
+    place.firstX = std::max(int(area.left), place.left);
+    place.lastX = std::min(int(area.right), place.left + place.shown.width);
+    place.firstY = std::max(int(area.top), place.top);
+    place.lastY = std::min(int(area.bottom), place.top + place.shown.height);
+    return place;
+}
+
+// A plain 24-bit bitmap file with only the rows a placement shows read in
+// (a picture of 1024 rows at Fit shows 222; one of 256 at 8× shows 28), red
+// and blue in the record's order; the other rows of the block stay unread.
+// nullopt for any other kind of file, and when the file cannot give the rows.
+struct ShownRows {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::unique_ptr<std::uint8_t[]> block;
+    std::size_t size = 0;
+    FrameView View() const { return {width, height, {block.get(), size}}; }
+};
+
+std::optional<ShownRows> ReadShownRows(const std::string& path, int frameWidth, int frameHeight, const RECT& area,
+                                       PreviewZoom zoom) {
+    int error = 0;
+    const PosixFile file = PosixFile::OpenForReading(path, error);
+    const std::int64_t size = file.IsOpen() ? file.Size(error) : -1;
+    if (size < 0) return std::nullopt;
+    std::vector<std::uint8_t> start(std::min<std::uint64_t>(std::uint64_t(size), bmp::kHeaderWindow));
+    const std::int64_t got = file.ReadAt(0, start, error);
+    if (got < 0) return std::nullopt;
+    start.resize(std::size_t(got));
+    if (image::KindOf(start) != image::Kind::Bitmap) return std::nullopt;
+    bmp::Problem problem;
+    const std::optional<bmp::Layout> layout = bmp::ParseHeaders(start, std::uint64_t(size), problem);
+    if (!layout || !layout->isPlain24()) return std::nullopt;
+    const std::int64_t rows = layout->rows();
+    const std::uint64_t rowBytes = layout->sourceRowBytes;
+    if (layout->blockSize < rowBytes * std::uint64_t(rows)) return std::nullopt;
+    // Within the file, which ParseHeaders checked, so no larger than it.
+    ShownRows shown{layout->width, layout->height, nullptr, std::size_t(rowBytes * std::uint64_t(rows))};
+    // Not zeroed: only the rows read are ever looked at.
+    shown.block.reset(new (std::nothrow) std::uint8_t[shown.size]);
+    if (!shown.block) return std::nullopt;
+    const Placement place = Place(layout->width, int(rows), frameWidth, frameHeight, area, zoom);
+    std::int64_t lastRead = -1;
+    for (int y = place.firstY; place.Covers() && y < place.lastY; ++y) {
+        const std::int64_t row = place.SourceRow(y, rows);
+        const std::int64_t stored = layout->topDown() ? row : rows - 1 - row;
+        if (stored == lastRead) continue;
+        lastRead = stored;
+        const std::span<std::uint8_t> line(shown.block.get() + std::uint64_t(stored) * rowBytes, rowBytes);
+        if (file.ReadAt(layout->pixelOffset + std::uint64_t(stored) * rowBytes, line, error) != std::int64_t(rowBytes))
+            return std::nullopt;
+        bmp::SwapRedBlue24(line, layout->width, rowBytes);
+    }
+    return shown;
 }
 
 // Glyphs of 5 × 7 pixels for the counter, a row a string.
@@ -187,22 +263,20 @@ std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth
         areaWidth == 0 || areaHeight == 0)
         return out;
 
-    const Shown shown = ShownSize(width, int(rows), area, zoom);
-    // Centred on the frame as a 1:1 picture always was, each half on its own.
-    const int left = frameWidth / 2 - shown.width / 2, top = frameHeight / 2 - shown.height / 2;
-    const int firstX = std::max(int(area.left), left), lastX = std::min(int(area.right), left + shown.width);
-    const int firstY = std::max(int(area.top), top), lastY = std::min(int(area.bottom), top + shown.height);
-    if (firstX >= lastX || firstY >= lastY) return out;
+    const Placement place = Place(width, int(rows), frameWidth, frameHeight, area, zoom);
+    if (!place.Covers()) return out;
     // Nearest neighbour: each shown column and row takes the picture's pixel under its start.
-    std::vector<std::size_t> sourceOffset(std::size_t(lastX - firstX));
-    for (int x = firstX; x < lastX; ++x)
-        sourceOffset[std::size_t(x - firstX)] = std::size_t(std::int64_t(x - left) * width / shown.width) * 3;
+    std::vector<std::size_t> sourceOffset(std::size_t(place.lastX - place.firstX));
+    for (int x = place.firstX; x < place.lastX; ++x)
+        sourceOffset[std::size_t(x - place.firstX)] =
+            std::size_t(std::int64_t(x - place.left) * width / place.shown.width) * 3;
     const bool blackShowsThrough = background == PreviewBackground::BlackAsTransparent;
-    for (int y = firstY; y < lastY; ++y) {
-        const std::int64_t row = std::int64_t(y - top) * rows / shown.height;
+    for (int y = place.firstY; y < place.lastY; ++y) {
+        const std::int64_t row = place.SourceRow(y, rows);
         const std::int64_t storedRow = picture.height > 0 ? rows - 1 - row : row;
         const std::uint8_t* from = picture.rgb.data() + std::uint64_t(storedRow) * rowBytes;
-        std::uint32_t* to = out.data() + std::size_t(y - area.top) * std::size_t(areaWidth) + std::size_t(firstX - area.left);
+        std::uint32_t* to =
+            out.data() + std::size_t(y - area.top) * std::size_t(areaWidth) + std::size_t(place.firstX - area.left);
         for (std::size_t i = 0; i < sourceOffset.size(); ++i) {
             const std::uint8_t* rgb = from + sourceOffset[i];
             const std::uint32_t p = std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
@@ -232,11 +306,16 @@ void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewCh
     ComposedFrames& composed = Composed();
     auto found = composed.frames.find(key);
     if (found == composed.frames.end()) {
-        bmp::Problem problem;
-        const std::optional<image::Picture> picture = image::ReadImageFile(path, problem);
-        if (!picture) return;
-        std::vector<std::uint32_t> pixels = ComposeFrame(FrameView{picture->width, picture->height, picture->frame},
-                                                         size.width, size.height, area, choices.zoom, choices.background);
+        std::vector<std::uint32_t> pixels;
+        if (const auto rows = ReadShownRows(path, size.width, size.height, area, choices.zoom)) {
+            pixels = ComposeFrame(rows->View(), size.width, size.height, area, choices.zoom, choices.background);
+        } else {
+            bmp::Problem problem;
+            const std::optional<image::Picture> picture = image::ReadImageFile(path, problem);
+            if (!picture) return;
+            pixels = ComposeFrame(FrameView{picture->width, picture->height, picture->frame}, size.width, size.height,
+                                  area, choices.zoom, choices.background);
+        }
         const std::size_t bytes = pixels.size() * sizeof pixels[0];
         if (composed.bytes + bytes > kComposedBytes) composed = {};
         composed.bytes += bytes;
