@@ -393,10 +393,7 @@ void CKSCreator::ShowPicture(const char* path) {
     // A smaller picture must not show in the margins of the one before.
     ClearPicture();
     if (!g_PreviewChoices.DrawsAsBefore()) {
-        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, path, g_PreviewChoices, [path] {
-            CBitmapPicture picture;
-            return picture.LoadFromFile(path, IMAGE_BITMAP) ? PixelsOfBitmap(picture.Bitmap()) : PicturePixels{};
-        });
+        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, path, g_PreviewChoices);
         return;
     }
     CBitmapPicture picture;
@@ -427,7 +424,7 @@ void CKSCreator::ShowStripFrame(const FrameSource& frame) {
     std::vector<BYTE> pixels(header.imageSize);
     if (!reader.ReadBlock(pixels)) return;
     if (!g_PreviewChoices.DrawsAsBefore()) {
-        DrawPictureInFrame(m_PictureFrame.m_hWnd, PixelsOfFrame(pixels, header.width, header.height), g_PreviewChoices);
+        DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{header.width, header.height, pixels}, g_PreviewChoices);
         return;
     }
     RECT area;

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <optional>
 #include <map>
 #include <tuple>
 
 #include "bmp/BitmapFile.h"
+#include "image/ImageFile.h"
 
 PreviewChoices g_PreviewChoices;
 
@@ -167,40 +170,8 @@ RECT PictureArea(int frameWidth, int frameHeight) {
             std::max(kCaptionHeight, frameHeight - kFrameLine)};
 }
 
-PicturePixels PixelsOfBitmap(HBITMAP bitmap) {
-    BITMAP facts{};
-    if (!GetObject(bitmap, sizeof facts, &facts) || facts.bmWidth <= 0 || facts.bmHeight <= 0) return {};
-    PicturePixels picture{int(facts.bmWidth), int(facts.bmHeight), {}};
-    picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = picture.width;
-    info.bmiHeader.biHeight = -picture.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    if (GetDIBits(nullptr, bitmap, 0, UINT(picture.height), picture.pixels.data(), &info, DIB_RGB_COLORS) !=
-        picture.height)
-        return {};
-    return picture;
-}
-
-PicturePixels PixelsOfFrame(std::span<const std::uint8_t> block, int width, int height) {
-    const std::int64_t rows = height < 0 ? -std::int64_t(height) : height;
-    const auto rowBytes = std::int64_t(bmp::FrameRowBytes(width));
-    if (width <= 0 || rows == 0 || std::int64_t(block.size()) < rowBytes * rows) return {};
-    PicturePixels picture{width, int(rows), {}};
-    picture.pixels.reserve(std::size_t(width) * std::size_t(rows));
-    for (std::int64_t y = 0; y < rows; ++y) {
-        const std::uint8_t* row = block.data() + (height > 0 ? rows - 1 - y : y) * rowBytes;
-        for (int x = 0; x < width; ++x, row += 3)
-            picture.pixels.push_back(std::uint32_t(row[0]) << 16 | std::uint32_t(row[1]) << 8 | row[2]);
-    }
-    return picture;
-}
-
-std::vector<std::uint32_t> ComposeFrame(const PicturePixels& picture, int frameWidth, int frameHeight,
-                                        const RECT& area, PreviewZoom zoom, PreviewBackground background) {
+std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
+                                        PreviewZoom zoom, PreviewBackground background) {
     const int areaWidth = std::max(0, int(area.right - area.left)), areaHeight = std::max(0, int(area.bottom - area.top));
     std::vector<std::uint32_t> out(std::size_t(areaWidth) * std::size_t(areaHeight));
     const bool checkered = background != PreviewBackground::DialogColour;
@@ -209,25 +180,32 @@ std::vector<std::uint32_t> ComposeFrame(const PicturePixels& picture, int frameW
         for (int x = 0; x < areaWidth; ++x)
             out[std::size_t(y) * std::size_t(areaWidth) + std::size_t(x)] =
                 checkered ? Checker(int(area.left) + x, int(area.top) + y) : face;
-    if (picture.width <= 0 || picture.height <= 0 || areaWidth == 0 || areaHeight == 0) return out;
+    const int width = picture.width;
+    const std::int64_t rows = picture.height < 0 ? -std::int64_t(picture.height) : picture.height;
+    const std::uint64_t rowBytes = width > 0 ? bmp::FrameRowBytes(width) : 0;
+    if (width <= 0 || rows == 0 || rows > INT32_MAX || picture.rgb.size() < rowBytes * std::uint64_t(rows) ||
+        areaWidth == 0 || areaHeight == 0)
+        return out;
 
-    const Shown shown = ShownSize(picture.width, picture.height, area, zoom);
+    const Shown shown = ShownSize(width, int(rows), area, zoom);
     // Centred on the frame as a 1:1 picture always was, each half on its own.
     const int left = frameWidth / 2 - shown.width / 2, top = frameHeight / 2 - shown.height / 2;
     const int firstX = std::max(int(area.left), left), lastX = std::min(int(area.right), left + shown.width);
     const int firstY = std::max(int(area.top), top), lastY = std::min(int(area.bottom), top + shown.height);
     if (firstX >= lastX || firstY >= lastY) return out;
     // Nearest neighbour: each shown column and row takes the picture's pixel under its start.
-    std::vector<int> sourceColumn(std::size_t(lastX - firstX));
+    std::vector<std::size_t> sourceOffset(std::size_t(lastX - firstX));
     for (int x = firstX; x < lastX; ++x)
-        sourceColumn[std::size_t(x - firstX)] = int(std::int64_t(x - left) * picture.width / shown.width);
+        sourceOffset[std::size_t(x - firstX)] = std::size_t(std::int64_t(x - left) * width / shown.width) * 3;
     const bool blackShowsThrough = background == PreviewBackground::BlackAsTransparent;
     for (int y = firstY; y < lastY; ++y) {
-        const int sourceRow = int(std::int64_t(y - top) * picture.height / shown.height);
-        const std::uint32_t* from = picture.pixels.data() + std::size_t(sourceRow) * std::size_t(picture.width);
+        const std::int64_t row = std::int64_t(y - top) * rows / shown.height;
+        const std::int64_t storedRow = picture.height > 0 ? rows - 1 - row : row;
+        const std::uint8_t* from = picture.rgb.data() + std::uint64_t(storedRow) * rowBytes;
         std::uint32_t* to = out.data() + std::size_t(y - area.top) * std::size_t(areaWidth) + std::size_t(firstX - area.left);
-        for (std::size_t i = 0; i < sourceColumn.size(); ++i) {
-            const std::uint32_t p = from[sourceColumn[i]] & 0xFFFFFFu;
+        for (std::size_t i = 0; i < sourceOffset.size(); ++i) {
+            const std::uint8_t* rgb = from + sourceOffset[i];
+            const std::uint32_t p = std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
             if (blackShowsThrough && p == 0) continue;
             to[i] = p;
         }
@@ -235,7 +213,7 @@ std::vector<std::uint32_t> ComposeFrame(const PicturePixels& picture, int frameW
     return out;
 }
 
-void DrawPictureInFrame(HWND frame, const PicturePixels& picture, const PreviewChoices& choices) {
+void DrawPictureInFrame(HWND frame, const FrameView& picture, const PreviewChoices& choices) {
     const FrameSize size = SizeOf(frame);
     const RECT area = PictureArea(size.width, size.height);
     const std::vector<std::uint32_t> pixels =
@@ -243,11 +221,9 @@ void DrawPictureInFrame(HWND frame, const PicturePixels& picture, const PreviewC
     Blit(frame, int(area.left), int(area.top), int(area.right - area.left), int(area.bottom - area.top), pixels);
 }
 
-void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewChoices& choices,
-                            const std::function<PicturePixels()>& load) {
+void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewChoices& choices) {
     const FrameSize size = SizeOf(frame);
     const RECT area = PictureArea(size.width, size.height);
-    const int areaWidth = int(area.right - area.left), areaHeight = int(area.bottom - area.top);
     struct stat facts {};
     if (::stat(path.c_str(), &facts) != 0) return;
     const ComposedKey key{path, facts.st_dev, facts.st_ino, facts.st_size,
@@ -256,16 +232,17 @@ void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewCh
     ComposedFrames& composed = Composed();
     auto found = composed.frames.find(key);
     if (found == composed.frames.end()) {
-        const PicturePixels picture = load();
-        if (picture.pixels.empty()) return;
-        std::vector<std::uint32_t> pixels =
-            ComposeFrame(picture, size.width, size.height, area, choices.zoom, choices.background);
+        bmp::Problem problem;
+        const std::optional<image::Picture> picture = image::ReadImageFile(path, problem);
+        if (!picture) return;
+        std::vector<std::uint32_t> pixels = ComposeFrame(FrameView{picture->width, picture->height, picture->frame},
+                                                         size.width, size.height, area, choices.zoom, choices.background);
         const std::size_t bytes = pixels.size() * sizeof pixels[0];
         if (composed.bytes + bytes > kComposedBytes) composed = {};
         composed.bytes += bytes;
         found = composed.frames.emplace(key, std::move(pixels)).first;
     }
-    Blit(frame, int(area.left), int(area.top), areaWidth, areaHeight, found->second);
+    Blit(frame, int(area.left), int(area.top), int(area.right - area.left), int(area.bottom - area.top), found->second);
 }
 
 void DrawFrameCounter(HWND frame, const std::string& text) {
