@@ -6,7 +6,9 @@
 //
 //   sound_play_latency [RUNS]   (default 20)
 //
-// Before timing, it checks that a play really brings out the WAV's samples.
+// The first press, which starts the audio engine, is reported apart. Before
+// timing the others, it checks that a play really brings out the WAV's
+// samples.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -126,10 +128,17 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         CSoundPlayer player;
-        if (!OutputHoldsTheSound(player, wav, output)) {
+        // The first press of the process also starts the audio engine.
+        Press first{};
+        const bool firstPlayed = PressPlay(player, wav, first);
+        player.Stop(false);
+        ::usleep(100 * 1000);  // what it played reaches the file before the check below starts
+        if (!firstPlayed || !OutputHoldsTheSound(player, wav, output)) {
             std::fprintf(stderr, "sound_play_latency: the output does not hold the sound\n");
             status = 1;
         } else {
+            std::printf("first press, the engine starting: calls %.2f ms, press to first period %.2f ms\n",
+                        first.callsMs, first.firstPeriodMs);
             for (const auto& [name, path] : {std::pair{"WAV", wav}, std::pair{"MP3", mp3}}) {
                 std::vector<double> calls, firstPeriods;
                 for (int i = 0; i < runs; ++i) {

@@ -43,8 +43,6 @@ public:
     BYTE* LoadPixels();
 
     bool IsLoaded() const { return m_Loaded; }
-    // The bitmap held while loaded, else null; the object keeps owning it.
-    HBITMAP Bitmap() const { return m_Loaded ? m_hBitmap : nullptr; }
     // The path of the last successful file load; empty before one.
     const std::string& Path() const { return m_Path; }
 

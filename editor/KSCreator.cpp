@@ -22,8 +22,8 @@
 #include "editor/PreviewMenu.h"
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
-#include "bmp/BitmapFile.h"
 #include "kinestrip/Converter.h"
+#include "kinestrip/FramePlayer.h"
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripFacts.h"
 #include "file/PosixFile.h"
@@ -392,12 +392,12 @@ void CKSCreator::ClearPicture() {
 void CKSCreator::ShowPicture(const char* path) {
     // A smaller picture must not show in the margins of the one before.
     ClearPicture();
-    CBitmapPicture picture;
-    picture.LoadFromFile(path, IMAGE_BITMAP);
     if (!g_PreviewChoices.DrawsAsBefore()) {
-        if (picture.IsLoaded()) DrawPictureInFrame(m_PictureFrame.m_hWnd, PixelsOfBitmap(picture.Bitmap()), g_PreviewChoices);
+        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, path, g_PreviewChoices);
         return;
     }
+    CBitmapPicture picture;
+    picture.LoadFromFile(path, IMAGE_BITMAP);
     BITMAPINFOHEADER info;
     std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
     RECT frame;
@@ -424,28 +424,16 @@ void CKSCreator::ShowStripFrame(const FrameSource& frame) {
     std::vector<BYTE> pixels(header.imageSize);
     if (!reader.ReadBlock(pixels)) return;
     if (!g_PreviewChoices.DrawsAsBefore()) {
-        DrawPictureInFrame(m_PictureFrame.m_hWnd, PixelsOfFrame(pixels, header.width, header.height), g_PreviewChoices);
+        DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{header.width, header.height, pixels}, g_PreviewChoices);
         return;
     }
-    // Frames hold red, green, blue; a device-independent bitmap blue, green, red.
-    bmp::SwapRedBlue24(pixels, header.width, bmp::FrameRowBytes(header.width));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = header.width;
-    info.bmiHeader.biHeight = header.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biSizeImage = header.imageSize;
     RECT area;
     m_PictureFrame.GetWindowRect(&area);
     // Placed as a bitmap of its size would be (see ShowPicture).
     const int x = (area.right - area.left) / 2 - header.width / 2;
     const int y = (area.bottom - area.top) / 2 - header.height / 2;
-    const int rows = int(FrameRows(header));
     const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
-    StretchDIBits(dc, x, y, header.width, rows, 0, 0, header.width, rows, pixels.data(), &info, DIB_RGB_COLORS,
-                  SRCCOPY);
+    DrawFrameBlock(dc, x, y, header, pixels.data());
     ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
 }
 

@@ -1,9 +1,19 @@
 #include "editor/PreviewView.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <optional>
+#include <map>
+#include <memory>
+#include <new>
+#include <tuple>
 
 #include "bmp/BitmapFile.h"
+#include "file/PosixFile.h"
+#include "image/ImageFile.h"
 
 PreviewChoices g_PreviewChoices;
 
@@ -46,6 +56,79 @@ Shown ShownSize(int width, int height, const RECT& area, PreviewZoom zoom) {
     if (roomX * height <= roomY * width)
         return {int(roomX), int(std::max<std::int64_t>(1, height * roomX / width))};
     return {int(std::max<std::int64_t>(1, width * roomY / height)), int(roomY)};
+}
+
+// Where a picture of width × rows lands in the frame, and the part of the
+// area it covers (empty when none).
+struct Placement {
+    Shown shown;
+    int left, top;            // the shown picture's top left corner
+    int firstX, lastX;        // the columns of the area it covers
+    int firstY, lastY;        // the rows of the area it covers
+    bool Covers() const { return firstX < lastX && firstY < lastY; }
+    // The picture's row (top first) that the frame's row y shows: nearest neighbour.
+    std::int64_t SourceRow(int y, std::int64_t rows) const { return std::int64_t(y - top) * rows / shown.height; }
+};
+
+Placement Place(int width, int rows, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom) {
+    Placement place{ShownSize(width, rows, area, zoom), 0, 0, 0, 0, 0, 0};
+    // Centred on the frame as a 1:1 picture always was, each half on its own.
+    place.left = frameWidth / 2 - place.shown.width / 2;
+    place.top = frameHeight / 2 - place.shown.height / 2;
+    place.firstX = std::max(int(area.left), place.left);
+    place.lastX = std::min(int(area.right), place.left + place.shown.width);
+    place.firstY = std::max(int(area.top), place.top);
+    place.lastY = std::min(int(area.bottom), place.top + place.shown.height);
+    return place;
+}
+
+// A plain 24-bit bitmap file with only the rows a placement shows read in
+// (a picture of 1024 rows at Fit shows 222; one of 256 at 8× shows 28), red
+// and blue in the record's order; the other rows of the block stay unread.
+// nullopt for any other kind of file, and when the file cannot give the rows.
+struct ShownRows {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::unique_ptr<std::uint8_t[]> block;
+    std::size_t size = 0;
+    FrameView View() const { return {width, height, {block.get(), size}}; }
+};
+
+std::optional<ShownRows> ReadShownRows(const std::string& path, int frameWidth, int frameHeight, const RECT& area,
+                                       PreviewZoom zoom) {
+    int error = 0;
+    const PosixFile file = PosixFile::OpenForReading(path, error);
+    const std::int64_t size = file.IsOpen() ? file.Size(error) : -1;
+    if (size < 0) return std::nullopt;
+    std::vector<std::uint8_t> start(std::min<std::uint64_t>(std::uint64_t(size), bmp::kHeaderWindow));
+    const std::int64_t got = file.ReadAt(0, start, error);
+    if (got < 0) return std::nullopt;
+    start.resize(std::size_t(got));
+    if (image::KindOf(start) != image::Kind::Bitmap) return std::nullopt;
+    bmp::Problem problem;
+    const std::optional<bmp::Layout> layout = bmp::ParseHeaders(start, std::uint64_t(size), problem);
+    if (!layout || !layout->isPlain24()) return std::nullopt;
+    const std::int64_t rows = layout->rows();
+    const std::uint64_t rowBytes = layout->sourceRowBytes;
+    if (layout->blockSize < rowBytes * std::uint64_t(rows)) return std::nullopt;
+    // Within the file, which ParseHeaders checked, so no larger than it.
+    ShownRows shown{layout->width, layout->height, nullptr, std::size_t(rowBytes * std::uint64_t(rows))};
+    // Not zeroed: only the rows read are ever looked at.
+    shown.block.reset(new (std::nothrow) std::uint8_t[shown.size]);
+    if (!shown.block) return std::nullopt;
+    const Placement place = Place(layout->width, int(rows), frameWidth, frameHeight, area, zoom);
+    std::int64_t lastRead = -1;
+    for (int y = place.firstY; place.Covers() && y < place.lastY; ++y) {
+        const std::int64_t row = place.SourceRow(y, rows);
+        const std::int64_t stored = layout->topDown() ? row : rows - 1 - row;
+        if (stored == lastRead) continue;
+        lastRead = stored;
+        const std::span<std::uint8_t> line(shown.block.get() + std::uint64_t(stored) * rowBytes, rowBytes);
+        if (file.ReadAt(layout->pixelOffset + std::uint64_t(stored) * rowBytes, line, error) != std::int64_t(rowBytes))
+            return std::nullopt;
+        bmp::SwapRedBlue24(line, layout->width, rowBytes);
+    }
+    return shown;
 }
 
 // Glyphs of 5 × 7 pixels for the counter, a row a string.
@@ -100,6 +183,32 @@ FrameSize SizeOf(HWND frame) {
     return {int(rect.right - rect.left), int(rect.bottom - rect.top)};
 }
 
+// Frames composed before, by what was shown and how. The program's thread alone uses them.
+struct ComposedKey {
+    std::string path;
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t modifiedNs;
+    PreviewZoom zoom;
+    PreviewBackground background;
+    int frameWidth;
+    int frameHeight;
+    auto Tied() const {
+        return std::tie(path, device, inode, size, modifiedNs, zoom, background, frameWidth, frameHeight);
+    }
+    bool operator<(const ComposedKey& other) const { return Tied() < other.Tied(); }
+};
+constexpr std::size_t kComposedBytes = std::size_t{64} << 20;
+struct ComposedFrames {
+    std::map<ComposedKey, std::vector<std::uint32_t>> frames;
+    std::size_t bytes = 0;
+};
+ComposedFrames& Composed() {
+    static ComposedFrames composed;
+    return composed;
+}
+
 }  // namespace
 
 UINT PreviewIntervalMs(int framesPerSecond) {
@@ -137,41 +246,8 @@ RECT PictureArea(int frameWidth, int frameHeight) {
             std::max(kCaptionHeight, frameHeight - kFrameLine)};
 }
 
-PicturePixels PixelsOfBitmap(HBITMAP bitmap) {
-    BITMAP facts{};
-    if (!GetObject(bitmap, sizeof facts, &facts) || facts.bmWidth <= 0 || facts.bmHeight <= 0) return {};
-    PicturePixels picture{int(facts.bmWidth), int(facts.bmHeight), {}};
-    picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = picture.width;
-    info.bmiHeader.biHeight = -picture.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    if (GetDIBits(nullptr, bitmap, 0, UINT(picture.height), picture.pixels.data(), &info, DIB_RGB_COLORS) !=
-        picture.height)
-        return {};
-    for (std::uint32_t& p : picture.pixels) p &= 0xFFFFFFu;
-    return picture;
-}
-
-PicturePixels PixelsOfFrame(std::span<const std::uint8_t> block, int width, int height) {
-    const std::int64_t rows = height < 0 ? -std::int64_t(height) : height;
-    const auto rowBytes = std::int64_t(bmp::FrameRowBytes(width));
-    if (width <= 0 || rows == 0 || std::int64_t(block.size()) < rowBytes * rows) return {};
-    PicturePixels picture{width, int(rows), {}};
-    picture.pixels.reserve(std::size_t(width) * std::size_t(rows));
-    for (std::int64_t y = 0; y < rows; ++y) {
-        const std::uint8_t* row = block.data() + (height > 0 ? rows - 1 - y : y) * rowBytes;
-        for (int x = 0; x < width; ++x, row += 3)
-            picture.pixels.push_back(std::uint32_t(row[0]) << 16 | std::uint32_t(row[1]) << 8 | row[2]);
-    }
-    return picture;
-}
-
-std::vector<std::uint32_t> ComposeFrame(const PicturePixels& picture, int frameWidth, int frameHeight,
-                                        const RECT& area, PreviewZoom zoom, PreviewBackground background) {
+std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
+                                        PreviewZoom zoom, PreviewBackground background) {
     const int areaWidth = std::max(0, int(area.right - area.left)), areaHeight = std::max(0, int(area.bottom - area.top));
     std::vector<std::uint32_t> out(std::size_t(areaWidth) * std::size_t(areaHeight));
     const bool checkered = background != PreviewBackground::DialogColour;
@@ -180,25 +256,30 @@ std::vector<std::uint32_t> ComposeFrame(const PicturePixels& picture, int frameW
         for (int x = 0; x < areaWidth; ++x)
             out[std::size_t(y) * std::size_t(areaWidth) + std::size_t(x)] =
                 checkered ? Checker(int(area.left) + x, int(area.top) + y) : face;
-    if (picture.width <= 0 || picture.height <= 0 || areaWidth == 0 || areaHeight == 0) return out;
+    const int width = picture.width;
+    const std::int64_t rows = picture.height < 0 ? -std::int64_t(picture.height) : picture.height;
+    const std::uint64_t rowBytes = width > 0 ? bmp::FrameRowBytes(width) : 0;
+    if (width <= 0 || rows == 0 || rows > INT32_MAX || picture.rgb.size() < rowBytes * std::uint64_t(rows) ||
+        areaWidth == 0 || areaHeight == 0)
+        return out;
 
-    const Shown shown = ShownSize(picture.width, picture.height, area, zoom);
-    // Centred on the frame as a 1:1 picture always was, each half on its own.
-    const int left = frameWidth / 2 - shown.width / 2, top = frameHeight / 2 - shown.height / 2;
-    const int firstX = std::max(int(area.left), left), lastX = std::min(int(area.right), left + shown.width);
-    const int firstY = std::max(int(area.top), top), lastY = std::min(int(area.bottom), top + shown.height);
-    if (firstX >= lastX || firstY >= lastY) return out;
+    const Placement place = Place(width, int(rows), frameWidth, frameHeight, area, zoom);
+    if (!place.Covers()) return out;
     // Nearest neighbour: each shown column and row takes the picture's pixel under its start.
-    std::vector<int> sourceColumn(std::size_t(lastX - firstX));
-    for (int x = firstX; x < lastX; ++x)
-        sourceColumn[std::size_t(x - firstX)] = int(std::int64_t(x - left) * picture.width / shown.width);
+    std::vector<std::size_t> sourceOffset(std::size_t(place.lastX - place.firstX));
+    for (int x = place.firstX; x < place.lastX; ++x)
+        sourceOffset[std::size_t(x - place.firstX)] =
+            std::size_t(std::int64_t(x - place.left) * width / place.shown.width) * 3;
     const bool blackShowsThrough = background == PreviewBackground::BlackAsTransparent;
-    for (int y = firstY; y < lastY; ++y) {
-        const int sourceRow = int(std::int64_t(y - top) * picture.height / shown.height);
-        const std::uint32_t* from = picture.pixels.data() + std::size_t(sourceRow) * std::size_t(picture.width);
-        std::uint32_t* to = out.data() + std::size_t(y - area.top) * std::size_t(areaWidth) + std::size_t(firstX - area.left);
-        for (std::size_t i = 0; i < sourceColumn.size(); ++i) {
-            const std::uint32_t p = from[sourceColumn[i]];
+    for (int y = place.firstY; y < place.lastY; ++y) {
+        const std::int64_t row = place.SourceRow(y, rows);
+        const std::int64_t storedRow = picture.height > 0 ? rows - 1 - row : row;
+        const std::uint8_t* from = picture.rgb.data() + std::uint64_t(storedRow) * rowBytes;
+        std::uint32_t* to =
+            out.data() + std::size_t(y - area.top) * std::size_t(areaWidth) + std::size_t(place.firstX - area.left);
+        for (std::size_t i = 0; i < sourceOffset.size(); ++i) {
+            const std::uint8_t* rgb = from + sourceOffset[i];
+            const std::uint32_t p = std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
             if (blackShowsThrough && p == 0) continue;
             to[i] = p;
         }
@@ -206,12 +287,41 @@ std::vector<std::uint32_t> ComposeFrame(const PicturePixels& picture, int frameW
     return out;
 }
 
-void DrawPictureInFrame(HWND frame, const PicturePixels& picture, const PreviewChoices& choices) {
+void DrawPictureInFrame(HWND frame, const FrameView& picture, const PreviewChoices& choices) {
     const FrameSize size = SizeOf(frame);
     const RECT area = PictureArea(size.width, size.height);
     const std::vector<std::uint32_t> pixels =
         ComposeFrame(picture, size.width, size.height, area, choices.zoom, choices.background);
     Blit(frame, int(area.left), int(area.top), int(area.right - area.left), int(area.bottom - area.top), pixels);
+}
+
+void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewChoices& choices) {
+    const FrameSize size = SizeOf(frame);
+    const RECT area = PictureArea(size.width, size.height);
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0) return;
+    const ComposedKey key{path, facts.st_dev, facts.st_ino, facts.st_size,
+                          std::int64_t(facts.st_mtim.tv_sec) * 1'000'000'000 + facts.st_mtim.tv_nsec,
+                          choices.zoom, choices.background, size.width, size.height};
+    ComposedFrames& composed = Composed();
+    auto found = composed.frames.find(key);
+    if (found == composed.frames.end()) {
+        std::vector<std::uint32_t> pixels;
+        if (const auto rows = ReadShownRows(path, size.width, size.height, area, choices.zoom)) {
+            pixels = ComposeFrame(rows->View(), size.width, size.height, area, choices.zoom, choices.background);
+        } else {
+            bmp::Problem problem;
+            const std::optional<image::Picture> picture = image::ReadImageFile(path, problem);
+            if (!picture) return;
+            pixels = ComposeFrame(FrameView{picture->width, picture->height, picture->frame}, size.width, size.height,
+                                  area, choices.zoom, choices.background);
+        }
+        const std::size_t bytes = pixels.size() * sizeof pixels[0];
+        if (composed.bytes + bytes > kComposedBytes) composed = {};
+        composed.bytes += bytes;
+        found = composed.frames.emplace(key, std::move(pixels)).first;
+    }
+    Blit(frame, int(area.left), int(area.top), int(area.right - area.left), int(area.bottom - area.top), found->second);
 }
 
 void DrawFrameCounter(HWND frame, const std::string& text) {

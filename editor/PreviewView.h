@@ -52,29 +52,31 @@ std::string FrameCounterText(int index, int count);
 // inside the frame's line, below its caption.
 RECT PictureArea(int frameWidth, int frameHeight);
 
-// 0x00RRGGBB pixels, top row first.
-struct PicturePixels {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
+// A picture as a kinestrip record holds it: red, green, blue,
+// bmp::FrameRowBytes(width) bytes a row, bottom row first for a positive
+// height. A view shorter than its size needs counts as no picture.
+struct FrameView {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::span<const std::uint8_t> rgb;
 };
-
-// The pixels of a bitmap of the image loader; empty when it has none.
-PicturePixels PixelsOfBitmap(HBITMAP bitmap);
-
-// The pixels of a kinestrip frame's block: red, green, blue, rows filled to
-// four bytes, bottom row first for a positive height. Empty when the block
-// is shorter than its size needs.
-PicturePixels PixelsOfFrame(std::span<const std::uint8_t> block, int width, int height);
 
 // Lays the picture over the background into area (frame coordinates) of a
 // frame of frameWidth × frameHeight: centred on the frame, nearest
-// neighbour, clipped to the area. Returns the area's pixels, top row first.
-std::vector<std::uint32_t> ComposeFrame(const PicturePixels& picture, int frameWidth, int frameHeight,
-                                        const RECT& area, PreviewZoom zoom, PreviewBackground background);
+// neighbour, clipped to the area. Returns the area's pixels (0xRRGGBB), top
+// row first.
+std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
+                                        PreviewZoom zoom, PreviewBackground background);
 
 // Draws the picture into the frame window as the choices say.
-void DrawPictureInFrame(HWND frame, const PicturePixels& picture, const PreviewChoices& choices);
+void DrawPictureInFrame(HWND frame, const FrameView& picture, const PreviewChoices& choices);
+
+// The same for the picture file (bitmap or PNG) at path, drawn again from
+// memory when it was shown so before and has not changed since (same file,
+// size and time), so a looping preview decodes each picture once. A file
+// that cannot be decoded draws nothing. What is kept is bounded (64 MiB),
+// and starts over when full.
+void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewChoices& choices);
 
 // Draws text ("3 / 8") in the frame's bottom right corner, dark on a light box.
 void DrawFrameCounter(HWND frame, const std::string& text);

@@ -54,35 +54,38 @@ void CFramePlayer::NextFrame() {
 
 void CFramePlayer::Draw(HDC hdc, int x, int y) {
     if (m_FrameCount == 0) return;
-    const int rows = int(FrameRows(m_Header));
+    DrawFrameBlock(hdc, x, y, m_Header, m_Frames[m_Current]);
+}
+
+void DrawFrameBlock(HDC hdc, int x, int y, const FrameHeader& header, const BYTE* block) {
+    const int rows = int(FrameRows(header));
     // A frame whose far edge lies past the largest int is outside every
     // target (none is 2^31 pixels wide), and its edge cannot be computed.
-    if (std::int64_t(x) + m_Header.width - 1 > INT_MAX || std::int64_t(y) + rows - 1 > INT_MAX) return;
+    if (std::int64_t(x) + header.width - 1 > INT_MAX || std::int64_t(y) + rows - 1 > INT_MAX) return;
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = m_Header.width;
-    info.bmiHeader.biHeight = m_Header.height;
+    info.bmiHeader.biWidth = header.width;
+    info.bmiHeader.biHeight = header.height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biSizeImage = m_Header.imageSize;
+    info.bmiHeader.biSizeImage = header.imageSize;
     info.bmiHeader.biXPelsPerMeter = 3780;
     info.bmiHeader.biYPelsPerMeter = 3780;
 
     // Frames hold red, green, blue; a device-independent bitmap is blue,
     // green, red. Exchange them in a copy so the frame keeps its bytes.
-    const BYTE* frame = m_Frames[m_Current];
     std::vector<BYTE> pixels;
     try {
-        pixels.assign(frame, frame + m_Header.imageSize);
+        pixels.assign(block, block + header.imageSize);
     } catch (const std::bad_alloc&) {
         return;  // no memory for the copy: nothing is drawn, as for no frame
     }
-    bmp::SwapRedBlue24(pixels, m_Header.width, bmp::FrameRowBytes(m_Header.width));
+    bmp::SwapRedBlue24(pixels, header.width, bmp::FrameRowBytes(header.width));
     // The block's own header says which row comes first; a negative size
     // here would mirror the picture instead.
-    StretchDIBits(hdc, x, y, m_Header.width, rows, 0, 0, m_Header.width, rows, pixels.data(), &info,
+    StretchDIBits(hdc, x, y, header.width, rows, 0, 0, header.width, rows, pixels.data(), &info,
                   DIB_RGB_COLORS, SRCCOPY);
 }
 

@@ -5,6 +5,12 @@
 #include "kinestrip/FrameHeader.h"
 #include "platform/win32.h"
 
+// Draws a loadable frame's block (IsLoadableFrame) at its own size with its
+// top-left corner at (x, y), clipped to the target, in the colours of the
+// bitmap it came from. Draws nothing when the frame's far edge would lie
+// past the largest int, or when there is no memory for the block's copy.
+void DrawFrameBlock(HDC hdc, int x, int y, const FrameHeader& header, const BYTE* block);
+
 class CFramePlayer {
 public:
     CFramePlayer();

@@ -452,11 +452,6 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
 // negative or zero size.
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, UINT transparentColor);
-// Copies a bitmap's pixels into a 32-bit BI_RGB block of the bitmap's own
-// width and height (top row first for a negative height), rows start to
-// start + lines - 1 of the block. Returns the rows copied; 0 for any other
-// format or size.
-int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 COLORREF GetPixel(HDC hdc, int x, int y);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);

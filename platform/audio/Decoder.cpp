@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file/PosixFile.h"
+#include "platform/audio/Libraries.h"
 
 namespace platform::audio {
 
@@ -60,7 +61,7 @@ Decoder& Decoder::operator=(Decoder&& other) noexcept {
 
 void Decoder::Close() {
     if (m_file)
-        sf_close(m_file);
+        Sndfile()->Close(m_file);
     m_file = nullptr;
     m_descriptor.Close();
 }
@@ -79,7 +80,9 @@ Decoder Decoder::Open(const std::string& path, DecoderError& error) {
     }
     // The descriptor stays ours (libsndfile does not close it), so that it
     // is closed exactly once on every path, a refused open among them.
-    decoder.m_file = sf_open_fd(decoder.m_descriptor.Descriptor(), SFM_READ, &decoder.m_info, SF_FALSE);
+    const SndfileLibrary* sndfile = Sndfile();
+    decoder.m_file = sndfile ? sndfile->OpenFd(decoder.m_descriptor.Descriptor(), SFM_READ, &decoder.m_info, SF_FALSE)
+                             : nullptr;
     if (!decoder.m_file) {
         decoder.Close();
         error = DecoderError::Unsupported;
@@ -108,11 +111,11 @@ std::int64_t Decoder::ReadStereo(float* out, std::int64_t frameCount) {
     if (!m_file || frameCount <= 0)
         return 0;
     if (m_info.channels == 2)
-        return KeepFinite(out, std::max<sf_count_t>(0, sf_readf_float(m_file, out, frameCount)));
+        return KeepFinite(out, std::max<sf_count_t>(0, Sndfile()->ReadFloatFrames(m_file, out, frameCount)));
     if (m_info.channels == 1) {
         // Read into the right half of the output, then spread each sample
         // forward over both channels; no frame is overwritten before it is read.
-        const sf_count_t got = std::max<sf_count_t>(0, sf_readf_float(m_file, out + frameCount, frameCount));
+        const sf_count_t got = std::max<sf_count_t>(0, Sndfile()->ReadFloatFrames(m_file, out + frameCount, frameCount));
         for (sf_count_t i = 0; i < got; ++i) {
             const float sample = out[frameCount + i];
             out[2 * i] = sample;
@@ -124,7 +127,7 @@ std::int64_t Decoder::ReadStereo(float* out, std::int64_t frameCount) {
     const auto channels = static_cast<std::size_t>(m_info.channels);
     while (done < frameCount) {
         const sf_count_t want = std::min(kWideChunkFrames, frameCount - done);
-        const sf_count_t got = sf_readf_float(m_file, m_interleaved.data(), want);
+        const sf_count_t got = Sndfile()->ReadFloatFrames(m_file, m_interleaved.data(), want);
         if (got <= 0)
             break;
         for (sf_count_t i = 0; i < got; ++i) {
@@ -143,13 +146,13 @@ bool Decoder::Seek(std::int64_t frame) {
         return false;
     if (!m_info.seekable)
         return SeekByReading(frame);
-    const sf_count_t was = sf_seek(m_file, 0, SEEK_CUR);
-    if (sf_seek(m_file, frame, SEEK_SET) == frame)
+    const sf_count_t was = Sndfile()->Seek(m_file, 0, SEEK_CUR);
+    if (Sndfile()->Seek(m_file, frame, SEEK_SET) == frame)
         return true;
     // A header may claim more sound than there is: a seek into what is
     // missing can still move the reader, so put it back.
     if (was >= 0)
-        sf_seek(m_file, was, SEEK_SET);
+        Sndfile()->Seek(m_file, was, SEEK_SET);
     return false;
 }
 

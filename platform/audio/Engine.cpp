@@ -5,10 +5,10 @@
 #include <iterator>
 #include <utility>
 
-#include <SDL.h>
 #include <pthread.h>
 
 #include "platform/audio/Feed.h"
+#include "platform/audio/Libraries.h"
 
 namespace platform::audio {
 
@@ -38,12 +38,12 @@ std::int16_t ToSample(float value) {
 
 // The rate the system's sound server mixes at, so that the usual case
 // needs no resampling on either side.
-int PreferredRate() {
+int PreferredRate(const SdlLibrary& sdl) {
     char* name = nullptr;
     SDL_AudioSpec preferred{};
-    if (SDL_GetDefaultAudioInfo(&name, &preferred, 0) != 0)
+    if (sdl.GetDefaultAudioInfo(&name, &preferred, 0) != 0)
         return kFallbackRate;
-    SDL_free(name);
+    sdl.Free(name);
     return preferred.freq >= 8000 && preferred.freq <= 192000 ? preferred.freq : kFallbackRate;
 }
 
@@ -71,11 +71,14 @@ Engine& Engine::Instance() {
 Engine::Engine() {
     m_mix.resize(2 * kChunkFrames);
     m_pulled.resize(2 * kChunkFrames);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Velmora");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    const SdlLibrary* sdl = Sdl();
+    if (!sdl)
+        return;
+    sdl->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Velmora");
+    if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
     SDL_AudioSpec wanted{};
-    wanted.freq = PreferredRate();
+    wanted.freq = PreferredRate(*sdl);
     wanted.format = AUDIO_S16SYS;
     wanted.channels = kOutputChannels;
     wanted.samples = kPeriodFrames;
@@ -85,15 +88,15 @@ Engine::Engine() {
     // whatever the hardware takes, since no change is allowed.
     m_outputRate = wanted.freq;
     SDL_AudioSpec obtained{};
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    m_device = sdl->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (m_device == 0) {
         m_outputRate = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl->QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     // The engine is never destroyed, and neither is its thread.
     m_decoding = std::thread(&Engine::DecodeAhead, this);
-    SDL_PauseAudioDevice(m_device, 0);
+    sdl->PauseAudioDevice(m_device, 0);
 }
 
 std::uint32_t Engine::Volume() const {

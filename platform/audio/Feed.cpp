@@ -1,5 +1,7 @@
 #include "platform/audio/Feed.h"
 
+#include "platform/audio/Libraries.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -25,20 +27,26 @@ Feed::Feed(std::unique_ptr<Source> source, int outputRate)
         return;
     // High quality (20 bits, with an anti-alias filter) costs little; one
     // thread, since the engine has its own.
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    const SoxrLibrary* soxr = Soxr();
+    if (!soxr)
+        return;
+    const soxr_io_spec_t io = soxr->IoSpec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr->QualitySpec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr->RuntimeSpec(1);
     soxr_error_t error = nullptr;
-    m_resampler = soxr_create(m_source->SampleRate(), m_outputRate, 2, &error, &io, &quality, &runtime);
+    m_resampler = soxr->Create(m_source->SampleRate(), m_outputRate, 2, &error, &io, &quality, &runtime);
     if (error) {
-        soxr_delete(m_resampler);
+        soxr->Delete(m_resampler);
         m_resampler = nullptr;
         return;
     }
     m_resampled.resize(static_cast<std::size_t>(2 * kResampledFrames));
 }
 
-Feed::~Feed() { soxr_delete(m_resampler); }
+Feed::~Feed() {
+    if (m_resampler)
+        Soxr()->Delete(m_resampler);
+}
 
 void Feed::Fill(std::int64_t frames) {
     if (m_outputRate == 0 || !IsReady())
@@ -74,7 +82,7 @@ void Feed::Resample(std::int64_t room) {
     const float* input = m_pending > 0 ? m_decoded.data() + 2 * m_pendingAt : nullptr;
     std::size_t taken = 0;
     std::size_t made = 0;
-    const soxr_error_t error = soxr_process(m_resampler, input, static_cast<std::size_t>(m_pending), &taken,
+    const soxr_error_t error = Soxr()->Process(m_resampler, input, static_cast<std::size_t>(m_pending), &taken,
                                             m_resampled.data(), static_cast<std::size_t>(room), &made);
     m_pendingAt += static_cast<std::int64_t>(taken);
     m_pending -= static_cast<std::int64_t>(taken);
@@ -87,7 +95,7 @@ bool Feed::Seek(std::int64_t frame) {
     if (!m_source->Seek(frame))
         return false;
     if (m_resampler)
-        soxr_clear(m_resampler);
+        Soxr()->Clear(m_resampler);
     m_pending = 0;
     m_pendingAt = 0;
     m_sourceEnded = false;

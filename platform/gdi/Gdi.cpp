@@ -218,26 +218,6 @@ int GetObject(HGDIOBJ object, int size, LPVOID out) {
     return int(sizeof info);
 }
 
-int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage) {
-    const BitmapObject* object = Bitmaps().Find(bitmap);
-    if (!object || !bits || !info || usage != DIB_RGB_COLORS) return 0;
-    const BITMAPINFOHEADER& header = info->bmiHeader;
-    const Surface& surface = object->surface;
-    const std::int64_t rows = header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight;
-    if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth != surface.Width() ||
-        rows != surface.Height() || start >= rows)
-        return 0;
-    const std::int64_t copied = std::min<std::int64_t>(lines, rows - start);
-    auto* out = static_cast<Pixel*>(bits);
-    for (std::int64_t row = 0; row < copied; ++row) {
-        const std::int64_t blockRow = start + row;
-        const int surfaceRow = int(header.biHeight < 0 ? blockRow : rows - 1 - blockRow);
-        const std::span<const Pixel> line = surface.Row(surfaceRow);
-        std::copy(line.begin(), line.end(), out + row * surface.Width());
-    }
-    return int(copied);
-}
-
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) {
     Surface* to = TargetOf(dest);
     Surface* from = TargetOf(source);

@@ -129,6 +129,45 @@ void SelectListEntry(HWND list, int index, Modifiers modifiers) {
                     reinterpret_cast<LPARAM>(list));
 }
 
+void DragListSelection(HWND list, int before) {
+    Window* window = FindWindow(list);
+    if (!window || window->windowClass != WindowClass::ListBox || !(window->style & LBS_EXTENDEDSEL) ||
+        !AcceptsInput(list))
+        return;
+    const int count = int(window->listEntries.size());
+    if (before < 0 || before > count) return;
+    std::vector<int> moving;
+    for (int i = 0; i < count; ++i)
+        if (window->listSelected[std::size_t(i)]) moving.push_back(i);
+    if (moving.empty()) return;
+    // Let go on a selected entry: the selection stays as it is.
+    if (before < count && window->listSelected[std::size_t(before)]) return;
+    std::vector<std::string> entries, movedEntries;
+    std::vector<LPARAM> data, movedData;
+    int target = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i == before) target = int(entries.size());
+        auto& intoEntries = window->listSelected[std::size_t(i)] ? movedEntries : entries;
+        auto& intoData = window->listSelected[std::size_t(i)] ? movedData : data;
+        intoEntries.push_back(window->listEntries[std::size_t(i)]);
+        intoData.push_back(window->listItemData[std::size_t(i)]);
+    }
+    if (before == count) target = int(entries.size());
+    entries.insert(entries.begin() + target, movedEntries.begin(), movedEntries.end());
+    data.insert(data.begin() + target, movedData.begin(), movedData.end());
+    window->listEntries = std::move(entries);
+    window->listItemData = std::move(data);
+    window->listSelected.assign(std::size_t(count), false);
+    for (std::size_t i = 0; i < movedEntries.size(); ++i) window->listSelected[std::size_t(target) + i] = true;
+    window->listSelection = target;
+    window->listAnchor = target;
+    SetFocus(list);
+    Notify(list, screen::Change::List);
+    if (window->style & LBS_NOTIFY)
+        SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), LBN_SELCHANGE),
+                    reinterpret_cast<LPARAM>(list));
+}
+
 bool Key(HWND topLevel, UINT virtualKey, Modifiers modifiers) {
     Window* top = FindWindow(topLevel);
     if (!top || !top->IsTopLevel() || !AcceptsInput(topLevel)) return false;

@@ -26,6 +26,12 @@ void EditText(HWND edit, const std::string& text);
 // Ctrl adds or takes away the entry, Shift selects from the last entry
 // clicked without Shift to this one, and a plain click selects it alone.
 void SelectListEntry(HWND list, int index, Modifiers modifiers = {});
+// The selected entries of a list of extended selection dragged with the
+// mouse and let go before entry `before` (the count: after the last). They
+// move there in their order, stay selected, and the first of them becomes
+// the caret; the parent hears LBN_SELCHANGE. Nothing moves when no entry is
+// selected or when let go on a selected one.
+void DragListSelection(HWND list, int before);
 // A key pressed in a top-level window, given to the focused control's
 // dialog: the dialog's keyboard hook first, then the dialog manager. False
 // for a key neither of them answers (an arrow the dialog does not take),

@@ -25,7 +25,7 @@ void SurfaceChanged(Window& window, const RECT& area) {
 
 LRESULT DefaultPaint(HWND hwnd, UINT message, WPARAM wParam) {
     if (message == WM_PAINT) {
-        PAINTSTRUCT paint;
+        PAINTSTRUCT paint{};
         BeginPaint(hwnd, &paint);
         EndPaint(hwnd, &paint);
         return 0;
@@ -72,7 +72,11 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     Window* window = FindWindow(hwnd);
-    if (!window || !paint) return nullptr;
+    if (!paint) return nullptr;
+    if (!window) {
+        *paint = {};  // so that the EndPaint that follows releases nothing
+        return nullptr;
+    }
     window->needsPaint = false;
     *paint = {GetDC(hwnd), TRUE, {0, 0, window->Width(), window->Height()}};
     SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0);

@@ -55,19 +55,6 @@ void WriteFramedStrip(const std::string& path, int frames) {
     WriteFileBytes(path, all);
 }
 
-std::vector<std::int16_t> Ramp(int frames, int start, int step) {
-    std::vector<std::int16_t> samples;
-    for (int i = 0; i < frames; ++i) {
-        samples.push_back(std::int16_t(start + (i * step) % 8000));
-        samples.push_back(std::int16_t(-start - (i * step) % 8000));
-    }
-    return samples;
-}
-
-std::vector<std::int16_t> Head(const std::vector<std::int16_t>& samples, std::size_t frames) {
-    return {samples.begin(), samples.begin() + std::ptrdiff_t(2 * frames)};
-}
-
 // Where the character's colours lie on the stage, and which way it faces.
 struct Seen {
     int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;  // inclusive

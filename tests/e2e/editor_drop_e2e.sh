@@ -3,7 +3,9 @@
 # real program on a virtual X display: a drag source of our own (xdnd_source,
 # speaking XDND as file managers do) drops two bitmaps, one with a space in
 # its name, on the list's first entry; they go in before it, which "&Make"
-# shows: the strip holds green, blue, then red. Every wait is bounded.
+# shows: the strip holds green, blue, then red. Then the first entry is
+# dragged with the mouse past the last, and "&Make" with "&Replace" writes
+# blue, red, green. Every wait is bounded.
 #   editor_drop_e2e.sh VELMORA XDND_SOURCE ARTIFACT_DIR
 # Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
@@ -61,5 +63,39 @@ assert len(data) == 3 * 9240, len(data)
 for i, colour in enumerate(colours):
     assert data[i * 9240 + 24:(i + 1) * 9240] == bytes(colour) * 3072, f"frame {i}"
 PYTHON
+
+# Green, the first entry, dragged below the last one.
+click_in "$editor" 40 24
+sleep 0.2
+xdotool mousemove --window "$editor" 40 24 mousedown 1
+sleep 0.1
+xdotool mousemove --window "$editor" 40 45
+sleep 0.1
+xdotool mousemove --window "$editor" 40 90
+sleep 0.1
+xdotool mouseup 1
+sleep 0.3
+click_in "$editor" 423 313  # "&Make"
+question=""
+for _ in $(seq 50); do
+  question=$(xdotool search --onlyvisible --name "^Kinestrip Creator\$" 2>/dev/null | grep -v "^$editor\$" | head -1 || true)
+  [ -n "$question" ] && break
+  sleep 0.1
+done
+[ -n "$question" ] || fail "Make did not ask about the strip that holds frames"
+import -window "$question" "$artifacts/editor-replace-question.png"
+click_in "$question" 258 73  # "&Replace" (147, 38, 50, 14)
+box=$(wait_for_window "Message") || fail "Make with Replace did not report success"
+xdotool windowfocus --sync "$box" key Return
+wait_until_gone "Message" || fail "the message box did not close"
+
+python3 - "$work/strip.ks" <<'PYTHON' || fail "strip.ks does not hold blue, red, green"
+import sys
+data = open(sys.argv[1], "rb").read()
+colours = [(40, 50, 230), (220, 30, 30), (30, 200, 40)]
+assert len(data) == 3 * 9240, len(data)
+for i, colour in enumerate(colours):
+    assert data[i * 9240 + 24:(i + 1) * 9240] == bytes(colour) * 3072, f"frame {i}"
+PYTHON
 kill "$pid" 2>/dev/null || true
-echo "e2e: files dropped on the list went in where they were dropped"
+echo "e2e: files dropped on the list went in where they were dropped, and a dragged entry moved"

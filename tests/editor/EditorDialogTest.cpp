@@ -129,6 +129,21 @@ protected:
         const HWND list = user.Control(IDC_FILE_LIST);
         return user.Run([&] { return platform::win::FindWindow(list)->listEntries; });
     }
+    // The entries' first letters, for lists of the Bitmaps() A, B, C, ...
+    static std::string Order(User& user) {
+        std::string order;
+        for (const std::string& entry : Entries(user)) order += std::filesystem::path(entry).filename().string()[0];
+        return order;
+    }
+    static std::vector<int> SelectedIndices(User& user) {
+        const HWND list = user.Control(IDC_FILE_LIST);
+        return user.Run([&] {
+            std::vector<int> all;
+            for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i)
+                if (SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0) all.push_back(i);
+            return all;
+        });
+    }
     static int Selection(User& user) {
         const HWND list = user.Control(IDC_FILE_LIST);
         return user.Run([&] { return int(SendMessage(list, LB_GETCURSEL, 0, 0)); });
@@ -596,17 +611,8 @@ TEST_P(SelectionMoves, LeaveTheListAsTheTableSays) {
                 user.Press(UINT(gesture.entryOrKey), gesture.modifiers);
             }
         }
-        std::string order;
-        for (const std::string& entry : Entries(user)) order += std::filesystem::path(entry).filename().string()[0];
-        EXPECT_EQ(order, c.order);
-        const HWND list = user.Control(IDC_FILE_LIST);
-        const std::vector<int> selected = user.Run([&] {
-            std::vector<int> all;
-            for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i)
-                if (SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0) all.push_back(i);
-            return all;
-        });
-        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(Order(user), c.order);
+        EXPECT_EQ(SelectedIndices(user), c.selected);
         if (c.shown) {
             EXPECT_EQ(Shown(user), Opaque(ColourOf(c.shown - 'A')));
         }
@@ -665,17 +671,8 @@ TEST_P(ListMenu, LeavesTheListAsTheTableSays) {
             user.RightClickOn(IDC_FILE_LIST);
             user.ChooseFromPopupMenu(MenuItemOf(user, command));
         }
-        std::string order;
-        for (const std::string& entry : Entries(user)) order += std::filesystem::path(entry).filename().string()[0];
-        EXPECT_EQ(order, c.order);
-        const HWND list = user.Control(IDC_FILE_LIST);
-        const std::vector<int> selected = user.Run([&] {
-            std::vector<int> all;
-            for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i)
-                if (SendMessage(list, LB_GETSEL, WPARAM(i), 0) > 0) all.push_back(i);
-            return all;
-        });
-        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(Order(user), c.order);
+        EXPECT_EQ(SelectedIndices(user), c.selected);
         user.Click(IDCANCEL);
     });
 }
@@ -714,6 +711,35 @@ TEST_F(Editor, TheListsMenuOpensFromTheMenuKeyOffersTheStripAndTheFramesChoices)
         EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], strip + ", frame 1", strip + ", frame 2"}));
         user.Click(IDCANCEL);
     });
+}
+
+TEST_F(Editor, DraggingTheSelectionMovesItBeforeTheEntryItIsLetGoOn) {
+    const std::vector<std::string> paths = Bitmaps(5);
+    const struct {
+        int before;
+        const char* order;
+        std::vector<int> selected;
+        char shown;  // the first moved, or the one clicked last
+    } cases[] = {
+        {0, "BDACE", {0, 1}, 'B'},  // to the top
+        {5, "ACEBD", {3, 4}, 'B'},  // past the last entry
+        {3, "ABCDE", {1, 3}, 'D'},  // let go on a selected entry: nothing moves
+        {4, "ACBDE", {2, 3}, 'B'},
+        {2, "ABDCE", {1, 2}, 'B'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        Run([&](User& user) {
+            for (const std::string& path : paths) Add(user, path);
+            user.SelectEntry(IDC_FILE_LIST, 1);
+            user.SelectEntry(IDC_FILE_LIST, 3, kCtrl);
+            user.DragSelection(IDC_FILE_LIST, c.before);
+            EXPECT_EQ(Order(user), c.order);
+            EXPECT_EQ(SelectedIndices(user), c.selected);
+            EXPECT_EQ(Shown(user), Opaque(ColourOf(c.shown - 'A')));
+            user.Click(IDCANCEL);
+        });
+    }
 }
 
 TEST_F(Editor, RemoveTakesEverySelectedEntryAndMovesThePreviewIndexOnce) {

@@ -2,6 +2,8 @@
 // keys, the speed against the timer on the virtual clock, the counter.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/win/Window.h"
 #include "res/Resources.h"
 #include "support/BitmapBuilder.h"
+#include "support/PngBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
 
@@ -246,6 +249,71 @@ TEST_F(Preview, PlusAndMinusZoomTheEntryInView) {
         user.Press(VK_OEM_MINUS);
         EXPECT_EQ(g_PreviewChoices.zoom, PreviewZoom::One);
         EXPECT_EQ(At(user, kCentreX - 3, kCentreY), Pixel(0xC0C0C0));
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Preview, APictureChangedOnDiskIsShownAsItIsNow) {
+    std::vector<std::string> paths = Bitmaps(2);
+    // B's pixels under A's name, written the way an export tool rewrites a file.
+    const std::vector<std::uint8_t> second = ReadFileBytes(paths[1]);
+    g_PreviewChoices.zoom = PreviewZoom::Two;
+    Run([&](User& user) {
+        AddAll(user, {paths[0]});
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(0) & 0xFFFFFFu);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(0) & 0xFFFFFFu);  // again, as it was
+        WriteFileBytes(paths[0], second);
+        std::filesystem::last_write_time(paths[0], std::filesystem::last_write_time(paths[0]) + std::chrono::seconds(1));
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(1) & 0xFFFFFFu);
+        std::filesystem::remove(paths[0]);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        EXPECT_EQ(At(user, kCentreX, kCentreY), Pixel(0xC0C0C0));  // gone: nothing to show
+        user.Click(IDCANCEL);
+    });
+}
+
+// A picture file of each layout at 4×: every shown pixel is the picture's
+// pixel under it, its colour telling its place.
+TEST_F(Preview, EveryKindOfPictureFileZoomsPixelForPixel) {
+    constexpr int kWidth = 30, kHeight = 20;
+    auto colour = [](int x, int y) { return MakePixel(BYTE(8 * x), BYTE(10 * y), 77); };
+    std::vector<std::string> paths;
+    for (const int height : {kHeight, -kHeight}) {
+        Bitmap24Fixture fixture;
+        fixture.width = kWidth;
+        fixture.height = height;
+        fixture.pixel = [&, height](int x, int row) {
+            const Pixel p = colour(x, height < 0 ? row : kHeight - 1 - row);
+            return std::array<std::uint8_t, 3>{platform::gdi::Blue(p), platform::gdi::Green(p), platform::gdi::Red(p)};
+        };
+        paths.push_back(dir / (height < 0 ? "top-down.bmp" : "bottom-up.bmp"));
+        WriteFileBytes(paths.back(), BuildBitmap24(fixture));
+    }
+    PngRecipe recipe;
+    recipe.width = kWidth;
+    recipe.height = kHeight;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            recipe.samples.insert(recipe.samples.end(), {std::uint16_t(8 * x), std::uint16_t(10 * y), 77});
+    paths.push_back(dir / "picture.png");
+    WriteFileBytes(paths.back(), BuildPng(recipe));
+    g_PreviewChoices.zoom = PreviewZoom::Four;
+    Run([&](User& user) {
+        AddAll(user, paths);
+        for (int entry = 0; entry < int(paths.size()); ++entry) {
+            user.SelectEntry(IDC_FILE_LIST, entry);
+            const platform::gdi::Surface pixels = user.Pixels(IDC_PICTURE_FRAME);
+            const int left = kCentreX - 2 * kWidth, top = kCentreY - 2 * kHeight;
+            for (int y = top - 2; y < top + 4 * kHeight + 2; ++y)
+                for (int x = left - 2; x < left + 4 * kWidth + 2; ++x) {
+                    const bool inside = x >= left && y >= top && x < left + 4 * kWidth && y < top + 4 * kHeight;
+                    const Pixel expected = inside ? colour((x - left) / 4, (y - top) / 4) : Pixel(0xC0C0C0);
+                    ASSERT_EQ(pixels.PixelAt(x, y) & 0xFFFFFFu, expected & 0xFFFFFFu) << paths[std::size_t(entry)] << " at " << x << ", " << y;
+                }
+        }
         user.Click(IDCANCEL);
     });
 }

@@ -25,9 +25,32 @@ struct Drawn {
     }
 };
 
-Drawn Compose(const PicturePixels& picture, PreviewZoom zoom, PreviewBackground background) {
+// A picture in the record layout from 0xRRGGBB colours, top row first:
+// stored bottom row first, or top row first with a negative height.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    FrameView View() const { return {width, height, rgb}; }
+};
+Picture Stored(int width, int height, const std::vector<std::uint32_t>& colours, bool topDown = false) {
+    Picture picture{width, topDown ? -height : height, {}};
+    const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
+    picture.rgb.assign(rowBytes * std::size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = colours[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            std::uint8_t* p = picture.rgb.data() + std::size_t(topDown ? y : height - 1 - y) * rowBytes + std::size_t(x) * 3;
+            p[0] = std::uint8_t(c >> 16);
+            p[1] = std::uint8_t(c >> 8);
+            p[2] = std::uint8_t(c);
+        }
+    return picture;
+}
+
+Drawn Compose(const Picture& picture, PreviewZoom zoom, PreviewBackground background) {
     const RECT area = PictureArea(kFrameWidth, kFrameHeight);
-    return {area, ComposeFrame(picture, kFrameWidth, kFrameHeight, area, zoom, background)};
+    return {area, ComposeFrame(picture.View(), kFrameWidth, kFrameHeight, area, zoom, background)};
 }
 
 // Compares every pixel of the area with expected(x, y) and names the first wrong one.
@@ -39,7 +62,8 @@ void ExpectPixels(const Drawn& drawn, Expected expected) {
 }
 
 // Red, green over blue, black.
-const PicturePixels kTwoByTwo{2, 2, {kRed, kGreen, kBlue, kBlack}};
+const std::vector<std::uint32_t> kTwoByTwoColours = {kRed, kGreen, kBlue, kBlack};
+const Picture kTwoByTwo = Stored(2, 2, kTwoByTwoColours);
 
 TEST(PreviewView, TwoByTwoAtFourTimesIsFourBlocksOfFourByFour) {
     const Drawn drawn = Compose(kTwoByTwo, PreviewZoom::Four, PreviewBackground::DialogColour);
@@ -47,7 +71,7 @@ TEST(PreviewView, TwoByTwoAtFourTimesIsFourBlocksOfFourByFour) {
     ExpectPixels(drawn, [](int x, int y) {
         const int px = x - 162, py = y - 115;
         if (px < 0 || py < 0 || px >= 8 || py >= 8) return kFace;
-        return kTwoByTwo.pixels[std::size_t(py / 4 * 2 + px / 4)];
+        return kTwoByTwoColours[std::size_t(py / 4 * 2 + px / 4)];
     });
 }
 
@@ -56,7 +80,7 @@ TEST(PreviewView, BlackAsTransparentShowsTheCheckerboardThroughBlackOnly) {
     ExpectPixels(drawn, [](int x, int y) {
         const int px = x - 162, py = y - 115;
         if (px < 0 || py < 0 || px >= 8 || py >= 8) return CheckerAt(x, y);
-        const std::uint32_t p = kTwoByTwo.pixels[std::size_t(py / 4 * 2 + px / 4)];
+        const std::uint32_t p = kTwoByTwoColours[std::size_t(py / 4 * 2 + px / 4)];
         return p == kBlack ? CheckerAt(x, y) : p;
     });
 }
@@ -70,18 +94,20 @@ TEST(PreviewView, TheCheckerboardAloneKeepsBlackPixels) {
 
 // Pixel (x, y) of a picture whose colour tells its position.
 std::uint32_t Tell(int x, int y) { return std::uint32_t(x) << 12 | std::uint32_t(y); }
-PicturePixels Telling(int width, int height) {
-    PicturePixels picture{width, height, {}};
+Picture Telling(int width, int height, bool topDown = false) {
+    std::vector<std::uint32_t> colours;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) picture.pixels.push_back(Tell(x, y));
-    return picture;
+        for (int x = 0; x < width; ++x) colours.push_back(Tell(x, y));
+    return Stored(width, height, colours, topDown);
 }
 
-TEST(PreviewView, EightTimesIsCentredAndClippedToTheFrame) {
+TEST(PreviewView, EightTimesIsCentredAndClippedToTheFrameInEitherRowOrder) {
     // 64 × 64 at 8× is 512 × 512, wider and taller than the frame: its middle shows.
-    const Drawn drawn = Compose(Telling(64, 64), PreviewZoom::Eight, PreviewBackground::DialogColour);
-    const int left = 166 - 256, top = 119 - 256;
-    ExpectPixels(drawn, [&](int x, int y) { return Tell((x - left) / 8, (y - top) / 8); });
+    for (const bool topDown : {false, true}) {
+        const Drawn drawn = Compose(Telling(64, 64, topDown), PreviewZoom::Eight, PreviewBackground::DialogColour);
+        const int left = 166 - 256, top = 119 - 256;
+        ExpectPixels(drawn, [&](int x, int y) { return Tell((x - left) / 8, (y - top) / 8); });
+    }
 }
 
 TEST(PreviewView, FitZoomsBySquarePixelsWhileThePictureFits) {
@@ -106,9 +132,13 @@ TEST(PreviewView, FitShrinksALargerPictureToTheArea) {
     });
 }
 
-TEST(PreviewView, APictureWithNoPixelsLeavesTheBackground) {
-    const Drawn drawn = Compose(PicturePixels{}, PreviewZoom::Fit, PreviewBackground::Checkerboard);
+TEST(PreviewView, APictureWithNoPixelsOrTooFewLeavesTheBackground) {
+    const Drawn drawn = Compose(Picture{}, PreviewZoom::Fit, PreviewBackground::Checkerboard);
     ExpectPixels(drawn, CheckerAt);
+    // Nor does a block shorter than its size says.
+    Picture cut = Telling(4, 4);
+    cut.rgb.pop_back();
+    ExpectPixels(Compose(cut, PreviewZoom::Fit, PreviewBackground::Checkerboard), CheckerAt);
 }
 
 TEST(PreviewView, SpeedsTickAtTheirIntervals) {

@@ -15,19 +15,6 @@ using platform::screen::User;
 
 constexpr auto kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
-std::vector<std::int16_t> Ramp(int frames, int start, int step) {
-    std::vector<std::int16_t> samples;
-    for (int i = 0; i < frames; ++i) {
-        samples.push_back(std::int16_t(start + (i * step) % 8000));
-        samples.push_back(std::int16_t(-start - (i * step) % 8000));
-    }
-    return samples;
-}
-
-std::vector<std::int16_t> Head(const std::vector<std::int16_t>& samples, std::size_t frames) {
-    return {samples.begin(), samples.begin() + std::ptrdiff_t(2 * frames)};
-}
-
 class SoundAudition : public ::testing::Test {
 protected:
     // The output starts here, on the main thread: SDL keeps per-thread

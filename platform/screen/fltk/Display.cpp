@@ -1,4 +1,5 @@
 // Kept apart: Xlib's macros (None, Bool, Status) must not meet the rest.
+#include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
@@ -8,8 +9,29 @@
 
 namespace platform::screen {
 
+namespace {
+
+// Xlib's own handlers end the process on any error. As FLTK does when it
+// connects by itself: an error is reported and the program goes on; a lost
+// connection is fatal.
+int ReportXError(Display* display, XErrorEvent* error) {
+    char text[128];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    Fl::warning("X error: %s (request %d, resource 0x%lx)", text, error->request_code, error->resourceid);
+    return 0;
+}
+
+int LoseDisplay(Display*) {
+    Fl::fatal("the connection to the X display is lost");
+    return 0;
+}
+
+}  // namespace
+
 bool FltkScreen::ConnectToDisplay() {
     if (fl_display) return true;
+    XSetErrorHandler(ReportXError);
+    XSetIOErrorHandler(LoseDisplay);
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     // FLTK keeps this connection: a second one would cost a round of

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
@@ -173,6 +175,7 @@ public:
 
     int handle(int event) override {
         if (event == FL_KEYBOARD && RouteListKey()) return 1;
+        if (type() == FL_MULTI_BROWSER && DragOfTheSelection(event)) return 1;
         // Files dragged from a file manager: FLTK speaks XDND, and the
         // release brings the text/uri-list as a paste.
         switch (event) {
@@ -203,6 +206,45 @@ public:
     }
 
 private:
+    // A press on a selected entry that then moves drags the selection; let
+    // go, it moves before the entry under the mouse. A press that does not
+    // move is a click on that entry.
+    bool DragOfTheSelection(int event) {
+        switch (event) {
+            case FL_PUSH: {
+                m_dragFrom = 0;
+                m_dragging = false;
+                if (Fl::event_button() != FL_LEFT_MOUSE || Fl::event_state(FL_SHIFT | FL_CTRL)) return false;
+                const Window* model = FindWindow(HandleOf(this));
+                void* item = find_item(Fl::event_y());
+                const int line = item ? lineno(item) : 0;
+                if (!model || line < 1 || line > int(model->listSelected.size()) ||
+                    !model->listSelected[std::size_t(line - 1)])
+                    return false;
+                m_dragFrom = line;
+                m_pressY = Fl::event_y();
+                return true;
+            }
+            case FL_DRAG:
+                if (!m_dragFrom) return false;
+                if (std::abs(Fl::event_y() - m_pressY) > 3) m_dragging = true;
+                return true;
+            case FL_RELEASE: {
+                if (!m_dragFrom) return false;
+                const int from = std::exchange(m_dragFrom, 0);
+                if (!m_dragging) {
+                    win::input::SelectListEntry(HandleOf(this), from - 1);
+                    return true;
+                }
+                m_dragging = false;
+                void* item = find_item(Fl::event_y());
+                win::input::DragListSelection(HandleOf(this), item ? lineno(item) - 1 : size());
+                return true;
+            }
+            default: return false;
+        }
+    }
+
     // Hands the dropped files to the model at the entry under the drop, in
     // its unscrolled coordinates: entry i at i × kListItemHeight.
     void DropPaths(const std::vector<std::string>& paths) {
@@ -255,6 +297,9 @@ private:
     int m_tipLine = -1;
     bool m_showPending = false;
     bool m_dropping = false;  // a drop was released here; its paste comes next
+    int m_dragFrom = 0;       // the selected line pressed on, while the button is down
+    int m_pressY = 0;
+    bool m_dragging = false;
     int m_dropAt = 0;
 };
 

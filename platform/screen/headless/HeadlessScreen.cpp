@@ -104,6 +104,10 @@ void User::SelectEntry(int listId, int index, win::input::Modifiers modifiers) {
     });
 }
 
+void User::DragSelection(int listId, int before) {
+    Perform([&] { win::input::DragListSelection(ControlOfActive(listId), before); });
+}
+
 void User::DropFiles(int id, const std::vector<std::string>& paths, POINT at) {
     Perform([&] { win::input::DropFiles(ControlOfActive(id), paths, at); });
 }

@@ -68,6 +68,8 @@ public:
     // Press puts a key down (again, for a key held down, as its repeat
     // does); Release lets it go.
     void Press(UINT virtualKey, win::input::Modifiers modifiers = {});
+    // The list's selected entries dragged and let go before entry `before`.
+    void DragSelection(int listId, int before);
     // Files dragged from a file manager and dropped on a control at a point
     // of it (for a list, as if it were not scrolled: entry i at i × kListItemHeight).
     void DropFiles(int id, const std::vector<std::string>& paths, POINT at);

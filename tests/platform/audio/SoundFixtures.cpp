@@ -63,6 +63,19 @@ std::vector<std::int16_t> StereoRamp(int frames) {
     return samples;
 }
 
+std::vector<std::int16_t> Ramp(int frames, int start, int step) {
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < frames; ++i) {
+        samples.push_back(static_cast<std::int16_t>(start + (i * step) % 8000));
+        samples.push_back(static_cast<std::int16_t>(-start - (i * step) % 8000));
+    }
+    return samples;
+}
+
+std::vector<std::int16_t> Head(const std::vector<std::int16_t>& samples, std::size_t frames) {
+    return {samples.begin(), samples.begin() + std::ptrdiff_t(2 * frames)};
+}
+
 DiskOutput& DiskOutput::Get() {
     static DiskOutput output;
     return output;

@@ -25,6 +25,11 @@ void ClaimOggLength(const std::string& path, std::uint64_t granule);
 // Frames of a stereo ramp whose left and right channels differ and never
 // pass through silence, so the sound is easy to find in the output.
 std::vector<std::int16_t> StereoRamp(int frames);
+// A stereo ramp of the given start and step, so that two sounds of one test
+// can be told apart in what was heard.
+std::vector<std::int16_t> Ramp(int frames, int start, int step);
+// The first `frames` frames of interleaved stereo samples.
+std::vector<std::int16_t> Head(const std::vector<std::int16_t>& samples, std::size_t frames);
 
 using Seconds = std::chrono::duration<double>;
 inline constexpr Seconds kPatience{30.0};

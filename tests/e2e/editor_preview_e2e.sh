@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The editor's preview on real windows: + zooms the entry in view, Right
+# steps to the next, the picture frame's right-click menu puts it on the
+# checkerboard (chosen with the keyboard, as a menu lets one), and Space on
+# the list starts and stops the animation. Every wait is bounded.
+#   editor_preview_e2e.sh VELMORA ARTIFACT_DIR
+# Runs on a display: tests/e2e/on_display.sh gives it one.
+set -euo pipefail
+velmora=$1
+artifacts=$2
+. "$(dirname "$0")/helpers.sh"
+require_tools e2e xdotool import convert python3
+mkdir -p "$artifacts"
+fail() { echo "e2e: $*" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+write_solid_bitmaps <<BITMAPS
+$work/red.bmp 8 8 220 30 30
+$work/blue.bmp 8 8 40 50 230
+BITMAPS
+
+"$velmora" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+main=$(wait_for_window Velmora) || fail "the main window did not appear"
+sleep 0.3
+click_in "$main" 128 98  # "&Kinestrip Editor"
+editor=$(wait_for_window "Kinestrip Creator") || fail "the editor did not open"
+sleep 0.3
+for colour in red blue; do
+  click_in "$editor" 162 287; sleep 0.1  # picture edit 1023
+  xdotool key ctrl+a
+  xdotool type --delay 2 "$work/$colour.bmp"
+  click_in "$editor" 60 287; sleep 0.1   # "&Add"
+done
+
+# The frame (99, 3, 222, 147) starts at (148, 4); its middle is (314, 123).
+pixel() {  # the colour at (x, y) of the editor, from a screenshot named $3
+  import -window "$editor" "$artifacts/editor-preview-$3.png"
+  convert "$artifacts/editor-preview-$3.png" -format "%[pixel:p{$1,$2}]" info: | sed 's/^gray(\([0-9]*\))$/srgb(\1,\1,\1)/'
+}
+expect() {  # x y name colour why
+  local shown=""
+  for _ in $(seq 15); do
+    shown=$(pixel "$1" "$2" "$3")
+    [ "$shown" = "$4" ] && return 0
+    sleep 0.2
+  done
+  fail "$5: ($1, $2) is $shown, not $4"
+}
+
+click_in "$editor" 40 24  # the first entry of the list, which takes the keyboard
+expect 314 123 shown "srgb(220,30,30)" "the selected entry is not shown"
+expect 308 123 one "srgb(192,192,192)" "an 8-pixel picture at 1x is wider than 8"
+xdotool key plus
+expect 308 123 zoomed "srgb(220,30,30)" "+ did not zoom to 2x"
+xdotool key Right
+expect 314 123 stepped "srgb(40,50,230)" "Right did not step to the next entry"
+
+xdotool mousemove --window "$editor" 314 123 click 3
+sleep 0.4
+import -window root "$artifacts/editor-preview-menu.png"
+xdotool key Down Down Down Right Down Return  # Background > Checkerboard
+expect 168 24 checkered "srgb(255,255,255)" "the checkerboard did not show"
+expect 176 24 checkered-dark "srgb(204,204,204)" "the checkerboard's squares do not alternate"
+
+click_in "$editor" 40 24
+xdotool key space
+first=$(pixel 314 123 running-1)
+changed=""
+for _ in $(seq 20); do
+  sleep 0.1
+  [ "$(pixel 314 123 running-2)" != "$first" ] && changed=yes && break
+done
+[ -n "$changed" ] || fail "Space did not start the preview"
+xdotool key space
+sleep 0.3
+stopped=$(pixel 314 123 stopped-1)
+sleep 0.4
+[ "$(pixel 314 123 stopped-2)" = "$stopped" ] || fail "Space did not stop the preview"
+
+click_in "$editor" 437 347  # "&Close"
+wait_until_gone "Kinestrip Creator" || fail "the editor did not close"
+xdotool windowfocus --sync "$main"
+click_in "$main" 369 201  # "&Exit"
+wait_for_exit "$pid" || fail "the program did not end after Exit"
+wait "$pid" || fail "velmora exited with status $?"
+echo "e2e: the preview zoomed, stepped, took the checkerboard from its menu, and ran on Space"
