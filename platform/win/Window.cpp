@@ -304,6 +304,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 default: break;
             }
             return 0;
+        // A right click on a group box is one on its dialog's background.
+        case WM_CONTEXTMENU: {
+            const Window* clicked = FindWindow(reinterpret_cast<HWND>(wParam));
+            if (window->systemMenu && clicked && clicked->IsGroupBox() && lParam != LPARAM(-1) && screen::HasScreen())
+                screen::CurrentScreen().OpenSystemMenu(hwnd);
+            return 0;
+        }
         case DM_GETDEFID:
             for (HWND child : window->children) {
                 const Window* control = FindWindow(child);

@@ -143,6 +143,17 @@ TEST_F(WindowModel, KeysAndTheCloseBoxEndTheDialog) {
              user.ChooseFromSystemMenu(SC_CLOSE);
          },
          IDCANCEL},
+        {"Alt+F4 from the system menu a right click on the group box opened",
+         [](User& user) {
+             const HWND dialog = user.Dialog();
+             user.Run([&] {
+                 for (HWND child : platform::win::FindWindow(dialog)->children)
+                     if (platform::win::FindWindow(child)->IsGroupBox()) platform::win::input::ContextMenu(child, {150, 20});
+             });
+             ASSERT_TRUE(user.SystemMenuOpen());
+             user.ChooseFromSystemMenu(SC_CLOSE);
+         },
+         IDCANCEL},
     };
     for (const EndingCase& c : cases) {
         screen.Script(c.steps);
