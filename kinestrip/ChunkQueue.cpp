@@ -38,31 +38,42 @@ namespace {
 // keeping to a crowded processor.
 class ProcessorHalves {
 public:
-    // Called by the writer once the producer started. Nothing changes when
-    // there are not two processors to share.
-    void KeepApart(std::thread& producer) {
+    // Called by the writer before the producer starts.
+    void NoteWriter() {
         CPU_ZERO(&m_allowed);
+        m_writer = ::pthread_self();
+        m_writerProcessor = ::sched_getcpu();
+        m_writerPreemptions = Preemptions();
+        if (::sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0) CPU_ZERO(&m_allowed);
+    }
+
+    // Called first thing on the producer's thread. Each thread keeps the
+    // processor the scheduler started it on (there was room there), so
+    // neither has to move unless both started on one. Nothing changes when
+    // there are not two processors to share.
+    void KeepApart() {
+        const int writer = m_writerProcessor;
+        const int here = ::sched_getcpu();
+        if (writer < 0 || writer >= CPU_SETSIZE || here < 0 || here >= CPU_SETSIZE || CPU_COUNT(&m_allowed) < 2 ||
+            !CPU_ISSET(writer, &m_allowed))
+            return;
         CPU_ZERO(&m_writerHalf);
         CPU_ZERO(&m_producerHalf);
-        const int here = ::sched_getcpu();
-        if (here < 0 || here >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0 ||
-            !CPU_ISSET(here, &m_allowed) || CPU_COUNT(&m_allowed) < 2)
-            return;
-        bool writers = true;  // whose half the last processor joined
+        CPU_SET(writer, &m_writerHalf);
+        const bool producerPlaced = here != writer && CPU_ISSET(here, &m_allowed);
+        if (producerPlaced) CPU_SET(here, &m_producerHalf);
+        bool writers = producerPlaced;  // whose half the next processor joins
         for (int step = 1; step < CPU_SETSIZE; ++step) {
-            const int cpu = (here + step) % CPU_SETSIZE;
-            if (!CPU_ISSET(cpu, &m_allowed)) continue;
-            writers = !writers;
+            const int cpu = (writer + step) % CPU_SETSIZE;
+            if (!CPU_ISSET(cpu, &m_allowed) || (producerPlaced && cpu == here)) continue;
             CPU_SET(cpu, writers ? &m_writerHalf : &m_producerHalf);
+            writers = !writers;
         }
-        CPU_SET(here, &m_writerHalf);
-        m_writer = ::pthread_self();
-        m_producer = producer.native_handle();
-        m_writerPreemptions = Preemptions();
-        if (::pthread_setaffinity_np(m_writer, sizeof m_writerHalf, &m_writerHalf) != 0) return;
-        // Should this fail (a processor went offline), the producer runs anyway.
-        ::pthread_setaffinity_np(m_producer, sizeof m_producerHalf, &m_producerHalf);
-        m_kept.store(true, std::memory_order_release);
+        m_producer = ::pthread_self();
+        // Should either fail (a processor went offline), both still run.
+        if (::pthread_setaffinity_np(m_producer, sizeof m_producerHalf, &m_producerHalf) != 0) return;
+        m_kept.store(::pthread_setaffinity_np(m_writer, sizeof m_writerHalf, &m_writerHalf) == 0,
+                     std::memory_order_release);
     }
 
     // Called now and then by each thread: gives the halves up once the
@@ -106,6 +117,7 @@ private:
     cpu_set_t m_producerHalf;
     pthread_t m_writer{};
     pthread_t m_producer{};
+    int m_writerProcessor = -1;
     long m_writerPreemptions = 0;
     std::atomic<bool> m_kept{false};
     std::atomic<bool> m_givenUp{false};
@@ -145,8 +157,10 @@ public:
         if (published % (kRing / 2) == 0) m_halves.ProducerCheckIn();
     }
 
-    // Called on the taker's thread once the producer's thread started.
-    void KeepThreadsApart(std::thread& producer) { m_halves.KeepApart(producer); }
+    // Called on the taker's thread before the producer's thread starts,
+    // then first thing on the producer's.
+    void NoteTaker() { m_halves.NoteWriter(); }
+    void KeepThreadsApart() { m_halves.KeepApart(); }
 
     // The producer is done: nothing more will be published.
     void Finish() {
@@ -227,7 +241,9 @@ void ProduceAndTake(const std::function<void(ChunkQueue&)>& produce, const TakeC
     std::exception_ptr failure;
     std::thread producer;
     try {
+        pipe.NoteTaker();
         producer = std::thread([&] {
+            pipe.KeepThreadsApart();
             try {
                 produce(pipe);
             } catch (...) {
@@ -238,7 +254,6 @@ void ProduceAndTake(const std::function<void(ChunkQueue&)>& produce, const TakeC
     } catch (const std::system_error&) {
         return ProduceHere(produce, take);  // no thread to be had: do without
     }
-    pipe.KeepThreadsApart(producer);
     try {
         pipe.Drain(take);
     } catch (...) {
