@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # How fast `kinestrip make` turns bitmaps into a kinestrip file, against the
 # floor of merely reading and writing the same bytes (`cat` of the bitmaps
-# into one file) and against ffmpeg turning the same sequence into raw RGB.
-# and against a plain one-thread C converter (velmora_plain_convert, the floor
-# of converting on one processor). Two sets: 300 bitmaps of 256x256 and 100 of 1024x1024, 24-bit, bottom-up,
+# into one file), against a plain one-thread C converter
+# (velmora_plain_convert, the floor of converting on one processor) and
+# against ffmpeg turning the same sequence into raw RGB. Two sets: 300
+# bitmaps of 256x256 and 100 of 1024x1024, 24-bit, bottom-up,
 # pseudo-random pixels from velmora_gen_bitmaps; inputs and outputs on a
 # tmpfs, so no disk is timed. Every tool's output is checked byte for byte
 # (velmora_check_frames) before anything is timed, and its size after every
@@ -19,7 +20,8 @@
 # Last comes the peak memory (max RSS) of `kinestrip make` for the first 30
 # and for all frames of each set: it must not grow with the number of frames.
 # ffmpeg is optional (Debian package ffmpeg): without it, or with FFMPEG=0,
-# its column is skipped. GNU time (Debian package time) is needed for the memory figures.
+# its column is skipped. GNU time (Debian package time) is needed for the
+# memory figures.
 #   bench/make_vs_cat.sh BUILD_DIR   (RUNS=N, BENCH_TMPFS=DIR, PAUSE=S, LOAD=CPUS may be set)
 set -euo pipefail
 export LC_ALL=C

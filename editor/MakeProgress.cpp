@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -100,13 +101,18 @@ StripReport MakeWithProgress(CWnd& owner, const std::string& output, const MakeC
                              std::chrono::milliseconds showAfter) {
     MakeState state;
     StripReport report;
+    std::exception_ptr failure;  // what the make threw, thrown again here
     std::thread worker([&] {
-        report = make([&](std::size_t done, std::size_t total, std::uint64_t bytes) {
-            state.total = total;
-            state.bytes = bytes;
-            state.done = done;
-            return !state.cancel;
-        });
+        try {
+            report = make([&](std::size_t done, std::size_t total, std::uint64_t bytes) {
+                state.total = total;
+                state.bytes = bytes;
+                state.done = done;
+                return !state.cancel;
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
         {
             std::lock_guard lock(state.mutex);
             state.finished = true;
@@ -125,5 +131,6 @@ StripReport MakeWithProgress(CWnd& owner, const std::string& output, const MakeC
         box.DoModal();
     }
     worker.join();
+    if (failure) std::rethrow_exception(failure);
     return report;
 }

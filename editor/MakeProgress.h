@@ -19,7 +19,8 @@ using MakeCall = std::function<StripReport(const ConvertProgress& progress)>;
 // goes on painting and answering (the preview goes on playing). Cancel, as
 // Escape and the close box, stops the make after the frame it is writing,
 // which leaves the strip as it was (the report says Cancelled); the box
-// closes once the make has stopped. A shorter make shows nothing.
+// closes once the make has stopped. A shorter make shows nothing. What the
+// make throws is thrown here, once its thread has ended.
 StripReport MakeWithProgress(CWnd& owner, const std::string& output, const MakeCall& make,
                              std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
 

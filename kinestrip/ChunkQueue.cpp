@@ -30,12 +30,13 @@ namespace {
 // scheduler likes to put a woken thread on its waker's processor. When it
 // does (often right after the system freed much memory), both share one
 // processor and the overlap is lost. So each keeps to its own half of the
-// processors the writer may use, taken in turns from that list with the
-// writer's processor in its half; within its half each goes wherever the
-// scheduler finds room. A half of one processor has nowhere else to go: if
-// other work lands there (its thread is preempted), the halves are given up
-// and both threads may run anywhere again, as sharing what is free beats
-// keeping to a crowded processor.
+// processors the writer may use: each thread's half holds the processor it
+// was on when the halves were made, and the others are dealt in turns from
+// that list; within its half each goes wherever the scheduler finds room.
+// A half of one processor has nowhere else to go: if other work lands there
+// (its thread is preempted), the halves are given up and both threads may
+// run anywhere again, as sharing what is free beats keeping to a crowded
+// processor.
 class ProcessorHalves {
 public:
     // Called by the writer before the producer starts.

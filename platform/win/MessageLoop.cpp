@@ -82,7 +82,10 @@ bool FireOneDueTimer() {
     auto due = std::min_element(timers.begin(), timers.end(),
                                 [](const Timer& a, const Timer& b) { return a.dueMs < b.dueMs; });
     if (due->dueMs > now) return false;
-    due->dueMs = now + due->intervalMs;
+    // The next tick keeps the timer's cadence, however late the loop came to
+    // this one; a timer a whole interval behind starts again from now
+    // instead of firing in a burst.
+    due->dueMs = now - due->dueMs < due->intervalMs ? due->dueMs + due->intervalMs : now + due->intervalMs;
     const Timer fired = *due;  // the handler may kill or reset it
     // A timer of no window and no procedure has nobody to tell.
     if (fired.procedure)

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -161,6 +162,30 @@ TEST_F(MakeProgress, ALongMakeLeftAloneEndsWithItsReport) {
         });
     EXPECT_TRUE(report.Succeeded());
     EXPECT_EQ(ReadFileBytes(out).size(), 3 * before.size());
+}
+
+TEST_F(MakeProgress, WhatTheMakeThrowsReachesTheCaller) {
+    screen.Script([&](User& user) {
+        user.Click(IDOK);
+        user.CloseBox();
+    });
+    bool thrown = false;
+    class CThrowingOwner : public CDialog {
+    public:
+        explicit CThrowingOwner(bool& thrown) : CDialog(IDD_ABOUTKS), m_Thrown(thrown) {}
+
+    protected:
+        void OnOK() override {
+            try {
+                MakeWithProgress(*this, "hero.ks", [](const ConvertProgress&) -> StripReport { throw std::bad_alloc(); });
+            } catch (const std::bad_alloc&) {
+                m_Thrown = true;
+            }
+        }
+        bool& m_Thrown;
+    } owner(thrown);
+    owner.DoModal();
+    EXPECT_TRUE(thrown);
 }
 
 TEST(MakeProgressText, SaysFramesAndMegabytes) {
