@@ -44,7 +44,8 @@ bool IsPictureFile(const std::string& path)
     return (start[0] == 'B' && start[1] == 'M') || IsPng(std::span(start, std::size_t(got)));
 }
 
-std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, bmp::Problem& problem)
+std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, bmp::Problem& problem,
+                                   std::vector<std::uint8_t> storage)
 {
     if (size > kMaxPngFileBytes)
         return bmp::Refuse(problem, bmp::Refusal::Unsupported,
@@ -55,7 +56,7 @@ std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, bm
     const std::int64_t got = file.ReadAt(0, bytes, error);
     if (got < 0) return bmp::Refuse(problem, bmp::Refusal::CannotOpen, "cannot read: " + ErrorText(error));
     bytes.resize(std::size_t(got));
-    std::optional<PngPicture> png = DecodePng(bytes, problem);
+    std::optional<PngPicture> png = DecodePng(bytes, problem, std::move(storage));
     if (!png) return std::nullopt;
     return Picture{png->header.width, png->header.height, std::move(png->frame)};
 }

@@ -195,9 +195,12 @@ std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> file, bmp::
     return header;
 }
 
-std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, bmp::Problem& problem)
+std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, bmp::Problem& problem,
+                                    std::vector<std::uint8_t> storage)
 {
     PngPicture picture;
+    picture.frame = std::move(storage);
+    picture.frame.clear();
     const Context context = OpenContext(file, picture.header, problem);
     if (!context || !CanHoldItsRows(file, picture.header, problem)) return std::nullopt;
     bool alpha = false;

@@ -49,7 +49,9 @@ struct PngPicture {
 // Decodes a PNG file held whole in memory. A stream that is cut short, fails
 // its checksums or breaks the format is refused with the reason; nothing is
 // thrown but std::bad_alloc, when the machine lacks the memory for a frame
-// within the limits.
-std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, bmp::Problem& problem);
+// within the limits. The frame is decoded into storage's memory where it is
+// large enough, so a caller decoding many files can use one buffer again.
+std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, bmp::Problem& problem,
+                                    std::vector<std::uint8_t> storage = {});
 
 }  // namespace image

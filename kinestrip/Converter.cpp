@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "bmp/BitmapFile.h"
 #include "file/NewFile.h"
@@ -48,6 +52,92 @@ std::string AboutOutput(const std::string& outputPath, const std::string& reason
     return "cannot write " + outputPath + ": " + reason;
 }
 
+// Memory for decoded frames. Frames decoded side by side stay within
+// kDecodingBytes (a frame larger than that is decoded alone), and buffers
+// given back are used again: a make of many small frames then faults its
+// pages in once, not once for every frame, and memory does not grow with the
+// number of frames.
+class FrameMemory {
+public:
+    static constexpr std::uint64_t kDecodingBytes = std::uint64_t{32} << 20;
+
+    // A frame's pixels, charged to the memory until it goes.
+    class Lease {
+    public:
+        Lease() = default;
+        Lease(Lease&& other) noexcept
+            : pixels(std::move(other.pixels)), m_memory(std::exchange(other.m_memory, nullptr)),
+              m_charged(other.m_charged) {}
+        Lease& operator=(Lease&& other) noexcept {
+            if (this != &other) {
+                GiveBack();
+                pixels = std::move(other.pixels);
+                m_memory = std::exchange(other.m_memory, nullptr);
+                m_charged = other.m_charged;
+            }
+            return *this;
+        }
+        ~Lease() { GiveBack(); }
+
+        std::vector<std::uint8_t> pixels;  // empty until decoded into
+
+    private:
+        friend class FrameMemory;
+        void GiveBack() {
+            if (m_memory) std::exchange(m_memory, nullptr)->GiveBack(std::move(pixels), m_charged);
+        }
+
+        FrameMemory* m_memory = nullptr;
+        std::uint64_t m_charged = 0;
+    };
+
+    // Room for a frame of frameBytes, once the frames being decoded leave it;
+    // its pixels start as a buffer given back, if there is one.
+    Lease Take(std::uint64_t frameBytes) {
+        std::unique_lock lock(m_mutex);
+        m_roomMade.wait(lock, [&] { return m_charged == 0 || m_charged + frameBytes <= kDecodingBytes; });
+        m_charged += frameBytes;
+        Lease lease;
+        lease.m_memory = this;
+        lease.m_charged = frameBytes;
+        if (!m_spares.empty()) {
+            m_spareBytes -= m_spares.back().capacity();
+            lease.pixels = std::move(m_spares.back());
+            m_spares.pop_back();
+        }
+        return lease;
+    }
+
+private:
+    void GiveBack(std::vector<std::uint8_t> pixels, std::uint64_t charged) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_charged -= charged;
+            if (pixels.capacity() > 0 && m_spareBytes + pixels.capacity() <= kDecodingBytes) {
+                m_spareBytes += pixels.capacity();
+                pixels.clear();
+                m_spares.push_back(std::move(pixels));
+            }
+        }
+        m_roomMade.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_roomMade;
+    std::uint64_t m_charged = 0;
+    std::vector<std::vector<std::uint8_t>> m_spares;
+    std::uint64_t m_spareBytes = 0;
+};
+
+// Room for a decoded frame: from the memory when there is one, else a buffer of its own.
+FrameMemory::Lease TakeFrameMemory(FrameMemory* memory, std::uint64_t frameBytes) {
+    return memory ? memory->Take(frameBytes) : FrameMemory::Lease{};
+}
+
+FrameSize FrameSizeOf(std::int32_t width, std::int32_t height) {
+    return {width, height, MakeFrameHeader(width, height).imageSize};
+}
+
 // A picture whose headers were checked against the file, open for reading.
 // A PNG file gives a layout of its size alone.
 struct CheckedBitmap {
@@ -56,42 +146,30 @@ struct CheckedBitmap {
     // Plain 24-bit bitmap rows are streamed from the file, not decoded.
     bool streamed = false;
     // Decoded pixels for every kind that is not streamed.
-    std::vector<std::uint8_t> decoded;
+    FrameMemory::Lease decoded;
 
-    FrameSize Size() const {
-        return {layout.width, layout.height, MakeFrameHeader(layout.width, layout.height).imageSize};
-    }
+    FrameSize Size() const { return FrameSizeOf(layout.width, layout.height); }
 };
 
-// Checks that run side by side keep their decoded frames for the writing,
-// up to kKeptFrameBytes in all, so that such a file is decoded once and on
-// several threads. Beyond that they take turns to decode and keep nothing:
-// memory then holds one more decoded frame at a time, as it does when
-// bitmaps are checked one after another.
-constexpr std::uint64_t kKeptFrameBytes = std::uint64_t{256} << 20;
+// What a check needs beside its source: the size the strip's frames have, if
+// it is known (a picture of another size is refused before it is decoded),
+// and the memory to decode into (none: each frame gets its own).
+struct CheckContext {
+    const std::optional<FrameSize>& stripSize;
+    FrameMemory* memory = nullptr;
 
-struct SideBySideChecks {
-    std::mutex decoding;
-    std::atomic<std::uint64_t> keptBytes{0};
-
-    // Whether a decoded frame of this size may be kept.
-    bool MayKeep(std::uint64_t frameBytes) {
-        if (keptBytes.fetch_add(frameBytes) + frameBytes <= kKeptFrameBytes) return true;
-        keptBytes.fetch_sub(frameBytes);
+    // Whether a frame of this size fits the strip; else the refusal says why.
+    bool Fits(const std::string& path, FrameSize size, FrameResult& refusal) const {
+        if (!stripSize) return true;
+        auto mismatch = SizeRefusal(path, size, *stripSize);
+        if (!mismatch) return true;
+        refusal = std::move(*mismatch);
         return false;
     }
 };
 
-// Whether a check keeps what it decodes; takes the turn to decode when it does not.
-bool KeepOrTakeTurn(SideBySideChecks* sideBySide, std::uint64_t frameBytes, std::unique_lock<std::mutex>& turn) {
-    if (!sideBySide) return true;
-    if (sideBySide->MayKeep(frameBytes)) return true;
-    turn = std::unique_lock(sideBySide->decoding);
-    return false;
-}
-
 std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameResult& refusal,
-                                                SideBySideChecks* sideBySide) {
+                                                const CheckContext& context) {
     CheckedBitmap bitmap;
     int error = 0;
     bitmap.file = PosixFile::OpenForReading(path, error);
@@ -112,18 +190,18 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
         // The header tells the frame's size; a damaged one is named by the decoding.
         bmp::Problem headerProblem;
         const auto header = image::ReadPngHeader(start, headerProblem);
-        const std::uint64_t frameBytes =
-            header ? bmp::FrameRowBytes(header->width) * std::uint64_t(header->height) : bmp::kMaxFrameBytes;
-        std::unique_lock<std::mutex> turn;
-        const bool keep = KeepOrTakeTurn(sideBySide, frameBytes, turn);
-        auto picture = image::ReadPngFrom(bitmap.file, std::uint64_t(size), problem);
+        if (header && !context.Fits(path, FrameSizeOf(header->width, header->height), refusal)) return std::nullopt;
+        bitmap.decoded = TakeFrameMemory(
+            context.memory, header ? bmp::FrameRowBytes(header->width) * std::uint64_t(header->height) : 0);
+        auto picture =
+            image::ReadPngFrom(bitmap.file, std::uint64_t(size), problem, std::move(bitmap.decoded.pixels));
         if (!picture) {
             refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
             return std::nullopt;
         }
         bitmap.layout.width = picture->width;
         bitmap.layout.height = picture->height;
-        if (keep) bitmap.decoded = std::move(picture->frame);
+        bitmap.decoded.pixels = std::move(picture->frame);
         return bitmap;
     }
     auto layout = bmp::ParseHeaders(start, std::uint64_t(size), problem);
@@ -132,11 +210,11 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
         return std::nullopt;
     }
     bitmap.layout = std::move(*layout);
+    if (!context.Fits(path, bitmap.Size(), refusal)) return std::nullopt;
     bitmap.streamed = bitmap.layout.isPlain24();
     if (!bitmap.streamed) {
-        std::unique_lock<std::mutex> turn;
-        const bool keep = KeepOrTakeTurn(
-            sideBySide, bmp::FrameRowBytes(bitmap.layout.width) * std::uint64_t(bitmap.layout.rows()), turn);
+        bitmap.decoded = TakeFrameMemory(
+            context.memory, bmp::FrameRowBytes(bitmap.layout.width) * std::uint64_t(bitmap.layout.rows()));
         // Other kinds are small next to what they decode to: read them whole.
         std::vector<std::uint8_t> block(bitmap.layout.blockSize);
         const std::int64_t read = bitmap.file.ReadAt(bitmap.layout.pixelOffset, block, error);
@@ -151,15 +229,14 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
             refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
             return std::nullopt;
         }
-        if (keep) bitmap.decoded = std::move(*frame);
+        bitmap.decoded.pixels = std::move(*frame);
     }
     return bitmap;
 }
 
-std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& refusal,
-                                         SideBySideChecks* sideBySide = nullptr) {
+std::optional<CheckedBitmap> CheckBitmap(const std::string& path, FrameResult& refusal, const CheckContext& context) {
     try {
-        return CheckBitmapOrThrow(path, refusal, sideBySide);
+        return CheckBitmapOrThrow(path, refusal, context);
     } catch (const std::bad_alloc&) {
         // Sound headers within the limits, but not the memory to decode them.
         refusal = Refuse(path, FrameStatus::OutOfMemory, "cannot convert: not enough memory");
@@ -172,7 +249,7 @@ std::string FrameWords(std::uint64_t index) { return "frame " + std::to_string(i
 
 // Frame `index` of a strip, its pixels as they stand in its record.
 std::optional<CheckedBitmap> CheckStripFrameOrThrow(const std::string& path, std::uint64_t index,
-                                                    FrameResult& refusal, SideBySideChecks* sideBySide) {
+                                                    FrameResult& refusal, const CheckContext& context) {
     KinestripReader reader;
     if (!reader.Open(path)) {
         refusal = Refuse(path, FrameStatus::CannotOpen, FrameWords(index) + ": " + reader.Error());
@@ -203,23 +280,23 @@ std::optional<CheckedBitmap> CheckStripFrameOrThrow(const std::string& path, std
     CheckedBitmap bitmap;
     bitmap.layout.width = header.width;
     bitmap.layout.height = header.height;
-    std::unique_lock<std::mutex> turn;
-    const bool keep = KeepOrTakeTurn(sideBySide, header.imageSize, turn);
-    std::vector<std::uint8_t> block(header.imageSize);
+    if (!context.Fits(path, bitmap.Size(), refusal)) return std::nullopt;
+    bitmap.decoded = TakeFrameMemory(context.memory, header.imageSize);
+    std::vector<std::uint8_t>& block = bitmap.decoded.pixels;
+    block.resize(header.imageSize);
     if (!reader.ReadBlock(block)) {
         refusal = Refuse(path, FrameStatus::CannotOpen, FrameWords(index) + ": " + reader.Error());
         return std::nullopt;
     }
-    if (keep) bitmap.decoded = std::move(block);
     return bitmap;
 }
 
 // Checks a picture file or a strip's frame, as the source names it.
 std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult& refusal,
-                                         SideBySideChecks* sideBySide = nullptr) {
-    if (!source.IsStripFrame()) return CheckBitmap(source.path, refusal, sideBySide);
+                                         const CheckContext& context) {
+    if (!source.IsStripFrame()) return CheckBitmap(source.path, refusal, context);
     try {
-        return CheckStripFrameOrThrow(source.path, *source.stripFrame, refusal, sideBySide);
+        return CheckStripFrameOrThrow(source.path, *source.stripFrame, refusal, context);
     } catch (const std::bad_alloc&) {
         refusal = Refuse(source.path, FrameStatus::OutOfMemory,
                          FrameWords(*source.stripFrame) + ": cannot convert: not enough memory");
@@ -241,7 +318,7 @@ bool ProduceRecordOrThrow(CheckedBitmap& bitmap, const std::string& path, ChunkQ
     const auto headerBytes = EncodeFrameHeader(MakeFrameHeader(layout.width, layout.height));
 
     if (!bitmap.streamed) {
-        std::span<const std::uint8_t> rest = bitmap.decoded;
+        std::span<const std::uint8_t> rest = bitmap.decoded.pixels;
         for (bool first = true; first || !rest.empty(); first = false) {
             Chunk* chunk = chunks.Acquire();
             if (!chunk) return false;
@@ -324,19 +401,6 @@ bool WriteChunk(int descriptor, Chunk& chunk, const std::string& path, FrameResu
     return true;
 }
 
-// Opens and checks a bitmap or a strip's frame and its size against the strip's frames.
-std::optional<CheckedBitmap> CheckFrame(const FrameSource& source,
-                                        const std::optional<FrameSize>& stripSize,
-                                        FrameResult& refusal) {
-    auto bitmap = CheckSource(source, refusal);
-    if (!bitmap || !stripSize) return bitmap;
-    if (auto mismatch = SizeRefusal(source.path, bitmap->Size(), *stripSize)) {
-        refusal = std::move(*mismatch);
-        return std::nullopt;
-    }
-    return bitmap;
-}
-
 }  // namespace
 
 std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize) {
@@ -372,7 +436,8 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
             continue;
         }
         FrameResult refusal;
-        auto bitmap = CheckFrame(FrameSource{path, std::nullopt}, out.FrameSizeOfStrip(), refusal);
+        const std::optional<FrameSize> stripSize = out.FrameSizeOfStrip();
+        auto bitmap = CheckSource(FrameSource{path, std::nullopt}, refusal, CheckContext{stripSize});
         if (!bitmap) {
             results.push_back(std::move(refusal));
             continue;
@@ -428,6 +493,103 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
 
 namespace {
 
+// How many threads decode ahead of a make's writing: the processors left
+// beside the writer and the thread that hands it records, a few at most.
+std::size_t DecodersAhead() {
+    constexpr std::size_t kMostDecoders = 4;
+    const std::size_t processors = UsableProcessors();
+    return processors > 2 ? std::min(kMostDecoders, processors - 2) : 0;
+}
+
+// Checks and decodes a make's frames again, in list order, on helper threads
+// ahead of the thread that asks for them: a few frames wait decoded, at most
+// as many as fit FrameMemory::kDecodingBytes (one, if a frame is larger).
+// Without helpers each frame is checked when it is asked for.
+class FramesAhead {
+public:
+    FramesAhead(std::span<const FrameSource> sources, const std::optional<FrameSize>& stripSize,
+                FrameMemory& memory, std::size_t helpers)
+        : m_sources(sources), m_context{stripSize, &memory}, m_slots(SlotsFor(stripSize, helpers)) {
+        for (std::size_t h = 0; h < helpers; ++h) {
+            try {
+                m_helpers.emplace_back([this] { Decode(); });
+            } catch (const std::system_error&) {
+                break;  // fewer helpers, or none: Next checks the frames itself
+            }
+        }
+    }
+
+    ~FramesAhead() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& helper : m_helpers) helper.join();
+    }
+
+    // The next frame in list order, checked, or nullopt with the refusal.
+    std::optional<CheckedBitmap> Next(FrameResult& refusal) {
+        const std::size_t index = m_handedOut;
+        if (m_helpers.empty()) {
+            ++m_handedOut;
+            return CheckSource(m_sources[index], refusal, m_context);
+        }
+        std::unique_lock lock(m_mutex);
+        Slot& slot = m_slots[index % m_slots.size()];
+        m_changed.wait(lock, [&] { return slot.ready; });
+        std::optional<CheckedBitmap> bitmap = std::move(slot.bitmap);
+        refusal = std::move(slot.refusal);
+        slot.bitmap.reset();
+        slot.ready = false;
+        ++m_handedOut;
+        lock.unlock();
+        m_changed.notify_all();
+        return bitmap;
+    }
+
+private:
+    struct Slot {
+        std::optional<CheckedBitmap> bitmap;
+        FrameResult refusal;
+        bool ready = false;
+    };
+
+    static std::size_t SlotsFor(const std::optional<FrameSize>& stripSize, std::size_t helpers) {
+        const std::uint64_t frameBytes = stripSize ? std::max<std::uint64_t>(stripSize->imageSize, 1) : 1;
+        return std::size_t(std::clamp<std::uint64_t>(FrameMemory::kDecodingBytes / frameBytes, 1, 4 * helpers + 1));
+    }
+
+    // A helper: claims the next frame, waits for its slot to be free, checks it.
+    void Decode() {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopped && m_claimed < m_sources.size()) {
+            const std::size_t index = m_claimed++;
+            m_changed.wait(lock, [&] { return m_stopped || index < m_handedOut + m_slots.size(); });
+            if (m_stopped) return;
+            lock.unlock();
+            FrameResult refusal;
+            std::optional<CheckedBitmap> bitmap = CheckSource(m_sources[index], refusal, m_context);
+            lock.lock();
+            Slot& slot = m_slots[index % m_slots.size()];
+            slot.bitmap = std::move(bitmap);
+            slot.refusal = std::move(refusal);
+            slot.ready = true;
+            m_changed.notify_all();
+        }
+    }
+
+    std::span<const FrameSource> m_sources;
+    CheckContext m_context;
+    std::vector<Slot> m_slots;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_claimed = 0;    // frames a helper has taken on
+    std::size_t m_handedOut = 0;  // frames Next has returned
+    bool m_stopped = false;
+    std::vector<std::thread> m_helpers;
+};
+
 // The mode a replacing strip gets: the old one's, or a new file's.
 mode_t ModeForReplacement(const std::string& path) {
     struct stat old{};
@@ -453,20 +615,20 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
     const bool replacing = existing == ExistingStrip::Replace;
 
     // Every bitmap is checked first, so that a refusal writes nothing at all.
-    // A check mostly waits on the system (opening, reading headers), so a
-    // few run side by side; their verdicts are taken in list order. Beside
-    // the verdicts only decoded frames up to kKeptFrameBytes are kept, so
-    // memory does not grow with the list.
+    // Checks run side by side (a check waits on the system, or decodes);
+    // their verdicts are taken in list order. Nothing decoded is kept beside
+    // the verdicts, so memory does not grow with the list.
     const std::size_t count = sources.size();
     std::vector<std::optional<FrameResult>> bitmapRefusals(count);
     std::vector<FrameSize> sizes(count);
-    std::vector<std::vector<std::uint8_t>> keptFrames(count);
-    SideBySideChecks sideBySide;
+    std::atomic<bool> anyDecoded{false};
+    FrameMemory memory;
+    const std::optional<FrameSize> unknownSize;
     ShareWork(count, [&](std::size_t i) {
         FrameResult refusal;
-        if (auto bitmap = CheckSource(sources[i], refusal, &sideBySide)) {
+        if (auto bitmap = CheckSource(sources[i], refusal, CheckContext{unknownSize, &memory})) {
             sizes[i] = bitmap->Size();
-            keptFrames[i] = std::move(bitmap->decoded);
+            if (!bitmap->streamed) anyDecoded.store(true, std::memory_order_relaxed);
         } else {
             bitmapRefusals[i] = std::move(refusal);
         }
@@ -488,22 +650,14 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
     // The bitmaps are read and converted on a second thread while this one
     // writes the records before them. Each is checked again as it is read,
     // through the descriptor its pixels come from: it may have changed since.
-    // A frame kept from its check is written as it was decoded then.
+    // Frames to decode are decoded again, ahead, on helpers of that thread.
     auto produce = [&](ChunkQueue& chunks) {
+        FramesAhead frames(sources, stripSize, memory, anyDecoded ? DecodersAhead() : 0);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::string& path = sources[i].path;
-            std::optional<CheckedBitmap> bitmap;
             FrameResult refusal;
-            if (!keptFrames[i].empty()) {
-                bitmap.emplace();
-                bitmap->layout.width = sizes[i].width;
-                bitmap->layout.height = sizes[i].height;
-                bitmap->decoded = std::move(keptFrames[i]);
-            } else {
-                bitmap = CheckFrame(sources[i], stripSize, refusal);
-            }
+            std::optional<CheckedBitmap> bitmap = frames.Next(refusal);
             if (!bitmap) return PublishRefusal(chunks, std::move(refusal));
-            if (!ProduceRecord(*bitmap, path, chunks)) return;
+            if (!ProduceRecord(*bitmap, sources[i].path, chunks)) return;
         }
     };
     std::optional<FrameResult> failure;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kMostHelpers = 3;
+constexpr std::size_t kMostHelpers = 7;
 constexpr std::size_t kJobsPerHelper = 32;
 
 }  // namespace

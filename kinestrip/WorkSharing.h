@@ -9,7 +9,7 @@
 std::size_t UsableProcessors();
 
 // Calls work(i) once for every i below count, on this thread and on up to
-// three helper threads, in no set order; returns when every call has
+// seven helper threads, in no set order; returns when every call has
 // returned. Helpers are started only where the processors and the amount of
 // work make them worth their start (a few dozen jobs each), and where none
 // can be started this thread does all the work. If a call throws, the

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -328,6 +329,80 @@ TEST_F(Converter, ADamagedPngIsRefusedByNameAndNothingIsWritten) {
     EXPECT_EQ(report.refused[0].path, list[1]);
     EXPECT_EQ(report.refused[0].status, FrameStatus::CutShort) << report.refused[0].reason;
     EXPECT_FALSE(FileExists(out));
+}
+
+// An 8 x 4 PNG whose every sample tells its frame, and the record it makes.
+struct NumberedPng {
+    Bytes file;
+    Bytes record;
+};
+NumberedPng NumberedPngFrame(std::uint8_t number) {
+    PngRecipe recipe;
+    recipe.width = 8;
+    recipe.height = 4;
+    NumberedPng png;
+    const auto header = EncodeFrameHeader(MakeFrameHeader(8, 4));
+    png.record.assign(header.begin(), header.end());
+    for (std::uint32_t y = 0; y < recipe.height; ++y)
+        for (std::uint32_t x = 0; x < recipe.width; ++x)
+            recipe.samples.insert(recipe.samples.end(), {number, std::uint16_t(x), std::uint16_t(y)});
+    // The record holds the rows bottom first, red, green, blue as in the file.
+    for (std::uint32_t y = recipe.height; y-- > 0;)
+        for (std::uint32_t x = 0; x < recipe.width; ++x)
+            png.record.insert(png.record.end(), {number, std::uint8_t(x), std::uint8_t(y)});
+    png.file = BuildPng(recipe);
+    return png;
+}
+
+TEST_F(Converter, FramesDecodedAheadOnSeveralThreadsReachTheStripInListOrder) {
+    // Enough PNG frames that several are decoded at once, plain bitmaps of
+    // the same size (streamed, not decoded) among them.
+    Bitmap24Fixture plain;
+    plain.width = 8;
+    plain.height = 4;
+    plain.fillByte = 0;
+    std::vector<std::string> list;
+    Bytes expected;
+    for (int i = 0; i < 200; ++i) {
+        if (i % 25 == 7) {
+            list.push_back(Bitmap("plain" + std::to_string(i) + ".bmp", plain));
+            const Bytes record = ExpectedRecord(plain);
+            expected.insert(expected.end(), record.begin(), record.end());
+            continue;
+        }
+        const NumberedPng png = NumberedPngFrame(std::uint8_t(i));
+        list.push_back(dir / ("frame" + std::to_string(i) + ".png"));
+        WriteFileBytes(list.back(), png.file);
+        expected.insert(expected.end(), png.record.begin(), png.record.end());
+    }
+    const StripReport report = MakeKinestrip(out, list);
+    ASSERT_TRUE(report.Succeeded()) << (report.refused.empty() ? report.outputReason : report.refused[0].reason);
+    EXPECT_EQ(report.framesWritten, list.size());
+    EXPECT_EQ(ReadFileBytes(out), expected);
+}
+
+TEST_F(Converter, APngDamagedAfterTheChecksIsRefusedWhenReadAgainAndTheStripGoesBack) {
+    std::vector<std::string> list;
+    for (int i = 0; i < 200; ++i) {
+        list.push_back(dir / ("frame" + std::to_string(i) + ".png"));
+        WriteFileBytes(list.back(), NumberedPngFrame(std::uint8_t(i)).file);
+    }
+    ASSERT_TRUE(MakeKinestrip(out, std::span(list).first(1)).Succeeded());
+    const Bytes before = ReadFileBytes(out);
+    // Once the first frame is written, one far down the list is cut short:
+    // no decoding ahead has reached it yet.
+    const std::string& late = list[180];
+    Bytes cut = NumberedPngFrame(180).file;
+    cut.resize(cut.size() - 16);
+    const StripReport report = MakeKinestrip(out, list, [&](std::size_t done, std::size_t, std::uint64_t) {
+        if (done == 1) WriteFileBytes(late, cut);
+        return true;
+    });
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].path, late);
+    EXPECT_EQ(report.refused[0].status, FrameStatus::CutShort) << report.refused[0].reason;
+    EXPECT_EQ(report.framesWritten, 0u);
+    EXPECT_EQ(ReadFileBytes(out), before);
 }
 
 TEST_F(Converter, MakeChecksSizesAgainstTheFirstBitmapOfANewStrip) {
