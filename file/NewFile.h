@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include "file/PosixFile.h"
+
 // What the file system and the process offer. Tests turn features off to run
 // each fallback as it runs where the real lack is (FAT has neither unnamed
 // files nor hard links, many network file systems lack unnamed files). A
@@ -40,6 +42,18 @@ using FillNewFile = std::function<int(int descriptor)>;
 // or the file system failed with. On failure nothing new is left behind.
 int WriteNewFile(const std::string& path, mode_t mode, ExistingFile existing, const FillNewFile& fill,
                  const FileSystemFeatures& features = {});
+
+// A folder opened once to write many new files in it (WriteNewFileIn), so
+// that it is looked up once, not once a file. Not open on failure, with
+// errno in error: ENOENT or ENOTDIR when there is no such folder.
+PosixFile OpenFolderForNewFiles(const std::string& folder, int& error);
+
+// WriteNewFile for the bare name `name` in a folder from
+// OpenFolderForNewFiles, with the same guarantees. The name is not looked up
+// first: a taken one is refused when the whole file is given it (EEXIST with
+// Keep), after `fill` was called for nothing.
+int WriteNewFileIn(const PosixFile& folder, const std::string& name, mode_t mode, ExistingFile existing,
+                   const FillNewFile& fill, const FileSystemFeatures& features = {});
 
 // The folder part of a path: "." for a bare name, "/" for a file in the root.
 std::string FolderOf(const std::string& path);

@@ -27,6 +27,7 @@ bool KinestripReader::Open(PosixFile file) {
     m_fileSize = std::uint64_t(size);
     m_position = 0;
     m_pendingBlock = 0;
+    m_lastBlock = 0;
     m_window.clear();
     m_windowStart = 0;
     m_error.clear();
@@ -35,7 +36,8 @@ bool KinestripReader::Open(PosixFile file) {
 
 bool KinestripReader::ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure) {
     if (m_position < m_windowStart || m_position - m_windowStart + kFrameHeaderBytes > m_window.size()) {
-        m_window.resize(std::size_t(std::min<std::uint64_t>(kWindowBytes, m_fileSize - m_position)));
+        const std::uint64_t wanted = m_lastBlock >= kWindowBytes ? kFrameHeaderBytes : kWindowBytes;
+        m_window.resize(std::size_t(std::min(wanted, m_fileSize - m_position)));
         m_windowStart = m_position;
         int error = 0;
         const std::int64_t got = m_file.ReadAt(m_position, m_window, error);
@@ -67,6 +69,7 @@ KinestripReader::Step KinestripReader::NextHeader(FrameHeader& header) {
     if (m_fileSize - m_position - kFrameHeaderBytes < header.imageSize) return Step::CutShort;
     m_position += kFrameHeaderBytes;
     m_pendingBlock = header.imageSize;
+    m_lastBlock = header.imageSize;
     return Step::Record;
 }
 

@@ -45,7 +45,8 @@ public:
 
 private:
     // Headers are read through a window of the file: a strip of many small
-    // records costs one read per window, not one per record.
+    // records costs one read per window, not one per record. After a block
+    // at least as big as the window only the header is read.
     static constexpr std::size_t kWindowBytes = std::size_t{16} << 10;
     // The header's bytes at m_position; false with the step to report when
     // they cannot be read.
@@ -56,6 +57,7 @@ private:
     std::uint64_t m_position = 0;
     std::uint64_t m_recordOffset = 0;
     std::uint32_t m_pendingBlock = 0;
+    std::uint32_t m_lastBlock = 0;  // the block of the last record read
     std::vector<std::uint8_t> m_window;
     std::uint64_t m_windowStart = 0;
     std::string m_error;

@@ -73,6 +73,43 @@ TEST_P(EveryFileSystem, ReplacePutsTheWholeNewFileInPlace) {
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
 
+TEST_P(EveryFileSystem, InAFolderOpenedOnceKeepRefusesATakenNameAndLeavesItAsItWas) {
+    TempDir dir;
+    int error = 0;
+    const PosixFile folder = OpenFolderForNewFiles(dir.Path().string(), error);
+    ASSERT_TRUE(folder.IsOpen()) << ErrorText(error);
+    auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        return WriteNewFileIn(
+            folder, name, 0644, ExistingFile::Keep, [&](int descriptor) { return WriteAll(descriptor, bytes); },
+            GetParam().features);
+    };
+    ASSERT_EQ(write("a", {1, 2, 3}), 0);
+    ASSERT_EQ(write("b", {4}), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "a"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadFileBytes(dir / "b"), (std::vector<std::uint8_t>{4}));
+    EXPECT_EQ(write("a", {9}), EEXIST);
+    EXPECT_EQ(ReadFileBytes(dir / "a"), (std::vector<std::uint8_t>{1, 2, 3}));
+    std::filesystem::create_symlink(dir / "nowhere", dir / "link");
+    EXPECT_EQ(write("link", {9}), EEXIST);
+    EXPECT_FALSE(FileExists(dir / "nowhere")) << "written through the link";
+    EXPECT_EQ(EntriesIn(dir.Path()), 3u) << "a scratch file was left behind";
+}
+
+TEST_P(EveryFileSystem, AFolderRemovedAfterItWasOpenedGetsNothing) {
+    TempDir dir;
+    const std::filesystem::path gone = dir.Path() / "gone";
+    std::filesystem::create_directory(gone);
+    int error = 0;
+    const PosixFile folder = OpenFolderForNewFiles(gone.string(), error);
+    ASSERT_TRUE(folder.IsOpen()) << ErrorText(error);
+    std::filesystem::remove(gone);
+    EXPECT_EQ(WriteNewFileIn(
+                  folder, "new", 0644, ExistingFile::Keep, [](int descriptor) { return WriteAll(descriptor, {}); },
+                  GetParam().features),
+              ENOENT);
+    EXPECT_EQ(EntriesIn(dir.Path()), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     FileSystems, EveryFileSystem,
     ::testing::Values(Features{"Everything", {}}, Features{"NoUnnamedFiles", {.unnamedFiles = false}},
@@ -89,6 +126,11 @@ TEST(WriteNewFile, AMissingFolderOrADanglingLinkIsNamedAsSuch) {
     std::filesystem::create_symlink(dir / "nowhere", dir / "link");
     EXPECT_EQ(WriteNewFile(dir / "link", 0644, ExistingFile::Keep, fill), EEXIST);
     EXPECT_FALSE(FileExists(dir / "nowhere")) << "written through the link";
+    int error = 0;
+    EXPECT_FALSE(OpenFolderForNewFiles(dir / "missing", error).IsOpen());
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(OpenFolderForNewFiles(dir / "file", error).IsOpen());
+    EXPECT_EQ(error, ENOTDIR);
 }
 
 TEST(OpenRegularFile, RefusesWhatIsNotARegularFileWithoutWaiting) {

@@ -38,6 +38,8 @@ TEST_P(Summary, CountsWholeRecordsAndNamesTheBreak) {
 }
 
 const Bytes kFrame = HandMadeRecord(2, 2, 16, 16);
+// A block bigger than the reader's window of headers.
+const Bytes kBig = HandMadeRecord(100, 100, 30000, 30000);
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Summary,
@@ -52,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"HeaderOnlyRecords", Join({HandMadeRecord(2, 2, 0, 0), HandMadeRecord(2, 2, 0, 0)}), 2, false, 2, 0},
         // A block the file holds, but larger than the picture's rows.
         FileCase{"BlockLargerThanItsRows", Join({kFrame, HandMadeRecord(2, 2, 64, 64)}), 2, false, 2, 1},
-        FileCase{"EmptyPicture", Join({kFrame, HandMadeRecord(0, 0, 0, 0)}), 2, false, 1, 1}),
+        FileCase{"EmptyPicture", Join({kFrame, HandMadeRecord(0, 0, 0, 0)}), 2, false, 1, 1},
+        FileCase{"SmallRecordsAfterBigOnes", Join({kBig, kBig, kFrame, kFrame, kFrame, kBig}), 6, false, 2, 6},
+        FileCase{"HeaderCutShortAfterABigBlock", Join({kBig, Bytes(10, 1)}), 1, true, 1, 1},
+        FileCase{"BigBlockCutShortAfterABigBlock", Join({kBig, HandMadeRecord(100, 100, 30000, 100)}), 1, true, 1, 1}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(KinestripReader, ReadsBlocksInOrder) {

@@ -214,19 +214,29 @@ TEST_F(Command, InterruptedExtractLeavesNoFrameCutShort) {
 }
 
 TEST_F(Command, ExtractNamesSortInFrameOrderPastTenThousandFrames) {
-    // 10001 frames of 1 x 1 pixel, written straight from their records.
-    Bytes record(24 + 4, 0);
-    const auto header = EncodeFrameHeader(MakeFrameHeader(1, 1));
-    std::copy(header.begin(), header.end(), record.begin());
-    Bytes bytes;
-    for (int i = 0; i < 10001; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
-    WriteFileBytes(strip, bytes);
-    const std::string frames = dir / "frames/";
-    ASSERT_EQ(Kinestrip(dir, {"extract", strip, frames}).status, 0);
-    EXPECT_TRUE(FileExists(frames + "frame00000.bmp"));
-    EXPECT_TRUE(FileExists(frames + "frame09999.bmp"));
-    EXPECT_TRUE(FileExists(frames + "frame10000.bmp"));
-    EXPECT_FALSE(FileExists(frames + "frame0000.bmp"));
+    struct NamesCase {
+        int frames;
+        std::vector<std::string> named, notNamed;
+    };
+    // At most 10000 frames the names keep four digits; one more takes five.
+    const NamesCase cases[] = {
+        {10000, {"frame0000.bmp", "frame9999.bmp"}, {"frame00000.bmp", "frame10000.bmp"}},
+        {10001, {"frame00000.bmp", "frame09999.bmp", "frame10000.bmp"}, {"frame0000.bmp"}},
+    };
+    for (const NamesCase& names : cases) {
+        // Frames of 1 x 1 pixel, written straight from their records.
+        Bytes record(24 + 4, 0);
+        const auto header = EncodeFrameHeader(MakeFrameHeader(1, 1));
+        std::copy(header.begin(), header.end(), record.begin());
+        Bytes bytes;
+        for (int i = 0; i < names.frames; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
+        WriteFileBytes(strip, bytes);
+        const std::string frames = dir / ("frames" + std::to_string(names.frames) + "/");
+        ASSERT_EQ(Kinestrip(dir, {"extract", strip, frames}).status, 0) << names.frames;
+        for (const std::string& name : names.named) EXPECT_TRUE(FileExists(frames + name)) << name;
+        for (const std::string& name : names.notNamed) EXPECT_FALSE(FileExists(frames + name)) << name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(frames), {}), names.frames);
+    }
 }
 
 TEST_F(Command, ExtractOfAFewFramesKeepsFourDigits) {

@@ -27,7 +27,7 @@ bool Is24BitFrame(const FrameHeader& header) { return header.bitCount == 24 && I
 
 std::string FrameFileName(std::size_t index, std::size_t frames, const char* extension) {
     int digits = 4;
-    for (std::size_t last = frames > 0 ? frames - 1 : 0; last >= 10000; last /= 10) ++digits;
+    for (std::size_t last = frames > 0 ? frames - 1 : 0; last >= kFramesNamedWithFewestDigits; last /= 10) ++digits;
     char name[48];
     std::snprintf(name, sizeof name, "frame%0*zu", digits, index);
     return name + std::string(extension);

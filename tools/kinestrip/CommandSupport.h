@@ -41,6 +41,8 @@ bool Is24BitFrame(const FrameHeader& header);
 // as many digits as the last index needs, so that they sort in frame order
 // however many there are.
 std::string FrameFileName(std::size_t index, std::size_t frames, const char* extension);
+// Up to this many frames, the names have the fewest digits.
+inline constexpr std::size_t kFramesNamedWithFewestDigits = 10000;
 
 // A path inside folder, with one slash between them.
 std::string PathInFolder(const std::string& folder, const std::string& name);

@@ -39,6 +39,49 @@ struct ExtractJob {
 // holds no pixels).
 constexpr std::size_t kExtractWindow = 128;
 
+// The headers extract reads before it writes a frame. A strip that ends among
+// them is counted by them (the names' width), so it is not read twice.
+class HeadersReadAhead {
+public:
+    HeadersReadAhead(KinestripReader& reader, std::size_t most) : m_reader(reader) {
+        for (Header read{}; m_ahead.size() <= most;) {
+            read.step = reader.NextHeader(read.header);
+            read.recordOffset = reader.RecordOffset();
+            m_ahead.push_back(read);
+            if (read.step != KinestripReader::Step::Record) break;
+        }
+    }
+
+    // The whole records, when the strip ended among the headers read ahead.
+    std::optional<std::size_t> Records() const {
+        if (m_ahead.back().step == KinestripReader::Step::Record) return std::nullopt;
+        return m_ahead.size() - 1;
+    }
+
+    // The next header, and the offset of its record.
+    KinestripReader::Step Next(FrameHeader& header, std::uint64_t& recordOffset) {
+        if (m_next == m_ahead.size()) {
+            const KinestripReader::Step step = m_reader.NextHeader(header);
+            recordOffset = m_reader.RecordOffset();
+            return step;
+        }
+        const Header& read = m_ahead[m_next++];
+        header = read.header;
+        recordOffset = read.recordOffset;
+        return read.step;
+    }
+
+private:
+    struct Header {
+        KinestripReader::Step step;
+        FrameHeader header;
+        std::uint64_t recordOffset;
+    };
+    KinestripReader& m_reader;
+    std::vector<Header> m_ahead;
+    std::size_t m_next = 0;
+};
+
 // The frames extract cannot write, said once for each run of like frames in
 // a row: a strip of a million empty records gets one line, not a million.
 class SkippedFrames {
@@ -237,10 +280,19 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
                      pixels.IsOpen() ? reader.Error().c_str() : ("cannot open: " + ErrorText(openError)).c_str());
         return kRefused;
     }
-    // The number of frames, for the width of the names.
-    const KinestripSummary summary = SummariseKinestrip(input);
+    // The number of frames, for the width of the names: counted apart only
+    // when there are too many to be named with the fewest digits.
+    HeadersReadAhead headers(reader, kFramesNamedWithFewestDigits);
+    const std::optional<std::size_t> counted = headers.Records();
+    const std::size_t frames = counted ? *counted : std::size_t(SummariseKinestrip(input).frames);
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
         std::fprintf(io.err, "kinestrip: cannot create %s: %s\n", folder.c_str(), ErrorText(errno).c_str());
+        return kRefused;
+    }
+    // Looked up once, not once a frame.
+    const PosixFile into = OpenFolderForNewFiles(folder, openError);
+    if (!into.IsOpen()) {
+        std::fprintf(io.err, "kinestrip: cannot write into %s: %s\n", folder.c_str(), ErrorText(openError).c_str());
         return kRefused;
     }
 
@@ -259,8 +311,8 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         const std::int64_t got = pixels.ReadAt(job.blockOffset, block, error);
         if (got < 0 || std::uint64_t(got) != block.size())
             return input + ": " + (got < 0 ? "cannot read: " + ErrorText(error) : "cut short while reading");
-        const std::string path =
-            PathInFolder(folder, FrameFileName(job.index, std::size_t(summary.frames), png ? ".png" : ".bmp"));
+        const std::string name = FrameFileName(job.index, frames, png ? ".png" : ".bmp");
+        const std::string path = PathInFolder(folder, name);
         std::optional<std::vector<std::uint8_t>> encoded;
         if (png) {
             std::string encodeError;
@@ -272,7 +324,8 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         // Whole or not at all, under a name that was free: an interrupted
         // extract leaves no frame cut short under a frame's name.
         const std::span<const std::uint8_t> bytes = encoded ? std::span<const std::uint8_t>(*encoded) : file;
-        error = WriteNewFile(path, 0666, ExistingFile::Keep, [&](int descriptor) { return WriteAll(descriptor, bytes); });
+        error = WriteNewFileIn(into, name, 0666, ExistingFile::Keep,
+                               [&](int descriptor) { return WriteAll(descriptor, bytes); });
         return error ? "cannot write " + path + ": " + ErrorText(error) : std::string();
     };
 
@@ -282,11 +335,12 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     std::vector<ExtractJob> window;
     std::string endOfRecords;  // why the records end before the file does
     FrameHeader header;
+    std::uint64_t recordOffset = 0;
     bool ended = false;
     for (std::size_t index = 0; !ended;) {
         window.clear();
         while (window.size() < kExtractWindow) {
-            const KinestripReader::Step step = reader.NextHeader(header);
+            const KinestripReader::Step step = headers.Next(header, recordOffset);
             if (step == KinestripReader::Step::End) {
                 ended = true;
                 break;
@@ -294,7 +348,7 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
             if (step != KinestripReader::Step::Record) {
                 endOfRecords = input + ": " +
                                (step == KinestripReader::Step::CutShort ? std::string("cut short") : reader.Error()) +
-                               " at byte " + std::to_string(reader.RecordOffset());
+                               " at byte " + std::to_string(recordOffset);
                 ended = true;
                 break;
             }
@@ -304,7 +358,7 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
                 continue;
             }
             skipped.Say();
-            window.push_back({index++, header, reader.RecordOffset() + kFrameHeaderBytes});
+            window.push_back({index++, header, recordOffset + kFrameHeaderBytes});
         }
         std::vector<std::string> failures(window.size());
         ShareWork(window.size(), [&](std::size_t i) { failures[i] = extract(window[i]); });
