@@ -35,13 +35,9 @@ $work/green.bmp 64 48 30 200 40
 $work/deep blue.bmp 64 48 40 50 230
 BITMAPS
 
-"$velmora" &
-pid=$!
-main=$(wait_for_window Velmora) || fail "the main window did not appear"
-sleep 0.3
-click_in "$main" 128 98  # "&Kinestrip Editor"
-editor=$(wait_for_window "Kinestrip Creator") || fail "the editor did not open"
-sleep 0.3
+start_velmora "$velmora"
+trap cleanup EXIT  # start_velmora's own trap would leave the window manager running
+open_editor
 
 click_in "$editor" 162 287  # picture edit 1023 (69, 170, 79, 14)
 xdotool type --delay 2 "$work/red.bmp"

@@ -26,16 +26,10 @@ $work/green.bmp 64 48 30 200 40
 $work/blue.bmp 64 48 40 50 230
 BITMAPS
 
-"$velmora" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-main=$(wait_for_window Velmora) || fail "the main window did not appear"
-sleep 0.3
+start_velmora "$velmora"
 
 # Pixel centres from the templates' dialog units (x × 6/4, y × 13/8).
-click_in "$main" 128 98  # "&Kinestrip Editor" (13, 54, 146, 14)
-editor=$(wait_for_window "Kinestrip Creator") || fail "the editor did not open"
-sleep 0.3
+open_editor
 
 type_into() {  # replaces the text of the edit whose centre is at (x, y)
   click_in "$editor" "$1" "$2"

@@ -20,14 +20,8 @@ $work/red.bmp 8 8 220 30 30
 $work/blue.bmp 8 8 40 50 230
 BITMAPS
 
-"$velmora" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-main=$(wait_for_window Velmora) || fail "the main window did not appear"
-sleep 0.3
-click_in "$main" 128 98  # "&Kinestrip Editor"
-editor=$(wait_for_window "Kinestrip Creator") || fail "the editor did not open"
-sleep 0.3
+start_velmora "$velmora"
+open_editor
 for colour in red blue; do
   click_in "$editor" 162 287; sleep 0.1  # picture edit 1023
   xdotool key ctrl+a

@@ -157,3 +157,21 @@ start_window_manager() {
   done
   return 1
 }
+
+# Starts the program $1 in the background and waits for its main window:
+# sets $pid and $main. When the script ends the program is ended and $work
+# removed. The calling script defines fail().
+start_velmora() {
+  "$1" &
+  pid=$!
+  trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+  main=$(wait_for_window Velmora) || fail "the main window did not appear"
+  sleep 0.3
+}
+
+# Opens the kinestrip editor from the main window: sets $editor.
+open_editor() {
+  click_in "$main" 128 98  # "&Kinestrip Editor" (13, 54, 146, 14)
+  editor=$(wait_for_window "Kinestrip Creator") || fail "the editor did not open"
+  sleep 0.3
+}

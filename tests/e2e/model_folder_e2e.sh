@@ -26,11 +26,7 @@ EOF
 cp "$work/j.wav" "$work/j-before.wav"
 mkdir "$work/hero"
 
-"$velmora" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-main=$(wait_for_window Velmora) || fail "the main window did not appear"
-sleep 0.3
+start_velmora "$velmora"
 
 # Types text into the edit whose centre is at (x, y) pixels of the client area.
 type_into() {

@@ -20,14 +20,8 @@ for ((i = 0; i < 50; i++)); do
   printf '%s/%02d.bmp 160 120 %d %d %d\n' "$work" "$i" $((i * 53 % 256)) $((i * 91 % 256)) $((i * 37 % 256))
 done | write_solid_bitmaps
 
-"$velmora" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-main=$(wait_for_window Velmora) || fail "the main window did not appear"
-sleep 0.3
-click_in "$main" 128 98  # "&Kinestrip Editor"
-editor=$(wait_for_window "Kinestrip Creator") || fail "the editor did not open"
-sleep 0.3
+start_velmora "$velmora"
+open_editor
 for i in $(seq -f %02g 0 49); do
   click_in "$editor" 162 287  # picture edit 1023
   xdotool key ctrl+a
