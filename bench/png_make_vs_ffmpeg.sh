@@ -7,8 +7,10 @@
 # into bitmaps (velmora_check_frames), and their sizes after every timed run.
 # Each figure is the median wall time of RUNS runs (default 7), the two tools
 # taking turns, with the fastest and slowest in brackets. Goal: make/ffmpeg
-# at most 0.50. ffmpeg (Debian package ffmpeg) is needed here; it is never a
-# dependency of the build or the tests.
+# at most 0.50. Last comes the peak memory (max RSS, GNU time) of make for the
+# first 30 frames and for all: it should not grow with the number of frames.
+# ffmpeg (Debian package ffmpeg) is needed here; it is never a dependency of
+# the build or the tests.
 #   bench/png_make_vs_ffmpeg.sh BUILD_DIR     (RUNS=N and BENCH_TMPFS=DIR may be set)
 set -euo pipefail
 export LC_ALL=C
@@ -87,3 +89,27 @@ read -r ffmpeg_ms ffmpeg_min ffmpeg_max <<<"$(summary_ms "${times[ffmpeg]}")"
 echo "kinestrip make: $make_ms ms ($make_min-$make_max)"
 echo "ffmpeg:         $ffmpeg_ms ms ($ffmpeg_min-$ffmpeg_max)"
 echo "make/ffmpeg:    $(awk -v a="$make_ms" -v b="$ffmpeg_ms" 'BEGIN { printf "%.2f", a / b }') (goal at most 0.50)"
+
+if /usr/bin/time -f %M -o /dev/null true 2>/dev/null; then
+  # Max RSS wobbles by about 150 KiB from run to run: growth is judged
+  # against one decoded frame or 512 KiB, whichever is larger.
+  frame_kib=$(((24 + height * width * 3) / 1024))
+  allowed_kib=$((frame_kib > 512 ? frame_kib : 512))
+  declare -A rss_kib=()
+  for count in 30 "$frames"; do
+    samples=""
+    for _ in 1 2 3 4 5; do
+      rm -f "$out"
+      /usr/bin/time -f %M -o "$work/rss" "$kinestrip" make "$out" "${pngs[@]:0:count}" >/dev/null
+      samples+=" $(cat "$work/rss")"
+    done
+    rss_kib[$count]=$(tr ' ' '\n' <<<"$samples" | grep . | sort -n | sed -n 3p)
+  done
+  growth=$((rss_kib[$frames] - rss_kib[30]))
+  verdict=$([ "$growth" -lt "$allowed_kib" ] && echo "independent of the number of frames" ||
+    echo "GROWS with the number of frames")
+  echo "make max RSS (median of 5): ${rss_kib[30]} KiB for 30 frames, ${rss_kib[$frames]} KiB for $frames;" \
+    "growth $growth KiB (allowed $allowed_kib): $verdict"
+else
+  echo "NOTE: GNU time (/usr/bin/time, Debian package time) is missing: the memory figures are skipped."
+fi

@@ -19,6 +19,7 @@ constexpr UINT kRefreshMs = 100;
 
 // What the make's thread and the user-interface thread share.
 struct MakeState {
+    std::atomic<MakeStage> stage{MakeStage::Checking};
     std::atomic<std::size_t> done{0};
     std::atomic<std::size_t> total{0};
     std::atomic<std::uint64_t> bytes{0};
@@ -53,7 +54,7 @@ protected:
         return TRUE;
     }
 
-    // The make stops after its frame; the box waits for it.
+    // The make stops after the picture or frame at hand; the box waits for it.
     void OnCancel() override {
         m_State.cancel = true;
         if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->EnableWindow(FALSE);
@@ -70,7 +71,7 @@ protected:
     void ShowProgress() {
         if (CWnd* text = GetDlgItem(IDC_MAKE_PROGRESS_TEXT))
             text->SetWindowText(
-                ProgressText(m_Output, m_State.done, m_State.total, m_State.bytes, m_State.cancel).c_str());
+                ProgressText(m_Output, m_State.stage, m_State.done, m_State.total, m_State.bytes, m_State.cancel).c_str());
     }
 
     MakeState& m_State;
@@ -86,12 +87,14 @@ END_MESSAGE_MAP()
 
 }  // namespace
 
-std::string ProgressText(const std::string& output, std::size_t done, std::size_t total, std::uint64_t bytes,
-                         bool cancelling) {
+std::string ProgressText(const std::string& output, MakeStage stage, std::size_t done, std::size_t total,
+                         std::uint64_t bytes, bool cancelling) {
     std::string text = "Writing " + std::filesystem::path(output).filename().string() + "\n";
     if (cancelling) return text + "Cancelling...";
-    // No frame is written before every picture was checked.
-    if (done == 0) return text + "Checking the pictures...";
+    if (stage == MakeStage::Checking) {
+        if (done == 0) return text + "Checking the pictures...";
+        return text + "Checking " + std::to_string(done) + " of " + std::to_string(total) + " pictures...";
+    }
     char megabytes[32];
     std::snprintf(megabytes, sizeof megabytes, "%.1f MB", double(bytes) / 1e6);
     return text + std::to_string(done) + " of " + std::to_string(total) + " frames, " + megabytes + " written";
@@ -104,7 +107,8 @@ StripReport MakeWithProgress(CWnd& owner, const std::string& output, const MakeC
     std::exception_ptr failure;  // what the make threw, thrown again here
     std::thread worker([&] {
         try {
-            report = make([&](std::size_t done, std::size_t total, std::uint64_t bytes) {
+            report = make([&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t bytes) {
+                state.stage = stage;
                 state.total = total;
                 state.bytes = bytes;
                 state.done = done;

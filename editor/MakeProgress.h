@@ -14,16 +14,18 @@
 using MakeCall = std::function<StripReport(const ConvertProgress& progress)>;
 
 // Runs make on a thread of its own and returns its report. A make still at
-// work after showAfter shows a box over owner with the frames and bytes
-// written so far and a Cancel button; meanwhile the user-interface thread
-// goes on painting and answering (the preview goes on playing). Cancel, as
-// Escape and the close box, stops the make after the frame it is writing,
-// which leaves the strip as it was (the report says Cancelled); the box
-// closes once the make has stopped. A shorter make shows nothing. What the
-// make throws is thrown here, once its thread has ended.
+// work after showAfter shows a box over owner with the pictures checked, then
+// the frames and bytes written so far, and a Cancel button; meanwhile the
+// user-interface thread goes on painting and answering (the preview goes on
+// playing). Cancel, as Escape and the close box, stops the make after the
+// picture it is checking or the frame it is writing, which leaves the strip
+// as it was (the report says Cancelled); the box closes once the make has
+// stopped. A shorter make shows nothing. What the make throws is thrown here,
+// once its thread has ended.
 StripReport MakeWithProgress(CWnd& owner, const std::string& output, const MakeCall& make,
                              std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
 
-// What the box says: "Writing hero.ks\n12 of 300 frames, 37.7 MB written".
-std::string ProgressText(const std::string& output, std::size_t done, std::size_t total, std::uint64_t bytes,
-                         bool cancelling);
+// What the box says: "Writing hero.ks\nChecking 120 of 300 pictures...", then
+// "Writing hero.ks\n12 of 300 frames, 37.7 MB written".
+std::string ProgressText(const std::string& output, MakeStage stage, std::size_t done, std::size_t total,
+                         std::uint64_t bytes, bool cancelling);

@@ -624,7 +624,11 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
     std::atomic<bool> anyDecoded{false};
     FrameMemory memory;
     const std::optional<FrameSize> unknownSize;
+    std::mutex progressMutex;
+    std::size_t checked = 0;  // under progressMutex
+    std::atomic<bool> cancelled{false};
     ShareWork(count, [&](std::size_t i) {
+        if (cancelled.load(std::memory_order_relaxed)) return;
         FrameResult refusal;
         if (auto bitmap = CheckSource(sources[i], refusal, CheckContext{unknownSize, &memory})) {
             sizes[i] = bitmap->Size();
@@ -632,7 +636,15 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
         } else {
             bitmapRefusals[i] = std::move(refusal);
         }
+        if (!progress) return;
+        std::lock_guard lock(progressMutex);
+        if (!cancelled && !progress(MakeStage::Checking, ++checked, count, 0)) cancelled = true;
     });
+    if (cancelled) {
+        report.outputStatus = FrameStatus::Cancelled;
+        report.outputReason = "cancelled";
+        return report;
+    }
     // A replacing strip holds these frames alone: the old ones set no size.
     std::optional<FrameSize> stripSize = replacing ? std::nullopt : out.FrameSizeOfStrip();
     for (std::size_t i = 0; i < count; ++i) {
@@ -675,7 +687,7 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
         bytesWritten += chunk.bytes.size();
         if (chunk.endsRecord) {
             ++report.framesWritten;
-            if (progress && !progress(report.framesWritten, count, bytesWritten)) {
+            if (progress && !progress(MakeStage::Writing, report.framesWritten, count, bytesWritten)) {
                 failure = Refuse(path, FrameStatus::Cancelled, "cancelled");
                 return false;
             }

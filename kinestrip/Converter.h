@@ -84,10 +84,17 @@ std::vector<FrameResult> AppendBitmapFrames(std::string_view outputPath,
     return AppendBitmapFrameList(std::string(outputPath), paths);
 }
 
-// Called after each frame written: frames done, frames in all, and the
-// bytes this make has written so far. Returning false stops the make: the
-// output is left as it was before it (Cancelled), as after a refusal.
-using ConvertProgress = std::function<bool(std::size_t done, std::size_t total, std::uint64_t bytesWritten)>;
+// What a make is doing when it reports: checking every frame before any is
+// written, then writing them.
+enum class MakeStage { Checking, Writing };
+
+// Called after each frame checked, then after each frame written: frames done
+// at that stage, frames in all, and the bytes this make has written so far
+// (0 while checking). Calls come one at a time, checks' from the threads that
+// check. Returning false stops the make: the output is left as it was before
+// it (Cancelled), as after a refusal; no check is begun after that.
+using ConvertProgress =
+    std::function<bool(MakeStage stage, std::size_t done, std::size_t total, std::uint64_t bytesWritten)>;
 
 struct StripReport {
     std::vector<FrameResult> refused;  // bitmaps that cannot be converted, in list order

@@ -5,20 +5,30 @@
 # its name, on the list's first entry; they go in before it, which "&Make"
 # shows: the strip holds green, blue, then red. Then the first entry is
 # dragged with the mouse past the last, and "&Make" with "&Replace" writes
-# blue, red, green. Every wait is bounded.
-#   editor_drop_e2e.sh VELMORA XDND_SOURCE ARTIFACT_DIR
+# blue, red, green. With no window manager or under openbox. Every wait is
+# bounded.
+#   editor_drop_e2e.sh VELMORA XDND_SOURCE ARTIFACT_DIR [none|openbox]
 # Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
 velmora=$1
 xdnd_source=$2
-artifacts=$3
+wm=${4:-none}
+artifacts=$3/drop-$wm
 . "$(dirname "$0")/helpers.sh"
-require_tools e2e xdotool xwininfo import python3
+require_tools e2e xdotool xwininfo xprop import python3
 mkdir -p "$artifacts"
-fail() { echo "e2e: $*" >&2; exit 1; }
+fail() { echo "e2e ($wm): $*" >&2; exit 1; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+window_manager=
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  [ -n "$window_manager" ] && kill "$window_manager" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+start_window_manager "$wm" || fail "the window manager did not start"
 write_solid_bitmaps <<BITMAPS
 $work/red.bmp 64 48 220 30 30
 $work/green.bmp 64 48 30 200 40
@@ -26,6 +36,7 @@ $work/deep blue.bmp 64 48 40 50 230
 BITMAPS
 
 start_velmora "$velmora"
+trap cleanup EXIT  # start_velmora's own trap would leave the window manager running
 open_editor
 
 click_in "$editor" 162 287  # picture edit 1023 (69, 170, 79, 14)
@@ -92,4 +103,4 @@ for i, colour in enumerate(colours):
     assert data[i * 9240 + 24:(i + 1) * 9240] == bytes(colour) * 3072, f"frame {i}"
 PYTHON
 kill "$pid" 2>/dev/null || true
-echo "e2e: files dropped on the list went in where they were dropped, and a dragged entry moved"
+echo "e2e ($wm): files dropped on the list went in where they were dropped, and a dragged entry moved"

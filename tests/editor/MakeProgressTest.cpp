@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/screen/headless/HeadlessScreen.h"
@@ -105,16 +107,21 @@ TEST_F(MakeProgress, AShortMakeShowsNoBox) {
 
 enum class Stop { CancelButton, Escape, CloseBox };
 
-class Stopping : public MakeProgress, public ::testing::WithParamInterface<Stop> {};
+// Cancelled in each way, while the pictures are checked or once a frame is written.
+class Stopping : public MakeProgress, public ::testing::WithParamInterface<std::tuple<Stop, MakeStage>> {};
 
 TEST_P(Stopping, ALongMakeShowsItsProgressAndACancelLeavesTheStripAsItWas) {
+    const auto [stop, heldAt] = GetParam();
     const std::vector<std::string> list(3, bitmap);
     Gate gate;
+    std::atomic<std::size_t> writes{0};
     const StripReport report = RunOwner(
         [&](const ConvertProgress& progress) {
-            return MakeKinestrip(out, list, [&](std::size_t done, std::size_t total, std::uint64_t bytes) {
-                const bool goOn = progress(done, total, bytes);
-                if (done == 1) gate.Wait();
+            return MakeKinestrip(out, list, [&](MakeStage stage, std::size_t done, std::size_t total,
+                                                std::uint64_t bytes) {
+                if (stage == MakeStage::Writing) ++writes;
+                const bool goOn = progress(stage, done, total, bytes);
+                if (stage == heldAt && done == 1) gate.Wait();
                 return goOn;
             });
         },
@@ -122,8 +129,10 @@ TEST_P(Stopping, ALongMakeShowsItsProgressAndACancelLeavesTheStripAsItWas) {
             user.Click(IDOK);  // the make stays at work: the box shows
             EXPECT_EQ(user.Caption(), "Kinestrip Creator");
             user.Advance(100);  // the user-interface thread goes on: the box follows the make
-            EXPECT_EQ(user.Text(IDC_MAKE_PROGRESS_TEXT), "Writing hero.ks\n1 of 3 frames, 0.0 MB written");
-            switch (GetParam()) {
+            EXPECT_EQ(user.Text(IDC_MAKE_PROGRESS_TEXT), heldAt == MakeStage::Checking
+                                                             ? "Writing hero.ks\nChecking 1 of 3 pictures..."
+                                                             : "Writing hero.ks\n1 of 3 frames, 0.0 MB written");
+            switch (stop) {
                 case Stop::CancelButton: user.Click(IDCANCEL); break;
                 case Stop::Escape: user.Press(VK_ESCAPE); break;
                 case Stop::CloseBox: user.CloseBox(); break;
@@ -137,24 +146,37 @@ TEST_P(Stopping, ALongMakeShowsItsProgressAndACancelLeavesTheStripAsItWas) {
         });
     EXPECT_EQ(report.outputStatus, FrameStatus::Cancelled);
     EXPECT_EQ(report.framesWritten, 0u);
+    if (heldAt == MakeStage::Checking) {
+        EXPECT_EQ(writes, 0u) << "a make cancelled while checking wrote a frame";
+    }
     EXPECT_EQ(ReadFileBytes(out), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, Stopping, ::testing::Values(Stop::CancelButton, Stop::Escape, Stop::CloseBox));
+std::string StoppingName(const ::testing::TestParamInfo<Stopping::ParamType>& info) {
+    constexpr const char* kWays[] = {"CancelButton", "Escape", "CloseBox"};
+    return kWays[int(std::get<0>(info.param))] +
+           std::string(std::get<1>(info.param) == MakeStage::Checking ? "WhileChecking" : "WhileWriting");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Stopping,
+                         ::testing::Combine(::testing::Values(Stop::CancelButton, Stop::Escape, Stop::CloseBox),
+                                            ::testing::Values(MakeStage::Checking, MakeStage::Writing)),
+                         StoppingName);
 
 TEST_F(MakeProgress, ALongMakeLeftAloneEndsWithItsReport) {
     const std::vector<std::string> list(2, bitmap);
     Gate gate;
     const StripReport report = RunOwner(
         [&](const ConvertProgress& progress) {
-            return MakeKinestrip(out, list, [&](std::size_t done, std::size_t total, std::uint64_t bytes) {
-                if (done == 1) gate.Wait();
-                return progress(done, total, bytes);
+            return MakeKinestrip(out, list, [&](MakeStage stage, std::size_t done, std::size_t total,
+                                                std::uint64_t bytes) {
+                if (stage == MakeStage::Writing && done == 1) gate.Wait();
+                return progress(stage, done, total, bytes);
             });
         },
         [&](User& user) {
             user.Click(IDOK);
-            EXPECT_EQ(user.Text(IDC_MAKE_PROGRESS_TEXT), "Writing hero.ks\nChecking the pictures...");
+            EXPECT_EQ(user.Text(IDC_MAKE_PROGRESS_TEXT), "Writing hero.ks\nChecking 2 of 2 pictures...");
             gate.Open();
             WaitForTheBoxToClose(user);
             EXPECT_EQ(user.Caption(), "About Kinestrip editor");
@@ -188,10 +210,14 @@ TEST_F(MakeProgress, WhatTheMakeThrowsReachesTheCaller) {
     EXPECT_TRUE(thrown);
 }
 
-TEST(MakeProgressText, SaysFramesAndMegabytes) {
-    EXPECT_EQ(ProgressText("a/b/hero.ks", 12, 300, 37'700'000, false), "Writing hero.ks\n12 of 300 frames, 37.7 MB written");
-    EXPECT_EQ(ProgressText("hero.ks", 0, 0, 0, false), "Writing hero.ks\nChecking the pictures...");
-    EXPECT_EQ(ProgressText("hero.ks", 5, 9, 1, true), "Writing hero.ks\nCancelling...");
+TEST(MakeProgressText, SaysPicturesCheckedThenFramesAndMegabytes) {
+    EXPECT_EQ(ProgressText("a/b/hero.ks", MakeStage::Writing, 12, 300, 37'700'000, false),
+              "Writing hero.ks\n12 of 300 frames, 37.7 MB written");
+    EXPECT_EQ(ProgressText("hero.ks", MakeStage::Checking, 0, 0, 0, false), "Writing hero.ks\nChecking the pictures...");
+    EXPECT_EQ(ProgressText("hero.ks", MakeStage::Checking, 120, 3000, 0, false),
+              "Writing hero.ks\nChecking 120 of 3000 pictures...");
+    EXPECT_EQ(ProgressText("hero.ks", MakeStage::Checking, 5, 9, 0, true), "Writing hero.ks\nCancelling...");
+    EXPECT_EQ(ProgressText("hero.ks", MakeStage::Writing, 5, 9, 1, true), "Writing hero.ks\nCancelling...");
 }
 
 }  // namespace

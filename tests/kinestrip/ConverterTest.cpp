@@ -394,10 +394,11 @@ TEST_F(Converter, APngDamagedAfterTheChecksIsRefusedWhenReadAgainAndTheStripGoes
     const std::string& late = list[180];
     Bytes cut = NumberedPngFrame(180).file;
     cut.resize(cut.size() - 16);
-    const StripReport report = MakeKinestrip(out, list, [&](std::size_t done, std::size_t, std::uint64_t) {
-        if (done == 1) WriteFileBytes(late, cut);
-        return true;
-    });
+    const StripReport report =
+        MakeKinestrip(out, list, [&](MakeStage stage, std::size_t done, std::size_t, std::uint64_t) {
+            if (stage == MakeStage::Writing && done == 1) WriteFileBytes(late, cut);
+            return true;
+        });
     ASSERT_EQ(report.refused.size(), 1u);
     EXPECT_EQ(report.refused[0].path, late);
     EXPECT_EQ(report.refused[0].status, FrameStatus::CutShort) << report.refused[0].reason;
@@ -419,14 +420,18 @@ TEST_F(Converter, MakeAppendsEveryFrameInListOrder) {
     Bitmap24Fixture a, b;
     b.pixel = [](int x, int row) { return std::array<std::uint8_t, 3>{1, std::uint8_t(x), std::uint8_t(row)}; };
     WriteFileBytes(out, ExpectedRecord(a));
-    std::size_t progressCalls = 0;
-    const StripReport report = MakeKinestrip(out, std::vector<std::string>{Bitmap("b.bmp", b), Bitmap("a.bmp", a)},
-                                             [&](std::size_t done, std::size_t total, std::uint64_t bytes) {
-                                                 EXPECT_EQ(total, 2u);
-                                                 EXPECT_EQ(done, ++progressCalls);
-                                                 EXPECT_EQ(bytes, done * 40u);
-                                                 return true;
-                                             });
+    std::size_t checks = 0, writes = 0;
+    const StripReport report = MakeKinestrip(
+        out, std::vector<std::string>{Bitmap("b.bmp", b), Bitmap("a.bmp", a)},
+        [&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t bytes) {
+            const bool checking = stage == MakeStage::Checking;
+            EXPECT_EQ(total, 2u);
+            EXPECT_EQ(done, checking ? ++checks : ++writes);
+            EXPECT_EQ(bytes, checking ? 0u : done * 40u);
+            EXPECT_TRUE(checking || checks == 2u) << "a frame was written before every picture was checked";
+            return true;
+        });
+    EXPECT_EQ(writes, 2u);
     EXPECT_TRUE(report.Succeeded());
     EXPECT_EQ(report.framesWritten, 2u);
     EXPECT_EQ(report.lengthBefore, 40u);
@@ -489,10 +494,11 @@ TEST_F(Converter, MakeRefusesABitmapThatChangedAfterItWasCheckedAndWritesNothing
     for (int n = 0; n < 40; ++n) list.push_back(Bitmap(std::to_string(n) + ".bmp", {}));
     // Once the first frame is written, the last bitmap loses its pixels: the
     // make is far from reading it, but long past checking it.
-    const StripReport report = MakeKinestrip(out, list, [&](std::size_t done, std::size_t, std::uint64_t) {
-        if (done == 1) std::filesystem::resize_file(list.back(), 60);
-        return true;
-    });
+    const StripReport report =
+        MakeKinestrip(out, list, [&](MakeStage stage, std::size_t done, std::size_t, std::uint64_t) {
+            if (stage == MakeStage::Writing && done == 1) std::filesystem::resize_file(list.back(), 60);
+            return true;
+        });
     ASSERT_EQ(report.refused.size(), 1u);
     EXPECT_EQ(report.refused[0].path, list.back());
     EXPECT_EQ(report.refused[0].status, FrameStatus::CutShort);
@@ -757,9 +763,10 @@ TEST_F(Converter, ReplaceTakesAnotherSizeAndAppendDoesNot) {
     EXPECT_EQ(ReadFileBytes(out), ExpectedRecord(wider));
 }
 
-// Stopped after each frame in turn, appending or replacing, from strip
-// frames (the strip's own among them) and pictures: the strip stays as it
-// was, byte for byte, and a strip the make would have created is not made.
+// Stopped after each frame in turn, checked or written, appending or
+// replacing, from strip frames (the strip's own among them) and pictures:
+// the strip stays as it was, byte for byte, and a strip the make would have
+// created is not made.
 TEST_F(Converter, ACancelledMakeLeavesTheStripExactlyAsItWas) {
     const ThreeFrameStrip strip = MakeThreeFrameStrip(dir, out);
     const Bytes before = ReadFileBytes(out);
@@ -772,30 +779,66 @@ TEST_F(Converter, ACancelledMakeLeavesTheStripExactlyAsItWas) {
         return found;
     };
     const std::set<std::string> namesBefore = names();
-    for (const ExistingStrip existing : {ExistingStrip::Append, ExistingStrip::Replace}) {
-        for (std::size_t stopAfter = 1; stopAfter <= frames.size(); ++stopAfter) {
-            const bool replacing = existing == ExistingStrip::Replace;
-            for (const std::string& output : {out, fresh}) {
-                std::size_t calls = 0;
-                const StripReport report =
-                    MakeKinestripFrom(output, frames, existing, [&](std::size_t done, std::size_t, std::uint64_t) {
-                        ++calls;
-                        return done < stopAfter;
-                    });
-                const std::string where = (replacing ? "replacing " : "appending to ") + output + ", stopped after " +
-                                          std::to_string(stopAfter);
-                EXPECT_EQ(calls, stopAfter) << where;
-                EXPECT_EQ(report.outputStatus, FrameStatus::Cancelled) << where;
-                EXPECT_FALSE(report.Succeeded()) << where;
-                EXPECT_TRUE(report.refused.empty()) << where;
-                EXPECT_EQ(report.framesWritten, 0u) << where;
-                EXPECT_EQ(ReadFileBytes(out), before) << where;
-                EXPECT_FALSE(std::filesystem::exists(fresh)) << where;
+    for (const MakeStage stopStage : {MakeStage::Checking, MakeStage::Writing}) {
+        for (const ExistingStrip existing : {ExistingStrip::Append, ExistingStrip::Replace}) {
+            for (std::size_t stopAfter = 1; stopAfter <= frames.size(); ++stopAfter) {
+                const bool replacing = existing == ExistingStrip::Replace;
+                for (const std::string& output : {out, fresh}) {
+                    std::size_t checks = 0, writes = 0;
+                    const StripReport report = MakeKinestripFrom(
+                        output, frames, existing, [&](MakeStage stage, std::size_t done, std::size_t, std::uint64_t) {
+                            ++(stage == MakeStage::Checking ? checks : writes);
+                            return stage != stopStage || done < stopAfter;
+                        });
+                    const bool checking = stopStage == MakeStage::Checking;
+                    const std::string where = (replacing ? "replacing " : "appending to ") + output +
+                                              ", stopped after " + (checking ? "checking " : "writing ") +
+                                              std::to_string(stopAfter);
+                    EXPECT_EQ(checks, checking ? stopAfter : frames.size()) << where;
+                    EXPECT_EQ(writes, checking ? 0 : stopAfter) << where;
+                    EXPECT_EQ(report.outputStatus, FrameStatus::Cancelled) << where;
+                    EXPECT_FALSE(report.Succeeded()) << where;
+                    EXPECT_TRUE(report.refused.empty()) << where;
+                    EXPECT_EQ(report.framesWritten, 0u) << where;
+                    EXPECT_EQ(ReadFileBytes(out), before) << where;
+                    EXPECT_FALSE(std::filesystem::exists(fresh)) << where;
+                }
             }
         }
     }
     // No new strip was left half written beside the old one either.
     EXPECT_EQ(names(), namesBefore);
+}
+
+// A list long enough that several threads check it: once the progress says
+// stop, no further check is reported (none is begun) and nothing is written.
+TEST_F(Converter, CancellingWhileManyPicturesAreCheckedStopsTheChecks) {
+    const std::string picture = Bitmap("frame.bmp", {});
+    AppendBitmapFrames(out, picture, nullptr);
+    const Bytes before = ReadFileBytes(out);
+    const std::vector<std::string> list(2000, picture);
+    const std::string fresh = dir / "fresh.ks";
+    for (const std::string& output : {out, fresh}) {
+        std::size_t checks = 0, writes = 0, lastChecked = 0;
+        bool inOrder = true;
+        const StripReport report =
+            MakeKinestrip(output, list, [&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t) {
+                if (stage == MakeStage::Writing) {
+                    ++writes;
+                    return true;
+                }
+                inOrder = inOrder && done == lastChecked + 1 && total == list.size();
+                lastChecked = done;
+                return ++checks < 5;
+            });
+        EXPECT_EQ(checks, 5u) << output;
+        EXPECT_TRUE(inOrder) << "the checks are counted one by one";
+        EXPECT_EQ(writes, 0u) << output;
+        EXPECT_EQ(report.outputStatus, FrameStatus::Cancelled) << output;
+        EXPECT_EQ(report.framesWritten, 0u) << output;
+        EXPECT_EQ(ReadFileBytes(out), before) << output;
+        EXPECT_FALSE(std::filesystem::exists(fresh)) << output;
+    }
 }
 
 TEST_F(Converter, AFailedReplaceLeavesTheOldStripExactlyAsItWas) {

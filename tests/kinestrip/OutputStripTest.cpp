@@ -60,8 +60,8 @@ int StatusOfMakeStoppedBy(int signal, const std::string& strip, const std::vecto
     const pid_t child = ::fork();
     if (child == 0) {
         ::alarm(30);
-        MakeKinestrip(strip, bitmaps, [&](std::size_t done, std::size_t, std::uint64_t) {
-            if (done == after) ::raise(signal);
+        MakeKinestrip(strip, bitmaps, [&](MakeStage stage, std::size_t done, std::size_t, std::uint64_t) {
+            if (stage == MakeStage::Writing && done == after) ::raise(signal);
             return true;
         });
         ::_exit(0);  // the signal did not end the process
@@ -94,10 +94,11 @@ TEST_F(StripOnDisk, AnIgnoredSignalStaysIgnored) {
     const std::string strip = m_dir / "strip.ks";
     InChildProcess([&] {
         std::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
-        const StripReport report = MakeKinestrip(strip, bitmaps, [](std::size_t done, std::size_t, std::uint64_t) {
-            if (done == 2) ::raise(SIGHUP);
-            return true;
-        });
+        const StripReport report =
+            MakeKinestrip(strip, bitmaps, [](MakeStage stage, std::size_t done, std::size_t, std::uint64_t) {
+                if (stage == MakeStage::Writing && done == 2) ::raise(SIGHUP);
+                return true;
+            });
         return report.Succeeded() && report.framesWritten == 4;
     });
     EXPECT_EQ(ReadFileBytes(strip).size(), 4 * Record(8, 8, 0).size());

@@ -141,8 +141,8 @@ int RunMake(std::span<const std::string> args, const CommandOutput& io) {
     const std::string& output = args[0];
     ProgressLine progress(io, "made");
     const StripReport report =
-        MakeKinestrip(output, args.subspan(1), [&](std::size_t done, std::size_t total, std::uint64_t) {
-            progress.Update(done, total);
+        MakeKinestrip(output, args.subspan(1), [&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t) {
+            if (stage == MakeStage::Writing) progress.Update(done, total);
             return true;
         });
     return ReportMade(io, output, report);
