@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "editor/KSCreator.h"
 #include "platform/screen/fltk/FltkScreen.h"
 #include "platform/win/ResourceModule.h"
@@ -27,13 +28,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Milliseconds;
 constexpr int kManyFiles = 1000;
 
-[[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "editor_many_on_screen: %s; nothing timed\n", why.c_str());
-    std::exit(1);
-}
+[[noreturn]] void Fail(const std::string& why) { bench::Fail("editor_many_on_screen", why); }
 
 // The FLTK list that shows the editor's file list.
 Fl_Browser* ShownList() {
@@ -68,7 +67,7 @@ protected:
             // Until nothing is pending (the list's showing) and all is drawn.
             while (Fl::wait(0) > 0) {}
             Fl::flush();
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const double ms = Milliseconds(Clock::now() - start);
             const Fl_Browser* shown = ShownList();
             if (m_FileList.GetCount() != kManyFiles || !shown || shown->size() != kManyFiles)
                 problem = "the list does not show the " + std::to_string(kManyFiles) + " files";

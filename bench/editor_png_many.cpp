@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "editor/KSCreator.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/Window.h"
@@ -28,18 +29,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Milliseconds;
 using platform::screen::User;
 
 constexpr int kSide = 1024;
 constexpr int kManyFiles = 1000;
 
-double Milliseconds(Clock::duration elapsed) { return std::chrono::duration<double, std::milli>(elapsed).count(); }
-
-[[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "editor_png_many: %s; nothing timed\n", why.c_str());
-    std::exit(1);
-}
+[[noreturn]] void Fail(const std::string& why) { bench::Fail("editor_png_many", why); }
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

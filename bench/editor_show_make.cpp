@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "editor/KSCreator.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "res/Resources.h"
@@ -35,23 +36,13 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Milliseconds;
+using bench::Figures;
+using bench::Summary;
 using platform::screen::User;
 
-double Milliseconds(Clock::duration elapsed) { return std::chrono::duration<double, std::milli>(elapsed).count(); }
-
-struct Figures {
-    double median, fastest, slowest;
-};
-Figures Summary(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
-[[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "editor_show_make: %s; nothing timed\n", why.c_str());
-    std::exit(1);
-}
+[[noreturn]] void Fail(const std::string& why) { bench::Fail("editor_show_make", why); }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
     std::vector<std::uint8_t> bytes(fs::file_size(path));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "app/Preview.h"
 #include "kinestrip/FrameHeader.h"
 #include "platform/screen/headless/HeadlessScreen.h"
@@ -24,26 +25,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Milliseconds;
+using bench::Figures;
+using bench::Summary;
 using platform::screen::User;
 
 constexpr int kSide = 256;
 constexpr int kFrames = 64;
 
-double Milliseconds(Clock::duration elapsed) { return std::chrono::duration<double, std::milli>(elapsed).count(); }
-
-struct Figures {
-    double median, fastest, slowest;
-};
-Figures Summary(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
-[[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "preview_stage: %s; nothing timed\n", why.c_str());
-    std::exit(1);
-}
+[[noreturn]] void Fail(const std::string& why) { bench::Fail("preview_stage", why); }
 
 // Frame i: a square of its own colour on black, as the converter writes it.
 void WriteStrip(const fs::path& path, std::uint8_t blue) {

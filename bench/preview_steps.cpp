@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "editor/KSCreator.h"
 #include "editor/PreviewView.h"
 #include "platform/screen/fltk/FltkScreen.h"
@@ -35,15 +36,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Milliseconds;
+using bench::Figures;
+using bench::Summary;
 using platform::screen::User;
 
-double Milliseconds(Clock::duration elapsed) { return std::chrono::duration<double, std::milli>(elapsed).count(); }
-
-[[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "preview_steps: %s; nothing timed\n", why.c_str());
-    std::exit(1);
-}
+[[noreturn]] void Fail(const std::string& why) { bench::Fail("preview_steps", why); }
 
 std::vector<std::string> BitmapsIn(const std::string& folder) {
     std::vector<std::string> paths;
@@ -76,14 +75,6 @@ Bitmap LoadBitmap(const std::string& path) {
     std::memcpy(&bitmap.height, bitmap.file.data() + 22, 4);
     if (bitmap.height <= 0) Fail(path + " is not a bottom-up bitmap");
     return bitmap;
-}
-
-struct Figures {
-    double median, fastest, slowest;
-};
-Figures Summary(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
 }
 
 struct StepFigures {
