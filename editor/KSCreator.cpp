@@ -40,6 +40,14 @@ std::string EntryOf(const CListBox& list, int index) {
     return text.Str();
 }
 
+// Where a picture of that size stands, 1:1, centred on the frame: each half
+// on its own, truncated toward zero (332 and 101 give 166 - 50).
+POINT CentredOn(const CWnd& frame, LONG width, LONG height) {
+    RECT rect;
+    frame.GetWindowRect(&rect);
+    return {(rect.right - rect.left) / 2 - width / 2, (rect.bottom - rect.top) / 2 - height / 2};
+}
+
 // Whether the file can be opened for reading. A folder cannot, as on the
 // desktop, although the C library here opens one; a FIFO or a device is
 // refused rather than waited on.
@@ -400,14 +408,8 @@ void CKSCreator::ShowPicture(const char* path) {
     picture.LoadFromFile(path, IMAGE_BITMAP);
     BITMAPINFOHEADER info;
     std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
-    RECT frame;
-    m_PictureFrame.GetWindowRect(&frame);
-    const LONG frameWidth = frame.right - frame.left;
-    const LONG frameHeight = frame.bottom - frame.top;
-    // Each half on its own, truncated toward zero: 332 and 101 give 166 - 50.
-    const int x = frameWidth / 2 - info.biWidth / 2;
-    const int y = frameHeight / 2 - info.biHeight / 2;
-    picture.Draw(m_PictureFrame.m_hWnd, x, y, 4000, 4000);
+    const POINT at = CentredOn(m_PictureFrame, info.biWidth, info.biHeight);
+    picture.Draw(m_PictureFrame.m_hWnd, int(at.x), int(at.y), 4000, 4000);
 }
 
 void CKSCreator::ShowStripFrame(const FrameSource& frame) {
@@ -427,13 +429,10 @@ void CKSCreator::ShowStripFrame(const FrameSource& frame) {
         DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{header.width, header.height, pixels}, g_PreviewChoices);
         return;
     }
-    RECT area;
-    m_PictureFrame.GetWindowRect(&area);
-    // Placed as a bitmap of its size would be (see ShowPicture).
-    const int x = (area.right - area.left) / 2 - header.width / 2;
-    const int y = (area.bottom - area.top) / 2 - header.height / 2;
+    // Placed as a bitmap of its size would be.
+    const POINT at = CentredOn(m_PictureFrame, header.width, header.height);
     const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
-    DrawFrameBlock(dc, x, y, header, pixels.data());
+    DrawFrameBlock(dc, int(at.x), int(at.y), header, pixels.data());
     ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
 }
 
