@@ -336,11 +336,10 @@ void CKSCreator::MoveSelection(int step) {
     const int caret = m_FileList.GetCurSel();
     // Each selected entry changes places with its neighbour, nearest the end it moves to first.
     auto move = [&](int index) {
-        CString text;
-        m_FileList.GetText(index, text);
+        const std::string text = EntryOf(m_FileList, index);
         const DWORD_PTR data = m_FileList.GetItemData(index);
         m_FileList.DeleteString(UINT(index));
-        m_FileList.InsertString(index + step, text.Str().c_str());
+        m_FileList.InsertString(index + step, text.c_str());
         m_FileList.SetItemData(index + step, data);
     };
     if (step < 0)
