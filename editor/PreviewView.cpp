@@ -173,6 +173,11 @@ void Blit(HWND window, int x, int y, int width, int height, const std::vector<st
     ReleaseDC(window, dc);
 }
 
+// A picture area's pixels (as ComposeFrame lays them) drawn into it.
+void BlitArea(HWND frame, const RECT& area, const std::vector<std::uint32_t>& pixels) {
+    Blit(frame, int(area.left), int(area.top), int(area.right - area.left), int(area.bottom - area.top), pixels);
+}
+
 struct FrameSize {
     int width;
     int height;
@@ -292,7 +297,7 @@ void DrawPictureInFrame(HWND frame, const FrameView& picture, const PreviewChoic
     const RECT area = PictureArea(size.width, size.height);
     const std::vector<std::uint32_t> pixels =
         ComposeFrame(picture, size.width, size.height, area, choices.zoom, choices.background);
-    Blit(frame, int(area.left), int(area.top), int(area.right - area.left), int(area.bottom - area.top), pixels);
+    BlitArea(frame, area, pixels);
 }
 
 void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewChoices& choices) {
@@ -321,7 +326,7 @@ void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewCh
         composed.bytes += bytes;
         found = composed.frames.emplace(key, std::move(pixels)).first;
     }
-    Blit(frame, int(area.left), int(area.top), int(area.right - area.left), int(area.bottom - area.top), found->second);
+    BlitArea(frame, area, found->second);
 }
 
 void DrawFrameCounter(HWND frame, const std::string& text) {
