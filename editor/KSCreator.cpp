@@ -205,12 +205,7 @@ bool CKSCreator::AddFromPictureField() {
     }
     std::string problem;
     const std::vector<FrameSource> entries = EntriesFor(path, problem);
-    if (entries.empty()) {
-        MessageBox(problem.c_str(), "Error", MB_OK | MB_ICONERROR);
-        return false;
-    }
-    InsertEntries(entries, m_FileList.GetCount());
-    return true;
+    return AppendEntries(entries, problem);
 }
 
 std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::string& problem) const {
@@ -252,11 +247,15 @@ void CKSCreator::InsertEntries(const std::vector<FrameSource>& entries, int at) 
 bool CKSCreator::AddStripFrames(const std::string& path) {
     std::string problem;
     const std::vector<FrameSource> frames = StripFramesOf(path, problem);
-    if (frames.empty()) {
+    return AppendEntries(frames, problem);
+}
+
+bool CKSCreator::AppendEntries(const std::vector<FrameSource>& entries, const std::string& problem) {
+    if (entries.empty()) {
         MessageBox(problem.c_str(), "Error", MB_OK | MB_ICONERROR);
         return false;
     }
-    InsertEntries(frames, m_FileList.GetCount());
+    InsertEntries(entries, m_FileList.GetCount());
     return true;
 }
 

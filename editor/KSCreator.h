@@ -65,6 +65,8 @@ protected:
     // Every frame of a kinestrip file, whatever its name; none, with the
     // reason in problem, for a file that is no usable strip.
     static std::vector<FrameSource> StripFramesOf(const std::string& path, std::string& problem);
+    // Puts entries at the list's end; none says problem in an error box (false).
+    bool AppendEntries(const std::vector<FrameSource>& entries, const std::string& problem);
     // Puts entries into the list from index at on, strip frames with their item data.
     void InsertEntries(const std::vector<FrameSource>& entries, int at);
     // Files and folders dropped from a file manager go where they are dropped.
