@@ -136,9 +136,6 @@ public:
     EntryList(const EntryList&) = delete;
     EntryList& operator=(const EntryList&) = delete;
 
-    // A list that changes entry by entry (a thousand files chosen at once)
-    // is shown again once, when the program next waits for input, not once
-    // per entry: each showing lays out every entry.
     // The line the user chose: under the mouse for a click, else the one
     // the keyboard moved to. 0 for none.
     int LineChosen() {
@@ -149,6 +146,9 @@ public:
         return value();
     }
 
+    // A list that changes entry by entry (a thousand files chosen at once)
+    // is shown again once, when the program next waits for input, not once
+    // per entry: each showing lays out every entry.
     void ShowEntriesSoon() {
         if (m_showPending) return;
         m_showPending = true;
