@@ -23,22 +23,16 @@ runs=${RUNS:-9}
 frames=${FRAMES:-1000}
 side=${SIDE:-256}
 tmpfs=${BENCH_TMPFS:-/dev/shm}
-for program in "$kinestrip" "$generate"; do
-  if [ ! -x "$program" ]; then
-    echo "extract_vs_split: $program is missing; build it first: cmake --build $1" >&2
-    exit 1
-  fi
-done
+bench=extract_vs_split
+. "$(dirname "$0")/checks.sh"
+require_built "$1" "$kinestrip" "$generate"
 for value in "$runs" "$frames" "$side"; do
   if ! [[ $value =~ ^[1-9][0-9]*$ ]]; then
     echo "extract_vs_split: RUNS, FRAMES and SIDE must be positive numbers" >&2
     exit 2
   fi
 done
-if [ "$(stat -f -c %T "$tmpfs" 2>/dev/null)" != tmpfs ]; then
-  echo "extract_vs_split: $tmpfs is not a tmpfs; set BENCH_TMPFS to one (e.g. /dev/shm)" >&2
-  exit 1
-fi
+require_tmpfs "$tmpfs"
 work=$(mktemp -d "$tmpfs/velmora-extract.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

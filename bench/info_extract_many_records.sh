@@ -17,10 +17,9 @@ if [ $# -ne 1 ]; then
 fi
 kinestrip=$1/tools/kinestrip/kinestrip
 gnu_time=/usr/bin/time
-if [ ! -x "$kinestrip" ]; then
-  echo "info_extract_many_records: $kinestrip is missing; build it first: cmake --build $1" >&2
-  exit 1
-fi
+bench=info_extract_many_records
+. "$(dirname "$0")/checks.sh"
+require_built "$1" "$kinestrip"
 if [ ! -x "$gnu_time" ]; then
   echo "info_extract_many_records: GNU time (Debian package time) is needed" >&2
   exit 1

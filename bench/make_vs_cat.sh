@@ -41,12 +41,9 @@ pause=${PAUSE:-0}
 load=${LOAD:-}
 gnu_time=/usr/bin/time
 
-for program in "$kinestrip" "$generate" "$check" "$plain"; do
-  if [ ! -x "$program" ]; then
-    echo "make_vs_cat: $program is missing; build it first: cmake --build $build_dir" >&2
-    exit 1
-  fi
-done
+bench=make_vs_cat
+. "$(dirname "$0")/checks.sh"
+require_built "$build_dir" "$kinestrip" "$generate" "$check" "$plain"
 if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
   echo "make_vs_cat: RUNS must be a positive number" >&2
   exit 2
@@ -59,10 +56,7 @@ if ! [[ $load =~ ^([0-9]+(,[0-9]+)*)?$ ]]; then
   echo "make_vs_cat: LOAD must be a list of processors, such as 2 or 2,3" >&2
   exit 2
 fi
-if [ "$(stat -f -c %T "$tmpfs" 2>/dev/null)" != tmpfs ]; then
-  echo "make_vs_cat: $tmpfs is not a tmpfs; set BENCH_TMPFS to one (e.g. /dev/shm)" >&2
-  exit 1
-fi
+require_tmpfs "$tmpfs"
 
 tools=(make cat plain)
 if [ "${FFMPEG:-1}" = 0 ]; then

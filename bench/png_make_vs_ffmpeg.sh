@@ -24,17 +24,15 @@ kinestrip=$build_dir/tools/kinestrip/kinestrip
 check=$build_dir/bench/velmora_check_frames
 runs=${RUNS:-7}
 tmpfs=${BENCH_TMPFS:-/dev/shm}
-for program in "$kinestrip" "$check"; do
-  if [ ! -x "$program" ]; then
-    echo "png_make_vs_ffmpeg: $program is missing; build it first: cmake --build $build_dir" >&2
-    exit 1
-  fi
-done
+bench=png_make_vs_ffmpeg
+. "$(dirname "$0")/checks.sh"
+require_built "$build_dir" "$kinestrip" "$check"
 if ! command -v ffmpeg >/dev/null 2>&1; then
   echo "png_make_vs_ffmpeg: ffmpeg is needed (Debian package ffmpeg)" >&2
   exit 1
 fi
 
+require_tmpfs "$tmpfs"
 work=$(mktemp -d "$tmpfs/velmora-png-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 frames=300 width=256 height=256

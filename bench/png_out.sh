@@ -26,11 +26,11 @@ generate=$build_dir/bench/velmora_gen_bitmaps
 check=$build_dir/bench/velmora_check_frames
 runs=${RUNS:-11}
 tmpfs=${BENCH_TMPFS:-/dev/shm}
-for program in "$kinestrip" "$generate" "$check"; do
-  [ -x "$program" ] || { echo "png_out: $program is missing; build it first: cmake --build $build_dir" >&2; exit 1; }
-done
+bench=png_out
+. "$(dirname "$0")/checks.sh"
+require_built "$build_dir" "$kinestrip" "$generate" "$check"
 [[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "png_out: RUNS must be a positive number" >&2; exit 2; }
-[ "$(stat -f -c %T "$tmpfs" 2>/dev/null)" = tmpfs ] || { echo "png_out: $tmpfs is not a tmpfs; set BENCH_TMPFS" >&2; exit 1; }
+require_tmpfs "$tmpfs"
 have_ffmpeg=true
 command -v ffmpeg >/dev/null 2>&1 || { have_ffmpeg=false; echo "NOTE: ffmpeg is not installed: its comparison is skipped."; }
 

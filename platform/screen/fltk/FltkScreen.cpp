@@ -136,9 +136,6 @@ public:
     EntryList(const EntryList&) = delete;
     EntryList& operator=(const EntryList&) = delete;
 
-    // A list that changes entry by entry (a thousand files chosen at once)
-    // is shown again once, when the program next waits for input, not once
-    // per entry: each showing lays out every entry.
     // The line the user chose: under the mouse for a click, else the one
     // the keyboard moved to. 0 for none.
     int LineChosen() {
@@ -149,6 +146,9 @@ public:
         return value();
     }
 
+    // A list that changes entry by entry (a thousand files chosen at once)
+    // is shown again once, when the program next waits for input, not once
+    // per entry: each showing lays out every entry.
     void ShowEntriesSoon() {
         if (m_showPending) return;
         m_showPending = true;
@@ -750,23 +750,42 @@ std::uint64_t FltkScreen::NowMs() {
     return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void FltkScreen::OpenSystemMenu(HWND hwnd) {
-    const Window* model = FindWindow(hwnd);
-    const win::Menu* menu = model ? win::FindMenu(model->systemMenu) : nullptr;
-    auto it = m_windows.find(hwnd);
-    if (!menu || it == m_windows.end()) return;
-    std::vector<Fl_Menu_Item> items;
-    for (const win::MenuItem& item : menu->items) {
+namespace {
+
+// A model menu as FLTK's item array: a submenu's items follow its title and
+// end with an empty item.
+void AddMenuItems(const win::Menu& menu, std::vector<Fl_Menu_Item>& items) {
+    for (const win::MenuItem& item : menu.items) {
         if (item.flags & MF_SEPARATOR) {
             if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
             continue;
         }
         Fl_Menu_Item entry{};
         entry.text = item.text.c_str();
-        entry.user_data_ = reinterpret_cast<void*>(std::uintptr_t(item.id));
         if (item.flags & (MF_GRAYED | MF_DISABLED)) entry.flags |= FL_MENU_INACTIVE;
+        if (item.flags & MF_CHECKED) entry.flags |= FL_MENU_RADIO | FL_MENU_VALUE;
+        const win::Menu* submenu = item.submenu ? win::FindMenu(item.submenu) : nullptr;
+        if (submenu) {
+            entry.flags |= FL_SUBMENU;
+            items.push_back(entry);
+            AddMenuItems(*submenu, items);
+            items.push_back(Fl_Menu_Item{});
+            continue;
+        }
+        entry.user_data_ = reinterpret_cast<void*>(std::uintptr_t(item.id));
         items.push_back(entry);
     }
+}
+
+}  // namespace
+
+void FltkScreen::OpenSystemMenu(HWND hwnd) {
+    const Window* model = FindWindow(hwnd);
+    const win::Menu* menu = model ? win::FindMenu(model->systemMenu) : nullptr;
+    auto it = m_windows.find(hwnd);
+    if (!menu || it == m_windows.end()) return;
+    std::vector<Fl_Menu_Item> items;
+    AddMenuItems(*menu, items);
     items.push_back(Fl_Menu_Item{});
     DialogWindow* window = it->second;
     const bool fromMouse = Fl::event_inside(0, 0, window->w(), window->h());
@@ -808,35 +827,6 @@ std::vector<std::string> PathsOfUriList(std::string_view uriList) {
     }
     return paths;
 }
-
-namespace {
-
-// A model menu as FLTK's item array: a submenu's items follow its title and
-// end with an empty item.
-void AddMenuItems(const win::Menu& menu, std::vector<Fl_Menu_Item>& items) {
-    for (const win::MenuItem& item : menu.items) {
-        if (item.flags & MF_SEPARATOR) {
-            if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
-            continue;
-        }
-        Fl_Menu_Item entry{};
-        entry.text = item.text.c_str();
-        if (item.flags & (MF_GRAYED | MF_DISABLED)) entry.flags |= FL_MENU_INACTIVE;
-        if (item.flags & MF_CHECKED) entry.flags |= FL_MENU_RADIO | FL_MENU_VALUE;
-        const win::Menu* submenu = item.submenu ? win::FindMenu(item.submenu) : nullptr;
-        if (submenu) {
-            entry.flags |= FL_SUBMENU;
-            items.push_back(entry);
-            AddMenuItems(*submenu, items);
-            items.push_back(Fl_Menu_Item{});
-            continue;
-        }
-        entry.user_data_ = reinterpret_cast<void*>(std::uintptr_t(item.id));
-        items.push_back(entry);
-    }
-}
-
-}  // namespace
 
 UINT FltkScreen::TrackPopupMenu(HMENU hmenu, HWND owner, POINT at) {
     const win::Menu* menu = win::FindMenu(hmenu);

@@ -52,6 +52,12 @@ HWND User::ControlOfActive(int id) {
     return hwnd;
 }
 
+const win::Menu& User::OpenPopupMenu() {
+    const win::Menu* menu = m_screen.m_popupAnswer ? nullptr : win::FindMenu(m_screen.m_popupMenu);
+    if (!menu) Fail("no popup menu is open");
+    return *menu;
+}
+
 HWND User::Dialog() {
     return Run([&] { return ActiveDialog().handle; });
 }
@@ -192,10 +198,9 @@ bool HoldsCommand(const win::Menu& menu, UINT id) {
 
 std::vector<win::MenuItem> User::PopupMenu(const std::string& submenu) {
     return Run([&] {
-        const win::Menu* menu = m_screen.m_popupAnswer ? nullptr : win::FindMenu(m_screen.m_popupMenu);
-        if (!menu) Fail("no popup menu is open");
-        if (submenu.empty()) return menu->items;
-        for (const auto& item : menu->items)
+        const win::Menu& menu = OpenPopupMenu();
+        if (submenu.empty()) return menu.items;
+        for (const auto& item : menu.items)
             if (item.submenu && item.text == submenu) return win::FindMenu(item.submenu)->items;
         Fail("the popup menu has no submenu " + Quoted(submenu));
     });
@@ -207,9 +212,8 @@ bool User::PopupMenuOpen() {
 
 void User::ChooseFromPopupMenu(UINT id) {
     Perform([&] {
-        const win::Menu* menu = m_screen.m_popupAnswer ? nullptr : win::FindMenu(m_screen.m_popupMenu);
-        if (!menu) Fail("no popup menu is open");
-        if (id != 0 && !HoldsCommand(*menu, id)) Fail("the popup menu has no command " + std::to_string(id));
+        const win::Menu& menu = OpenPopupMenu();
+        if (id != 0 && !HoldsCommand(menu, id)) Fail("the popup menu has no command " + std::to_string(id));
         m_screen.m_popupAnswer = id;
     });
 }

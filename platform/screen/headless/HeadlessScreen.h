@@ -136,6 +136,7 @@ private:
     [[noreturn]] static void Fail(const std::string& why);
     win::Window& ActiveDialog();
     HWND ControlOfActive(int id);
+    const win::Menu& OpenPopupMenu();
 
     HeadlessScreen& m_screen;
 };

@@ -1,0 +1,23 @@
+# What the whole-command benchmarks check before they time anything. Source
+# it after setting `bench` to the script's name, for the messages.
+
+# Ends the script unless every program given is built.
+#   require_built BUILD_DIR PROGRAM...
+require_built() {
+  local build_dir=$1 program
+  shift
+  for program in "$@"; do
+    if [ ! -x "$program" ]; then
+      echo "$bench: $program is missing; build it first: cmake --build $build_dir" >&2
+      exit 1
+    fi
+  done
+}
+
+# Ends the script unless the folder is a tmpfs, so that no disk is timed.
+require_tmpfs() {
+  if [ "$(stat -f -c %T "$1" 2>/dev/null)" != tmpfs ]; then
+    echo "$bench: $1 is not a tmpfs; set BENCH_TMPFS to one (e.g. /dev/shm)" >&2
+    exit 1
+  fi
+}
