@@ -9,9 +9,6 @@
 namespace image {
 namespace {
 
-// The signature and the whole header chunk.
-constexpr std::size_t kPngHeaderBytes = 33;
-
 std::optional<Picture> ReadImageFileOrThrow(const std::string& path, bmp::Problem& problem)
 {
     int error = 0;

@@ -27,7 +27,6 @@ constexpr std::uint64_t kMaxDeflateRatio = 1032;
 // Where the header chunk's width and height lie: after the signature, the
 // chunk's length and its type.
 constexpr std::size_t kHeaderWidthAt = 16;
-constexpr std::size_t kHeaderEnd = 33;  // signature, IHDR chunk with its 13 bytes and checksum
 
 struct ContextFree {
     void operator()(spng_ctx* context) const { spng_ctx_free(context); }
@@ -93,7 +92,7 @@ Context OpenContext(std::span<const std::uint8_t> file, PngHeader& header, bmp::
         RefuseFor(SPNG_ESIGNATURE, file, problem);
         return nullptr;
     }
-    if (file.size() < kHeaderEnd) {
+    if (file.size() < kPngHeaderBytes) {
         bmp::Refuse(problem, bmp::Refusal::CutShort,
                     "cut short: the file holds " + std::to_string(file.size()) + " bytes, less than its header");
         return nullptr;

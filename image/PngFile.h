@@ -8,6 +8,7 @@
 // before any pixel memory is asked for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,6 +20,10 @@ namespace image {
 
 // The first 8 bytes of every PNG file.
 inline constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// The signature and the whole header chunk (its 13 bytes and checksum): all
+// a file's start must hold to tell the picture's size.
+inline constexpr std::size_t kPngHeaderBytes = 33;
 
 // Whether the bytes start with the PNG signature.
 bool IsPng(std::span<const std::uint8_t> fileStart);

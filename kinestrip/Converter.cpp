@@ -372,33 +372,33 @@ bool ProduceRecord(CheckedBitmap& bitmap, const std::string& path, ChunkQueue& c
     }
 }
 
-// Appends a chunk to the output. False, with the reason in failure, when the
-// chunk is a refusal or cannot be written: then the record is not whole.
-bool AppendChunk(OutputStrip& out, Chunk& chunk, const std::string& path, FrameResult& failure) {
+// Writes a chunk's bytes through write, which returns errno or 0. False, with
+// the reason in failure, when the chunk is a refusal or cannot be written:
+// then the record is not whole.
+template <typename Write>
+bool TakeChunk(Chunk& chunk, const std::string& path, FrameResult& failure, Write write) {
     if (chunk.refusal) {
         failure = std::move(*chunk.refusal);
         return false;
     }
-    if (int error = out.Write(chunk.bytes)) {
+    if (int error = write(std::span<const std::uint8_t>(chunk.bytes))) {
         failure = Refuse(path, FrameStatus::CannotWrite, OutputErrorText(error));
         return false;
     }
     return true;
 }
 
+// Appends a chunk to the output.
+bool AppendChunk(OutputStrip& out, Chunk& chunk, const std::string& path, FrameResult& failure) {
+    return TakeChunk(chunk, path, failure, [&](std::span<const std::uint8_t> bytes) { return out.Write(bytes); });
+}
+
 // The same into the new strip that is to replace the output.
 bool WriteChunk(int descriptor, Chunk& chunk, const std::string& path, FrameResult& failure) {
-    if (chunk.refusal) {
-        failure = std::move(*chunk.refusal);
-        return false;
-    }
-    int error = WriteAll(descriptor, chunk.bytes);
-    if (error == 0 && StopOnSignal::Requested() != 0) error = OutputStrip::kStopped;
-    if (error) {
-        failure = Refuse(path, FrameStatus::CannotWrite, OutputErrorText(error));
-        return false;
-    }
-    return true;
+    return TakeChunk(chunk, path, failure, [&](std::span<const std::uint8_t> bytes) {
+        const int error = WriteAll(descriptor, bytes);
+        return error == 0 && StopOnSignal::Requested() != 0 ? OutputStrip::kStopped : error;
+    });
 }
 
 }  // namespace

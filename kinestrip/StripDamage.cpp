@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "bmp/BitmapFile.h"
 #include "kinestrip/FrameHeader.h"
 
 namespace {
@@ -16,10 +17,7 @@ std::uint64_t BlockOf24BitFrame(const FrameHeader& header) {
     if (header.bitCount != 24 || header.reserved1 != 1 || header.reserved2 != 1 || header.width <= 0 ||
         header.height == 0)
         return 0;
-    const std::uint64_t rows = header.height < 0 ? std::uint64_t(-std::int64_t(header.height))
-                                                 : std::uint64_t(header.height);
-    const std::uint64_t rowBytes = (std::uint64_t(header.width) * 3 + 3) / 4 * 4;
-    return rowBytes * rows;
+    return bmp::FrameRowBytes(header.width) * FrameRows(header);
 }
 
 }  // namespace

@@ -111,6 +111,31 @@ std::vector<std::int64_t> SourceOffsets(Run run, std::int64_t start, int sourceS
     return offsets;
 }
 
+// Scales the source rectangle onto width x height destination pixels at
+// (x, y): each takes the source pixel its position scales to, counted from
+// the far end along a mirrored axis. Only pixels `copies` accepts are drawn.
+template <typename Accepts>
+void ScaleOnto(HDC dest, Surface& to, const Surface& from, int x, int y, int width, int height, int sourceX, int sourceY,
+               int sourceWidth, int sourceHeight, bool mirrorX, bool mirrorY, Accepts copies) {
+    const Surface copy = &to == &from ? from : Surface();
+    const Surface& read = &to == &from ? copy : from;
+    const Run columns = Overlap(x, 0, width, to.Width(), width);
+    const Run rows = Overlap(y, 0, height, to.Height(), height);
+    const std::vector<std::int64_t> fromColumns = SourceOffsets(columns, sourceX, sourceWidth, width, mirrorX);
+    for (int row = rows.first; row < rows.last; ++row) {
+        const std::int64_t fromY = SourceOffset(row, sourceY, sourceHeight, height, mirrorY);
+        if (fromY < 0 || fromY >= read.Height()) continue;
+        for (int column = columns.first; column < columns.last; ++column) {
+            const std::int64_t fromX = fromColumns[std::size_t(column - columns.first)];
+            if (fromX < 0 || fromX >= read.Width()) continue;
+            const Pixel p = read.PixelAt(int(fromX), int(fromY));
+            if (copies(p)) to.SetPixel(x + column, y + row, p | 0xFF000000u);
+        }
+    }
+    Drew(dest, std::int64_t(x) + columns.first, std::int64_t(y) + rows.first, columns.last - columns.first,
+         rows.last - rows.first);
+}
+
 Pixel FromColorRef(COLORREF c) { return MakePixel(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 }  // namespace
@@ -246,21 +271,8 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     const int columnsWide = mirrorX ? -width : width, rowsHigh = mirrorY ? -height : height;
     const std::int64_t left = mirrorX ? std::int64_t(x) + width : x, top = mirrorY ? std::int64_t(y) + height : y;
     if (left < INT32_MIN || top < INT32_MIN) return FALSE;
-    const Surface copy = to == from ? *from : Surface();
-    const Surface& read = to == from ? copy : *from;
-    const Run columns = Overlap(int(left), 0, columnsWide, to->Width(), columnsWide);
-    const Run rows = Overlap(int(top), 0, rowsHigh, to->Height(), rowsHigh);
-    const std::vector<std::int64_t> fromColumns = SourceOffsets(columns, sourceX, sourceWidth, columnsWide, mirrorX);
-    for (int row = rows.first; row < rows.last; ++row) {
-        const std::int64_t fromY = SourceOffset(row, sourceY, sourceHeight, rowsHigh, mirrorY);
-        if (fromY < 0 || fromY >= read.Height()) continue;
-        for (int column = columns.first; column < columns.last; ++column) {
-            const std::int64_t fromX = fromColumns[std::size_t(column - columns.first)];
-            if (fromX < 0 || fromX >= read.Width()) continue;
-            to->SetPixel(int(left) + column, int(top) + row, read.PixelAt(int(fromX), int(fromY)) | 0xFF000000u);
-        }
-    }
-    Drew(dest, left + columns.first, top + rows.first, columns.last - columns.first, rows.last - rows.first);
+    ScaleOnto(dest, *to, *from, int(left), int(top), columnsWide, rowsHigh, sourceX, sourceY, sourceWidth, sourceHeight,
+              mirrorX, mirrorY, [](Pixel) { return true; });
     return TRUE;
 }
 
@@ -269,25 +281,9 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, i
     Surface* to = TargetOf(dest);
     const Surface* from = TargetOf(source);
     if (!to || !from || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return FALSE;
-    const Surface copy = to == from ? *from : Surface();
-    const Surface& read = to == from ? copy : *from;
     const Pixel transparent = FromColorRef(transparentColor) & 0x00FFFFFFu;
-    // Each destination pixel takes the source pixel its position scales to.
-    const Run columns = Overlap(x, 0, width, to->Width(), width);
-    const Run rows = Overlap(y, 0, height, to->Height(), height);
-    const std::vector<std::int64_t> fromColumns = SourceOffsets(columns, sourceX, sourceWidth, width);
-    for (int row = rows.first; row < rows.last; ++row) {
-        const std::int64_t fromY = SourceOffset(row, sourceY, sourceHeight, height);
-        if (fromY < 0 || fromY >= read.Height()) continue;
-        for (int column = columns.first; column < columns.last; ++column) {
-            const std::int64_t fromX = fromColumns[std::size_t(column - columns.first)];
-            if (fromX < 0 || fromX >= read.Width()) continue;
-            const Pixel p = read.PixelAt(int(fromX), int(fromY));
-            if ((p & 0x00FFFFFFu) != transparent) to->SetPixel(x + column, y + row, p | 0xFF000000u);
-        }
-    }
-    Drew(dest, std::int64_t(x) + columns.first, std::int64_t(y) + rows.first, columns.last - columns.first,
-         rows.last - rows.first);
+    ScaleOnto(dest, *to, *from, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, false, false,
+              [transparent](Pixel p) { return (p & 0x00FFFFFFu) != transparent; });
     return TRUE;
 }
 
