@@ -228,17 +228,16 @@ HWND CreateDialogFromTemplate(const DialogTemplate& dialogTemplate, HWND owner, 
     return dialog;
 }
 
-HMENU CreateSystemMenu(HWND owner) {
-    auto menu = std::make_unique<Menu>();
-    menu->owner = owner;
-    AddDefaultSystemMenuItems(*menu);
-    return Menus().Add(std::move(menu));
-}
-
 HMENU CreateMenuOf(HWND owner) {
     auto menu = std::make_unique<Menu>();
     menu->owner = owner;
     return Menus().Add(std::move(menu));
+}
+
+HMENU CreateSystemMenu(HWND owner) {
+    const HMENU menu = CreateMenuOf(owner);
+    AddDefaultSystemMenuItems(*FindMenu(menu));
+    return menu;
 }
 
 Menu* FindMenu(HMENU menu) { return Menus().Find(menu); }
