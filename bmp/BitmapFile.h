@@ -85,6 +85,12 @@ constexpr std::uint64_t FrameRowBytes(std::int32_t width) {
     return (std::uint64_t(width > 0 ? width : 0) * 3 + 3) / 4 * 4;
 }
 
+// Where row fromTop (0 is the top row) of a frame of this height is stored:
+// the bottom row comes first unless the height is negative.
+constexpr std::uint64_t StoredRow(std::int32_t height, std::uint64_t fromTop) {
+    return height < 0 ? fromTop : std::uint64_t(height) - 1 - fromTop;
+}
+
 // Reads the headers. fileStart holds the first min(fileSize, kHeaderWindow)
 // bytes of the file (fewer means the file is that short); fileSize is the
 // whole file's length. Returns nullopt and fills problem when the file is refused.

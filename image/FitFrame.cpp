@@ -21,10 +21,7 @@ RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std
     const std::uint32_t sourceWidth = std::uint32_t(width);
     const std::uint32_t sourceRows = height < 0 ? std::uint32_t(-std::int64_t(height)) : std::uint32_t(height);
     const std::uint64_t stride = bmp::FrameRowBytes(width);
-    auto sourceRow = [&](std::uint32_t fromTop) {
-        const std::uint32_t stored = height < 0 ? fromTop : sourceRows - 1 - fromTop;
-        return frame.data() + stored * stride;
-    };
+    auto sourceRow = [&](std::uint32_t fromTop) { return frame.data() + bmp::StoredRow(height, fromTop) * stride; };
 
     RgbPicture picture;
     FittedSize(sourceWidth, sourceRows, box, picture.width, picture.height);

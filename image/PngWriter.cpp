@@ -94,10 +94,8 @@ std::optional<std::vector<std::uint8_t>> EncodeFramePng(std::int32_t width, std:
                 " needs " + std::to_string(stride * rows) + " bytes, it holds " + std::to_string(frame.size());
         return std::nullopt;
     }
-    const bool topRowFirst = height < 0;
     return EncodePng(std::uint32_t(width), rows, [&](std::uint32_t row) {
-        const std::uint32_t stored = topRowFirst ? row : rows - 1 - row;
-        return frame.subspan(std::size_t(stored * stride), std::size_t(width) * 3);
+        return frame.subspan(std::size_t(bmp::StoredRow(height, row) * stride), std::size_t(width) * 3);
     }, error);
 }
 

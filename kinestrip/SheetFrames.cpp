@@ -37,9 +37,8 @@ void MakeRecord(const image::Picture& sheet, const SheetRect& rect, std::vector<
     record.assign(header.size() + stride * std::uint64_t(rows), 0);
     std::copy(header.begin(), header.end(), record.begin());
     for (std::int32_t row = 0; row < rows; ++row) {
-        const std::int64_t fromTop = rect.y + row;
-        const std::int64_t stored = sheet.topDown() ? fromTop : sheet.rows() - 1 - fromTop;
-        const std::uint8_t* from = sheet.frame.data() + std::uint64_t(stored) * sheetStride + std::uint64_t(rect.x) * 3;
+        const std::uint64_t stored = bmp::StoredRow(sheet.height, std::uint64_t(rect.y + row));
+        const std::uint8_t* from = sheet.frame.data() + stored * sheetStride + std::uint64_t(rect.x) * 3;
         std::copy(from, from + std::size_t(width) * 3,
                   record.begin() + std::ptrdiff_t(header.size() + std::uint64_t(rows - 1 - row) * stride));
     }

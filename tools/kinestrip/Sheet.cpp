@@ -142,7 +142,7 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
                 }
             }
         }
-        const std::uint32_t stored = frame.height < 0 ? inFrame : frameRows - 1 - inFrame;
+        const std::uint64_t stored = bmp::StoredRow(frame.height, inFrame);
         const std::size_t firstFrame = std::size_t(row / frameRows) * columns;
         for (std::size_t column = 0; column < columns; ++column) {
             std::uint8_t* to = sheetRow.data() + column * frameWidth * 3;
