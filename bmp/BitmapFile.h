@@ -136,4 +136,11 @@ std::optional<Bitmap> ReadBitmapFrom(const PosixFile& file, const std::string& p
 // a block that ends inside a row is handled too.
 void SwapRedBlue24(std::span<std::uint8_t> rows, std::int32_t width, std::uint64_t rowBytes);
 
+// The instruction sets the exchange is written for; SwapRedBlue24 takes the
+// widest the processor has. Each must give the same bytes, so tests run
+// every one the processor running them can.
+enum class SwapKernel { Portable, Ssse3, Avx2, Avx512Vbmi };
+std::vector<SwapKernel> SwapKernelsHere();
+void SwapRedBlue24With(SwapKernel kernel, std::span<std::uint8_t> rows, std::int32_t width, std::uint64_t rowBytes);
+
 }  // namespace bmp

@@ -54,6 +54,62 @@ bool HaveSsse3()
     return have;
 }
 
+// Which bytes of 32 output bytes at `out` are a pixel's first byte (taken
+// from two bytes on) when `phase` is 0, or its third (from two bytes back)
+// when it is 2: 0x80 selects in a byte blend.
+constexpr std::array<std::uint8_t, 32> TakenFromNeighbour(int out, int phase)
+{
+    std::array<std::uint8_t, 32> mask{};
+    for (int i = 0; i < 32; ++i)
+        mask[std::size_t(i)] = (out + i) % 3 == phase ? 0x80 : 0;
+    return mask;
+}
+
+// 32 pixels are 96 bytes, three registers of 32. Every output byte is its
+// own byte, or the one two places on or back: three loads a register apart
+// by two bytes, blended. The loads that would reach outside the block are
+// made by shifting its first and last register instead. The block is read
+// whole before any of it is written.
+__attribute__((target("avx2"))) inline __m256i Load32(const void* at)
+{
+    return _mm256_loadu_si256(static_cast<const __m256i*>(at));
+}
+
+__attribute__((target("avx2"))) inline void Store32(void* at, __m256i value)
+{
+    _mm256_storeu_si256(static_cast<__m256i*>(at), value);
+}
+
+__attribute__((target("avx2"))) void SwapPixelsAvx2(std::uint8_t* pixels, std::uint64_t count)
+{
+    static constexpr std::array<std::array<std::uint8_t, 32>, 3> kFromOn = {
+        TakenFromNeighbour(0, 0), TakenFromNeighbour(32, 0), TakenFromNeighbour(64, 0)};
+    static constexpr std::array<std::array<std::uint8_t, 32>, 3> kFromBack = {
+        TakenFromNeighbour(0, 2), TakenFromNeighbour(32, 2), TakenFromNeighbour(64, 2)};
+    const __m256i fromOn0 = Load32(kFromOn[0].data()), fromBack0 = Load32(kFromBack[0].data());
+    const __m256i fromOn1 = Load32(kFromOn[1].data()), fromBack1 = Load32(kFromBack[1].data());
+    const __m256i fromOn2 = Load32(kFromOn[2].data()), fromBack2 = Load32(kFromBack[2].data());
+    for (; count >= 32; count -= 32, pixels += 96) {
+        const __m256i own0 = Load32(pixels), own1 = Load32(pixels + 32), own2 = Load32(pixels + 64);
+        const __m256i on0 = Load32(pixels + 2), back1 = Load32(pixels + 30), on1 = Load32(pixels + 34);
+        const __m256i back2 = Load32(pixels + 62);
+        // own0 two bytes later (its first two bytes are never taken), own2
+        // two bytes earlier (its last two never either).
+        const __m256i back0 = _mm256_alignr_epi8(own0, _mm256_permute2x128_si256(own0, own0, 0x08), 14);
+        const __m256i on2 = _mm256_alignr_epi8(_mm256_permute2x128_si256(own2, own2, 0x81), own2, 2);
+        Store32(pixels, _mm256_blendv_epi8(_mm256_blendv_epi8(own0, on0, fromOn0), back0, fromBack0));
+        Store32(pixels + 32, _mm256_blendv_epi8(_mm256_blendv_epi8(own1, on1, fromOn1), back1, fromBack1));
+        Store32(pixels + 64, _mm256_blendv_epi8(_mm256_blendv_epi8(own2, on2, fromOn2), back2, fromBack2));
+    }
+    SwapPixelsSsse3(pixels, count);
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
 // Where byte i of 64 output bytes at `out` comes from, counted from `from`:
 // a pixel's first and third bytes change places.
 constexpr std::array<std::uint8_t, 64> SwappedIndices(int out, int from)
@@ -97,22 +153,58 @@ bool HaveVbmi()
 }
 #endif
 
-}  // namespace
+using SwapPixels = void (*)(std::uint8_t* pixels, std::uint64_t count);
 
-void SwapRedBlue24(std::span<std::uint8_t> rows, std::int32_t width, std::uint64_t rowBytes)
+void SwapRows(SwapPixels swapPixels, std::span<std::uint8_t> rows, std::int32_t width, std::uint64_t rowBytes)
 {
     if (width <= 0 || rowBytes == 0) return;
     // Rows shorter than their pixels would overlap: swap only what a row holds.
     const std::uint64_t pixelsPerRow = std::min<std::uint64_t>(std::uint64_t(width), rowBytes / 3);
-    auto swapPixels = SwapPixelsPortable;
-#ifdef BMP_HAVE_SSSE3_PATH
-    if (HaveSsse3()) swapPixels = SwapPixelsSsse3;
-    if (HaveVbmi()) swapPixels = SwapPixelsVbmi;
-#endif
     for (std::uint64_t start = 0; start < rows.size(); start += rowBytes) {
         const std::uint64_t wholePixels = std::min(pixelsPerRow, (rows.size() - start) / 3);
         swapPixels(rows.data() + start, wholePixels);
     }
+}
+
+SwapPixels KernelCode(SwapKernel kernel)
+{
+    switch (kernel) {
+#ifdef BMP_HAVE_SSSE3_PATH
+        case SwapKernel::Ssse3: return SwapPixelsSsse3;
+        case SwapKernel::Avx2: return SwapPixelsAvx2;
+        case SwapKernel::Avx512Vbmi: return SwapPixelsVbmi;
+#else
+        case SwapKernel::Ssse3:
+        case SwapKernel::Avx2:
+        case SwapKernel::Avx512Vbmi: break;
+#endif
+        case SwapKernel::Portable: break;
+    }
+    return SwapPixelsPortable;
+}
+
+}  // namespace
+
+std::vector<SwapKernel> SwapKernelsHere()
+{
+    std::vector<SwapKernel> kernels{SwapKernel::Portable};
+#ifdef BMP_HAVE_SSSE3_PATH
+    if (HaveSsse3()) kernels.push_back(SwapKernel::Ssse3);
+    if (HaveSsse3() && HaveAvx2()) kernels.push_back(SwapKernel::Avx2);
+    if (HaveSsse3() && HaveVbmi()) kernels.push_back(SwapKernel::Avx512Vbmi);
+#endif
+    return kernels;
+}
+
+void SwapRedBlue24With(SwapKernel kernel, std::span<std::uint8_t> rows, std::int32_t width, std::uint64_t rowBytes)
+{
+    SwapRows(KernelCode(kernel), rows, width, rowBytes);
+}
+
+void SwapRedBlue24(std::span<std::uint8_t> rows, std::int32_t width, std::uint64_t rowBytes)
+{
+    static const SwapPixels widest = KernelCode(SwapKernelsHere().back());
+    SwapRows(widest, rows, width, rowBytes);
 }
 
 }  // namespace bmp

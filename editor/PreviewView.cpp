@@ -97,8 +97,8 @@ struct ShownRows {
 std::optional<ShownRows> ReadShownRows(const std::string& path, int frameWidth, int frameHeight, const RECT& area,
                                        PreviewZoom zoom) {
     int error = 0;
-    const PosixFile file = PosixFile::OpenForReading(path, error);
-    const std::int64_t size = file.IsOpen() ? file.Size(error) : -1;
+    std::int64_t size = -1;
+    const PosixFile file = PosixFile::OpenForReading(path, error, size);
     if (size < 0) return std::nullopt;
     std::vector<std::uint8_t> start(std::min<std::uint64_t>(std::uint64_t(size), bmp::kHeaderWindow));
     const std::int64_t got = file.ReadAt(0, start, error);

@@ -17,7 +17,7 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
     return *this;
 }
 
-int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode) {
+int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode, std::int64_t* size) {
     // O_NONBLOCK makes the open itself return at once for a FIFO; it is taken
     // off again below, and means nothing to a regular file anyway.
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
@@ -43,11 +43,17 @@ int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode)
         return -1;
     }
     error = 0;
+    if (size) *size = info.st_size;
     return fd;
 }
 
 PosixFile PosixFile::OpenForReading(const std::string& path, int& error) {
     return PosixFile(OpenRegularFile(path, O_RDONLY, error));
+}
+
+PosixFile PosixFile::OpenForReading(const std::string& path, int& error, std::int64_t& size) {
+    size = -1;
+    return PosixFile(OpenRegularFile(path, O_RDONLY, error, 0, &size));
 }
 
 int PosixFile::Close() {

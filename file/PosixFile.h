@@ -24,6 +24,9 @@ public:
     // error holds errno, or kNotARegularFile for a FIFO, socket or device,
     // which is never waited on (opening a FIFO would block until a writer came).
     static PosixFile OpenForReading(const std::string& path, int& error);
+    // The same, with the file's size as the open's own check saw it: one
+    // system call fewer than asking Size() next.
+    static PosixFile OpenForReading(const std::string& path, int& error, std::int64_t& size);
 
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
@@ -51,8 +54,9 @@ inline constexpr int kNotARegularFile = 1 << 20;
 
 // Opens path with flags, never blocking on a FIFO or a device: it is refused
 // with kNotARegularFile (a folder with EISDIR) before anything is read from or
-// written to it. Returns the descriptor, or -1 with the reason in error.
-int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode = 0);
+// written to it. Returns the descriptor, or -1 with the reason in error;
+// size, where given, receives the file's size as the check found it.
+int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode = 0, std::int64_t* size = nullptr);
 
 // Writes all of data to a descriptor; returns 0, or errno when a write
 // failed part way (EIO for a file that takes nothing).

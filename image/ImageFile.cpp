@@ -12,11 +12,11 @@ namespace {
 std::optional<Picture> ReadImageFileOrThrow(const std::string& path, bmp::Problem& problem)
 {
     int error = 0;
-    const PosixFile file = PosixFile::OpenForReading(path, error);
+    std::int64_t size = -1;
+    const PosixFile file = PosixFile::OpenForReading(path, error, size);
     if (error == EISDIR) error = kNotARegularFile;
     if (!file.IsOpen())
         return bmp::Refuse(problem, bmp::Refusal::CannotOpen, "cannot open \"" + path + "\": " + ErrorText(error));
-    const std::int64_t size = file.Size(error);
     std::uint8_t start[sizeof kPngSignature] = {};
     const std::int64_t got = size < 0 ? -1 : file.ReadAt(0, start, error);
     if (got < 0)

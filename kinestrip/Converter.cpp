@@ -1,5 +1,6 @@
 #include "kinestrip/Converter.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -172,8 +173,8 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
                                                 const CheckContext& context) {
     CheckedBitmap bitmap;
     int error = 0;
-    bitmap.file = PosixFile::OpenForReading(path, error);
-    std::int64_t size = bitmap.file.IsOpen() ? bitmap.file.Size(error) : -1;
+    std::int64_t size = -1;
+    bitmap.file = PosixFile::OpenForReading(path, error, size);
     if (size < 0) {
         refusal = Refuse(path, FrameStatus::CannotOpen, "cannot open: " + ErrorText(error));
         return std::nullopt;
@@ -507,9 +508,12 @@ std::size_t DecodersAhead() {
 // Without helpers each frame is checked when it is asked for.
 class FramesAhead {
 public:
+    // keptOpen holds, by list index, pictures still open from their first
+    // check; they are handed out as they are, not checked again.
     FramesAhead(std::span<const FrameSource> sources, const std::optional<FrameSize>& stripSize,
-                FrameMemory& memory, std::size_t helpers)
-        : m_sources(sources), m_context{stripSize, &memory}, m_slots(SlotsFor(stripSize, helpers)) {
+                FrameMemory& memory, std::size_t helpers, std::span<std::optional<CheckedBitmap>> keptOpen)
+        : m_sources(sources), m_context{stripSize, &memory}, m_slots(SlotsFor(stripSize, helpers)),
+          m_keptOpen(keptOpen) {
         for (std::size_t h = 0; h < helpers; ++h) {
             try {
                 m_helpers.emplace_back([this] { Decode(); });
@@ -533,6 +537,7 @@ public:
         const std::size_t index = m_handedOut;
         if (m_helpers.empty()) {
             ++m_handedOut;
+            if (index < m_keptOpen.size() && m_keptOpen[index]) return std::exchange(m_keptOpen[index], std::nullopt);
             return CheckSource(m_sources[index], refusal, m_context);
         }
         std::unique_lock lock(m_mutex);
@@ -582,6 +587,7 @@ private:
     std::span<const FrameSource> m_sources;
     CheckContext m_context;
     std::vector<Slot> m_slots;
+    std::span<std::optional<CheckedBitmap>> m_keptOpen;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::size_t m_claimed = 0;    // frames a helper has taken on
@@ -589,6 +595,21 @@ private:
     bool m_stopped = false;
     std::vector<std::thread> m_helpers;
 };
+
+// How many of a make's pictures stay open from their check to their writing.
+// Where the writing runs on this thread alone (one processor), keeping them
+// saves opening and checking each again, which costs about as much as
+// converting a small frame. With a second thread each is opened again beside
+// the writing instead: there it costs nothing, while every growth of the
+// descriptor table of a process with threads waits for the system. Half the
+// descriptors the process may have are left to everything else.
+std::size_t PicturesKeptOpen(std::size_t count) {
+    if (UsableProcessors() >= 2) return 0;
+    constexpr rlim_t kMostKeptOpen = 4096;
+    struct rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    return std::size_t(std::min<rlim_t>({rlim_t(count), limit.rlim_cur / 2, kMostKeptOpen}));
+}
 
 // The mode a replacing strip gets: the old one's, or a new file's.
 mode_t ModeForReplacement(const std::string& path) {
@@ -627,12 +648,17 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
     std::mutex progressMutex;
     std::size_t checked = 0;  // under progressMutex
     std::atomic<bool> cancelled{false};
+    std::vector<std::optional<CheckedBitmap>> keptOpen(PicturesKeptOpen(count));
     ShareWork(count, [&](std::size_t i) {
         if (cancelled.load(std::memory_order_relaxed)) return;
         FrameResult refusal;
         if (auto bitmap = CheckSource(sources[i], refusal, CheckContext{unknownSize, &memory})) {
             sizes[i] = bitmap->Size();
-            if (!bitmap->streamed) anyDecoded.store(true, std::memory_order_relaxed);
+            if (!bitmap->streamed) {
+                anyDecoded.store(true, std::memory_order_relaxed);
+            } else if (i < keptOpen.size()) {
+                keptOpen[i] = std::move(bitmap);
+            }
         } else {
             bitmapRefusals[i] = std::move(refusal);
         }
@@ -662,9 +688,11 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
     // The bitmaps are read and converted on a second thread while this one
     // writes the records before them. Each is checked again as it is read,
     // through the descriptor its pixels come from: it may have changed since.
-    // Frames to decode are decoded again, ahead, on helpers of that thread.
+    // (One kept open since its check is read as checked; one that shrank is
+    // still refused.) Frames to decode are decoded again, ahead, on helpers
+    // of that thread.
     auto produce = [&](ChunkQueue& chunks) {
-        FramesAhead frames(sources, stripSize, memory, anyDecoded ? DecodersAhead() : 0);
+        FramesAhead frames(sources, stripSize, memory, anyDecoded ? DecodersAhead() : 0, keptOpen);
         for (std::size_t i = 0; i < count; ++i) {
             FrameResult refusal;
             std::optional<CheckedBitmap> bitmap = frames.Next(refusal);

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,18 +32,42 @@ std::uint8_t Expected(std::size_t n, std::int32_t width, std::size_t rowBytes, s
     return Pattern(pixelStart + (2 - inRow % 3));
 }
 
+const char* NameOf(bmp::SwapKernel kernel)
+{
+    switch (kernel) {
+        case bmp::SwapKernel::Portable: return "portable";
+        case bmp::SwapKernel::Ssse3: return "SSSE3";
+        case bmp::SwapKernel::Avx2: return "AVX2";
+        case bmp::SwapKernel::Avx512Vbmi: return "AVX-512 VBMI";
+    }
+    return "?";
+}
+
+// Every kernel this processor can run, and the one SwapRedBlue24 picks.
 TEST(SwapRedBlue24, ExchangesFirstAndThirdByteOfEveryPixelAndNothingElse)
 {
-    // Widths around the 16- and 64-pixel blocks of the vector paths, with their tails.
-    for (std::int32_t width = 1; width <= 140; ++width) {
-        for (std::size_t extraFill : {0u, 4u}) {
-            const std::size_t rowBytes = bmp::FrameRowBytes(width) + extraFill;
-            for (std::size_t size : {3 * rowBytes, 3 * rowBytes - 1, 2 * rowBytes + 5}) {
-                std::vector<std::uint8_t> block = Block(size);
-                bmp::SwapRedBlue24(block, width, rowBytes);
-                for (std::size_t n = 0; n < size; ++n)
-                    ASSERT_EQ(block[n], Expected(n, width, rowBytes, size))
-                        << "width " << width << ", row " << rowBytes << ", size " << size << ", byte " << n;
+    std::vector<std::pair<std::string, std::function<void(std::span<std::uint8_t>, std::int32_t, std::size_t)>>> ways;
+    for (bmp::SwapKernel kernel : bmp::SwapKernelsHere())
+        ways.emplace_back(NameOf(kernel), [kernel](std::span<std::uint8_t> rows, std::int32_t width,
+                                                   std::size_t rowBytes) {
+            bmp::SwapRedBlue24With(kernel, rows, width, rowBytes);
+        });
+    ways.emplace_back("widest", [](std::span<std::uint8_t> rows, std::int32_t width, std::size_t rowBytes) {
+        bmp::SwapRedBlue24(rows, width, rowBytes);
+    });
+    for (const auto& [name, swap] : ways) {
+        // Widths around the 16-, 32- and 64-pixel blocks of the vector paths, with their tails.
+        for (std::int32_t width = 1; width <= 140; ++width) {
+            for (std::size_t extraFill : {0u, 4u}) {
+                const std::size_t rowBytes = bmp::FrameRowBytes(width) + extraFill;
+                for (std::size_t size : {3 * rowBytes, 3 * rowBytes - 1, 2 * rowBytes + 5}) {
+                    std::vector<std::uint8_t> block = Block(size);
+                    swap(block, width, rowBytes);
+                    for (std::size_t n = 0; n < size; ++n)
+                        ASSERT_EQ(block[n], Expected(n, width, rowBytes, size))
+                            << name << ": width " << width << ", row " << rowBytes << ", size " << size << ", byte "
+                            << n;
+                }
             }
         }
     }
