@@ -2,9 +2,11 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <sys/resource.h>
+#include <fcntl.h>
 
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -12,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "file/PosixFile.h"
 #include "kinestrip/WorkSharing.h"
 
 Chunk* DirectChunks::Acquire() {
@@ -34,9 +37,52 @@ namespace {
 // was on when the halves were made, and the others are dealt in turns from
 // that list; within its half each goes wherever the scheduler finds room.
 // A half of one processor has nowhere else to go: if other work lands there
-// (its thread is preempted), the halves are given up and both threads may
-// run anywhere again, as sharing what is free beats keeping to a crowded
-// processor.
+// (its thread waits to run), the halves are given up and the rest is made on
+// the writer's thread alone, which may run anywhere again: one thread on the
+// processor left free beats two sharing it, passing chunks to and fro.
+// How long the calling thread has run, and has waited to run while it could,
+// since Start, as the scheduler counts them. A thread that keeps to a
+// processor of its own waits microseconds in a make; one that shares its
+// processor with other work waits about as long as it runs. Where the system
+// keeps no such counts (or /proc cannot be read), nothing is found crowded.
+class WaitingToRun {
+public:
+    void Start() {
+        m_counts = PosixFile(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC));
+        if (!Read(m_ranBefore, m_waitedBefore)) m_counts.Close();
+    }
+
+    // Whether the thread waited at least a millisecond, and at least a quarter
+    // as long as it ran: other work shares its processor.
+    bool Crowded() const {
+        std::uint64_t ran = 0, waited = 0;
+        if (!m_counts.IsOpen() || !Read(ran, waited)) return false;
+        const std::uint64_t waitedSince = waited - m_waitedBefore;
+        return waitedSince >= kWaitNoticed && waitedSince * 4 >= ran - m_ranBefore;
+    }
+
+private:
+    static constexpr std::uint64_t kWaitNoticed = 1'000'000;  // nanoseconds
+
+    // The file reads "RAN WAITED SLICES\n", nanoseconds and a count.
+    bool Read(std::uint64_t& ran, std::uint64_t& waited) const {
+        std::array<std::uint8_t, 96> bytes{};
+        int error = 0;
+        const std::int64_t got = m_counts.ReadAt(0, bytes, error);
+        if (got <= 0) return false;
+        const char* text = reinterpret_cast<const char*>(bytes.data());
+        const char* end = text + got;
+        auto [afterRan, ranError] = std::from_chars(text, end, ran);
+        if (ranError != std::errc() || afterRan == end || *afterRan != ' ') return false;
+        auto [afterWaited, waitedError] = std::from_chars(afterRan + 1, end, waited);
+        return waitedError == std::errc() && ran >= m_ranBefore && waited >= m_waitedBefore;
+    }
+
+    PosixFile m_counts;
+    std::uint64_t m_ranBefore = 0;
+    std::uint64_t m_waitedBefore = 0;
+};
+
 class ProcessorHalves {
 public:
     // Called by the writer before the producer starts.
@@ -44,7 +90,7 @@ public:
         CPU_ZERO(&m_allowed);
         m_writer = ::pthread_self();
         m_writerProcessor = ::sched_getcpu();
-        m_writerPreemptions = Preemptions();
+        m_writerWaits.Start();
         if (::sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0) CPU_ZERO(&m_allowed);
     }
 
@@ -71,20 +117,23 @@ public:
             writers = !writers;
         }
         m_producer = ::pthread_self();
+        m_producerWaits.Start();
         // Should either fail (a processor went offline), both still run.
         if (::pthread_setaffinity_np(m_producer, sizeof m_producerHalf, &m_producerHalf) != 0) return;
         m_kept.store(::pthread_setaffinity_np(m_writer, sizeof m_writerHalf, &m_writerHalf) == 0,
                      std::memory_order_release);
     }
 
+    // Whether the halves were given up: the producer is to hand over.
+    bool GivenUp() const { return m_givenUp.load(std::memory_order_relaxed); }
+
     // Called now and then by each thread: gives the halves up once the
-    // calling thread was preempted in a half of one processor.
+    // calling thread waited to run in a half of one processor.
     void WriterCheckIn() {
-        if (Crowded(m_writerHalf, m_writerPreemptions)) GiveUp();
+        if (Crowded(m_writerHalf, m_writerWaits)) GiveUp();
     }
     void ProducerCheckIn() {
-        // A thread's count of preemptions starts at 0.
-        if (Crowded(m_producerHalf, 0)) GiveUp();
+        if (Crowded(m_producerHalf, m_producerWaits)) GiveUp();
     }
 
     // The writer may run anywhere it could before.
@@ -93,19 +142,10 @@ public:
     }
 
 private:
-    // A quiet run is preempted once or twice by the system's own work.
-    static constexpr long kPreemptionsAllowed = 2;
-
-    static long Preemptions() {
-        rusage usage{};
-        return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nivcsw : 0;
-    }
-
     // Whether the calling thread is the first to find its half crowded.
-    bool Crowded(const cpu_set_t& half, long preemptionsBefore) {
+    bool Crowded(const cpu_set_t& half, const WaitingToRun& waits) {
         return m_kept.load(std::memory_order_acquire) && !m_givenUp.load(std::memory_order_relaxed) &&
-               CPU_COUNT(&half) == 1 && Preemptions() - preemptionsBefore > kPreemptionsAllowed &&
-               !m_givenUp.exchange(true);
+               CPU_COUNT(&half) == 1 && waits.Crowded() && !m_givenUp.exchange(true);
     }
 
     void GiveUp() {
@@ -119,7 +159,8 @@ private:
     pthread_t m_writer{};
     pthread_t m_producer{};
     int m_writerProcessor = -1;
-    long m_writerPreemptions = 0;
+    WaitingToRun m_writerWaits;    // the writer's thread only
+    WaitingToRun m_producerWaits;  // the producer's thread only
     std::atomic<bool> m_kept{false};
     std::atomic<bool> m_givenUp{false};
 };
@@ -157,6 +198,8 @@ public:
         if (wake) m_hasChunk.notify_one();
         if (published % (kRing / 2) == 0) m_halves.ProducerCheckIn();
     }
+
+    bool HandOverAsked() const override { return m_halves.GivenUp(); }
 
     // Called on the taker's thread before the producer's thread starts,
     // then first thing on the producer's.
@@ -200,6 +243,12 @@ public:
             if (!goOn) return;
             if (taken % (kRing / 2) == 0) m_halves.WriterCheckIn();
         }
+    }
+
+    // Whether the producer returned to hand over while the taker still takes.
+    bool HandedOver() {
+        std::lock_guard lock(m_mutex);
+        return m_halves.GivenUp() && !m_stopped;
     }
 
     // The taker gives up (it threw): the producer's next Acquire returns nullptr.
@@ -264,4 +313,5 @@ void ProduceAndTake(const std::function<void(ChunkQueue&)>& produce, const TakeC
     }
     producer.join();
     if (failure) std::rethrow_exception(failure);
+    if (pipe.HandedOver()) ProduceHere(produce, take);
 }

@@ -62,6 +62,9 @@ public:
     virtual Chunk* Acquire() = 0;
     // Passes the chunk last acquired on to the taker.
     virtual void Publish() = 0;
+    // Whether the producer is to return at the end of the record it is on,
+    // so that the taker's thread makes the rest (see ProduceAndTake).
+    virtual bool HandOverAsked() const { return false; }
 
 protected:
     ~ChunkQueue() = default;
@@ -88,4 +91,9 @@ private:
 // Where no second thread can run (a single processor, or none can be
 // started), produce runs here through DirectChunks: the same output, only
 // without the overlap. An exception thrown by produce is thrown again here.
+// Where the two threads keep to one processor each and other work crowds
+// one of them, the overlap costs more than it gives: the producer is asked
+// to hand over, and once it has returned, produce is called again here,
+// through DirectChunks, to make the rest. So produce keeps its place from
+// one call to the next.
 void ProduceAndTake(const std::function<void(ChunkQueue&)>& produce, const TakeChunk& take);

@@ -691,13 +691,17 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
     // (One kept open since its check is read as checked; one that shrank is
     // still refused.) Frames to decode are decoded again, ahead, on helpers
     // of that thread.
+    std::size_t nextRecord = 0;  // the producer's place, kept when it hands over
     auto produce = [&](ChunkQueue& chunks) {
-        FramesAhead frames(sources, stripSize, memory, anyDecoded ? DecodersAhead() : 0, keptOpen);
-        for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t first = nextRecord;
+        FramesAhead frames(sources.subspan(first), stripSize, memory, anyDecoded ? DecodersAhead() : 0,
+                           std::span<std::optional<CheckedBitmap>>(keptOpen).subspan(std::min(first, keptOpen.size())));
+        for (; nextRecord < count; ++nextRecord) {
+            if (chunks.HandOverAsked()) return;
             FrameResult refusal;
             std::optional<CheckedBitmap> bitmap = frames.Next(refusal);
             if (!bitmap) return PublishRefusal(chunks, std::move(refusal));
-            if (!ProduceRecord(*bitmap, sources[i].path, chunks)) return;
+            if (!ProduceRecord(*bitmap, sources[nextRecord].path, chunks)) return;
         }
     };
     std::optional<FrameResult> failure;
@@ -737,6 +741,7 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
         const int error = WriteNewFile(outputPath, ModeForReplacement(outputPath), ExistingFile::Replace,
                                        [&](int descriptor) {
                                            replacement = descriptor;
+                                           nextRecord = 0;
                                            report.framesWritten = 0;
                                            bytesWritten = 0;
                                            failure.reset();
