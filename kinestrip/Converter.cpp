@@ -1,5 +1,6 @@
 #include "kinestrip/Converter.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -537,8 +538,7 @@ public:
         const std::size_t index = m_handedOut;
         if (m_helpers.empty()) {
             ++m_handedOut;
-            if (index < m_keptOpen.size() && m_keptOpen[index]) return std::exchange(m_keptOpen[index], std::nullopt);
-            return CheckSource(m_sources[index], refusal, m_context);
+            return Check(index, refusal);
         }
         std::unique_lock lock(m_mutex);
         Slot& slot = m_slots[index % m_slots.size()];
@@ -565,6 +565,13 @@ private:
         return std::size_t(std::clamp<std::uint64_t>(FrameMemory::kDecodingBytes / frameBytes, 1, 4 * helpers + 1));
     }
 
+    // Frame `index`, kept open since its first check or checked now; only
+    // the one thread that claimed the frame calls this.
+    std::optional<CheckedBitmap> Check(std::size_t index, FrameResult& refusal) {
+        if (index < m_keptOpen.size() && m_keptOpen[index]) return std::exchange(m_keptOpen[index], std::nullopt);
+        return CheckSource(m_sources[index], refusal, m_context);
+    }
+
     // A helper: claims the next frame, waits for its slot to be free, checks it.
     void Decode() {
         std::unique_lock lock(m_mutex);
@@ -574,7 +581,7 @@ private:
             if (m_stopped) return;
             lock.unlock();
             FrameResult refusal;
-            std::optional<CheckedBitmap> bitmap = CheckSource(m_sources[index], refusal, m_context);
+            std::optional<CheckedBitmap> bitmap = Check(index, refusal);
             lock.lock();
             Slot& slot = m_slots[index % m_slots.size()];
             slot.bitmap = std::move(bitmap);
@@ -596,19 +603,28 @@ private:
     std::vector<std::thread> m_helpers;
 };
 
-// How many of a make's pictures stay open from their check to their writing.
-// Where the writing runs on this thread alone (one processor), keeping them
-// saves opening and checking each again, which costs about as much as
-// converting a small frame. With a second thread each is opened again beside
-// the writing instead: there it costs nothing, while every growth of the
-// descriptor table of a process with threads waits for the system. Half the
-// descriptors the process may have are left to everything else.
+// How many of a make's plain bitmaps stay open from their check to their
+// writing: opening and checking each again costs about as much as converting
+// a small frame. Half the descriptors the process may have are left to
+// everything else.
 std::size_t PicturesKeptOpen(std::size_t count) {
-    if (UsableProcessors() >= 2) return 0;
     constexpr rlim_t kMostKeptOpen = 4096;
     struct rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
     return std::size_t(std::min<rlim_t>({rlim_t(count), limit.rlim_cur / 2, kMostKeptOpen}));
+}
+
+// Grows the descriptor table at once to hold `more` descriptors beside those
+// open now. The table grows by doubling, and where the process has threads
+// (the checks run on several) each growth waits for the system to see that
+// no thread still reads the old table, a few milliseconds: one growth now,
+// while there may be no other thread, instead of several later.
+void MakeRoomForDescriptors(std::size_t more) {
+    const int probe = ::open("/", O_PATH | O_CLOEXEC);
+    if (probe < 0) return;
+    const int far = ::fcntl(probe, F_DUPFD_CLOEXEC, probe + int(more));
+    if (far >= 0) ::close(far);
+    ::close(probe);
 }
 
 // The mode a replacing strip gets: the old one's, or a new file's.
@@ -637,7 +653,8 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
 
     // Every bitmap is checked first, so that a refusal writes nothing at all.
     // Checks run side by side (a check waits on the system, or decodes);
-    // their verdicts are taken in list order. Nothing decoded is kept beside
+    // their verdicts are taken in list order. Plain bitmaps stay open for
+    // their writing (see PicturesKeptOpen); nothing decoded is kept beside
     // the verdicts, so memory does not grow with the list.
     const std::size_t count = sources.size();
     std::vector<std::optional<FrameResult>> bitmapRefusals(count);
@@ -649,6 +666,7 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
     std::size_t checked = 0;  // under progressMutex
     std::atomic<bool> cancelled{false};
     std::vector<std::optional<CheckedBitmap>> keptOpen(PicturesKeptOpen(count));
+    if (!keptOpen.empty()) MakeRoomForDescriptors(keptOpen.size());
     ShareWork(count, [&](std::size_t i) {
         if (cancelled.load(std::memory_order_relaxed)) return;
         FrameResult refusal;
@@ -686,11 +704,11 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
 
     if (!replacing && !StartMake(out, report)) return report;
     // The bitmaps are read and converted on a second thread while this one
-    // writes the records before them. Each is checked again as it is read,
-    // through the descriptor its pixels come from: it may have changed since.
-    // (One kept open since its check is read as checked; one that shrank is
-    // still refused.) Frames to decode are decoded again, ahead, on helpers
-    // of that thread.
+    // writes the records before them. A bitmap kept open since its check is
+    // read as it was checked (one that shrank since is refused); any other is
+    // checked again as it is read, through the descriptor its pixels come
+    // from: it may have changed since. Frames to decode are decoded again,
+    // ahead, on helpers of that thread.
     std::size_t nextRecord = 0;  // the producer's place, kept when it hands over
     auto produce = [&](ChunkQueue& chunks) {
         const std::size_t first = nextRecord;
