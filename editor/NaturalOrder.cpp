@@ -1,7 +1,6 @@
 #include "editor/NaturalOrder.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -22,7 +21,13 @@ int CompareNumbers(std::string_view a, std::string_view b) {
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+// ASCII's letters only, whatever LC_CTYPE says: names are bytes (UTF-8 in
+// practice), and a locale's folding would split them (Turkish has no
+// capital of 'i'; an 8-bit locale folds bytes of UTF-8 sequences).
+int Lower(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
+}
 
 }  // namespace
 

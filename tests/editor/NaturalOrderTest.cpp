@@ -1,6 +1,9 @@
 // Natural order of frame names, as tables of lists before and after.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,39 @@ TEST(NaturalOrder, IsAStrictOrder) {
                 EXPECT_NE(NaturalLess(a, b), NaturalLess(b, a)) << a << " / " << b;
             }
     }
+}
+
+// The program runs in the user's LC_CTYPE. Locales whose case folding is not
+// ASCII's, built with localedef into a folder of the test's own.
+TEST(NaturalOrder, FoldsCaseAsAsciiWhateverTheLocale) {
+    const struct {
+        const char *source, *charmap;
+        std::vector<std::string> given, sorted;
+    } cases[] = {
+        // 'I' has no small letter in one byte: tolower leaves it alone.
+        {"tr_TR", "UTF-8", {"IMG2.bmp", "img1.bmp", "Img3.bmp"}, {"img1.bmp", "IMG2.bmp", "Img3.bmp"}},
+        // Latin-2 folds 0xC3 into 0xE3 and 0xA9 into 0xB9: the UTF-8 of "é"
+        // would sort after that of "あ".
+        {"pl_PL", "ISO-8859-2", {"\xe3\x81\x82.bmp", "\xc3\xa9.bmp"}, {"\xc3\xa9.bmp", "\xe3\x81\x82.bmp"}},
+    };
+    char folder[] = "/tmp/natural-order-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv("LOCPATH", folder, 1);
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.source) + "." + c.charmap;
+        const std::string command = std::string("localedef -i ") + c.source + " -f " + c.charmap + " " + folder + "/" +
+                                    name + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0 || !std::setlocale(LC_CTYPE, name.c_str())) {
+            ADD_FAILURE() << "could not build the locale " << name << " (localedef, Debian package locales)";
+            continue;
+        }
+        std::vector<std::string> paths = c.given;
+        SortNaturally(paths);
+        EXPECT_EQ(paths, c.sorted) << name;
+        std::setlocale(LC_CTYPE, "C");
+    }
+    unsetenv("LOCPATH");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
+#include <clocale>
 
 #include "platform/screen/fltk/FltkScreen.h"
 #include "platform/screen/fltk/X11Stacking.h"
@@ -30,6 +31,12 @@ int LoseDisplay(Display*) {
 
 bool FltkScreen::ConnectToDisplay() {
     if (fl_display) return true;
+    // As FLTK does before it connects: the input method (its Compose table,
+    // dead keys, an input method server named in XMODIFIERS) follows the
+    // user's character set; in "C" it only composes Latin-1. Only LC_CTYPE:
+    // numbers keep being written and read the "C" way.
+    std::setlocale(LC_CTYPE, "");
+    XSetLocaleModifiers("");
     XSetErrorHandler(ReportXError);
     XSetIOErrorHandler(LoseDisplay);
     Display* display = XOpenDisplay(nullptr);
