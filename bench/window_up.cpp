@@ -3,7 +3,11 @@
 // watcher (its own connection, SubstructureNotify on the root window)
 // hears the MapNotify: nothing polls. The two programs take turns, each
 // run on the same display, which the watcher's connection keeps from ever
-// resetting.
+// resetting, with the same environment: both take LC_CTYPE from it before
+// connecting (FLTK's own connecting does, and velmora does as FLTK does), so
+// both open the X input method of the same locale. Under a UTF-8 locale that
+// means parsing its large Compose table, about 10 ms and 0.6 MB for each;
+// under LC_ALL=C the small Latin-1 one. The locale is printed with the figures.
 //
 //   window_up [RUNS [PROGRAM PEER]]
 //
@@ -11,6 +15,7 @@
 // Needs DISPLAY, e.g. under tests/e2e/on_display.sh.
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -118,6 +123,9 @@ int main(int argc, char** argv) {
             rss[which].push_back(run.idleRssMb);
         }
     }
+    // What the two programs take from the environment.
+    const char* locale = std::setlocale(LC_CTYPE, "");
+    std::printf("LC_CTYPE from the environment, for both: %s\n", locale ? locale : "(not valid: C)");
     std::printf("exec to window mapped:\n");
     Report("velmora", up[0], "ms");
     Report("bare", up[1], "ms");

@@ -13,6 +13,13 @@ namespace platform::gdi {
 void Surface::Resize(int width, int height, Pixel fill) {
     width = std::max(width, 0);
     height = std::max(height, 0);
+    // Of one colour before and after: still no pixels to hold.
+    if (m_pixels.empty() && (fill == m_solid || std::min(width, m_width) == 0 || std::min(height, m_height) == 0)) {
+        m_width = width;
+        m_height = height;
+        m_solid = fill;
+        return;
+    }
     std::vector<Pixel> resized(std::size_t(width) * std::size_t(height), fill);
     for (int y = 0; y < std::min(height, m_height); ++y)
         for (int x = 0; x < std::min(width, m_width); ++x)
@@ -22,7 +29,14 @@ void Surface::Resize(int width, int height, Pixel fill) {
     m_height = height;
 }
 
-void Surface::Fill(Pixel p) { std::fill(m_pixels.begin(), m_pixels.end(), p); }
+void Surface::Fill(Pixel p) {
+    // A surface that holds pixels keeps them, to be drawn over again
+    // without being allocated again.
+    if (m_pixels.empty())
+        m_solid = p;
+    else
+        std::fill(m_pixels.begin(), m_pixels.end(), p);
+}
 
 namespace {
 

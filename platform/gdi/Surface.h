@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,12 +35,29 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
-    Pixel PixelAt(int x, int y) const { return m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)]; }
-    void SetPixel(int x, int y, Pixel p) { m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = p; }
+    Pixel PixelAt(int x, int y) const {
+        return m_pixels.empty() ? m_solid : m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
+    }
+    void SetPixel(int x, int y, Pixel p) {
+        if (m_pixels.empty()) Materialize();
+        m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = p;
+    }
     std::span<const Pixel> Row(int y) const {
+        if (m_pixels.empty()) Materialize();
         return {m_pixels.data() + std::size_t(y) * std::size_t(m_width), std::size_t(m_width)};
     }
-    std::span<const Pixel> Pixels() const { return m_pixels; }
+    std::span<const Pixel> Pixels() const {
+        if (m_pixels.empty()) Materialize();
+        return m_pixels;
+    }
+    // The one colour of a surface nothing was drawn into since it was made
+    // or sized (a window's surface that was only ever erased): it holds no
+    // pixels until something is drawn, and the screen shows it as a
+    // rectangle. Empty once it holds pixels, even if they are all alike.
+    std::optional<Pixel> Solid() const {
+        if (m_pixels.empty() && m_width > 0 && m_height > 0) return m_solid;
+        return std::nullopt;
+    }
 
     // Keeps the overlap of old and new sizes; new area gets fill. Negative
     // sizes count as 0.
@@ -47,9 +65,12 @@ public:
     void Fill(Pixel p);
 
 private:
+    void Materialize() const { m_pixels.assign(std::size_t(m_width) * std::size_t(m_height), m_solid); }
+
     int m_width = 0;
     int m_height = 0;
-    std::vector<Pixel> m_pixels;
+    Pixel m_solid = kButtonFace;  // every pixel's, while m_pixels is empty
+    mutable std::vector<Pixel> m_pixels;
 };
 
 }  // namespace platform::gdi

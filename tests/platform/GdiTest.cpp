@@ -243,3 +243,45 @@ TEST(DrawIcon, DrawsOnlyWhatLiesOnTheTarget) {
 }
 
 }  // namespace
+
+// A surface holds no pixels until drawn into; sizing and filling it must
+// still give the pixels they would give to one that holds them, and the
+// screen may draw it as one colour only while nothing was drawn.
+TEST(Surface, SizedAndFilledAlikeWhetherDrawnIntoOrNot) {
+    using platform::gdi::MakePixel;
+    using platform::gdi::Surface;
+    const Pixel grey = MakePixel(0xC0, 0xC0, 0xC0), red = MakePixel(0xFF, 0, 0), blue = MakePixel(0, 0, 0xFF);
+    const struct Case {
+        const char* name;
+        void (*steps)(Surface&);
+        int width, height;
+        std::vector<Pixel> pixels;
+        std::optional<Pixel> solid;
+    } cases[] = {
+        {"made", [](Surface&) {}, 2, 2, {grey, grey, grey, grey}, grey},
+        {"filled", [](Surface& s) { s.Fill(blue); }, 2, 2, {blue, blue, blue, blue}, blue},
+        {"grown in its own colour", [](Surface& s) { s.Resize(3, 1, grey); }, 3, 1, {grey, grey, grey}, grey},
+        {"grown in another colour", [](Surface& s) { s.Resize(3, 2, red); }, 3, 2,
+         {grey, grey, red, grey, grey, red}, std::nullopt},
+        {"shrunk to nothing, then grown", [](Surface& s) { s.Resize(0, 0, red), s.Resize(2, 1, red); }, 2, 1,
+         {red, red}, red},
+        {"drawn into", [](Surface& s) { s.SetPixel(1, 0, blue); }, 2, 2, {grey, blue, grey, grey}, std::nullopt},
+        {"drawn into, then filled", [](Surface& s) { s.SetPixel(1, 0, blue), s.Fill(red); }, 2, 2,
+         {red, red, red, red}, std::nullopt},
+        {"drawn into, then grown", [](Surface& s) { s.SetPixel(0, 1, blue), s.Resize(2, 3, grey); }, 2, 3,
+         {grey, grey, blue, grey, grey, grey}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Surface surface(2, 2, grey);
+        c.steps(surface);
+        ASSERT_EQ(surface.Width(), c.width) << c.name;
+        ASSERT_EQ(surface.Height(), c.height) << c.name;
+        EXPECT_EQ(surface.Solid(), c.solid) << c.name;
+        std::vector<Pixel> read;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) read.push_back(surface.PixelAt(x, y));
+        EXPECT_EQ(read, c.pixels) << c.name << ", pixel by pixel";
+        const auto all = surface.Pixels();
+        EXPECT_EQ(std::vector<Pixel>(all.begin(), all.end()), c.pixels) << c.name << ", all at once";
+    }
+}

@@ -57,4 +57,8 @@ void RaiseAndFocus(Fl_Window& window) {
         XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
 }
 
+void FlushDisplay() {
+    if (fl_display) XFlush(fl_display);
+}
+
 }  // namespace platform::screen

@@ -57,8 +57,16 @@ std::vector<unsigned char> BytesOf(const gdi::Surface& surface, bool withAlpha) 
     return bytes;
 }
 
+// A rectangle of one colour, for a surface or a part of it that holds no
+// pixels: no image to convert and send to the server.
+void DrawSolid(gdi::Pixel colour, int x, int y, int width, int height) {
+    fl_color(gdi::Red(colour), gdi::Green(colour), gdi::Blue(colour));
+    fl_rectf(x, y, width, height);
+}
+
 void DrawSurface(const gdi::Surface& surface, int x, int y) {
     if (surface.Width() == 0 || surface.Height() == 0) return;
+    if (const auto colour = surface.Solid()) return DrawSolid(*colour, x, y, surface.Width(), surface.Height());
     const std::vector<unsigned char> bytes = BytesOf(surface, false);
     fl_draw_image(bytes.data(), x, y, surface.Width(), surface.Height(), 3);
 }
@@ -71,6 +79,8 @@ void DrawDrawnArea(const Window& control) {
     const int right = std::min(int(control.drawnArea.right), surface.Width());
     const int bottom = std::min(int(control.drawnArea.bottom), surface.Height());
     if (left >= right || top >= bottom) return;
+    if (const auto colour = surface.Solid())
+        return DrawSolid(*colour, control.rect.left + left, control.rect.top + top, right - left, bottom - top);
     std::vector<unsigned char> bytes(std::size_t(right - left) * std::size_t(bottom - top) * 3);
     unsigned char* out = bytes.data();
     for (int y = top; y < bottom; ++y)
@@ -430,6 +440,10 @@ public:
     }
 
     void draw() override {
+        // Focus shown whatever FLTK's preferences say; set at the first
+        // drawing, as setting it reads (and writes back) FLTK's preference
+        // files, which the first window need not wait for.
+        [[maybe_unused]] static const bool focusShown = (Fl::visible_focus(1), true);
         const Window* model = FindWindow(m_hwnd);
         if (!model) return;
         if (model->surface) {
@@ -631,7 +645,6 @@ FltkScreen::FltkScreen() {
     FL_NORMAL_SIZE = kFontSize;
     Fl::set_font(FL_HELVETICA, kDialogFace);
     Fl::background(gdi::Red(gdi::kButtonFace), gdi::Green(gdi::kButtonFace), gdi::Blue(gdi::kButtonFace));
-    Fl::visible_focus(1);
     // Lets Fl::awake from other threads end a wait.
     Fl::lock();
     InstallScreen(this);
@@ -665,6 +678,9 @@ void FltkScreen::Show(HWND hwnd) {
     }
     m_windows.emplace(hwnd, window);
     window->show();
+    // The map goes to the server now, not with whatever comes next: the
+    // first focus has FLTK read and write back its preference files.
+    FlushDisplay();
     if (Fl_Widget* focus = window->WidgetOf(model->focus)) focus->take_focus();
 }
 

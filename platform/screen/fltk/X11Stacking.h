@@ -10,4 +10,7 @@ namespace platform::screen {
 // (a window manager may map it later: it then focuses it itself).
 void RaiseAndFocus(Fl_Window& window);
 
+// Sends the requests waiting in the connection's buffer.
+void FlushDisplay();
+
 }  // namespace platform::screen
