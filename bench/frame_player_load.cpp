@@ -1,7 +1,10 @@
 // How fast CFramePlayer::Load brings a kinestrip file into memory, next to
 // the floor of doing so: one allocation of the file's size and one read into
 // it. Reading into fresh memory costs page faults that `cat FILE >/dev/null`
-// does not pay, so the floor pays them too. Each measurement runs in a child
+// does not pay, so the floor pays them too. The floor's memory starts on a
+// page, as the file does: on some processors (AMD Zen 3) the system's copy
+// into memory that sits a few bytes past the file's place in a page is about
+// half again as slow, and a plain malloc gives such memory. Each measurement runs in a child
 // process of its own, so its peak memory (max RSS) is its own.
 //
 //   frame_player_load [FRAMES [SIDE [RUNS [FILE]]]]   (defaults 256 1024 15 /dev/shm/...)
@@ -116,7 +119,8 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         int error = 0;
         PosixFile in = PosixFile::OpenForReading(path, error);
-        auto* block = static_cast<std::uint8_t*>(std::malloc(fileSize));
+        constexpr std::size_t kPage = 4096;
+        auto* block = static_cast<std::uint8_t*>(std::aligned_alloc(kPage, (fileSize + kPage - 1) / kPage * kPage));
         const bool ok = block && in.Read({block, fileSize}, error) == std::int64_t(fileSize);
         seconds = SecondsSince(start);
         std::free(block);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -40,12 +41,16 @@ struct UninitialisedAllocator : std::allocator<T> {
 using ChunkBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
 
 struct Chunk {
-    ChunkBytes bytes;                    // to append to the output, in order
+    ChunkBytes bytes;                    // from `front` on: to append to the output, in order
+    std::size_t front = 0;               // leading bytes that are no part of it
     bool endsRecord = false;             // these are the last bytes of a record
     std::optional<FrameResult> refusal;  // instead of bytes: the bitmap failed while read
 
+    std::span<const std::uint8_t> Output() const { return std::span<const std::uint8_t>(bytes).subspan(front); }
+
     void Clear() {
         bytes.clear();
+        front = 0;
         endsRecord = false;
         refusal.reset();
     }

@@ -344,11 +344,20 @@ bool ProduceRecordOrThrow(CheckedBitmap& bitmap, const std::string& path, ChunkQ
         if (!chunk) return false;
         const std::size_t headerInFront = row == 0 ? kFrameHeaderBytes : 0;
         const std::uint64_t chunkRows = std::min(rowsPerChunk, rows - row);
-        chunk->bytes.resize(headerInFront + chunkRows * rowBytes);
-        std::copy(headerBytes.begin(), headerBytes.begin() + std::ptrdiff_t(headerInFront), chunk->bytes.begin());
-        std::span<std::uint8_t> pixels = std::span(chunk->bytes).subspan(headerInFront);
+        const std::uint64_t source = layout.pixelOffset + row * rowBytes;
+        // Some processors (AMD Zen 3) copy a file into memory three times
+        // slower where the memory lies 1 to 31 bytes past the file's bytes
+        // in a line of 64: the pixels land in line with the file instead.
+        constexpr std::size_t kLine = 64;
+        chunk->bytes.reserve(kLine + headerInFront + chunkRows * rowBytes);
+        const auto landing = reinterpret_cast<std::uintptr_t>(chunk->bytes.data()) + headerInFront;
+        chunk->front = std::size_t(source - landing) % kLine;
+        chunk->bytes.resize(chunk->front + headerInFront + chunkRows * rowBytes);
+        std::span<std::uint8_t> record = std::span(chunk->bytes).subspan(chunk->front);
+        std::copy(headerBytes.begin(), headerBytes.begin() + std::ptrdiff_t(headerInFront), record.begin());
+        std::span<std::uint8_t> pixels = record.subspan(headerInFront);
         int error = 0;
-        const std::int64_t got = bitmap.file.ReadAt(layout.pixelOffset + row * rowBytes, pixels, error);
+        const std::int64_t got = bitmap.file.ReadAt(source, pixels, error);
         if (got < 0 || std::uint64_t(got) != pixels.size()) {
             PublishRefusal(chunks, got < 0 ? Refuse(path, FrameStatus::CannotOpen, "cannot read: " + ErrorText(error))
                                            : Refuse(path, FrameStatus::CutShort, "cut short: the file shrank while it was read"));
@@ -383,7 +392,7 @@ bool TakeChunk(Chunk& chunk, const std::string& path, FrameResult& failure, Writ
         failure = std::move(*chunk.refusal);
         return false;
     }
-    if (int error = write(std::span<const std::uint8_t>(chunk.bytes))) {
+    if (int error = write(chunk.Output())) {
         failure = Refuse(path, FrameStatus::CannotWrite, OutputErrorText(error));
         return false;
     }
@@ -734,7 +743,7 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
             failure = std::move(why);
             return false;
         }
-        bytesWritten += chunk.bytes.size();
+        bytesWritten += chunk.Output().size();
         if (chunk.endsRecord) {
             ++report.framesWritten;
             if (progress && !progress(MakeStage::Writing, report.framesWritten, count, bytesWritten)) {

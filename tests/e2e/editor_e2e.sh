@@ -87,10 +87,7 @@ for shown in "$first" "$second"; do
 done
 
 click_in "$editor" 325 313  # "Stop Preview"
-sleep 0.3
-stopped=$(centre_colour "$artifacts/editor-stopped-1.png")
-sleep 0.4
-[ "$(centre_colour "$artifacts/editor-stopped-2.png")" = "$stopped" ] || fail "the preview did not stop"
+stopped=$(wait_until_still "$editor" 314 123) || fail "the preview did not stop"
 # The picture is drawn once; it must survive the window being drawn again.
 xdotool windowunmap --sync "$editor"
 xdotool windowmap --sync "$editor"

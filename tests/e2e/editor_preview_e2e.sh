@@ -9,7 +9,7 @@ set -euo pipefail
 velmora=$1
 artifacts=$2
 . "$(dirname "$0")/helpers.sh"
-require_tools e2e xdotool import convert python3
+require_tools e2e xdotool xwininfo import convert python3
 mkdir -p "$artifacts"
 fail() { echo "e2e: $*" >&2; exit 1; }
 
@@ -53,9 +53,14 @@ xdotool key Right
 expect 314 123 stepped "srgb(40,50,230)" "Right did not step to the next entry"
 
 xdotool mousemove --window "$editor" 314 123 click 3
-sleep 0.4
+wait_for_menu || fail "the picture frame's menu did not open"
 import -window root "$artifacts/editor-preview-menu.png"
-xdotool key Down Down Down Right Down Return  # Background > Checkerboard
+# Keys go to the menu one at a time, each once the last one shows.
+menu_key Down 5 || fail "the menu did not take the keyboard"  # Speed
+for key in Down Down Right Down; do  # Zoom, Background, its Dialog colour, Checkerboard
+  menu_key "$key" || fail "the menu did not answer $key"
+done
+xdotool key Return
 expect 168 24 checkered "srgb(255,255,255)" "the checkerboard did not show"
 expect 176 24 checkered-dark "srgb(204,204,204)" "the checkerboard's squares do not alternate"
 
@@ -69,10 +74,7 @@ for _ in $(seq 20); do
 done
 [ -n "$changed" ] || fail "Space did not start the preview"
 xdotool key space
-sleep 0.3
-stopped=$(pixel 314 123 stopped-1)
-sleep 0.4
-[ "$(pixel 314 123 stopped-2)" = "$stopped" ] || fail "Space did not stop the preview"
+wait_until_still "$editor" 314 123 >/dev/null || fail "Space did not stop the preview"
 
 click_in "$editor" 437 347  # "&Close"
 wait_until_gone "Kinestrip Creator" || fail "the editor did not close"

@@ -175,3 +175,47 @@ open_editor() {
   editor=$(wait_for_window "Kinestrip Creator") || fail "the editor did not open"
   sleep 0.3
 }
+
+# Waits until a menu is up: FLTK shows one as an untitled child of the root
+# window. False after about five seconds.
+wait_for_menu() {
+  local id
+  for _ in $(seq 50); do
+    for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) (has no name).*/\1/p'); do
+      xwininfo -id "$id" | grep -q "Map State: IsViewable" && return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Presses KEY in a menu that is up, and waits until the screen shows it (every
+# key moves a menu's highlight); false after about two seconds. A menu takes
+# the keyboard a moment after it shows: with TRIES, a key that showed nothing
+# is sent again, for a first key, where one that went astray does no harm.
+menu_key() {  # KEY [TRIES]
+  local before
+  for _ in $(seq "${2:-1}"); do
+    before=$(import -window root png:- | md5sum)
+    xdotool key "$1"
+    for _ in $(seq 20); do
+      [ "$(import -window root png:- | md5sum)" != "$before" ] && return 0
+      sleep 0.1
+    done
+  done
+  return 1
+}
+
+# Waits until the pixel at ($2, $3) of window $1 holds still: five looks in a
+# row, 0.13 s apart, see one colour, which no animation ticking every 0.1 s
+# can give. Prints the colour; false after about six seconds.
+wait_until_still() {
+  local colour="" last="" same=0
+  for _ in $(seq 45); do
+    colour=$(import -window "$1" png:- | convert png:- -format "%[pixel:p{$2,$3}]" info:)
+    if [ "$colour" = "$last" ]; then same=$((same + 1)); else same=1; last=$colour; fi
+    if [ "$same" -ge 5 ]; then echo "$colour"; return 0; fi
+    sleep 0.13
+  done
+  return 1
+}

@@ -60,8 +60,11 @@ for opener in "click 3" "key alt+space"; do
   xdotool windowfocus --sync "$main"
   sleep 0.2
   xdotool mousemove --window "$main" 3 220 $opener
-  sleep 0.3
-  xdotool key Up Return  # from the top of the menu, Up wraps to its last entry
+  wait_for_menu || fail "the system menu ($opener) did not open"
+  # From the top of the menu, Up wraps to its last entry; sent astray, to
+  # the dialog, it only moves the focus.
+  menu_key Up 5 || fail "the system menu ($opener) did not take the keyboard"
+  xdotool key Return
   about=$(wait_for_window "About Velmora") || fail "the system menu ($opener) did not open the About box"
   click_in "$about" 304 22
   wait_until_gone "About Velmora" || fail "the About box did not close"
