@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # How fast `kinestrip make` turns bitmaps into a kinestrip file, against the
 # floor of merely reading and writing the same bytes (`cat` of the bitmaps
-# into one file), against a plain one-thread C converter
-# (velmora_plain_convert, the floor of converting on one processor) and
+# into one file), against the bare two copies any converter makes (the
+# bitmaps read into memory and written out, no exchange: velmora_plain_convert
+# --copy, the floor of converting on one processor), against a plain
+# one-thread C converter (velmora_plain_convert) and
 # against ffmpeg turning the same sequence into raw RGB. Two sets: 300
 # bitmaps of 256x256 and 100 of 1024x1024, 24-bit, bottom-up,
 # pseudo-random pixels from velmora_gen_bitmaps; inputs and outputs on a
@@ -12,8 +14,10 @@
 # the tools taking turns within each round, with the fastest and slowest run
 # in brackets; the output file is deleted right before every run. Read
 # make/cat as the converter's overhead over bare I/O: the goal is at most 1.00
-# at both sizes on two processors or more, 1.20 on one. make/plain places it
-# against the plain converter, ffmpeg/cat and make/ffmpeg against a general one.
+# at both sizes on two processors or more, 1.20 on one. make/copy places it
+# against the two-copy floor, make/plain against the plain converter,
+# ffmpeg/cat and make/ffmpeg against a general one. The copy's output holds
+# the records with their bytes unexchanged: only its size is checked.
 # Two other harnesses, for every tool alike: PAUSE=SECONDS waits that long
 # between the delete and the run; LOAD=CPU,... keeps one busy loop running on
 # each of those processors while the tools are timed.
@@ -58,7 +62,7 @@ if ! [[ $load =~ ^([0-9]+(,[0-9]+)*)?$ ]]; then
 fi
 require_tmpfs "$tmpfs"
 
-tools=(make cat plain)
+tools=(make cat copy plain)
 if [ "${FFMPEG:-1}" = 0 ]; then
   echo "NOTE: FFMPEG=0: its column is skipped."
 elif command -v ffmpeg >/dev/null 2>&1; then
@@ -96,13 +100,16 @@ case "$build_type:$sanitize" in
 esac
 echo "files:   $work (tmpfs)"
 echo "harness: affinity $(taskset -pc $$ | sed 's/.*: //'), pause ${pause} s before each run, busy loops on: ${load:-none}"
-echo "tools:   $(cat --version | head -1)${tools[3]:+, $(ffmpeg -version | head -1 | cut -d' ' -f1-3)}"
+ffmpeg_version=""
+if [[ " ${tools[*]} " == *" ffmpeg "* ]]; then ffmpeg_version=", $(ffmpeg -version | head -1 | cut -d' ' -f1-3)"; fi
+echo "tools:   $(cat --version | head -1)$ffmpeg_version"
 echo
 
 # The command lines under test. $inputs, $set_dir and $out belong to the set
 # being measured.
 run_make() { "$kinestrip" make "$out" "${inputs[@]}"; }
 run_cat() { cat "${inputs[@]}" >"$out"; }
+run_copy() { "$plain" --copy "$out" "${inputs[@]}"; }
 run_plain() { "$plain" "$out" "${inputs[@]}"; }
 run_ffmpeg() {
   ffmpeg -nostdin -loglevel error -f image2 -i "$set_dir/%04d.bmp" -f rawvideo -pix_fmt rgb24 "$out"
@@ -138,7 +145,7 @@ summary_ratios() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 gigabytes_per_second() { awk -v bytes="$1" -v ms="$2" 'BEGIN { printf "%.2f", bytes / (ms * 1e6) }'; }
 
-declare -A label=([make]="kinestrip make" [cat]=cat [plain]="plain C" [ffmpeg]=ffmpeg)
+declare -A label=([make]="kinestrip make" [cat]=cat [copy]="two copies" [plain]="plain C" [ffmpeg]=ffmpeg)
 
 declare -A median_ms
 for set in "256 256 300" "1024 1024 100"; do
@@ -153,6 +160,7 @@ for set in "256 256 300" "1024 1024 100"; do
   declare -A expected_bytes=(
     [make]=$((frames * (24 + height * row_bytes)))
     [cat]=$input_bytes
+    [copy]=$((frames * (24 + height * row_bytes)))
     [plain]=$((frames * (24 + height * row_bytes)))
     [ffmpeg]=$((frames * width * height * 3))
   )
@@ -162,6 +170,7 @@ for set in "256 256 300" "1024 1024 100"; do
     timed_run "$tool"
     case $tool in
       make | plain) "$check" kinestrip "$out" "${inputs[@]}" ;;
+      copy) [ "$(stat -c %s "$out")" = "${expected_bytes[copy]}" ] ;;
       cat) cmp -s <(cat "${inputs[@]}") "$out" ;;
       ffmpeg) "$check" rgb24 "$out" "${inputs[@]}" ;;
     esac || { echo "make_vs_cat: $tool gave a wrong output for ${width}x${height}; nothing timed" >&2; exit 1; }
@@ -201,7 +210,8 @@ for set in "256 256 300" "1024 1024 100"; do
   make_cat=$(ratio "${median_ms[make]}" "${median_ms[cat]}")
   goal=$([ "$(nproc)" -ge 2 ] && echo 1.00 || echo 1.20)
   verdict=$(awk -v r="$make_cat" -v g="$goal" 'BEGIN { print (r <= g ? "met" : "NOT met") }')
-  printf '  make/cat %s (goal <= %s: %s)   make/plain %s' "$make_cat" "$goal" "$verdict" \
+  printf '  make/cat %s (goal <= %s: %s)   copy/cat %s   make/copy %s   make/plain %s' "$make_cat" "$goal" \
+    "$verdict" "$(ratio "${median_ms[copy]}" "${median_ms[cat]}")" "$(ratio "${median_ms[make]}" "${median_ms[copy]}")" \
     "$(ratio "${median_ms[make]}" "${median_ms[plain]}")"
   if [ -n "${median_ms[ffmpeg]:-}" ]; then
     printf '   ffmpeg/cat %s   make/ffmpeg %s' "$(ratio "${median_ms[ffmpeg]}" "${median_ms[cat]}")" \
