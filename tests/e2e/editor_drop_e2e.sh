@@ -56,9 +56,7 @@ import -window "$editor" "$artifacts/editor-drop.png"
 click_in "$editor" 384 282  # output edit 1001
 xdotool type --delay 2 "$work/strip.ks"
 click_in "$editor" 423 313  # "&Make"
-box=$(wait_for_window "Message") || fail "Make did not report success"
-xdotool windowfocus --sync "$box" key Return
-wait_until_gone "Message" || fail "the message box did not close"
+dismiss_message || fail "Make did not report success, or its message box did not close"
 
 python3 - "$work/strip.ks" <<'PYTHON' || fail "strip.ks does not hold green, blue, red"
 import sys
@@ -90,9 +88,7 @@ done
 [ -n "$question" ] || fail "Make did not ask about the strip that holds frames"
 import -window "$question" "$artifacts/editor-replace-question.png"
 click_in "$question" 258 73  # "&Replace" (147, 38, 50, 14)
-box=$(wait_for_window "Message") || fail "Make with Replace did not report success"
-xdotool windowfocus --sync "$box" key Return
-wait_until_gone "Message" || fail "the message box did not close"
+dismiss_message || fail "Make with Replace did not report success, or its message box did not close"
 
 python3 - "$work/strip.ks" <<'PYTHON' || fail "strip.ks does not hold blue, red, green"
 import sys

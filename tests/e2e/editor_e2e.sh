@@ -45,10 +45,7 @@ for colour in red green blue; do
 done
 type_into 384 282 "$work/strip.ks"       # output edit 1001 (226, 167, 60, 14)
 click_in "$editor" 423 313               # "&Make" (250, 186, 64, 14)
-box=$(wait_for_window "Message") || fail "Make did not report success"
-import -window "$box" "$artifacts/editor-created.png"
-xdotool windowfocus --sync "$box" key Return
-wait_until_gone "Message" || fail "the message box did not close"
+dismiss_message "$artifacts/editor-created.png" || fail "Make did not report success, or its message box did not close"
 
 # Three records of {64, 48, 1, 24, 1, 9216} and 9216 bytes of red, green, blue.
 python3 - "$work/strip.ks" <<'PYTHON' || fail "strip.ks does not hold the three frames"

@@ -219,3 +219,13 @@ wait_until_still() {
   done
   return 1
 }
+
+# Waits for a message box, keeps a screenshot of it in $1 when one is named,
+# and closes it with Return. False when none came or it did not close.
+dismiss_message() {
+  local box
+  box=$(wait_for_window "Message") || return 1
+  [ -z "${1:-}" ] || import -window "$box" "$1"
+  xdotool windowfocus --sync "$box" key Return
+  wait_until_gone "Message"
+}

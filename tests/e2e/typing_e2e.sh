@@ -107,10 +107,7 @@ sleep 0.1
 select_edit "$editor" 384 282                     # output edit 1001 (226, 167, 60, 14)
 xdotool type --delay 2 "$work/strip.ks"
 click_in "$editor" 423 313                        # "&Make" (250, 186, 64, 14)
-box=$(wait_for_window "Message") || fail "the editor's Make did not report"
-import -window "$box" "$artifacts/typing-editor.png"
-xdotool windowfocus --sync "$box" key Return
-wait_until_gone "Message" || fail "the editor's message box did not close"
+dismiss_message "$artifacts/typing-editor.png" || fail "the editor's Make did not report, or its message box did not close"
 # One record {8, 4, 1, 24, 1, 96} and four rows of red.
 python3 - "$work/strip.ks" <<'PYTHON' || fail "the strip does not hold č€.bmp"
 import struct, sys
