@@ -91,10 +91,5 @@ xdotool windowmap --sync "$editor"
 sleep 0.3
 [ "$(centre_colour "$artifacts/editor-repainted.png")" = "$stopped" ] || fail "a repaint lost the picture"
 
-click_in "$editor" 437 347  # "&Close" (267, 207, 50, 14)
-wait_until_gone "Kinestrip Creator" || fail "the editor did not close"
-xdotool windowfocus --sync "$main"
-click_in "$main" 369 201  # "&Exit"
-wait_for_exit "$pid" || fail "the program did not end after Exit"
-wait "$pid" || fail "velmora exited with status $?"
+close_editor_and_exit || exit 1
 echo "e2e: the editor made a three-frame strip and animated it"

@@ -76,10 +76,5 @@ done
 xdotool key space
 wait_until_still "$editor" 314 123 >/dev/null || fail "Space did not stop the preview"
 
-click_in "$editor" 437 347  # "&Close"
-wait_until_gone "Kinestrip Creator" || fail "the editor did not close"
-xdotool windowfocus --sync "$main"
-click_in "$main" 369 201  # "&Exit"
-wait_for_exit "$pid" || fail "the program did not end after Exit"
-wait "$pid" || fail "velmora exited with status $?"
+close_editor_and_exit || exit 1
 echo "e2e: the preview zoomed, stepped, took the checkerboard from its menu, and ran on Space"

@@ -229,3 +229,14 @@ dismiss_message() {
   xdotool windowfocus --sync "$box" key Return
   wait_until_gone "Message"
 }
+
+# Closes the editor, then ends the program with "&Exit"; says what failed
+# and is false when a window stays or the program ends badly.
+close_editor_and_exit() {
+  click_in "$editor" 437 347  # "&Close" (267, 207, 50, 14)
+  wait_until_gone "Kinestrip Creator" || { echo "e2e: the editor did not close" >&2; return 1; }
+  xdotool windowfocus --sync "$main"
+  click_in "$main" 369 201  # "&Exit"
+  wait_for_exit "$pid" || { echo "e2e: the program did not end after Exit" >&2; return 1; }
+  wait "$pid" || { echo "e2e: velmora exited with status $?" >&2; return 1; }
+}

@@ -117,10 +117,5 @@ assert struct.unpack("<6i", data[:24]) == (8, 4, 1, 24, 1, 96), data[:24]
 assert data[24:] == bytes((220, 30, 30)) * 32
 PYTHON
 
-click_in "$editor" 437 347                        # "&Close" (267, 207, 50, 14)
-wait_until_gone "Kinestrip Creator" || fail "the editor did not close"
-xdotool windowfocus --sync "$main"
-click_in "$main" 369 201                          # "&Exit"
-wait_for_exit "$pid" || fail "the program did not end after Exit"
-wait "$pid" || fail "velmora exited with status $?"
+close_editor_and_exit || exit 1
 echo "e2e: Compose sequences, dead keys and typed characters outside Latin-1 reached both edits"
