@@ -90,8 +90,10 @@ public:
         CPU_ZERO(&m_allowed);
         m_writer = ::pthread_self();
         m_writerProcessor = ::sched_getcpu();
-        m_writerWaits.Start();
         if (::sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0) CPU_ZERO(&m_allowed);
+        // Only a half of one processor is watched for crowding, and the
+        // writer's is one where two or three processors are shared out.
+        if (CPU_COUNT(&m_allowed) <= 3) m_writerWaits.Start();
     }
 
     // Called first thing on the producer's thread. Each thread keeps the
@@ -117,7 +119,7 @@ public:
             writers = !writers;
         }
         m_producer = ::pthread_self();
-        m_producerWaits.Start();
+        if (CPU_COUNT(&m_producerHalf) == 1) m_producerWaits.Start();
         // Should either fail (a processor went offline), both still run.
         if (::pthread_setaffinity_np(m_producer, sizeof m_producerHalf, &m_producerHalf) != 0) return;
         m_kept.store(::pthread_setaffinity_np(m_writer, sizeof m_writerHalf, &m_writerHalf) == 0,
