@@ -1,11 +1,13 @@
 // What the timed benchmarks share: milliseconds of a steady clock, the
-// median and spread of a set of runs, and giving up before anything is timed.
+// median and spread of a set of runs, giving up before anything is timed,
+// and the bitmaps of a set-up folder.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,16 @@ inline Figures Summary(std::vector<double> values) {
 [[noreturn]] inline void Fail(const char* benchmark, const std::string& why) {
     std::fprintf(stderr, "%s: %s; nothing timed\n", benchmark, why.c_str());
     std::exit(1);
+}
+
+// The .bmp files in folder, in name order; none is a set-up failure.
+inline std::vector<std::string> BitmapsIn(const char* benchmark, const std::filesystem::path& folder) {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".bmp") paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    if (paths.empty()) Fail(benchmark, folder.string() + " holds no bitmap (make them with velmora_gen_bitmaps)");
+    return paths;
 }
 
 }  // namespace bench

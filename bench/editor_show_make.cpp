@@ -142,11 +142,7 @@ int main(int argc, char** argv) {
     const fs::path folder = argv[1];
     const int runs = argc > 2 ? std::max(std::atoi(argv[2]), 1) : 7;
     const int showings = argc > 3 ? std::max(std::atoi(argv[3]), 1) : 200;
-    std::vector<std::string> inputs;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".bmp") inputs.push_back(entry.path().string());
-    std::sort(inputs.begin(), inputs.end());
-    if (inputs.empty()) Fail("no bitmaps in " + folder.string() + " (make them with velmora_gen_bitmaps)");
+    const std::vector<std::string> inputs = bench::BitmapsIn("editor_show_make", folder);
     const std::string output = (folder / "strip.ks").string();
     const Bitmap first = LoadBitmap(inputs.front());
     const std::uint64_t stripBytes = [&] {

@@ -44,15 +44,6 @@ using platform::screen::User;
 
 [[noreturn]] void Fail(const std::string& why) { bench::Fail("preview_steps", why); }
 
-std::vector<std::string> BitmapsIn(const std::string& folder) {
-    std::vector<std::string> paths;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".bmp") paths.push_back(entry.path().string());
-    std::sort(paths.begin(), paths.end());
-    if (paths.empty()) Fail(folder + " holds no bitmap");
-    return paths;
-}
-
 // Blue, green, red of (x, y), top row first, of a bottom-up 24-bit bitmap.
 struct Bitmap {
     std::vector<std::uint8_t> file;
@@ -182,7 +173,8 @@ int main(int argc, char** argv) {
     const int steps = argc > 4 ? std::atoi(argv[4]) : 200;
     if (seconds <= 0 || steps <= 0) Fail("SECONDS and STEPS are counts above 0");
     platform::win::UseResources(res::VelmoraResources());
-    const std::vector<std::string> small = BitmapsIn(argv[1]), large = BitmapsIn(argv[2]);
+    const std::vector<std::string> small = bench::BitmapsIn("preview_steps", argv[1]),
+                                   large = bench::BitmapsIn("preview_steps", argv[2]);
 
     if (!platform::screen::FltkScreen::ConnectToDisplay()) Fail("no display for the run at 30 frames a second");
     g_Entries = large;

@@ -53,19 +53,24 @@ top=$(xwininfo -id "$editor" | awk '/Absolute upper-left Y:/ {print $4}')
 sleep 0.3
 import -window "$editor" "$artifacts/editor-drop.png"
 
+# Whether strip.ks holds one 64x48 frame of each colour given as R,G,B, in order.
+strip_holds() {
+  python3 - "$work/strip.ks" "$@" <<'PYTHON'
+import sys
+data = open(sys.argv[1], "rb").read()
+colours = [bytes(int(v) for v in c.split(",")) for c in sys.argv[2:]]
+assert len(data) == len(colours) * 9240, len(data)
+for i, colour in enumerate(colours):
+    assert data[i * 9240 + 24:(i + 1) * 9240] == colour * 3072, f"frame {i}"
+PYTHON
+}
+
 click_in "$editor" 384 282  # output edit 1001
 xdotool type --delay 2 "$work/strip.ks"
 click_in "$editor" 423 313  # "&Make"
 dismiss_message || fail "Make did not report success, or its message box did not close"
 
-python3 - "$work/strip.ks" <<'PYTHON' || fail "strip.ks does not hold green, blue, red"
-import sys
-data = open(sys.argv[1], "rb").read()
-colours = [(30, 200, 40), (40, 50, 230), (220, 30, 30)]
-assert len(data) == 3 * 9240, len(data)
-for i, colour in enumerate(colours):
-    assert data[i * 9240 + 24:(i + 1) * 9240] == bytes(colour) * 3072, f"frame {i}"
-PYTHON
+strip_holds 30,200,40 40,50,230 220,30,30 || fail "strip.ks does not hold green, blue, red"
 
 # Green, the first entry, dragged below the last one.
 click_in "$editor" 40 24
@@ -90,13 +95,6 @@ import -window "$question" "$artifacts/editor-replace-question.png"
 click_in "$question" 258 73  # "&Replace" (147, 38, 50, 14)
 dismiss_message || fail "Make with Replace did not report success, or its message box did not close"
 
-python3 - "$work/strip.ks" <<'PYTHON' || fail "strip.ks does not hold blue, red, green"
-import sys
-data = open(sys.argv[1], "rb").read()
-colours = [(40, 50, 230), (220, 30, 30), (30, 200, 40)]
-assert len(data) == 3 * 9240, len(data)
-for i, colour in enumerate(colours):
-    assert data[i * 9240 + 24:(i + 1) * 9240] == bytes(colour) * 3072, f"frame {i}"
-PYTHON
+strip_holds 40,50,230 220,30,30 30,200,40 || fail "strip.ks does not hold blue, red, green"
 kill "$pid" 2>/dev/null || true
 echo "e2e ($wm): files dropped on the list went in where they were dropped, and a dragged entry moved"
