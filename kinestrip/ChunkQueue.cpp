@@ -27,6 +27,58 @@ void DirectChunks::Publish() {
     if (!m_take(m_chunk)) m_stopped = true;
 }
 
+bool RecordsAhead::MayMake() const {
+    return !m_noneLeft && (m_held.empty() || m_bytesHeld + m_lastRecordBytes <= kMostBytesHeld);
+}
+
+void RecordsAhead::Make(const MakeNextRecord& makeAhead) {
+    const std::size_t before = m_chunks.size();
+    const std::optional<std::size_t> index = makeAhead(*this);
+    if (m_unpublished) {
+        Spare(m_chunks.back());
+        m_chunks.pop_back();
+        m_unpublished = false;
+    }
+    if (!index) {
+        m_noneLeft = true;
+        return;
+    }
+    std::uint64_t bytes = 0;
+    for (std::size_t i = before; i < m_chunks.size(); ++i) bytes += m_chunks[i].bytes.size();
+    m_held.push_back(Held{*index, m_chunks.size() - before, bytes});
+    m_bytesHeld += bytes;
+    m_lastRecordBytes = bytes;
+}
+
+bool RecordsAhead::TakeFirst(const TakeChunk& take) {
+    const Held first = m_held.front();
+    m_held.pop_front();
+    m_bytesHeld -= first.bytes;
+    bool goOn = true;
+    for (std::size_t i = 0; i < first.chunks; ++i) {
+        goOn = goOn && take(m_chunks.front());
+        Spare(m_chunks.front());
+        m_chunks.pop_front();
+    }
+    return goOn;
+}
+
+Chunk* RecordsAhead::Acquire() {
+    if (!m_unpublished) {
+        if (m_spare.empty()) {
+            m_chunks.emplace_back();
+        } else {
+            m_chunks.push_back(std::move(m_spare.back()));
+            m_spare.pop_back();
+        }
+        m_unpublished = true;
+    }
+    m_chunks.back().Clear();
+    return &m_chunks.back();
+}
+
+void RecordsAhead::Spare(Chunk& chunk) { m_spare.push_back(std::move(chunk)); }
+
 namespace {
 
 // The writer and the producer wake each other all the time, and the
@@ -36,10 +88,13 @@ namespace {
 // processors the writer may use: each thread's half holds the processor it
 // was on when the halves were made, and the others are dealt in turns from
 // that list; within its half each goes wherever the scheduler finds room.
-// A half of one processor has nowhere else to go: if other work lands there
-// (its thread waits to run), the halves are given up and the rest is made on
-// the writer's thread alone, which may run anywhere again: one thread on the
-// processor left free beats two sharing it, passing chunks to and fro.
+// A half of one processor has nowhere else to go. Where other work lands on
+// the producer's, the writer makes records too while it would wait (see
+// Drain). Where it lands on the writer's, the writer would hold everything
+// up: the halves are given up and the rest is made on the writer's thread
+// alone, which may run anywhere again: one thread on the processor left free
+// beats two sharing it, passing chunks to and fro.
+
 // How long the calling thread has run, and has waited to run while it could,
 // since Start, as the scheduler counts them. A thread that keeps to a
 // processor of its own waits microseconds in a make; one that shares its
@@ -129,13 +184,20 @@ public:
     // Whether the halves were given up: the producer is to hand over.
     bool GivenUp() const { return m_givenUp.load(std::memory_order_relaxed); }
 
-    // Called now and then by each thread: gives the halves up once the
-    // calling thread waited to run in a half of one processor.
+    // Called now and then by the writer: gives the halves up once it waited
+    // to run in a half of one processor.
     void WriterCheckIn() {
-        if (Crowded(m_writerHalf, m_writerWaits)) GiveUp();
+        if (Crowded(m_writerHalf, m_writerWaits) && !m_givenUp.exchange(true)) GiveUp();
     }
+    // Called now and then by the producer: notes once it waited to run in a
+    // half of one processor.
     void ProducerCheckIn() {
-        if (Crowded(m_producerHalf, m_producerWaits)) GiveUp();
+        if (!m_producerCrowded.load(std::memory_order_relaxed) && Crowded(m_producerHalf, m_producerWaits))
+            m_producerCrowded.store(true, std::memory_order_relaxed);
+    }
+    // Whether the producer was found crowded while the halves are kept.
+    bool ProducerCrowded() const {
+        return m_producerCrowded.load(std::memory_order_relaxed) && !m_givenUp.load(std::memory_order_relaxed);
     }
 
     // The writer may run anywhere it could before.
@@ -144,10 +206,10 @@ public:
     }
 
 private:
-    // Whether the calling thread is the first to find its half crowded.
-    bool Crowded(const cpu_set_t& half, const WaitingToRun& waits) {
+    // Whether the calling thread, kept to a half of one processor, waited to run there.
+    bool Crowded(const cpu_set_t& half, const WaitingToRun& waits) const {
         return m_kept.load(std::memory_order_acquire) && !m_givenUp.load(std::memory_order_relaxed) &&
-               CPU_COUNT(&half) == 1 && waits.Crowded() && !m_givenUp.exchange(true);
+               CPU_COUNT(&half) == 1 && waits.Crowded();
     }
 
     void GiveUp() {
@@ -165,6 +227,7 @@ private:
     WaitingToRun m_producerWaits;  // the producer's thread only
     std::atomic<bool> m_kept{false};
     std::atomic<bool> m_givenUp{false};
+    std::atomic<bool> m_producerCrowded{false};
 };
 
 // A ring of chunks between one producer thread and one taker thread. The
@@ -175,14 +238,7 @@ class PipedChunks final : public ChunkQueue {
 public:
     Chunk* Acquire() override {
         std::unique_lock lock(m_mutex);
-        if (Queued() == kRing) {
-            while (!m_stopped && Queued() > kRing / 2) {
-                m_producerAsleep = true;
-                m_hasRoom.wait(lock);
-            }
-            m_producerAsleep = false;
-        }
-        if (m_stopped) return nullptr;
+        if (!WaitForRoom(lock)) return nullptr;
         Chunk& chunk = m_ring[m_published % kRing];
         lock.unlock();
         chunk.Clear();  // the taker leaves a chunk alone until it is published
@@ -201,7 +257,18 @@ public:
         if (published % (kRing / 2) == 0) m_halves.ProducerCheckIn();
     }
 
-    bool HandOverAsked() const override { return m_halves.GivenUp(); }
+    // Whether the producer is to stop claiming records, so that the taker's
+    // thread makes the rest.
+    bool HandOverAsked() const { return m_halves.GivenUp(); }
+
+    // Waits, before the producer claims a record, until the ring has room:
+    // a record claimed by a thread that sleeps holds up the records after
+    // it, and meanwhile the taker claims and makes them itself. False once
+    // the taker stopped.
+    bool WaitForRoom() {
+        std::unique_lock lock(m_mutex);
+        return WaitForRoom(lock);
+    }
 
     // Called on the taker's thread before the producer's thread starts,
     // then first thing on the producer's.
@@ -217,22 +284,38 @@ public:
         m_hasChunk.notify_one();
     }
 
-    // Takes every chunk in order until the producer finishes or take says stop.
-    void Drain(const TakeChunk& take) {
+    // Takes every record's chunks in list order until the producer finishes
+    // or take says stop. Where the ring is empty while the producer is still
+    // at work, a record is made here through makeAhead (if given) instead of
+    // waiting: the one after the last claimed, held until its turn.
+    void Drain(const TakeChunk& take, const MakeNextRecord& makeAhead) {
+        std::size_t record = 0;  // the record the next chunk taken belongs to
         for (;;) {
+            if (m_ahead.HoldsFirst(record)) {
+                if (!TakeAhead(take)) return;
+                ++record;
+                continue;
+            }
             Chunk* chunk = nullptr;
             {
                 std::unique_lock lock(m_mutex);
                 while (Queued() == 0 && !m_finished) {
+                    if (makeAhead && m_halves.ProducerCrowded() && m_ahead.MayMake()) break;
                     m_takerAsleep = true;
                     m_hasChunk.wait(lock);
                 }
                 m_takerAsleep = false;
-                if (Queued() == 0) return;  // finished, all taken
+                if (Queued() == 0) {
+                    if (m_finished) return;  // all taken, or what is held ahead comes after a gap
+                    lock.unlock();
+                    m_ahead.Make(makeAhead);
+                    continue;
+                }
                 chunk = &m_ring[m_taken % kRing];
             }
             // The producer does not touch a published chunk until it is taken.
             const bool goOn = take(*chunk);
+            const bool recordEnds = chunk->endsRecord;
             bool wake = false;
             std::size_t taken = 0;
             {
@@ -243,6 +326,7 @@ public:
             }
             if (wake) m_hasRoom.notify_one();
             if (!goOn) return;
+            if (recordEnds) ++record;
             if (taken % (kRing / 2) == 0) m_halves.WriterCheckIn();
         }
     }
@@ -253,7 +337,8 @@ public:
         return m_halves.GivenUp() && !m_stopped;
     }
 
-    // The taker gives up (it threw): the producer's next Acquire returns nullptr.
+    // The taker gives up (it threw, or took a record made ahead and said
+    // stop): the producer's next Acquire returns nullptr.
     void Stop() {
         {
             std::lock_guard lock(m_mutex);
@@ -267,6 +352,26 @@ private:
 
     std::size_t Queued() const { return m_published - m_taken; }
 
+    // A full ring has room again once the taker took half of it.
+    bool WaitForRoom(std::unique_lock<std::mutex>& lock) {
+        if (Queued() == kRing) {
+            while (!m_stopped && Queued() > kRing / 2) {
+                m_producerAsleep = true;
+                m_hasRoom.wait(lock);
+            }
+            m_producerAsleep = false;
+        }
+        return !m_stopped;
+    }
+
+    // Takes the record made ahead; false, with the producer stopped, when
+    // take said stop.
+    bool TakeAhead(const TakeChunk& take) {
+        if (m_ahead.TakeFirst(take)) return true;
+        Stop();
+        return false;
+    }
+
     std::array<Chunk, kRing> m_ring;
     std::mutex m_mutex;
     std::condition_variable m_hasRoom;   // the producer sleeps here
@@ -278,17 +383,20 @@ private:
     bool m_finished = false;
     bool m_stopped = false;
     ProcessorHalves m_halves;
+    RecordsAhead m_ahead;  // the taker's thread only
 };
 
-void ProduceHere(const std::function<void(ChunkQueue&)>& produce, const TakeChunk& take) {
+// Makes the records left on this thread, each chunk taken as it is made.
+void ProduceHere(const MakeNextRecord& makeNext, const TakeChunk& take) {
     DirectChunks direct(take);
-    produce(direct);
+    while (makeNext(direct)) {
+    }
 }
 
 }  // namespace
 
-void ProduceAndTake(const std::function<void(ChunkQueue&)>& produce, const TakeChunk& take) {
-    if (UsableProcessors() < 2) return ProduceHere(produce, take);
+void ProduceAndTake(const MakeNextRecord& makeNext, const MakeNextRecord& makeAhead, const TakeChunk& take) {
+    if (UsableProcessors() < 2) return ProduceHere(makeNext, take);
     PipedChunks pipe;
     std::exception_ptr failure;
     std::thread producer;
@@ -297,17 +405,18 @@ void ProduceAndTake(const std::function<void(ChunkQueue&)>& produce, const TakeC
         producer = std::thread([&] {
             pipe.KeepThreadsApart();
             try {
-                produce(pipe);
+                while (pipe.WaitForRoom() && !pipe.HandOverAsked() && makeNext(pipe)) {
+                }
             } catch (...) {
                 failure = std::current_exception();
             }
             pipe.Finish();
         });
     } catch (const std::system_error&) {
-        return ProduceHere(produce, take);  // no thread to be had: do without
+        return ProduceHere(makeNext, take);  // no thread to be had: do without
     }
     try {
-        pipe.Drain(take);
+        pipe.Drain(take, makeAhead);
     } catch (...) {
         pipe.Stop();
         producer.join();
@@ -315,5 +424,5 @@ void ProduceAndTake(const std::function<void(ChunkQueue&)>& produce, const TakeC
     }
     producer.join();
     if (failure) std::rethrow_exception(failure);
-    if (pipe.HandedOver()) ProduceHere(produce, take);
+    if (pipe.HandedOver()) ProduceHere(makeNext, take);
 }

@@ -512,10 +512,11 @@ std::size_t DecodersAhead() {
     return processors > 2 ? std::min(kMostDecoders, processors - 2) : 0;
 }
 
-// Checks and decodes a make's frames again, in list order, on helper threads
-// ahead of the thread that asks for them: a few frames wait decoded, at most
-// as many as fit FrameMemory::kDecodingBytes (one, if a frame is larger).
-// Without helpers each frame is checked when it is asked for.
+// Checks and decodes a make's frames again, on helper threads ahead of the
+// threads that make records of them: a few frames wait decoded, at most as
+// many as fit FrameMemory::kDecodingBytes (one, if a frame is larger).
+// Frames are claimed in list order, by any thread; without helpers each frame
+// is checked when it is taken.
 class FramesAhead {
 public:
     // keptOpen holds, by list index, pictures still open from their first
@@ -524,11 +525,12 @@ public:
                 FrameMemory& memory, std::size_t helpers, std::span<std::optional<CheckedBitmap>> keptOpen)
         : m_sources(sources), m_context{stripSize, &memory}, m_slots(SlotsFor(stripSize, helpers)),
           m_keptOpen(keptOpen) {
+        for (std::size_t i = 0; i < m_slots.size(); ++i) m_slots[i].next = i;
         for (std::size_t h = 0; h < helpers; ++h) {
             try {
                 m_helpers.emplace_back([this] { Decode(); });
             } catch (const std::system_error&) {
-                break;  // fewer helpers, or none: Next checks the frames itself
+                break;  // fewer helpers, or none: Take checks the frames itself
             }
         }
     }
@@ -542,21 +544,38 @@ public:
         for (std::thread& helper : m_helpers) helper.join();
     }
 
-    // The next frame in list order, checked, or nullopt with the refusal.
-    std::optional<CheckedBitmap> Next(FrameResult& refusal) {
-        const std::size_t index = m_handedOut;
-        if (m_helpers.empty()) {
-            ++m_handedOut;
-            return Check(index, refusal);
-        }
+    // The index of the next frame in list order, now the caller's to take;
+    // nullopt once every frame was claimed or claims ended.
+    std::optional<std::size_t> Claim() {
+        std::lock_guard lock(m_claimMutex);
+        if (m_claimsEnded || m_claimedForRecords == m_sources.size()) return std::nullopt;
+        return m_claimedForRecords++;
+    }
+
+    // No frame is claimed after this: a record failed.
+    void EndClaims() {
+        std::lock_guard lock(m_claimMutex);
+        m_claimsEnded = true;
+    }
+
+    // Whether taking a frame can wait for a helper.
+    bool HasHelpers() const { return !m_helpers.empty(); }
+
+    // Frame `index`, claimed by the caller, checked; or nullopt with the
+    // refusal. A frame decoded for a caller that must never wait for another
+    // thread (ownBuffer) is decoded into a buffer of its own, not into the
+    // shared memory.
+    std::optional<CheckedBitmap> Take(std::size_t index, FrameResult& refusal, bool ownBuffer = false) {
+        if (m_helpers.empty())
+            return Check(index, refusal, ownBuffer ? CheckContext{m_context.stripSize, nullptr} : m_context);
         std::unique_lock lock(m_mutex);
         Slot& slot = m_slots[index % m_slots.size()];
-        m_changed.wait(lock, [&] { return slot.ready; });
+        m_changed.wait(lock, [&] { return slot.ready && slot.next == index; });
         std::optional<CheckedBitmap> bitmap = std::move(slot.bitmap);
         refusal = std::move(slot.refusal);
         slot.bitmap.reset();
         slot.ready = false;
-        ++m_handedOut;
+        slot.next = index + m_slots.size();
         lock.unlock();
         m_changed.notify_all();
         return bitmap;
@@ -566,6 +585,7 @@ private:
     struct Slot {
         std::optional<CheckedBitmap> bitmap;
         FrameResult refusal;
+        std::size_t next = 0;  // the frame the slot holds or is free for
         bool ready = false;
     };
 
@@ -576,23 +596,24 @@ private:
 
     // Frame `index`, kept open since its first check or checked now; only
     // the one thread that claimed the frame calls this.
-    std::optional<CheckedBitmap> Check(std::size_t index, FrameResult& refusal) {
+    std::optional<CheckedBitmap> Check(std::size_t index, FrameResult& refusal, const CheckContext& context) {
         if (index < m_keptOpen.size() && m_keptOpen[index]) return std::exchange(m_keptOpen[index], std::nullopt);
-        return CheckSource(m_sources[index], refusal, m_context);
+        return CheckSource(m_sources[index], refusal, context);
     }
 
-    // A helper: claims the next frame, waits for its slot to be free, checks it.
+    // A helper: claims the next frame to decode, waits for its slot to be
+    // free (taken by the thread that claimed the frame before), checks it.
     void Decode() {
         std::unique_lock lock(m_mutex);
-        while (!m_stopped && m_claimed < m_sources.size()) {
-            const std::size_t index = m_claimed++;
-            m_changed.wait(lock, [&] { return m_stopped || index < m_handedOut + m_slots.size(); });
+        while (!m_stopped && m_decodeClaimed < m_sources.size()) {
+            const std::size_t index = m_decodeClaimed++;
+            Slot& slot = m_slots[index % m_slots.size()];
+            m_changed.wait(lock, [&] { return m_stopped || (!slot.ready && slot.next == index); });
             if (m_stopped) return;
             lock.unlock();
             FrameResult refusal;
-            std::optional<CheckedBitmap> bitmap = Check(index, refusal);
+            std::optional<CheckedBitmap> bitmap = Check(index, refusal, m_context);
             lock.lock();
-            Slot& slot = m_slots[index % m_slots.size()];
             slot.bitmap = std::move(bitmap);
             slot.refusal = std::move(refusal);
             slot.ready = true;
@@ -604,10 +625,12 @@ private:
     CheckContext m_context;
     std::vector<Slot> m_slots;
     std::span<std::optional<CheckedBitmap>> m_keptOpen;
+    std::mutex m_claimMutex;
+    std::size_t m_claimedForRecords = 0;  // under m_claimMutex
+    bool m_claimsEnded = false;           // under m_claimMutex
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::size_t m_claimed = 0;    // frames a helper has taken on
-    std::size_t m_handedOut = 0;  // frames Next has returned
+    std::size_t m_decodeClaimed = 0;  // frames a helper has taken on
     bool m_stopped = false;
     std::vector<std::thread> m_helpers;
 };
@@ -713,23 +736,32 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
 
     if (!replacing && !StartMake(out, report)) return report;
     // The bitmaps are read and converted on a second thread while this one
-    // writes the records before them. A bitmap kept open since its check is
-    // read as it was checked (one that shrank since is refused); any other is
-    // checked again as it is read, through the descriptor its pixels come
-    // from: it may have changed since. Frames to decode are decoded again,
-    // ahead, on helpers of that thread.
-    std::size_t nextRecord = 0;  // the producer's place, kept when it hands over
-    auto produce = [&](ChunkQueue& chunks) {
-        const std::size_t first = nextRecord;
-        FramesAhead frames(sources.subspan(first), stripSize, memory, anyDecoded ? DecodersAhead() : 0,
-                           std::span<std::optional<CheckedBitmap>>(keptOpen).subspan(std::min(first, keptOpen.size())));
-        for (; nextRecord < count; ++nextRecord) {
-            if (chunks.HandOverAsked()) return;
-            FrameResult refusal;
-            std::optional<CheckedBitmap> bitmap = frames.Next(refusal);
-            if (!bitmap) return PublishRefusal(chunks, std::move(refusal));
-            if (!ProduceRecord(*bitmap, sources[nextRecord].path, chunks)) return;
-        }
+    // writes the records before them, and on this one too while it would
+    // wait. A bitmap kept open since its check is read as it was checked (one
+    // that shrank since is refused); any other is checked again as it is
+    // read, through the descriptor its pixels come from: it may have changed
+    // since. Frames to decode are decoded again, ahead, on helpers.
+    std::optional<FramesAhead> frames;
+    auto makeRecord = [&](ChunkQueue& chunks, bool ownBuffer) -> std::optional<std::size_t> {
+        const std::optional<std::size_t> index = frames->Claim();
+        if (!index) return std::nullopt;
+        FrameResult refusal;
+        std::optional<CheckedBitmap> bitmap = frames->Take(*index, refusal, ownBuffer);
+        const bool whole = bitmap ? ProduceRecord(*bitmap, sources[*index].path, chunks)
+                                  : (PublishRefusal(chunks, std::move(refusal)), false);
+        if (!whole) frames->EndClaims();
+        return index;
+    };
+    const MakeNextRecord makeNext = [&](ChunkQueue& chunks) { return makeRecord(chunks, false); };
+    const MakeNextRecord makeAhead = [&](ChunkQueue& chunks) { return makeRecord(chunks, true); };
+    // The writer holds a record it made ahead: only a small one, and only
+    // where making it never waits for a decoding helper.
+    constexpr std::uint64_t kMostBytesMadeAhead = std::uint64_t{4} << 20;
+    const bool mayMakeAhead = kFrameHeaderBytes + std::uint64_t(stripSize->imageSize) <= kMostBytesMadeAhead;
+    auto makeEveryRecord = [&](const auto& take) {
+        frames.emplace(sources, stripSize, memory, anyDecoded ? DecodersAhead() : 0, keptOpen);
+        ProduceAndTake(makeNext, mayMakeAhead && !frames->HasHelpers() ? makeAhead : MakeNextRecord{}, take);
+        frames.reset();
     };
     std::optional<FrameResult> failure;
     int replacement = -1;  // the new strip's descriptor while a replacement is written
@@ -768,11 +800,10 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
         const int error = WriteNewFile(outputPath, ModeForReplacement(outputPath), ExistingFile::Replace,
                                        [&](int descriptor) {
                                            replacement = descriptor;
-                                           nextRecord = 0;
                                            report.framesWritten = 0;
                                            bytesWritten = 0;
                                            failure.reset();
-                                           ProduceAndTake(produce, take);
+                                           makeEveryRecord(take);
                                            replacement = -1;
                                            if (!failure && StopOnSignal::Requested() != 0)
                                                failure = Refuse(sources.back().path, FrameStatus::CannotWrite,
@@ -788,7 +819,7 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
         return report;
     }
 
-    ProduceAndTake(produce, take);
+    makeEveryRecord(take);
     if (!failure && StopOnSignal::Requested() != 0) {
         // Asked to stop after the last write: the process ends as the signal
         // says, so the strip goes back to what it held, as for any stop.
