@@ -46,11 +46,19 @@ cases=(
 
 start_velmora "$velmora"
 
+# A character the keyboard map lacks is typed through a spare key that
+# xdotool maps to it for the moment: typed one by one, with a pause, so that
+# the program has read each key before the spare key is mapped again.
 press() {  # "key KEYSYM..." or "type TEXT"
-  local how=${1%% *} what=${1#* }
+  local how=${1%% *} what=${1#* } i
   case "$how" in
     key) xdotool key --delay 30 $what ;;
-    type) xdotool type --delay 30 "$what" ;;
+    type)
+      for ((i = 0; i < ${#what}; i++)); do
+        xdotool type --delay 30 "${what:i:1}"
+        sleep 0.2
+      done
+      ;;
   esac
 }
 

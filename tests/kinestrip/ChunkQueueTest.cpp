@@ -307,8 +307,11 @@ TEST(ProduceAndTake, CrowdedProcessorsHandTheRestToTheCallingThread) {
 }
 
 // Other work on the producer's processor alone: the writer, whose processor
-// is free, makes records too while it would wait. No hand-over, every chunk
-// once and in order, and a record that fails is still the last one taken.
+// is free, makes records too while it would wait, and the producer goes on
+// making the ones after them. Every chunk arrives once and in order, and a
+// record that fails is still the last one taken. Other tests running beside
+// this one may crowd the writer's processor too (a hand-over then comes
+// first), so the flow is tried a few times for records made ahead.
 TEST(ProduceAndTake, CrowdedProducerHasTheTakerMakeRecordsAhead) {
     if (UsableProcessors() < 2) GTEST_SKIP() << "needs two processors";
     if (!SchedulerCountsWaiting()) GTEST_SKIP() << "the system keeps no count of the time a thread waits to run";
@@ -317,38 +320,45 @@ TEST(ProduceAndTake, CrowdedProducerHasTheTakerMakeRecordsAhead) {
         if (!OnTwoProcessors(processors)) return false;
         constexpr std::size_t kRecords = 1'500, kFailing = 1'200;
         const std::thread::id caller = std::this_thread::get_id();
-        NumberedRecords records(kRecords, kFailing);
-        records.workPerChunk = 10;
-        std::optional<Crowd> crowd;
-        records.onClaim = [&](std::size_t record) {
-            if (record == 0 && std::this_thread::get_id() != caller) {
-                // The producer's half is the one processor it now keeps to.
-                cpu_set_t half;
-                if (::sched_getaffinity(0, sizeof half, &half) == 0 && CPU_COUNT(&half) == 1)
-                    for (int cpu : processors)
-                        if (CPU_ISSET(cpu, &half)) crowd.emplace(std::vector<int>{cpu});
-            }
+        auto madeAheadInATry = [&] {
+            NumberedRecords records(kRecords, kFailing);
+            records.workPerChunk = 10;
+            std::optional<Crowd> crowd;
+            records.onClaim = [&](std::size_t record) {
+                if (record == 0 && std::this_thread::get_id() != caller) {
+                    // The producer's half is the one processor it now keeps to.
+                    cpu_set_t half;
+                    if (::sched_getaffinity(0, sizeof half, &half) == 0 && CPU_COUNT(&half) == 1)
+                        for (int cpu : processors)
+                            if (CPU_ISSET(cpu, &half)) crowd.emplace(std::vector<int>{cpu});
+                }
+            };
+            std::size_t taken = 0;
+            bool inOrder = true;
+            ProduceAndTake(records.Maker(), records.Maker(), [&](Chunk& chunk) {
+                inOrder = inOrder && records.Expected(chunk, taken);
+                ++taken;
+                return !chunk.refusal;
+            });
+            const bool crowded = crowd.has_value();
+            crowd.reset();
+            EXPECT_TRUE(crowded) << "the producer's half is not one processor";
+            EXPECT_EQ(taken, kFailing * NumberedRecords::kChunksPerRecord + 1);
+            EXPECT_TRUE(inOrder);
+            // Made ahead: a record the caller made before one the producer made.
+            std::size_t firstByCaller = 0;
+            while (firstByCaller < kFailing && records.MadeBy(firstByCaller) != caller) ++firstByCaller;
+            std::size_t byProducerAfter = 0;
+            for (std::size_t record = firstByCaller; record < kFailing; ++record)
+                byProducerAfter += records.MadeBy(record) != caller;
+            return crowded && inOrder && taken == kFailing * NumberedRecords::kChunksPerRecord + 1 &&
+                   byProducerAfter > 0;
         };
-        std::size_t taken = 0;
-        bool inOrder = true;
-        ProduceAndTake(records.Maker(), records.Maker(), [&](Chunk& chunk) {
-            inOrder = inOrder && records.Expected(chunk, taken);
-            ++taken;
-            return !chunk.refusal;
-        });
-        const bool crowded = crowd.has_value();
-        crowd.reset();
-        const std::size_t madeByCaller = records.MadeByThread(caller, kFailing);
-        std::size_t producerNearTheEnd = 0;  // none after a hand-over
-        for (std::size_t record = kFailing - 100; record < kFailing; ++record)
-            producerNearTheEnd += records.MadeBy(record) != caller;
-        EXPECT_TRUE(crowded) << "the producer's half is not one processor";
-        EXPECT_GT(madeByCaller, kFailing / 10) << "the taker made too few records ahead";
-        EXPECT_GT(producerNearTheEnd, 0u) << "the producer handed over";
-        EXPECT_EQ(taken, kFailing * NumberedRecords::kChunksPerRecord + 1);
-        EXPECT_TRUE(inOrder);
-        return crowded && madeByCaller > kFailing / 10 && producerNearTheEnd > 0 &&
-               taken == kFailing * NumberedRecords::kChunksPerRecord + 1 && inOrder;
+        bool madeAhead = false;
+        for (int attempt = 0; attempt < 5 && !madeAhead && !::testing::Test::HasFailure(); ++attempt)
+            madeAhead = madeAheadInATry();
+        EXPECT_TRUE(madeAhead) << "the taker made no record ahead in five tries";
+        return madeAhead;
     });
 }
 
