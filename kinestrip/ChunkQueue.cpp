@@ -91,9 +91,11 @@ namespace {
 // A half of one processor has nowhere else to go. Where other work lands on
 // the producer's, the writer makes records too while it would wait (see
 // Drain). Where it lands on the writer's, the writer would hold everything
-// up: the halves are given up and the rest is made on the writer's thread
-// alone, which may run anywhere again: one thread on the processor left free
-// beats two sharing it, passing chunks to and fro.
+// up: the two threads trade processors, so that the crowded one is the
+// producer's. Where both are crowded, the halves are given up and the rest
+// is made on the writer's thread alone, which may run anywhere again: one
+// thread on the processor left free beats two sharing it, passing chunks to
+// and fro.
 
 // How long the calling thread has run, and has waited to run while it could,
 // since Start, as the scheduler counts them. A thread that keeps to a
@@ -184,10 +186,21 @@ public:
     // Whether the halves were given up: the producer is to hand over.
     bool GivenUp() const { return m_givenUp.load(std::memory_order_relaxed); }
 
-    // Called now and then by the writer: gives the halves up once it waited
-    // to run in a half of one processor.
+    // Called now and then by the writer, once it waited to run in a half of
+    // one processor. Where the producer has a processor of its own and room
+    // there, the two trade processors, once: a crowded producer is helped by
+    // the writer (see Drain). Else the halves are given up.
     void WriterCheckIn() {
-        if (Crowded(m_writerHalf, m_writerWaits) && !m_givenUp.exchange(true)) GiveUp();
+        if (!Crowded(m_writerHalf, m_writerWaits)) return;
+        if (!m_traded && CPU_COUNT(&m_producerHalf) == 1 && !m_producerCrowded.load(std::memory_order_relaxed)) {
+            m_traded = true;
+            if (::pthread_setaffinity_np(m_writer, sizeof m_producerHalf, &m_producerHalf) == 0 &&
+                ::pthread_setaffinity_np(m_producer, sizeof m_writerHalf, &m_writerHalf) == 0) {
+                m_writerWaits.Start();  // waiting counts from here, on the new processor
+                return;
+            }
+        }
+        if (!m_givenUp.exchange(true)) GiveUp();
     }
     // Called now and then by the producer: notes once it waited to run in a
     // half of one processor.
@@ -225,6 +238,7 @@ private:
     int m_writerProcessor = -1;
     WaitingToRun m_writerWaits;    // the writer's thread only
     WaitingToRun m_producerWaits;  // the producer's thread only
+    bool m_traded = false;         // the writer's thread only
     std::atomic<bool> m_kept{false};
     std::atomic<bool> m_givenUp{false};
     std::atomic<bool> m_producerCrowded{false};
@@ -285,9 +299,11 @@ public:
     }
 
     // Takes every record's chunks in list order until the producer finishes
-    // or take says stop. Where the ring is empty while the producer is still
-    // at work, a record is made here through makeAhead (if given) instead of
-    // waiting: the one after the last claimed, held until its turn.
+    // or take says stop. Where the ring is empty while a crowded producer is
+    // still at work, a record is made here through makeAhead (if given)
+    // instead of waiting: the one after the last claimed, held until its
+    // turn. A producer with a processor of its own keeps up by itself, and a
+    // record made here would only leave it idle on a full ring.
     void Drain(const TakeChunk& take, const MakeNextRecord& makeAhead) {
         std::size_t record = 0;  // the record the next chunk taken belongs to
         for (;;) {

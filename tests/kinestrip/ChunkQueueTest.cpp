@@ -306,16 +306,23 @@ TEST(ProduceAndTake, CrowdedProcessorsHandTheRestToTheCallingThread) {
     });
 }
 
-// Other work on the producer's processor alone: the writer, whose processor
-// is free, makes records too while it would wait, and the producer goes on
-// making the ones after them. Every chunk arrives once and in order, and a
-// record that fails is still the last one taken. Other tests running beside
-// this one may crowd the writer's processor too (a hand-over then comes
-// first), so the flow is tried a few times for records made ahead.
-TEST(ProduceAndTake, CrowdedProducerHasTheTakerMakeRecordsAhead) {
+// Which thread's processor other work crowds.
+enum class Crowded { Producer, Writer };
+
+// Other work on one thread's processor alone, two processors in all: the
+// writer, on the free processor (the threads trade where the writer's is
+// the crowded one), makes records too while it would wait, and the producer
+// goes on making the ones after them. Every chunk arrives once and in
+// order, and a record that fails is still the last one taken. Other tests
+// running beside this one may crowd the other processor too (a hand-over
+// then comes first), so the flow is tried a few times for records made ahead.
+class ProduceAndTakeBesideACrowd : public ::testing::TestWithParam<Crowded> {};
+
+TEST_P(ProduceAndTakeBesideACrowd, TheTakerMakesRecordsAheadOfTheCrowdedOne) {
     if (UsableProcessors() < 2) GTEST_SKIP() << "needs two processors";
     if (!SchedulerCountsWaiting()) GTEST_SKIP() << "the system keeps no count of the time a thread waits to run";
-    InChildProcess([] {
+    const Crowded side = GetParam();
+    InChildProcess([side] {
         std::vector<int> processors;
         if (!OnTwoProcessors(processors)) return false;
         constexpr std::size_t kRecords = 1'500, kFailing = 1'200;
@@ -324,25 +331,29 @@ TEST(ProduceAndTake, CrowdedProducerHasTheTakerMakeRecordsAhead) {
             NumberedRecords records(kRecords, kFailing);
             records.workPerChunk = 10;
             std::optional<Crowd> crowd;
+            // Once the thread's half is the one processor it now keeps to,
+            // other work goes there.
+            auto crowdThisThreadsProcessor = [&] {
+                cpu_set_t half;
+                if (::sched_getaffinity(0, sizeof half, &half) == 0 && CPU_COUNT(&half) == 1)
+                    for (int cpu : processors)
+                        if (CPU_ISSET(cpu, &half)) crowd.emplace(std::vector<int>{cpu});
+            };
             records.onClaim = [&](std::size_t record) {
-                if (record == 0 && std::this_thread::get_id() != caller) {
-                    // The producer's half is the one processor it now keeps to.
-                    cpu_set_t half;
-                    if (::sched_getaffinity(0, sizeof half, &half) == 0 && CPU_COUNT(&half) == 1)
-                        for (int cpu : processors)
-                            if (CPU_ISSET(cpu, &half)) crowd.emplace(std::vector<int>{cpu});
-                }
+                if (side == Crowded::Producer && record == 0 && std::this_thread::get_id() != caller)
+                    crowdThisThreadsProcessor();
             };
             std::size_t taken = 0;
             bool inOrder = true;
             ProduceAndTake(records.Maker(), records.Maker(), [&](Chunk& chunk) {
+                if (side == Crowded::Writer && taken == 0) crowdThisThreadsProcessor();
                 inOrder = inOrder && records.Expected(chunk, taken);
                 ++taken;
                 return !chunk.refusal;
             });
             const bool crowded = crowd.has_value();
             crowd.reset();
-            EXPECT_TRUE(crowded) << "the producer's half is not one processor";
+            EXPECT_TRUE(crowded) << "the thread's half is not one processor";
             EXPECT_EQ(taken, kFailing * NumberedRecords::kChunksPerRecord + 1);
             EXPECT_TRUE(inOrder);
             // Made ahead: a record the caller made before one the producer made.
@@ -361,6 +372,10 @@ TEST(ProduceAndTake, CrowdedProducerHasTheTakerMakeRecordsAhead) {
         return madeAhead;
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(OnTwoProcessors, ProduceAndTakeBesideACrowd,
+                         ::testing::Values(Crowded::Producer, Crowded::Writer),
+                         [](const auto& crowd) { return crowd.param == Crowded::Producer ? "Producer" : "Writer"; });
 
 // Records made ahead come out in the order made, each whole, up to about
 // four megabytes held; a chunk acquired and left unpublished is no part of
