@@ -143,14 +143,16 @@ private:
 // Makes every record through makeNext, on a second thread, while this
 // thread takes their chunks in list order, until no record is left or take
 // stops the flow; then waits for the second thread to return. Where
-// makeAhead is given, this thread makes a record through it whenever it would
-// otherwise wait for one, and holds it until the records before it are
+// makeAhead is given and other work crowds the second thread's processor,
+// this thread makes a record through it whenever it would otherwise wait
+// for one, and holds it (in RecordsAhead) until the records before it are
 // taken; so makeAhead must never wait for the other thread, and it is given
 // only where a record is small enough to hold. Where no second thread can
 // run (a single processor, or none can be started), every record is made here
 // through DirectChunks: the same output, only without the overlap. An
 // exception thrown by either is thrown again here. Where the two threads keep
-// to one processor each and other work crowds the taker's, the overlap costs
-// more than it gives: the second thread stops claiming, and the rest is made
-// here, through DirectChunks, free to run wherever there is room.
+// to one processor each and other work crowds the taker's, they trade
+// processors once; where it crowds both, the overlap costs more than it
+// gives: the second thread stops claiming, and the rest is made here,
+// through DirectChunks, free to run wherever there is room.
 void ProduceAndTake(const MakeNextRecord& makeNext, const MakeNextRecord& makeAhead, const TakeChunk& take);
