@@ -754,10 +754,10 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
     };
     const MakeNextRecord makeNext = [&](ChunkQueue& chunks) { return makeRecord(chunks, false); };
     const MakeNextRecord makeAhead = [&](ChunkQueue& chunks) { return makeRecord(chunks, true); };
-    // The writer holds a record it made ahead: only a small one, and only
-    // where making it never waits for a decoding helper.
-    constexpr std::uint64_t kMostBytesMadeAhead = std::uint64_t{4} << 20;
-    const bool mayMakeAhead = kFrameHeaderBytes + std::uint64_t(stripSize->imageSize) <= kMostBytesMadeAhead;
+    // The writer holds a record it made ahead: only one that fits what it
+    // may hold, and only where making it never waits for a decoding helper.
+    const bool mayMakeAhead =
+        kFrameHeaderBytes + std::uint64_t(stripSize->imageSize) <= RecordsAhead::kMostBytesHeld;
     auto makeEveryRecord = [&](const auto& take) {
         frames.emplace(sources, stripSize, memory, anyDecoded ? DecodersAhead() : 0, keptOpen);
         ProduceAndTake(makeNext, mayMakeAhead && !frames->HasHelpers() ? makeAhead : MakeNextRecord{}, take);
