@@ -8,12 +8,16 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "bmp/BitmapFile.h"
 #include "file/NewFile.h"
@@ -153,12 +157,39 @@ struct CheckedBitmap {
     FrameSize Size() const { return FrameSizeOf(layout.width, layout.height); }
 };
 
+// Where the records of the strips that frames come from start, by path, as
+// far as the furthest frame wanted from each: frame k of a strip is then read
+// without passing over the k records before it again, so a make of many
+// frames of one strip passes over its records once, not once for each frame.
+using StripRecordStarts = std::map<std::string, std::vector<std::uint64_t>, std::less<>>;
+
+StripRecordStarts RecordStartsOf(std::span<const FrameSource> sources) {
+    std::map<std::string, std::uint64_t, std::less<>> furthest;
+    for (const FrameSource& source : sources) {
+        if (!source.IsStripFrame()) continue;
+        auto [entry, added] = furthest.try_emplace(source.path, *source.stripFrame);
+        if (!added) entry->second = std::max(entry->second, *source.stripFrame);
+    }
+    StripRecordStarts starts;
+    for (const auto& [path, last] : furthest) {
+        KinestripReader reader;
+        if (!reader.Open(path)) continue;  // the frame's own check says why
+        std::vector<std::uint64_t>& offsets = starts[path];
+        FrameHeader header;
+        while (offsets.size() <= last && reader.NextHeader(header) == KinestripReader::Step::Record)
+            offsets.push_back(reader.RecordOffset());
+    }
+    return starts;
+}
+
 // What a check needs beside its source: the size the strip's frames have, if
 // it is known (a picture of another size is refused before it is decoded),
-// and the memory to decode into (none: each frame gets its own).
+// the memory to decode into (none: each frame gets its own) and where the
+// records of the strips frames come from start, if that is known.
 struct CheckContext {
     const std::optional<FrameSize>& stripSize;
     FrameMemory* memory = nullptr;
+    const StripRecordStarts* recordStarts = nullptr;
 
     // Whether a frame of this size fits the strip; else the refusal says why.
     bool Fits(const std::string& path, FrameSize size, FrameResult& refusal) const {
@@ -257,8 +288,22 @@ std::optional<CheckedBitmap> CheckStripFrameOrThrow(const std::string& path, std
         refusal = Refuse(path, FrameStatus::CannotOpen, FrameWords(index) + ": " + reader.Error());
         return std::nullopt;
     }
+    // From the nearest record start known: the file may have changed since
+    // (a start past its end now is of no use), and the walk from there
+    // says what it holds now.
+    std::uint64_t at = 0;
+    if (context.recordStarts) {
+        const auto found = context.recordStarts->find(path);
+        if (found != context.recordStarts->end() && !found->second.empty()) {
+            const std::uint64_t nearest = std::min<std::uint64_t>(index, found->second.size() - 1);
+            if (found->second[nearest] < reader.FileSize()) {
+                at = nearest;
+                reader.ResumeAt(found->second[nearest]);
+            }
+        }
+    }
     FrameHeader header;
-    for (std::uint64_t at = 0;; ++at) {
+    for (;; ++at) {
         const KinestripReader::Step step = reader.NextHeader(header);
         if (step == KinestripReader::Step::Record && at == index) break;
         if (step == KinestripReader::Step::Record) {
@@ -521,9 +566,9 @@ class FramesAhead {
 public:
     // keptOpen holds, by list index, pictures still open from their first
     // check; they are handed out as they are, not checked again.
-    FramesAhead(std::span<const FrameSource> sources, const std::optional<FrameSize>& stripSize,
-                FrameMemory& memory, std::size_t helpers, std::span<std::optional<CheckedBitmap>> keptOpen)
-        : m_sources(sources), m_context{stripSize, &memory}, m_slots(SlotsFor(stripSize, helpers)),
+    FramesAhead(std::span<const FrameSource> sources, const CheckContext& context, std::size_t helpers,
+                std::span<std::optional<CheckedBitmap>> keptOpen)
+        : m_sources(sources), m_context(context), m_slots(SlotsFor(context.stripSize, helpers)),
           m_keptOpen(keptOpen) {
         for (std::size_t i = 0; i < m_slots.size(); ++i) m_slots[i].next = i;
         for (std::size_t h = 0; h < helpers; ++h) {
@@ -566,8 +611,10 @@ public:
     // thread (ownBuffer) is decoded into a buffer of its own, not into the
     // shared memory.
     std::optional<CheckedBitmap> Take(std::size_t index, FrameResult& refusal, bool ownBuffer = false) {
-        if (m_helpers.empty())
-            return Check(index, refusal, ownBuffer ? CheckContext{m_context.stripSize, nullptr} : m_context);
+        if (m_helpers.empty()) {
+            const CheckContext ownMemory{m_context.stripSize, nullptr, m_context.recordStarts};
+            return Check(index, refusal, ownBuffer ? ownMemory : m_context);
+        }
         std::unique_lock lock(m_mutex);
         Slot& slot = m_slots[index % m_slots.size()];
         m_changed.wait(lock, [&] { return slot.ready && slot.next == index; });
@@ -698,14 +745,16 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
     std::size_t checked = 0;  // under progressMutex
     std::atomic<bool> cancelled{false};
     std::vector<std::optional<CheckedBitmap>> keptOpen(PicturesKeptOpen(count));
+    const StripRecordStarts recordStarts = RecordStartsOf(sources);
     if (!keptOpen.empty()) MakeRoomForDescriptors(keptOpen.size());
     ShareWork(count, [&](std::size_t i) {
         if (cancelled.load(std::memory_order_relaxed)) return;
         FrameResult refusal;
-        if (auto bitmap = CheckSource(sources[i], refusal, CheckContext{unknownSize, &memory})) {
+        if (auto bitmap = CheckSource(sources[i], refusal, CheckContext{unknownSize, &memory, &recordStarts})) {
             sizes[i] = bitmap->Size();
             if (!bitmap->streamed) {
-                anyDecoded.store(true, std::memory_order_relaxed);
+                // A strip's frame is read as it stands, with nothing to decode.
+                if (!sources[i].IsStripFrame()) anyDecoded.store(true, std::memory_order_relaxed);
             } else if (i < keptOpen.size()) {
                 keptOpen[i] = std::move(bitmap);
             }
@@ -759,7 +808,8 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
     const bool mayMakeAhead =
         kFrameHeaderBytes + std::uint64_t(stripSize->imageSize) <= RecordsAhead::kMostBytesHeld;
     auto makeEveryRecord = [&](const auto& take) {
-        frames.emplace(sources, stripSize, memory, anyDecoded ? DecodersAhead() : 0, keptOpen);
+        frames.emplace(sources, CheckContext{stripSize, &memory, &recordStarts}, anyDecoded ? DecodersAhead() : 0,
+                       keptOpen);
         ProduceAndTake(makeNext, mayMakeAhead && !frames->HasHelpers() ? makeAhead : MakeNextRecord{}, take);
         frames.reset();
     };

@@ -90,6 +90,11 @@ void KinestripReader::SkipBlock() {
     m_pendingBlock = 0;
 }
 
+void KinestripReader::ResumeAt(std::uint64_t offset) {
+    m_position = std::min(offset, m_fileSize);
+    m_pendingBlock = 0;
+}
+
 KinestripSummary SummariseKinestrip(const std::string& path, const EachRecord& each) {
     KinestripSummary summary;
     KinestripReader reader;

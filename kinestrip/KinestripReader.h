@@ -36,6 +36,10 @@ public:
     bool ReadBlock(std::span<std::uint8_t> block);
     // Passes over the pixel block of the header just read.
     void SkipBlock();
+    // Goes on from offset, where an earlier pass found a record to start
+    // (RecordOffset): its header is the next one read. An offset past the
+    // end of the file (it shrank since) is taken as its end.
+    void ResumeAt(std::uint64_t offset);
 
     std::uint64_t FileSize() const { return m_fileSize; }
     // Offset of the record the last NextHeader read (or tried to read).

@@ -22,6 +22,7 @@
 #include "kinestrip/FrameHeader.h"
 #include "support/BitmapBuilder.h"
 #include "support/BitmapRecipe.h"
+#include "support/KinestripRecords.h"
 #include "support/Limits.h"
 #include "support/PngBuilder.h"
 #include "support/ReadOnlyFolder.h"
@@ -738,6 +739,22 @@ TEST_F(Converter, StripFramesMadeBackIntoAStripAreTheSameBytes) {
     const StripReport report = MakeKinestripFrom(out, frames, ExistingStrip::Append);
     ASSERT_TRUE(report.Succeeded()) << report.outputReason;
     EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(strip.path));
+}
+
+// Frames of two strips whose records start at different places (one begins
+// with a larger frame that is not taken), out of order and some twice: each
+// is the record at its own index of its own strip.
+TEST_F(Converter, FramesOfStripsAreFoundByTheirIndexInTheirOwnStrip) {
+    const auto record = [](std::uint8_t fill) { return HandMadeRecord(2, 2, 16, 16, fill); };
+    const std::string first = dir / "first.ks", second = dir / "second.ks";
+    WriteFileBytes(first, Join({record(0x10), record(0x11), record(0x12), record(0x13), record(0x14)}));
+    WriteFileBytes(second, Join({HandMadeRecord(100, 100, 30000, 30000), record(0x21), record(0x22), record(0x23)}));
+    const std::vector<FrameSource> frames = {{second, 3}, {first, 4}, {first, 0}, {second, 1},
+                                             {first, 4}, {first, 2}, {second, 2}};
+    const StripReport report = MakeKinestripFrom(out, frames, ExistingStrip::Replace);
+    ASSERT_TRUE(report.Succeeded()) << (report.refused.empty() ? report.outputReason : report.refused[0].reason);
+    EXPECT_EQ(ReadFileBytes(out), Join({record(0x23), record(0x14), record(0x10), record(0x21), record(0x14),
+                                        record(0x12), record(0x22)}));
 }
 
 TEST_F(Converter, ReplacingAStripFromItsOwnFramesReordersTrimsAndExtendsIt) {

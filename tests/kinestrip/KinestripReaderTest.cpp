@@ -80,6 +80,39 @@ TEST(KinestripReader, ReadsBlocksInOrder) {
     EXPECT_EQ(reader.NextHeader(header), KinestripReader::Step::End);
 }
 
+// A record start noted in one pass is where a later reader of the file
+// goes on from; a start the file no longer reaches (it shrank since) is its
+// end, not a read past it.
+TEST(KinestripReader, ResumesAtARecordStartFoundBefore) {
+    TempDir dir;
+    const std::string path = dir / "strip.ks";
+    Bytes last = HandMadeRecord(3, 1, 12, 12);
+    for (std::uint8_t i = 0; i < 12; ++i) last[24 + i] = std::uint8_t(0xa0 + i);
+    WriteFileBytes(path, Join({kBig, kFrame, last}));
+    std::vector<std::uint64_t> starts;
+    SummariseKinestrip(path, [&](const FrameHeader&, std::uint64_t offset) { starts.push_back(offset); });
+    ASSERT_EQ(starts, (std::vector<std::uint64_t>{0, kBig.size(), kBig.size() + kFrame.size()}));
+
+    KinestripReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    FrameHeader header;
+    ASSERT_EQ(reader.NextHeader(header), KinestripReader::Step::Record);  // a block left pending
+    reader.ResumeAt(starts[2]);
+    ASSERT_EQ(reader.NextHeader(header), KinestripReader::Step::Record);
+    EXPECT_EQ(reader.RecordOffset(), starts[2]);
+    EXPECT_EQ(header.width, 3);
+    Bytes block(header.imageSize);
+    ASSERT_TRUE(reader.ReadBlock(block));
+    EXPECT_EQ(block, Bytes(last.begin() + 24, last.end()));
+    EXPECT_EQ(reader.NextHeader(header), KinestripReader::Step::End);
+
+    ASSERT_EQ(::truncate(path.c_str(), off_t(kBig.size())), 0);
+    ASSERT_TRUE(reader.Open(path));
+    reader.ResumeAt(starts[2]);
+    EXPECT_EQ(reader.NextHeader(header), KinestripReader::Step::End);
+    EXPECT_EQ(reader.RecordOffset(), kBig.size());
+}
+
 TEST(KinestripReader, FifoIsRefusedWithoutWaitingForAWriter) {
     TempDir dir;
     const std::string fifo = dir / "fifo.ks";
