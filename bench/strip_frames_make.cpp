@@ -3,7 +3,10 @@
 // again as it is written. Measured for the first tenth and for all of the
 // frames: the time per frame must not grow with the number of frames (goal:
 // at most 1.5 × the tenth's), and against a make of the same frames from
-// their bitmaps, the fastest way in (reported, no goal).
+// their bitmaps, the fastest way in (reported, no goal). Then how long the
+// editor takes to find the strip's last frame for a showing (a selection or
+// a preview step): the first time, and each time after (goal: at most 0.1
+// ms, a fiftieth of a showing's 5 ms).
 // Inputs come from velmora_gen_bitmaps; put them on a tmpfs:
 //   velmora_gen_bitmaps /dev/shm/strip-bench 3000 64 64
 //   strip_frames_make /dev/shm/strip-bench [RUNS]    (default 7)
@@ -13,13 +16,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "BenchFigures.h"
+#include "editor/StripFrameFinder.h"
 #include "kinestrip/Converter.h"
+#include "kinestrip/KinestripReader.h"
 
 namespace {
 
@@ -98,6 +104,33 @@ int main(int argc, char** argv) {
     const double growth = perFrame[1] / perFrame[0];
     std::printf("time a frame, all against a tenth: %.2f (goal <= 1.50: %s)\n", growth,
                 growth <= 1.5 ? "met" : "NOT met");
+
+    // As a showing finds and reads the last frame's header.
+    const std::uint64_t last = bitmaps.size() - 1;
+    const std::uint64_t lastStart = (bitmaps.size() - 1) * recordBytes;
+    StripFrameFinder finder;
+    auto findLast = [&] {
+        const std::optional<std::uint64_t> start = finder.StartOf(strip, last);
+        KinestripReader reader;
+        FrameHeader header;
+        if (!start || *start != lastStart || !reader.Open(strip)) Fail("the last frame was not found");
+        reader.ResumeAt(*start);
+        if (reader.NextHeader(header) != KinestripReader::Step::Record) Fail("the last frame's header was not read");
+    };
+    const auto firstStart = Clock::now();
+    findLast();
+    const double first = Milliseconds(Clock::now() - firstStart);
+    std::vector<double> finds;
+    for (int run = 0; run < 100 * runs; ++run) {
+        const auto start = Clock::now();
+        findLast();
+        finds.push_back(Milliseconds(Clock::now() - start));
+    }
+    const Figures found = Summary(finds);
+    std::printf("a showing finds frame %zu: first %.2f ms (one pass over the strip), then %.4f ms (%.4f-%.4f) "
+                "(goal <= 0.1 ms: %s)\n",
+                bitmaps.size(), first, found.median, found.fastest, found.slowest,
+                found.median <= 0.1 ? "met" : "NOT met");
     fs::remove_all(work);
     return 0;
 }

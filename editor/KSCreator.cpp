@@ -412,15 +412,12 @@ void CKSCreator::ShowPicture(const char* path) {
 
 void CKSCreator::ShowStripFrame(const FrameSource& frame) {
     ClearPicture();
+    const std::optional<std::uint64_t> start = m_StripFrameFinder.StartOf(frame.path, *frame.stripFrame);
     KinestripReader reader;
-    if (!reader.Open(frame.path)) return;
+    if (!start || !reader.Open(frame.path)) return;
+    reader.ResumeAt(*start);
     FrameHeader header;
-    for (std::uint64_t at = 0;; ++at) {
-        if (reader.NextHeader(header) != KinestripReader::Step::Record) return;
-        if (at == *frame.stripFrame) break;
-        reader.SkipBlock();
-    }
-    if (!IsLoadableFrame(header)) return;
+    if (reader.NextHeader(header) != KinestripReader::Step::Record || !IsLoadableFrame(header)) return;
     std::vector<BYTE> pixels(header.imageSize);
     if (!reader.ReadBlock(pixels)) return;
     if (!g_PreviewChoices.DrawsAsBefore()) {

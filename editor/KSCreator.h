@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/StripFrameFinder.h"
 #include "kinestrip/Converter.h"
 
 #include "platform/mfc.h"
@@ -120,6 +121,7 @@ protected:
     // The strip frames that entries stand for: an entry's item data is 1 +
     // its index here, 0 for an entry that is a picture file's path.
     std::vector<FrameSource> m_StripFrames;
+    StripFrameFinder m_StripFrameFinder;
     std::vector<std::string> m_StripsToOpen;
 
     DECLARE_MESSAGE_MAP()

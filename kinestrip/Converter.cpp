@@ -163,22 +163,16 @@ struct CheckedBitmap {
 // frames of one strip passes over its records once, not once for each frame.
 using StripRecordStarts = std::map<std::string, std::vector<std::uint64_t>, std::less<>>;
 
-StripRecordStarts RecordStartsOf(std::span<const FrameSource> sources) {
+StripRecordStarts StripRecordStartsOf(std::span<const FrameSource> sources) {
     std::map<std::string, std::uint64_t, std::less<>> furthest;
     for (const FrameSource& source : sources) {
         if (!source.IsStripFrame()) continue;
         auto [entry, added] = furthest.try_emplace(source.path, *source.stripFrame);
         if (!added) entry->second = std::max(entry->second, *source.stripFrame);
     }
+    // A strip that cannot be read gets none: its frames' own checks say why.
     StripRecordStarts starts;
-    for (const auto& [path, last] : furthest) {
-        KinestripReader reader;
-        if (!reader.Open(path)) continue;  // the frame's own check says why
-        std::vector<std::uint64_t>& offsets = starts[path];
-        FrameHeader header;
-        while (offsets.size() <= last && reader.NextHeader(header) == KinestripReader::Step::Record)
-            offsets.push_back(reader.RecordOffset());
-    }
+    for (const auto& [path, last] : furthest) starts.emplace(path, RecordStartsOf(path, last + 1));
     return starts;
 }
 
@@ -745,7 +739,7 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
     std::size_t checked = 0;  // under progressMutex
     std::atomic<bool> cancelled{false};
     std::vector<std::optional<CheckedBitmap>> keptOpen(PicturesKeptOpen(count));
-    const StripRecordStarts recordStarts = RecordStartsOf(sources);
+    const StripRecordStarts recordStarts = StripRecordStartsOf(sources);
     if (!keptOpen.empty()) MakeRoomForDescriptors(keptOpen.size());
     ShareWork(count, [&](std::size_t i) {
         if (cancelled.load(std::memory_order_relaxed)) return;

@@ -95,6 +95,16 @@ void KinestripReader::ResumeAt(std::uint64_t offset) {
     m_pendingBlock = 0;
 }
 
+std::vector<std::uint64_t> RecordStartsOf(const std::string& path, std::uint64_t most) {
+    std::vector<std::uint64_t> starts;
+    KinestripReader reader;
+    if (!reader.Open(path)) return starts;
+    FrameHeader header;
+    while (starts.size() < most && reader.NextHeader(header) == KinestripReader::Step::Record)
+        starts.push_back(reader.RecordOffset());
+    return starts;
+}
+
 KinestripSummary SummariseKinestrip(const std::string& path, const EachRecord& each) {
     KinestripSummary summary;
     KinestripReader reader;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -88,6 +89,12 @@ struct KinestripSummary {
     // The records fill the file exactly.
     bool WellFormed() const { return Readable() && !cutShort; }
 };
+
+// Where the first `most` records of the strip at path start, in file order:
+// fewer where it holds fewer whole records, none where it cannot be read.
+// A reader that resumes at one of them (ResumeAt) reads that record next.
+std::vector<std::uint64_t> RecordStartsOf(const std::string& path,
+                                          std::uint64_t most = std::numeric_limits<std::uint64_t>::max());
 
 // Called for each whole record, in file order: its header and the offset of
 // that header in the file.

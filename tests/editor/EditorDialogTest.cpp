@@ -293,6 +293,31 @@ TEST_F(Editor, MakeOntoAStripAsksAndReplaceWritesTheListAloneCancelNothing) {
     EXPECT_EQ(frames[1].pixels, SolidFramePixels(4, ColourOf(2)));
 }
 
+// A strip's frame shows from where its record starts; once another strip
+// takes the file's place, with frames of another size, an entry shows the
+// frame at its index there, not what lies where its record used to start.
+TEST_F(Editor, AStripFrameShowsFromTheStripAsItIsNow) {
+    const std::vector<std::string> small = Bitmaps(3);
+    const std::string hero = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(hero, small).Succeeded());
+    std::vector<std::string> larger;
+    for (int i = 3; i < 6; ++i) larger.push_back(SolidBitmap("large" + std::to_string(i) + ".bmp", ColourOf(i), 6, 6));
+    const std::string other = dir / "other.ks";
+    ASSERT_TRUE(MakeKinestrip(other, larger).Succeeded());
+    Run([&](User& user) {
+        Add(user, hero);
+        user.SelectEntry(IDC_FILE_LIST, 2);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
+        // Frame 2 of the small frames starts where frame 1 of the larger does.
+        ASSERT_EQ(std::rename(other.c_str(), hero.c_str()), 0);
+        user.SelectEntry(IDC_FILE_LIST, 2);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(5)));
+        user.Click(IDCANCEL);
+    });
+}
+
 TEST_F(Editor, AStripsFramesBecomeEntriesThatShowAndMakeReadsFromTheStrip) {
     const std::vector<std::string> paths = Bitmaps(4);
     const std::string hero = dir / "hero.ks";
