@@ -166,25 +166,33 @@ public:
     }
 
     void ShowEntries(const Window& control) {
+        const int scrolledTo = position();
         clear();
         fl_font(textfont(), textsize());
         const int barWidth = scrollbar_size() ? scrollbar_size() : Fl::scrollbar_size();
-        // What a line leaves for its text: the box, the scroll bar, and a
-        // few pixels FLTK keeps at each end.
-        const int room = w() - Fl::box_dw(box()) - barWidth - 6;
+        // What a line leaves for its text: the box (a browser without one
+        // is drawn in FLTK's sunken box), the scroll bar, and a few pixels
+        // FLTK keeps at each end. Any wider, and a horizontal scroll bar
+        // comes up over the last line.
+        const int room = w() - Fl::box_dw(box() ? box() : FL_DOWN_BOX) - barWidth - 6;
         auto measure = [](std::string_view text) { return int(fl_width(text.data(), int(text.size()))); };
         for (const std::string& entry : control.listEntries) add(win::ElidePath(entry, room, measure).c_str());
+        const int caret = control.listSelection + 1;  // 0: none
         if (type() == FL_MULTI_BROWSER) {
             for (std::size_t i = 0; i < control.listSelected.size(); ++i)
                 if (control.listSelected[i]) select(int(i) + 1);
+            // FLTK draws its focus box on the line last selected: the caret's.
+            if (caret >= 1 && caret <= size()) select(caret, selected(caret));
         } else {
-            value(control.listSelection >= 0 ? control.listSelection + 1 : 0);
+            value(caret >= 1 && caret <= size() ? caret : 0);
         }
+        KeepInView(scrolledTo, caret);
         m_tipLine = -1;
     }
 
     int handle(int event) override {
         if (event == FL_KEYBOARD && RouteListKey()) return 1;
+        if (event == FL_KEYBOARD && type() == FL_MULTI_BROWSER && MoveCaretByKey()) return 1;
         if (type() == FL_MULTI_BROWSER && DragOfTheSelection(event)) return 1;
         // Files dragged from a file manager: FLTK speaks XDND, and the
         // release brings the text/uri-list as a paste.
@@ -261,6 +269,49 @@ private:
         void* item = find_item(m_dropAt);
         const int entry = item ? lineno(item) - 1 : size();
         win::input::DropFiles(HandleOf(this), paths, POINT{2, entry * win::kListItemHeight + 1});
+    }
+
+    // The list stays scrolled where it was, as the desktop's does when its
+    // entries or selection change, unless that would leave the caret (the
+    // entry last chosen) out of sight: then it scrolls just far enough.
+    void KeepInView(int scrolledTo, int caretLine) {
+        if (caretLine < 1 || caretLine > size()) {
+            position(scrolledTo);
+            return;
+        }
+        bottomline(caretLine);
+        const int lowest = position();
+        topline(caretLine);
+        const int highest = std::max(lowest, position());
+        position(std::clamp(scrolledTo, lowest, highest));
+    }
+
+    // A list of many selections moves its selection with the arrows, Home,
+    // End and the page keys, to the entry alone, or with Shift from the
+    // anchor to it, as the desktop's does; FLTK's would move its focus box
+    // only. With Ctrl or Alt held the keys are left to others.
+    bool MoveCaretByKey() {
+        if (Fl::event_state(FL_CTRL | FL_ALT | FL_META)) return false;
+        const Window* model = FindWindow(HandleOf(this));
+        if (!model || model->listEntries.empty()) return false;
+        const int lastEntry = int(model->listEntries.size()) - 1;
+        const int caret = std::clamp(model->listSelection, 0, lastEntry);
+        int x0 = 0, y0 = 0, width = 0, height = 0;
+        bbox(x0, y0, width, height);
+        const int page = std::max(1, height / std::max(1, incr_height()) - 1);
+        int target = 0;
+        switch (Fl::event_key()) {
+            case FL_Up: target = caret - 1; break;
+            case FL_Down: target = model->listSelection < 0 ? 0 : caret + 1; break;
+            case FL_Home: target = 0; break;
+            case FL_End: target = lastEntry; break;
+            case FL_Page_Up: target = caret - page; break;
+            case FL_Page_Down: target = caret + page; break;
+            default: return false;
+        }
+        win::input::SelectListEntry(HandleOf(this), std::clamp(target, 0, lastEntry),
+                                    {Fl::event_state(FL_SHIFT) != 0, false, false});
+        return true;
     }
 
     static void ShowPendingEntries(void* data) {
