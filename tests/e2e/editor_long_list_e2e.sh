@@ -32,37 +32,25 @@ xdotool key ctrl+a
 xdotool type --delay 2 "$frames"
 click_in "$editor" 60 287  # "&Add": the folder's pictures, in name order
 
-pixel() {  # the colour at (x, y) of the editor, from a screenshot named $3
-  import -window "$editor" "$artifacts/editor-long-list-$3.png"
-  convert "$artifacts/editor-long-list-$3.png" -format "%[pixel:p{$1,$2}]" info: | sed 's/^gray(\([0-9]*\))$/srgb(\1,\1,\1)/'
-}
-expect() {  # x y name colour why
-  local shown=""
-  for _ in $(seq 15); do
-    shown=$(pixel "$1" "$2" "$3")
-    [ "$shown" = "$4" ] && return 0
-    sleep 0.2
-  done
-  fail "$5: ($1, $2) is $shown, not $4"
-}
+shots=editor-long-list
 shown_colour() { read -r red green blue <<<"$(colour "$1")"; echo "srgb($red,$green,$blue)"; }
 # The picture frame's middle is (314, 123). Rows of the list are 12 pixels
 # from y = 18; x = 124 lies right of every entry's text, left of the bar.
 selected="srgb(0,0,128)"
 
 click_in "$editor" 40 24  # the first entry, which takes the keyboard
-expect 314 123 first "$(shown_colour 1)" "the first entry is not shown"
+expect_editor_pixel 314 123 first "$(shown_colour 1)" "the first entry is not shown"
 xdotool key End
-expect 314 123 end "$(shown_colour 60)" "End did not select the last entry"
-expect 124 233 end-row "$selected" "the last entry is not in sight, selected, at the bottom of the list"
+expect_editor_pixel 314 123 end "$(shown_colour 60)" "End did not select the last entry"
+expect_editor_pixel 124 233 end-row "$selected" "the last entry is not in sight, selected, at the bottom of the list"
 xdotool key Up
-expect 314 123 up "$(shown_colour 59)" "Up did not select the entry before"
+expect_editor_pixel 314 123 up "$(shown_colour 59)" "Up did not select the entry before"
 xdotool key shift+Up
-expect 314 123 shift-up "$(shown_colour 58)" "Shift+Up did not move to the entry before"
-expect 124 221 shift-up-row "$selected" "Shift+Up did not keep the entry it left selected"
+expect_editor_pixel 314 123 shift-up "$(shown_colour 58)" "Shift+Up did not move to the entry before"
+expect_editor_pixel 124 221 shift-up-row "$selected" "Shift+Up did not keep the entry it left selected"
 click_in "$editor" 40 200  # an entry of the list scrolled to its end: 57
-expect 314 123 clicked "$(shown_colour 57)" "the entry clicked is not shown"
-expect 124 197 clicked-row "$selected" "the list did not stay scrolled where it was clicked"
+expect_editor_pixel 314 123 clicked "$(shown_colour 57)" "the entry clicked is not shown"
+expect_editor_pixel 124 197 clicked-row "$selected" "the list did not stay scrolled where it was clicked"
 
 close_editor_and_exit || exit 1
 echo "e2e: the long list's keys moved its selection, and it stayed scrolled where it was clicked"

@@ -30,27 +30,15 @@ for colour in red blue; do
 done
 
 # The frame (99, 3, 222, 147) starts at (148, 4); its middle is (314, 123).
-pixel() {  # the colour at (x, y) of the editor, from a screenshot named $3
-  import -window "$editor" "$artifacts/editor-preview-$3.png"
-  convert "$artifacts/editor-preview-$3.png" -format "%[pixel:p{$1,$2}]" info: | sed 's/^gray(\([0-9]*\))$/srgb(\1,\1,\1)/'
-}
-expect() {  # x y name colour why
-  local shown=""
-  for _ in $(seq 15); do
-    shown=$(pixel "$1" "$2" "$3")
-    [ "$shown" = "$4" ] && return 0
-    sleep 0.2
-  done
-  fail "$5: ($1, $2) is $shown, not $4"
-}
+shots=editor-preview
 
 click_in "$editor" 40 24  # the first entry of the list, which takes the keyboard
-expect 314 123 shown "srgb(220,30,30)" "the selected entry is not shown"
-expect 308 123 one "srgb(192,192,192)" "an 8-pixel picture at 1x is wider than 8"
+expect_editor_pixel 314 123 shown "srgb(220,30,30)" "the selected entry is not shown"
+expect_editor_pixel 308 123 one "srgb(192,192,192)" "an 8-pixel picture at 1x is wider than 8"
 xdotool key plus
-expect 308 123 zoomed "srgb(220,30,30)" "+ did not zoom to 2x"
+expect_editor_pixel 308 123 zoomed "srgb(220,30,30)" "+ did not zoom to 2x"
 xdotool key Right
-expect 314 123 stepped "srgb(40,50,230)" "Right did not step to the next entry"
+expect_editor_pixel 314 123 stepped "srgb(40,50,230)" "Right did not step to the next entry"
 
 xdotool mousemove --window "$editor" 314 123 click 3
 wait_for_menu || fail "the picture frame's menu did not open"
@@ -61,16 +49,16 @@ for key in Down Down Right Down; do  # Zoom, Background, its Dialog colour, Chec
   menu_key "$key" || fail "the menu did not answer $key"
 done
 xdotool key Return
-expect 168 24 checkered "srgb(255,255,255)" "the checkerboard did not show"
-expect 176 24 checkered-dark "srgb(204,204,204)" "the checkerboard's squares do not alternate"
+expect_editor_pixel 168 24 checkered "srgb(255,255,255)" "the checkerboard did not show"
+expect_editor_pixel 176 24 checkered-dark "srgb(204,204,204)" "the checkerboard's squares do not alternate"
 
 click_in "$editor" 40 24
 xdotool key space
-first=$(pixel 314 123 running-1)
+first=$(editor_pixel 314 123 running-1)
 changed=""
 for _ in $(seq 20); do
   sleep 0.1
-  [ "$(pixel 314 123 running-2)" != "$first" ] && changed=yes && break
+  [ "$(editor_pixel 314 123 running-2)" != "$first" ] && changed=yes && break
 done
 [ -n "$changed" ] || fail "Space did not start the preview"
 xdotool key space

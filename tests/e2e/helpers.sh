@@ -220,6 +220,25 @@ wait_until_still() {
   return 1
 }
 
+# The colour at ($1, $2) of the editor, as srgb(R,G,B), from a screenshot
+# kept as $artifacts/$shots-$3.png ($shots names the test's screenshots).
+editor_pixel() {
+  import -window "$editor" "$artifacts/$shots-$3.png"
+  convert "$artifacts/$shots-$3.png" -format "%[pixel:p{$1,$2}]" info: | sed 's/^gray(\([0-9]*\))$/srgb(\1,\1,\1)/'
+}
+
+# Waits, about three seconds at most, until the editor shows colour $4 at
+# ($1, $2) (screenshots named $3); else fails, saying what it found and $5.
+expect_editor_pixel() {
+  local shown=""
+  for _ in $(seq 15); do
+    shown=$(editor_pixel "$1" "$2" "$3")
+    [ "$shown" = "$4" ] && return 0
+    sleep 0.2
+  done
+  fail "$5: ($1, $2) is $shown, not $4"
+}
+
 # Waits for a message box, keeps a screenshot of it in $1 when one is named,
 # and closes it with Return. False when none came or it did not close.
 dismiss_message() {
