@@ -2,8 +2,9 @@
 # The editor's list when it holds more entries than it shows, on real
 # windows: the keys move the selection (End to the last entry, Up back one,
 # Shift+Up widening it), the entry chosen shows, a click on an entry of the
-# list scrolled to its end leaves the list scrolled there, and the last
-# entry is not hidden under a horizontal scroll bar. Every wait is bounded.
+# list scrolled to its end leaves the list scrolled there, the last entry is
+# not hidden under a horizontal scroll bar, and Ctrl+Down and Delete move and
+# remove entries. Every wait is bounded.
 #   editor_long_list_e2e.sh VELMORA ARTIFACT_DIR
 # Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
@@ -52,5 +53,20 @@ click_in "$editor" 40 200  # an entry of the list scrolled to its end: 57
 expect_editor_pixel 314 123 clicked "$(shown_colour 57)" "the entry clicked is not shown"
 expect_editor_pixel 124 197 clicked-row "$selected" "the list did not stay scrolled where it was clicked"
 
+# Ctrl+Down and Delete are the editor's: they reach it from the list.
+xdotool key Home
+expect_editor_pixel 314 123 home "$(shown_colour 1)" "Home did not select the first entry"
+xdotool key Down
+expect_editor_pixel 314 123 down "$(shown_colour 2)" "Down did not select the next entry"
+xdotool key ctrl+Down
+expect_editor_pixel 124 47 moved-row "$selected" "Ctrl+Down did not move the entry down a row, selected"
+click_in "$editor" 40 36  # the second row
+expect_editor_pixel 314 123 moved-up "$(shown_colour 3)" "Ctrl+Down did not move the next entry up"
+click_in "$editor" 40 48  # the third row
+expect_editor_pixel 314 123 moved-down "$(shown_colour 2)" "the entry moved down is not on the third row"
+xdotool key Delete
+click_in "$editor" 40 48
+expect_editor_pixel 314 123 deleted "$(shown_colour 4)" "Delete did not remove the selected entry"
+
 close_editor_and_exit || exit 1
-echo "e2e: the long list's keys moved its selection, and it stayed scrolled where it was clicked"
+echo "e2e: the long list's keys moved its selection and its entries, and it stayed scrolled where it was clicked"

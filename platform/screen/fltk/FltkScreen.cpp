@@ -323,24 +323,30 @@ private:
     // Keys the list itself has no use for go to its dialog, which may (a
     // preview's Space, arrows and zoom keys).
     bool RouteListKey() {
+        const bool ctrl = Fl::event_state(FL_CTRL) != 0;
         UINT key = 0;
         switch (Fl::event_key()) {
             case ' ': key = VK_SPACE; break;
             case FL_Menu: key = VK_APPS; break;
             case FL_Left: key = VK_LEFT; break;
             case FL_Right: key = VK_RIGHT; break;
+            case FL_Delete: key = VK_DELETE; break;
             case FL_KP + '+': key = VK_ADD; break;
             case FL_KP + '-': key = VK_SUBTRACT; break;
+            // With Ctrl the arrows are the dialog's (the editor moves the
+            // chosen entries); alone they move the selection, here.
+            case FL_Up: key = ctrl ? VK_UP : 0; break;
+            case FL_Down: key = ctrl ? VK_DOWN : 0; break;
             default:
                 if (Fl::event_text()[0] == '+') key = VK_OEM_PLUS;
                 if (Fl::event_text()[0] == '-') key = VK_OEM_MINUS;
                 break;
         }
-        if (!key || Fl::event_state(FL_CTRL | FL_ALT)) return false;
+        if (!key || Fl::event_state(FL_ALT) || (ctrl && key != VK_UP && key != VK_DOWN)) return false;
         const Window* top = win::TopLevelOf(HandleOf(this));
         if (!top) return false;
         win::input::FocusControl(HandleOf(this));
-        win::input::Key(top->handle, key, {Fl::event_state(FL_SHIFT) != 0, false});
+        win::input::Key(top->handle, key, {Fl::event_state(FL_SHIFT) != 0, false, ctrl});
         return true;
     }
 
