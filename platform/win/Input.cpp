@@ -72,6 +72,30 @@ void DialogKey(Window& dialog, const MSG& message) {
     }
 }
 
+// The keys a list answers itself, as the desktop's does: the arrows up and
+// down, Home, End and the page keys move its caret and select the entry
+// there alone, or with Shift (in a list of extended selection) from the
+// anchor to it. With Ctrl or Alt held they are not the list's.
+bool ListKey(const Window& list, UINT key, Modifiers modifiers) {
+    if (list.windowClass != WindowClass::ListBox || modifiers.ctrl || modifiers.alt || list.listEntries.empty())
+        return false;
+    const int last = int(list.listEntries.size()) - 1;
+    const int caret = std::clamp(list.listSelection, 0, last);
+    const int page = std::max(1, list.Height() / kListItemHeight - 1);
+    int target = 0;
+    switch (key) {
+        case VK_UP: target = caret - 1; break;
+        case VK_DOWN: target = list.listSelection < 0 ? 0 : caret + 1; break;
+        case VK_HOME: target = 0; break;
+        case VK_END: target = last; break;
+        case VK_PRIOR: target = caret - page; break;
+        case VK_NEXT: target = caret + page; break;
+        default: return false;
+    }
+    SelectListEntry(list.handle, std::clamp(target, 0, last), {modifiers.shift, false, false});
+    return true;
+}
+
 }  // namespace
 
 bool AcceptsInput(HWND hwnd) {
@@ -185,6 +209,7 @@ bool Key(HWND topLevel, UINT virtualKey, Modifiers modifiers) {
         if (!top) return true;
     }
     if (top->windowClass != WindowClass::Dialog) return false;
+    if (const Window* focus = FindWindow(top->focus); focus && ListKey(*focus, virtualKey, modifiers)) return true;
     DialogKey(*top, message);
     return virtualKey == VK_TAB || virtualKey == VK_RETURN || virtualKey == VK_ESCAPE || virtualKey == VK_SPACE;
 }

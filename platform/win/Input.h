@@ -33,7 +33,8 @@ void SelectListEntry(HWND list, int index, Modifiers modifiers = {});
 // selected or when let go on a selected one.
 void DragListSelection(HWND list, int before);
 // A key pressed in a top-level window, given to the focused control's
-// dialog: the dialog's keyboard hook first, then the dialog manager. False
+// dialog: the dialog's keyboard hook first, then a focused list (its arrows,
+// Home, End and page keys move its selection), then the dialog manager. False
 // for a key neither of them answers (an arrow the dialog does not take),
 // which the screen may then use itself.
 bool Key(HWND topLevel, UINT virtualKey, Modifiers modifiers = {});

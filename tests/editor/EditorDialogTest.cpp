@@ -665,7 +665,16 @@ INSTANTIATE_TEST_SUITE_P(
         ListState{"RangeDeleted", {ClickOn(1), ClickOn(3, kShift), Press(VK_DELETE)}, "AE", {}, 0},
         ListState{"CtrlTogglesOneOff", {ClickOn(0), ClickOn(2, kCtrl), ClickOn(0, kCtrl), Press(VK_DELETE)}, "ABDE", {}, 0},
         ListState{"PlainClickSelectsAlone", {ClickOn(0), ClickOn(2, kShift), ClickOn(4)}, "ABCDE", {4}, 'E'},
-        ListState{"ArrowsWithoutCtrlMoveNothing", {ClickOn(2), Press(VK_UP)}, "ABCDE", {2}, 'C'}));
+        // Without Ctrl the keys move the selection, not the entries.
+        ListState{"UpSelectsTheEntryBefore", {ClickOn(2), Press(VK_UP)}, "ABCDE", {1}, 'B'},
+        ListState{"DownSelectsTheNextAlone", {ClickOn(1), ClickOn(3, kShift), Press(VK_DOWN)}, "ABCDE", {4}, 'E'},
+        ListState{"ShiftDownWidensFromTheAnchor", {ClickOn(1), Press(VK_DOWN, kShift), Press(VK_DOWN, kShift)},
+                  "ABCDE", {1, 2, 3}, 'D'},
+        ListState{"UpAtTheTopStays", {ClickOn(0), Press(VK_UP)}, "ABCDE", {0}, 'A'},
+        ListState{"EndThenHome", {ClickOn(2), Press(VK_END), Press(VK_HOME)}, "ABCDE", {0}, 'A'},
+        ListState{"ShiftEndSelectsToTheLast", {ClickOn(2), Press(VK_END, kShift)}, "ABCDE", {2, 3, 4}, 'E'},
+        ListState{"PageDownStopsAtTheLast", {ClickOn(0), Press(VK_NEXT)}, "ABCDE", {4}, 'E'},
+        ListState{"PageUpStopsAtTheFirst", {ClickOn(3), Press(VK_PRIOR)}, "ABCDE", {0}, 'A'}));
 
 // The id of the item of that text in the open popup menu.
 UINT MenuItemOf(User& user, const std::string& text) {

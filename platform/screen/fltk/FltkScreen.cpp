@@ -192,7 +192,6 @@ public:
 
     int handle(int event) override {
         if (event == FL_KEYBOARD && RouteListKey()) return 1;
-        if (event == FL_KEYBOARD && type() == FL_MULTI_BROWSER && MoveCaretByKey()) return 1;
         if (type() == FL_MULTI_BROWSER && DragOfTheSelection(event)) return 1;
         // Files dragged from a file manager: FLTK speaks XDND, and the
         // release brings the text/uri-list as a paste.
@@ -286,42 +285,15 @@ private:
         position(std::clamp(scrolledTo, lowest, highest));
     }
 
-    // A list of many selections moves its selection with the arrows, Home,
-    // End and the page keys, to the entry alone, or with Shift from the
-    // anchor to it, as the desktop's does; FLTK's would move its focus box
-    // only. With Ctrl or Alt held the keys are left to others.
-    bool MoveCaretByKey() {
-        if (Fl::event_state(FL_CTRL | FL_ALT | FL_META)) return false;
-        const Window* model = FindWindow(HandleOf(this));
-        if (!model || model->listEntries.empty()) return false;
-        const int lastEntry = int(model->listEntries.size()) - 1;
-        const int caret = std::clamp(model->listSelection, 0, lastEntry);
-        int x0 = 0, y0 = 0, width = 0, height = 0;
-        bbox(x0, y0, width, height);
-        const int page = std::max(1, height / std::max(1, incr_height()) - 1);
-        int target = 0;
-        switch (Fl::event_key()) {
-            case FL_Up: target = caret - 1; break;
-            case FL_Down: target = model->listSelection < 0 ? 0 : caret + 1; break;
-            case FL_Home: target = 0; break;
-            case FL_End: target = lastEntry; break;
-            case FL_Page_Up: target = caret - page; break;
-            case FL_Page_Down: target = caret + page; break;
-            default: return false;
-        }
-        win::input::SelectListEntry(HandleOf(this), std::clamp(target, 0, lastEntry),
-                                    {Fl::event_state(FL_SHIFT) != 0, false, false});
-        return true;
-    }
-
     static void ShowPendingEntries(void* data) {
         auto* list = static_cast<EntryList*>(data);
         list->m_showPending = false;
         if (const Window* model = FindWindow(HandleOf(list))) list->ShowEntries(*model);
     }
 
-    // Keys the list itself has no use for go to its dialog, which may (a
-    // preview's Space, arrows and zoom keys).
+    // Keys go to the model, which hands them to the dialog first (a
+    // preview's Space, arrows and zoom keys, the editor's Delete and Ctrl
+    // with an arrow), then to the list itself.
     bool RouteListKey() {
         const bool ctrl = Fl::event_state(FL_CTRL) != 0;
         UINT key = 0;
@@ -333,10 +305,15 @@ private:
             case FL_Delete: key = VK_DELETE; break;
             case FL_KP + '+': key = VK_ADD; break;
             case FL_KP + '-': key = VK_SUBTRACT; break;
-            // With Ctrl the arrows are the dialog's (the editor moves the
-            // chosen entries); alone they move the selection, here.
-            case FL_Up: key = ctrl ? VK_UP : 0; break;
-            case FL_Down: key = ctrl ? VK_DOWN : 0; break;
+            // The model's list moves its selection with these, as the
+            // desktop's does (FLTK's list of many selections would move its
+            // focus box only); with Ctrl the arrows are the dialog's.
+            case FL_Up: key = VK_UP; break;
+            case FL_Down: key = VK_DOWN; break;
+            case FL_Home: key = VK_HOME; break;
+            case FL_End: key = VK_END; break;
+            case FL_Page_Up: key = VK_PRIOR; break;
+            case FL_Page_Down: key = VK_NEXT; break;
             default:
                 if (Fl::event_text()[0] == '+') key = VK_OEM_PLUS;
                 if (Fl::event_text()[0] == '-') key = VK_OEM_MINUS;
