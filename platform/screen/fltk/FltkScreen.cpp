@@ -14,6 +14,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -900,13 +901,22 @@ std::string FltkFilterPattern(const std::string& pattern) {
     return "{" + alternatives + "}";
 }
 
-namespace {
-
-// Shows FLTK's chooser of the given type for the request; every file chosen.
-std::vector<std::string> ShowChooser(const FileRequest& request, int type) {
+// A chooser opens where the program asks, else where the desktop's dialogs
+// open when it names no folder: in the folder of the file last chosen in this
+// run, at first in the current folder. The toolkit's own default (its list
+// of files used recently) would send the user looking for the folder again
+// every time.
+std::vector<std::string> FltkScreen::ShowChooser(const FileRequest& request, int type) {
     Fl_Native_File_Chooser chooser;
     chooser.type(type);
     if (!request.title.empty()) chooser.title(request.title.c_str());
+    std::string folder = !request.initialFolder.empty() ? request.initialFolder : m_lastChosenFolder;
+    if (folder.empty()) {
+        std::error_code unknown;
+        folder = std::filesystem::current_path(unknown).string();
+    }
+    if (!folder.empty()) chooser.directory(folder.c_str());
+    if (!request.initialName.empty()) chooser.preset_file(request.initialName.c_str());
     std::string filter;
     for (const auto& [description, pattern] : request.filters) filter += description + "\t" + FltkFilterPattern(pattern) + "\n";
     if (!filter.empty()) chooser.filter(filter.c_str());
@@ -915,10 +925,9 @@ std::vector<std::string> ShowChooser(const FileRequest& request, int type) {
     if (chooser.show() != 0) return chosen;
     for (int i = 0; i < chooser.count(); ++i)
         if (const char* name = chooser.filename(i)) chosen.emplace_back(name);
+    if (!chosen.empty()) m_lastChosenFolder = std::filesystem::path(chosen.front()).parent_path().string();
     return chosen;
 }
-
-}  // namespace
 
 std::optional<std::string> FltkScreen::ChooseFile(const FileRequest& request) {
     std::vector<std::string> chosen = ShowChooser(

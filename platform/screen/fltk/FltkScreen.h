@@ -48,8 +48,11 @@ private:
     void Hide(HWND hwnd);
     // Raises a shown window and gives it the keyboard.
     void BringForward(HWND hwnd);
+    // Shows FLTK's chooser of the given type for the request; every file chosen.
+    std::vector<std::string> ShowChooser(const FileRequest& request, int type);
 
     std::map<HWND, DialogWindow*> m_windows;
+    std::string m_lastChosenFolder;  // of the last file a chooser gave, in this run
 };
 
 // A file dialog's pattern list as FLTK's chooser reads it: the platform's
