@@ -14,9 +14,9 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
-#include <filesystem>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
