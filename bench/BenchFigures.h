@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,18 @@ inline Figures Summary(std::vector<double> values) {
 [[noreturn]] inline void Fail(const char* benchmark, const std::string& why) {
     std::fprintf(stderr, "%s: %s; nothing timed\n", benchmark, why.c_str());
     std::exit(1);
+}
+
+// A file's bytes; one that cannot be read is a set-up failure.
+inline std::vector<std::uint8_t> ReadAll(const char* benchmark, const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    std::vector<std::uint8_t> bytes(error ? 0 : std::size_t(size));
+    FILE* file = error ? nullptr : std::fopen(path.c_str(), "rb");
+    const bool read = file && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file) std::fclose(file);
+    if (!read) Fail(benchmark, "cannot read " + path.string());
+    return bytes;
 }
 
 // The .bmp files in folder, in name order; none is a set-up failure.

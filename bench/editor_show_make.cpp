@@ -44,13 +44,7 @@ using platform::screen::User;
 
 [[noreturn]] void Fail(const std::string& why) { bench::Fail("editor_show_make", why); }
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::vector<std::uint8_t> bytes(fs::file_size(path));
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) Fail("cannot read " + path);
-    std::fclose(file);
-    return bytes;
-}
+std::vector<std::uint8_t> ReadAll(const std::string& path) { return bench::ReadAll("editor_show_make", path); }
 
 // An uncompressed, bottom-up 24-bit bitmap as velmora_gen_bitmaps writes it.
 struct Bitmap {

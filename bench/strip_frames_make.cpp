@@ -15,9 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,10 +35,7 @@ using bench::Summary;
 
 [[noreturn]] void Fail(const std::string& why) { bench::Fail("strip_frames_make", why); }
 
-std::vector<char> ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
+std::vector<std::uint8_t> ReadAll(const fs::path& path) { return bench::ReadAll("strip_frames_make", path); }
 
 std::vector<FrameSource> FramesOf(const std::string& strip, std::size_t count) {
     std::vector<FrameSource> frames;
@@ -66,7 +61,7 @@ int main(int argc, char** argv) {
     const std::string strip = (work / "strip.ks").string();
     const std::string out = (work / "out.ks").string();
     if (!MakeKinestrip(strip, bitmaps).Succeeded()) Fail("cannot make the strip of the bitmaps");
-    const std::vector<char> stripBytes = ReadAll(strip);
+    const std::vector<std::uint8_t> stripBytes = ReadAll(strip);
     const std::size_t recordBytes = stripBytes.size() / bitmaps.size();
 
     std::printf("make of a strip's frames against the same frames from their bitmaps, %d runs, %s\n", runs,
@@ -77,7 +72,7 @@ int main(int argc, char** argv) {
         const std::size_t count = counts[which];
         const std::vector<FrameSource> frames = FramesOf(strip, count);
         const std::span<const std::string> pictures(bitmaps.data(), count);
-        const std::vector<char> expected(stripBytes.begin(), stripBytes.begin() + std::ptrdiff_t(count * recordBytes));
+        const std::vector<std::uint8_t> expected(stripBytes.begin(), stripBytes.begin() + std::ptrdiff_t(count * recordBytes));
         auto fromStrip = [&] { return MakeKinestripFrom(out, frames, ExistingStrip::Replace).Succeeded(); };
         auto fromBitmaps = [&] { return MakeKinestrip(out, pictures).Succeeded(); };
         fs::remove(out);
