@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,46 @@ BOOL PutSeveral(LPOPENFILENAME record, const std::vector<std::string>& paths) {
     return TRUE;
 }
 
+// What the flags forbid of a name the user gave, as the warning that says
+// so, or empty when the name will do. A typed name reaches us unchecked:
+// a desktop chooser lets one type a name that names nothing. A save
+// dialog asks only for the folder, as the name is often a new one.
+std::string Refusal(const std::string& path, DWORD flags, bool save) {
+    namespace fs = std::filesystem;
+    std::error_code unknown;
+    const fs::path folder = fs::path(path).parent_path();
+    if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !fs::is_directory(folder.empty() ? "." : folder, unknown))
+        return path + "\nPath does not exist.\nCheck the path and try again.";
+    if (!save && (flags & OFN_FILEMUSTEXIST) && !fs::exists(path, unknown))
+        return path + "\nFile not found.\nCheck the file name and try again.";
+    return {};
+}
+
+// Shows the chooser until it gives names that the flags allow, or none:
+// a refused name is shown in a warning, then offered again to correct.
+std::vector<std::string> Choose(platform::screen::FileRequest& request, bool several) {
+    auto& screen = platform::screen::CurrentScreen();
+    for (;;) {
+        std::vector<std::string> chosen;
+        if (several) {
+            chosen = screen.ChooseFiles(request);
+        } else if (std::optional<std::string> one = screen.ChooseFile(request)) {
+            chosen.push_back(std::move(*one));
+        }
+        std::string refusal;
+        for (const std::string& path : chosen) {
+            refusal = Refusal(path, request.flags, request.save);
+            if (!refusal.empty()) {
+                request.initialName = path;
+                break;
+            }
+        }
+        if (refusal.empty()) return chosen;
+        const std::string caption = !request.title.empty() ? request.title : request.save ? "Save As" : "Open";
+        MessageBox(request.owner, refusal.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    }
+}
+
 BOOL RunFileDialog(LPOPENFILENAME record, bool save) {
     lastDialogError = 0;
     if (record == nullptr || record->lStructSize != OPENFILENAME_SIZE_VERSION_400) return Fail(CDERR_STRUCTSIZE);
@@ -90,15 +131,10 @@ BOOL RunFileDialog(LPOPENFILENAME record, bool save) {
     request.initialName = std::string(record->lpstrFile, strnlen(record->lpstrFile, record->nMaxFile));
     request.initialFolder = record->lpstrInitialDir ? record->lpstrInitialDir : "";
 
-    if (!save && (record->Flags & OFN_ALLOWMULTISELECT)) {
-        const std::vector<std::string> paths = platform::screen::CurrentScreen().ChooseFiles(request);
-        if (paths.empty()) return FALSE;
-        if (paths.size() > 1) return PutSeveral(record, paths);
-        return PutOne(record, paths.front());
-    }
-    const std::optional<std::string> chosen = platform::screen::CurrentScreen().ChooseFile(request);
-    if (!chosen) return FALSE;
-    return PutOne(record, *chosen);
+    const std::vector<std::string> paths = Choose(request, !save && (record->Flags & OFN_ALLOWMULTISELECT));
+    if (paths.empty()) return FALSE;
+    if (paths.size() > 1) return PutSeveral(record, paths);
+    return PutOne(record, paths.front());
 }
 
 }  // namespace

@@ -46,8 +46,11 @@ inline constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 
 // TRUE with the chosen path in lpstrFile; FALSE when the user cancelled
 // (CommDlgExtendedError 0) or the call failed. A path that does not fit
-// nMaxFile is never cut: the call fails with FNERR_BUFFERTOOSMALL.
+// nMaxFile is never cut: the call fails with FNERR_BUFFERTOOSMALL. With
+// OFN_FILEMUSTEXIST a name that names no file, and with OFN_PATHMUSTEXIST
+// one in no existing folder, is refused in a warning and the dialog shows
+// again.
 BOOL GetOpenFileName(LPOPENFILENAME record);
-// As GetOpenFileName; the name chosen need not exist yet.
+// As GetOpenFileName; the name chosen need not exist yet, only its folder.
 BOOL GetSaveFileName(LPOPENFILENAME record);
 DWORD CommDlgExtendedError();

@@ -2,20 +2,29 @@
 # The file chooser on real windows, from the editor's picture "Select": it
 # opens in the current folder the first time, and in the folder of the file
 # last chosen after that (a name typed there is taken from that folder); the
-# file chosen lands in the picture field, and Add shows it. Every wait is
-# bounded.
-#   file_chooser_e2e.sh VELMORA ARTIFACT_DIR
+# file chosen lands in the picture field, and Add shows it; a typed name of
+# no file is refused and the chooser comes back. Every wait is bounded.
+#   file_chooser_e2e.sh VELMORA ARTIFACT_DIR [none|openbox]
 # Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
 velmora=$(realpath "$1")
-artifacts=$2
+wm=${3:-none}
+artifacts=$2/chooser-$wm
 . "$(dirname "$0")/helpers.sh"
-require_tools e2e xdotool xwininfo import convert python3
+require_tools e2e xdotool xwininfo xprop import convert python3
 mkdir -p "$artifacts"
-fail() { echo "e2e: $*" >&2; exit 1; }
+fail() { echo "e2e ($wm): $*" >&2; exit 1; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+window_manager=
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  [ -n "$window_manager" ] && kill "$window_manager" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+start_window_manager "$wm" || fail "the window manager did not start"
 mkdir "$work/start" "$work/later"
 write_solid_bitmaps <<BITMAPS
 $work/start/first.bmp 8 8 200 40 40
@@ -36,9 +45,18 @@ wait_for_chooser() {
 # it is taken from the folder the chooser is in.
 choose_by_name() {  # NAME SCREENSHOT
   click_in "$editor" 246 286  # picture "Select"
+  type_in_chooser "$@"
+}
+# The same in the chooser that is open, or about to open.
+type_in_chooser() {  # NAME SCREENSHOT
   chooser=$(wait_for_chooser) || fail "the chooser did not open"
   sleep 1  # the chooser lists its folder
   import -window "$chooser" "$artifacts/$2"
+  # Nothing lies over its file list: the editor, raised as a warning closed,
+  # once went over the chooser that came next, and showed there unpainted.
+  case $(convert "$artifacts/$2" -format "%[pixel:p{240,200}]" info:) in
+    black | "gray(0)" | "srgb(0,0,0)") fail "a window covers the chooser for $1 (see $2)" ;;
+  esac
   xdotool windowfocus --sync "$chooser"
   xdotool key ctrl+l  # the location, its text selected: what is typed replaces it
   sleep 0.3
@@ -69,6 +87,7 @@ export GSETTINGS_BACKEND=memory XDG_DATA_HOME="$work/data"
 mkdir "$work/data"
 cd "$work/start"
 start_velmora "$velmora"
+trap cleanup EXIT  # start_velmora's own trap would leave the window manager running
 open_editor
 choose_by_name first.bmp chooser-first.png
 add_and_show "srgb(200,40,40)" "the chooser did not open in the current folder" first
@@ -80,5 +99,12 @@ mv "$work/later/second.bmp" "$work/later/third.bmp"
 choose_by_name third.bmp chooser-again.png
 add_and_show "srgb(40,40,200)" "the chooser did not open in the folder of the file chosen last" again
 
+# A typed name that names no file is refused in a warning, and the chooser
+# comes back to correct it.
+choose_by_name missing.bmp chooser-missing.png
+dismiss_message "$artifacts/warning-missing.png" Open || fail "a name that names no file was not refused"
+type_in_chooser third.bmp chooser-corrected.png
+add_and_show "srgb(40,40,200)" "the corrected name did not reach the picture field" corrected
+
 close_editor_and_exit || exit 1
-echo "e2e: the chooser opened in the current folder, then where the last file was chosen"
+echo "e2e ($wm): the chooser opened in the current folder, then where the last file was chosen; a missing file was refused"

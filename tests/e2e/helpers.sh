@@ -239,14 +239,15 @@ expect_editor_pixel() {
   fail "$5: ($1, $2) is $shown, not $4"
 }
 
-# Waits for a message box, keeps a screenshot of it in $1 when one is named,
-# and closes it with Return. False when none came or it did not close.
+# Waits for a message box (of caption $2, "Message" when none is given),
+# keeps a screenshot of it in $1 when one is named, and closes it with
+# Return. False when none came or it did not close.
 dismiss_message() {
-  local box
-  box=$(wait_for_window "Message") || return 1
+  local box caption=${2:-Message}
+  box=$(wait_for_window "$caption") || return 1
   [ -z "${1:-}" ] || import -window "$box" "$1"
   xdotool windowfocus --sync "$box" key Return
-  wait_until_gone "Message"
+  wait_until_gone "$caption"
 }
 
 # Closes the editor, then ends the program with "&Exit"; says what failed

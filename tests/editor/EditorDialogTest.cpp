@@ -1127,10 +1127,52 @@ TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeTextOrNothing) {
         ExpectSelectRequest(request, selection.save, {selection.description, selection.pattern}, {"Any Files", "*.*"},
                             selection.flags);
 
-        const std::string chosen = "/frames/" + std::string(300, 'n') + ".x";
+        // Longer than the dialog record's 256 characters, and no picture.
+        const std::filesystem::path folder = dir / std::string(200, 'n');
+        const std::string chosen = folder / (std::string(150, 'm') + ".x");
+        std::filesystem::create_directory(folder);
+        WriteFileBytes(chosen, {'x'});
         user.Click(selection.button);
         user.FileDialog(chosen);
         EXPECT_EQ(user.Text(selection.edit), chosen);
+        user.Click(IDCANCEL);
+    });
+}
+
+// A desktop chooser lets one type any name; the dialog's flags decide what
+// it may give back: a picture must exist, an output's folder must.
+TEST_P(Selecting, ANameTheFlagsForbidIsRefusedAndOfferedAgain) {
+    const FileChoice& selection = GetParam();
+    const std::string missingFolder = dir / "no such folder/walk.bmp";
+    const std::string missingFile = dir / "no such walk.bmp";
+    const std::string existing = dir / "walk.bmp";
+    WriteFileBytes(existing, {'B', 'M'});
+    Run([&](User& user) {
+        user.Type(selection.edit, "typed by hand");
+        user.Click(selection.button);
+        user.FileDialog(missingFolder);
+        const auto warning = user.MessageBox();
+        EXPECT_EQ(warning.text, missingFolder + "\nPath does not exist.\nCheck the path and try again.");
+        EXPECT_EQ(warning.type, UINT(MB_OK | MB_ICONWARNING));
+        EXPECT_EQ(warning.caption, selection.save ? "Save As" : "Open");
+        // The same dialog again, with the refused name to correct.
+        FileRequest again = user.FileDialog(missingFile);
+        EXPECT_EQ(again.initialName, missingFolder);
+        EXPECT_EQ(again.save, selection.save);
+        if (selection.save) {
+            EXPECT_FALSE(user.MessageBoxOpen()) << "a new output is what a save dialog is for";
+            EXPECT_EQ(user.Text(selection.edit), missingFile);
+        } else {
+            EXPECT_EQ(user.MessageBox().text, missingFile + "\nFile not found.\nCheck the file name and try again.");
+            again = user.FileDialog(std::nullopt);
+            EXPECT_EQ(again.initialName, missingFile);
+            EXPECT_EQ(user.Text(selection.edit), "typed by hand") << "cancelled after a refusal: nothing changes";
+            user.Click(selection.button);
+            user.FileDialogChoosing({existing, missingFile});
+            EXPECT_EQ(user.MessageBox().text, missingFile + "\nFile not found.\nCheck the file name and try again.");
+            user.FileDialog(existing);
+            EXPECT_EQ(user.Text(selection.edit), existing);
+        }
         user.Click(IDCANCEL);
     });
 }

@@ -379,9 +379,11 @@ TEST_P(Selecting, ShowsItsFilterAndReplacesTheWholeText) {
         EXPECT_EQ(user.Text(selection.edit), "typed by hand");
         ExpectSelectRequest(request, false, {selection.description, selection.pattern}, {"Any Files *.*", "*.*"});
 
+        const std::string chosen = dir / "chosen file.bin";
+        WriteFileBytes(chosen, {'x'});
         user.Click(selection.button);
-        user.FileDialog("/models/chosen file.bin");
-        EXPECT_EQ(user.Text(selection.edit), "/models/chosen file.bin");
+        user.FileDialog(chosen);
+        EXPECT_EQ(user.Text(selection.edit), chosen);
         user.Click(IDOK);
     });
 }

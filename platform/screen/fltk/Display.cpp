@@ -61,4 +61,9 @@ void FlushDisplay() {
     if (fl_display) XFlush(fl_display);
 }
 
+void SyncDisplay() {
+    Fl::flush();
+    if (fl_display) XSync(fl_display, False);
+}
+
 }  // namespace platform::screen

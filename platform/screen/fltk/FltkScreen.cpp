@@ -922,10 +922,17 @@ std::vector<std::string> FltkScreen::ShowChooser(const FileRequest& request, int
     if (!filter.empty()) chooser.filter(filter.c_str());
     chooser.filter_value(std::max(request.filterIndex - 1, 0));
     std::vector<std::string> chosen;
+    SyncDisplay();  // a window raised just now (a warning's owner) stays under the chooser
     if (chooser.show() != 0) return chosen;
     for (int i = 0; i < chooser.count(); ++i)
         if (const char* name = chooser.filename(i)) chosen.emplace_back(name);
-    if (!chosen.empty()) m_lastChosenFolder = std::filesystem::path(chosen.front()).parent_path().string();
+    // A typed name may lie in no folder at all: such a name is refused, and
+    // its folder is no place to open in.
+    if (!chosen.empty()) {
+        std::error_code unknown;
+        const std::filesystem::path chosenFolder = std::filesystem::path(chosen.front()).parent_path();
+        if (std::filesystem::is_directory(chosenFolder, unknown)) m_lastChosenFolder = chosenFolder.string();
+    }
     return chosen;
 }
 

@@ -13,4 +13,9 @@ void RaiseAndFocus(Fl_Window& window);
 // Sends the requests waiting in the connection's buffer.
 void FlushDisplay();
 
+// Draws what waits to be drawn and has the server carry out every request
+// sent: a window that another connection maps next (GTK's file chooser)
+// then goes on top of the windows raised here, not under them.
+void SyncDisplay();
+
 }  // namespace platform::screen
