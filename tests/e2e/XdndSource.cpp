@@ -3,8 +3,10 @@
 // them as text/uri-list. Every wait is bounded.
 //   xdnd_source TARGET_WINDOW ROOT_X ROOT_Y FILE...
 // TARGET_WINDOW is the X window id (decimal or 0x hex) of the top-level
-// window that takes the drop at (ROOT_X, ROOT_Y) of the screen. Exit status
-// 0 when the target took the drop and said it was done with it.
+// window that takes the drop at (ROOT_X, ROOT_Y) of the screen. With
+// XDND_HOLD_MS set, the files are held over that point so long before they
+// are let go, as a hand that hesitates does. Exit status 0 when the target
+// took the drop and said it was done with it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -118,6 +120,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "xdnd_source: the target refuses the drop there\n");
                 return 1;
             }
+            if (const char* hold = std::getenv("XDND_HOLD_MS")) usleep(useconds_t(std::strtoul(hold, nullptr, 10) % 10000 * 1000));
             Send(display, target, atom.drop, long(source), 0, CurrentTime, 0, 0);
             stage = Stage::WaitFinished;
         } else if (event.type == ClientMessage && event.xclient.message_type == atom.finished) {

@@ -48,8 +48,18 @@ sleep 0.2
 # entry's middle is about 24 pixels down, 40 in.
 left=$(xwininfo -id "$editor" | awk '/Absolute upper-left X:/ {print $4}')
 top=$(xwininfo -id "$editor" | awk '/Absolute upper-left Y:/ {print $4}')
-"$xdnd_source" "$editor" $((left + 40)) $((top + 24)) "$work/green.bmp" "$work/deep blue.bmp" ||
-  fail "the drop was not taken"
+# Held over the list a moment first: a bar marks where they would go, at
+# the top of the first entry (the list's box starts at y = 19).
+XDND_HOLD_MS=1500 "$xdnd_source" "$editor" $((left + 40)) $((top + 24)) "$work/green.bmp" "$work/deep blue.bmp" &
+source_pid=$!
+sleep 0.7
+import -window "$editor" "$artifacts/editor-drop-held.png"
+mark=$(convert "$artifacts/editor-drop-held.png" -format "%[pixel:p{124,20}]" info:)
+wait "$source_pid" || fail "the drop was not taken"
+case $mark in
+  black | "gray(0)" | "srgb(0,0,0)") ;;
+  *) fail "no bar marked where the files held over the list would go: (124, 20) is $mark" ;;
+esac
 sleep 0.3
 import -window "$editor" "$artifacts/editor-drop.png"
 

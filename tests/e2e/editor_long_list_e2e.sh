@@ -3,8 +3,9 @@
 # windows: the keys move the selection (End to the last entry, Up back one,
 # Shift+Up widening it), the entry chosen shows, a click on an entry of the
 # list scrolled to its end leaves the list scrolled there, the last entry is
-# not hidden under a horizontal scroll bar, and Ctrl+Down and Delete move and
-# remove entries. Every wait is bounded.
+# not hidden under a horizontal scroll bar, Ctrl+Down and Delete move and
+# remove entries, and entries dragged past its ends scroll it and go to its
+# start or end. Every wait is bounded.
 #   editor_long_list_e2e.sh VELMORA ARTIFACT_DIR
 # Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
@@ -68,5 +69,33 @@ xdotool key Delete
 click_in "$editor" 40 48
 expect_editor_pixel 314 123 deleted "$(shown_colour 4)" "Delete did not remove the selected entry"
 
+# Entries dragged: a bar marks where they would go, and the list scrolls
+# while the mouse waits above or below it, so that a place out of sight
+# can be reached. Let go above the list, they go before the first entry
+# in sight; below it, after the last.
+drag_to() {  # FROM_Y TO_Y: a drag of the entry at FROM_Y, let go at TO_Y after the list scrolled
+  xdotool mousemove --window "$editor" 40 "$1" mousedown 1
+  xdotool mousemove --window "$editor" 40 $(($1 + ($2 > $1 ? 8 : -8)))
+  sleep 0.1
+  xdotool mousemove --window "$editor" 40 "$2"
+  sleep 4  # the 59 entries scroll by, one each 50 ms
+  xdotool mouseup 1
+}
+xdotool key End  # the last entry, colour 60, at the bottom of the list scrolled to its end
+expect_editor_pixel 124 233 drag-from "$selected" "End did not select the last entry"
+xdotool mousemove --window "$editor" 40 233 mousedown 1
+# Scrolled to its end, the list's rows lie 12 pixels apart up from the
+# last one's top at y = 229: the third row from the end starts at 205.
+xdotool mousemove --window "$editor" 40 210  # over that row: the bar right above it
+expect_editor_pixel 124 204 drag-mark "srgb(0,0,0)" "no bar marks where the dragged entry would go"
+xdotool mousemove --window "$editor" 40 233
+xdotool mouseup 1  # let go over itself: nothing moves
+drag_to 233 8
+click_in "$editor" 40 24  # the first row
+expect_editor_pixel 314 123 dragged-up "$(shown_colour 60)" "an entry let go above the list did not go to its start"
+drag_to 24 250
+xdotool key End
+expect_editor_pixel 314 123 dragged-down "$(shown_colour 60)" "an entry let go below the list did not go to its end"
+
 close_editor_and_exit || exit 1
-echo "e2e: the long list's keys moved its selection and its entries, and it stayed scrolled where it was clicked"
+echo "e2e: the long list's keys moved its selection and its entries, it stayed scrolled where it was clicked, and dragged entries went out of sight"

@@ -143,7 +143,10 @@ public:
     EntryList(int x, int y, int w, int h, bool selectsMany) : Fl_Browser(x, y, w, h) {
         type(selectsMany ? FL_MULTI_BROWSER : FL_HOLD_BROWSER);
     }
-    ~EntryList() override { Fl::remove_timeout(ShowPendingEntries, this); }
+    ~EntryList() override {
+        Fl::remove_timeout(ShowPendingEntries, this);
+        Fl::remove_timeout(ScrollWhileDragging, this);
+    }
     EntryList(const EntryList&) = delete;
     EntryList& operator=(const EntryList&) = delete;
 
@@ -199,8 +202,16 @@ public:
         switch (event) {
             case FL_DND_ENTER:
             case FL_DND_DRAG:
-            case FL_DND_LEAVE: return 1;
+                m_filesOver = true;
+                FollowDrag(Fl::event_y());
+                return 1;
+            case FL_DND_LEAVE:
+                m_filesOver = false;
+                redraw();
+                return 1;
             case FL_DND_RELEASE:
+                m_filesOver = false;
+                redraw();
                 m_dropAt = Fl::event_y();
                 m_dropping = true;
                 return 1;
@@ -246,6 +257,7 @@ private:
             case FL_DRAG:
                 if (!m_dragFrom) return false;
                 if (std::abs(Fl::event_y() - m_pressY) > 3) m_dragging = true;
+                if (m_dragging) FollowDrag(Fl::event_y());
                 return true;
             case FL_RELEASE: {
                 if (!m_dragFrom) return false;
@@ -255,19 +267,94 @@ private:
                     return true;
                 }
                 m_dragging = false;
-                void* item = find_item(Fl::event_y());
-                win::input::DragListSelection(HandleOf(this), item ? lineno(item) - 1 : size());
+                Fl::remove_timeout(ScrollWhileDragging, this);
+                redraw();
+                win::input::DragListSelection(HandleOf(this), DropBefore(Fl::event_y()));
                 return true;
             }
             default: return false;
         }
     }
 
+    // The entry that the dragged ones would go before, for the mouse at y:
+    // the one under it; above the list, the first one in sight; below the
+    // entries in sight, the one after them (the end when the list ends there).
+    int DropBefore(int y) {
+        const Rows rows = RowsInSight();
+        if (size() == 0) return 0;
+        if (y < rows.top) return topline() - 1;
+        void* item = find_item(std::min(y, rows.bottom - 1));
+        if (!item) return size();
+        const int line = lineno(item);
+        return y >= rows.bottom ? line : line - 1;
+    }
+
+    // Where the entries show: the box inside the frame.
+    struct Rows {
+        int left = 0, top = 0, width = 0, bottom = 0;
+    };
+    Rows RowsInSight() {
+        int x = 0, y = 0, w = 0, h = 0;
+        bbox(x, y, w, h);
+        return Rows{x, y, w, y + h};
+    }
+    int LineHeight() { return size() > 0 ? full_height() / size() : 0; }  // every line has the one font
+
+    bool Marking() const { return m_dragging || m_filesOver; }
+
+    // Entries dragged, or files from a file manager, are over y now: the
+    // mark moves there, and the list scrolls while they wait at its edge.
+    void FollowDrag(int y) {
+        m_dragY = y;
+        if (ScrollStep() != 0 && !Fl::has_timeout(ScrollWhileDragging, this))
+            Fl::add_timeout(kDragScrollSeconds, ScrollWhileDragging, this);
+        redraw();
+    }
+
+    // Lines to scroll while something dragged waits above (-1) or below (1)
+    // the entries in sight, so that a place out of sight can be reached; 0
+    // elsewhere, or where the list cannot scroll further that way. Entries
+    // dragged may go past the list; files from elsewhere are the list's only
+    // while over it, so for them its first and last few pixels count.
+    int ScrollStep() {
+        const Rows rows = RowsInSight();
+        const int edge = m_filesOver ? kFilesScrollEdge : 0;
+        if (m_dragY < rows.top + edge) return position() > 0 ? -1 : 0;
+        if (m_dragY >= rows.bottom - edge) return position() < LowestPosition() ? 1 : 0;
+        return 0;
+    }
+
+    // How far the list scrolls: until its last line is at the bottom.
+    int LowestPosition() {
+        const Rows rows = RowsInSight();
+        return std::max(0, full_height() - (rows.bottom - rows.top));
+    }
+
+    static void ScrollWhileDragging(void* data) {
+        auto* list = static_cast<EntryList*>(data);
+        const int step = list->Marking() ? list->ScrollStep() : 0;
+        if (step == 0) return;
+        list->position(std::clamp(list->position() + step * list->LineHeight(), 0, list->LowestPosition()));
+        list->redraw();
+        Fl::repeat_timeout(kDragScrollSeconds, ScrollWhileDragging, data);
+    }
+
+    // While entries or files are dragged over it, a bar marks where they would go.
+    void draw() override {
+        Fl_Browser::draw();
+        if (!Marking() || size() == 0) return;
+        const Rows rows = RowsInSight();
+        const int y = rows.top - position() + DropBefore(m_dragY) * LineHeight();
+        fl_push_clip(rows.left, rows.top, rows.width, rows.bottom - rows.top);
+        fl_color(FL_FOREGROUND_COLOR);
+        fl_rectf(rows.left, std::clamp(y - 1, rows.top, rows.bottom - 2), rows.width, 2);
+        fl_pop_clip();
+    }
+
     // Hands the dropped files to the model at the entry under the drop, in
     // its unscrolled coordinates: entry i at i × kListItemHeight.
     void DropPaths(const std::vector<std::string>& paths) {
-        void* item = find_item(m_dropAt);
-        const int entry = item ? lineno(item) - 1 : size();
+        const int entry = DropBefore(m_dropAt);
         win::input::DropFiles(HandleOf(this), paths, POINT{2, entry * win::kListItemHeight + 1});
     }
 
@@ -344,8 +431,12 @@ private:
     bool m_dropping = false;  // a drop was released here; its paste comes next
     int m_dragFrom = 0;       // the selected line pressed on, while the button is down
     int m_pressY = 0;
+    int m_dragY = 0;  // where the mouse is, while entries or files are dragged
     bool m_dragging = false;
+    bool m_filesOver = false;  // files from a file manager are dragged over the list
     int m_dropAt = 0;
+    static constexpr double kDragScrollSeconds = 0.05;  // a line scrolled each time
+    static constexpr int kFilesScrollEdge = 6;          // pixels
 };
 
 }  // namespace
