@@ -105,6 +105,12 @@ choose_by_name missing.bmp chooser-missing.png
 dismiss_message "$artifacts/warning-missing.png" Open || fail "a name that names no file was not refused"
 type_in_chooser third.bmp chooser-corrected.png
 add_and_show "srgb(40,40,200)" "the corrected name did not reach the picture field" corrected
+# Refused by its whole path, the name's own folder is where the chooser
+# comes back: a name typed then is taken from there.
+choose_by_name "$work/start/missing.bmp" chooser-missing-elsewhere.png
+dismiss_message "$artifacts/warning-missing-elsewhere.png" Open || fail "a whole path of no file was not refused"
+type_in_chooser first.bmp chooser-back-elsewhere.png
+add_and_show "srgb(200,40,40)" "the chooser did not come back in the folder of the name refused" elsewhere
 
 close_editor_and_exit || exit 1
 echo "e2e ($wm): the chooser opened in the current folder, then where the last file was chosen; a missing file was refused"

@@ -1006,8 +1006,16 @@ std::vector<std::string> FltkScreen::ShowChooser(const FileRequest& request, int
         std::error_code unknown;
         folder = std::filesystem::current_path(unknown).string();
     }
+    // A whole path given (a name refused, offered again) opens in its folder
+    // when there is one; FLTK takes the name alone, in the folder it opens in.
+    std::string name = request.initialName;
+    if (const std::filesystem::path given(name); given.is_absolute()) {
+        std::error_code unknown;
+        if (std::filesystem::is_directory(given.parent_path(), unknown)) folder = given.parent_path().string();
+        name = given.filename().string();
+    }
     if (!folder.empty()) chooser.directory(folder.c_str());
-    if (!request.initialName.empty()) chooser.preset_file(request.initialName.c_str());
+    if (!name.empty()) chooser.preset_file(name.c_str());
     std::string filter;
     for (const auto& [description, pattern] : request.filters) filter += description + "\t" + FltkFilterPattern(pattern) + "\n";
     if (!filter.empty()) chooser.filter(filter.c_str());
@@ -1016,7 +1024,7 @@ std::vector<std::string> FltkScreen::ShowChooser(const FileRequest& request, int
     SyncDisplay();  // a window raised just now (a warning's owner) stays under the chooser
     if (chooser.show() != 0) return chosen;
     for (int i = 0; i < chooser.count(); ++i)
-        if (const char* name = chooser.filename(i)) chosen.emplace_back(name);
+        if (const char* path = chooser.filename(i)) chosen.emplace_back(path);
     // A typed name may lie in no folder at all: such a name is refused, and
     // its folder is no place to open in.
     if (!chosen.empty()) {
