@@ -221,7 +221,12 @@ for set in "256 256 300" "1024 1024 100"; do
 
   if $have_gnu_time; then
     # Max RSS wobbles by about 150 KiB from run to run, so growth is judged
-    # against one frame or 512 KiB, whichever is larger.
+    # against one frame or 512 KiB, whichever is larger. Each figure is the
+    # least of five runs: once the producer is found waiting to run (other
+    # work on its processor, or on a virtual machine the host), the writer
+    # holds records it made ahead, up to 4 MiB or one record whatever the
+    # number of frames, in some runs and not in others; growth with the
+    # frames would show in all.
     frame_kib=$(((24 + height * row_bytes) / 1024))
     allowed_kib=$((frame_kib > 512 ? frame_kib : 512))
     declare -A rss_kib=()
@@ -232,13 +237,13 @@ for set in "256 256 300" "1024 1024 100"; do
         "$gnu_time" -f %M -o "$work/rss" "$kinestrip" make "$out" "${inputs[@]:0:count}" >/dev/null
         samples+=" $(cat "$work/rss")"
       done
-      rss_kib[$count]=$(tr ' ' '\n' <<<"$samples" | grep . | sort -n | sed -n 3p)
+      rss_kib[$count]=$(tr ' ' '\n' <<<"$samples" | grep . | sort -n | head -1)
     done
     rm -f "$out"
     growth=$((rss_kib[$frames] - rss_kib[30]))
     verdict=$([ "$growth" -lt "$allowed_kib" ] && echo "independent of the number of frames" ||
       echo "GROWS with the number of frames")
-    printf '  kinestrip make max RSS (median of 5): %d KiB for 30 frames, %d KiB for %d frames;\n' \
+    printf '  kinestrip make max RSS (least of 5): %d KiB for 30 frames, %d KiB for %d frames;\n' \
       "${rss_kib[30]}" "${rss_kib[$frames]}" "$frames"
     printf '  growth %d KiB (allowed %d; one frame is %d KiB): %s\n\n' "$growth" "$allowed_kib" "$frame_kib" "$verdict"
   fi
