@@ -13,7 +13,7 @@ set -euo pipefail
 velmora=$1
 artifacts=$2
 . "$(dirname "$0")/helpers.sh"
-require_tools e2e xdotool import locale
+require_tools e2e xdotool import locale python3
 mkdir -p "$artifacts"
 fail() { echo "e2e: $*" >&2; exit 1; }
 
@@ -46,19 +46,13 @@ cases=(
 
 start_velmora "$velmora"
 
-# A character the keyboard map lacks is typed through a spare key that
-# xdotool maps to it for the moment: typed one by one, with a pause, so that
-# the program has read each key before the spare key is mapped again.
+# A character the keyboard map lacks is typed through a spare key mapped to
+# it (type_text.py), which keeps it until the program surely read the key.
 press() {  # "key KEYSYM..." or "type TEXT"
-  local how=${1%% *} what=${1#* } i
+  local how=${1%% *} what=${1#* }
   case "$how" in
     key) xdotool key --delay 30 $what ;;
-    type)
-      for ((i = 0; i < ${#what}; i++)); do
-        xdotool type --delay 30 "${what:i:1}"
-        sleep 0.2
-      done
-      ;;
+    type) python3 "$(dirname "$0")/type_text.py" "$what" || fail "type_text.py could not type $what" ;;
   esac
 }
 
