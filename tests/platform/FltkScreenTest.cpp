@@ -17,6 +17,7 @@
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
+#include <FL/filename.H>
 #include <FL/fl_draw.H>
 
 namespace {
@@ -169,12 +170,17 @@ TEST(FltkScreen, ALongPathShowsItsNameAndStaysWhole) {
 TEST(FltkScreen, FilterPatternListsBecomeAlternatives) {
     const std::pair<const char*, const char*> cases[] = {
         {"*.bmp", "*.bmp"},
-        {"*.*", "*.*"},
+        {"*.*", "*"},  // every file, as on the desktop: "strip" has no dot
         {"*.bmp;*.png", "{*.bmp,*.png}"},
         {"*.a;*.b;*.c", "{*.a,*.b,*.c}"},
+        {"*.ks;*.*", "{*.ks,*}"},
     };
     for (const auto& [platformPattern, fltkPattern] : cases)
         EXPECT_EQ(platform::screen::FltkFilterPattern(platformPattern), fltkPattern) << platformPattern;
+    // What the chooser then lists, by FLTK's own matcher.
+    EXPECT_TRUE(fl_filename_match("strip", platform::screen::FltkFilterPattern("*.*").c_str()));
+    EXPECT_TRUE(fl_filename_match("walk.png", platform::screen::FltkFilterPattern("*.bmp;*.png").c_str()));
+    EXPECT_FALSE(fl_filename_match("walk.ks", platform::screen::FltkFilterPattern("*.bmp;*.png").c_str()));
 }
 
 TEST(FltkScreen, AUriListFromAFileManagerGivesItsLocalPaths) {

@@ -986,9 +986,16 @@ UINT FltkScreen::TrackPopupMenu(HMENU hmenu, HWND owner, POINT at) {
 }
 
 std::string FltkFilterPattern(const std::string& pattern) {
-    if (pattern.find(';') == std::string::npos) return pattern;
-    std::string alternatives = pattern;
-    std::replace(alternatives.begin(), alternatives.end(), ';', ',');
+    // The desktop's "*.*" takes every file, a name without a dot too;
+    // FLTK's matcher would want the dot.
+    auto one = [](std::string_view alternative) { return alternative == "*.*" ? std::string("*") : std::string(alternative); };
+    if (pattern.find(';') == std::string::npos) return one(pattern);
+    std::string alternatives;
+    for (std::size_t start = 0; start <= pattern.size();) {
+        const std::size_t end = std::min(pattern.find(';', start), pattern.size());
+        alternatives += (alternatives.empty() ? "" : ",") + one(std::string_view(pattern).substr(start, end - start));
+        start = end + 1;
+    }
     return "{" + alternatives + "}";
 }
 

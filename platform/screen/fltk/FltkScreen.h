@@ -56,7 +56,7 @@ private:
 };
 
 // A file dialog's pattern list as FLTK's chooser reads it: the platform's
-// "*.bmp;*.png" becomes "{*.bmp,*.png}"; a single pattern stays as it is.
+// "*.bmp;*.png" becomes "{*.bmp,*.png}", and "*.*" (every file) "*".
 std::string FltkFilterPattern(const std::string& pattern);
 
 // The local files a drop from a file manager names (text/uri-list: one
