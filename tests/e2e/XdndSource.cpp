@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -120,7 +121,9 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "xdnd_source: the target refuses the drop there\n");
                 return 1;
             }
-            if (const char* hold = std::getenv("XDND_HOLD_MS")) usleep(useconds_t(std::strtoul(hold, nullptr, 10) % 10000 * 1000));
+            // Within the 10 s the whole drop may take.
+            if (const char* hold = std::getenv("XDND_HOLD_MS"))
+                usleep(useconds_t(std::min(std::strtoul(hold, nullptr, 10), 5000UL) * 1000));
             Send(display, target, atom.drop, long(source), 0, CurrentTime, 0, 0);
             stage = Stage::WaitFinished;
         } else if (event.type == ClientMessage && event.xclient.message_type == atom.finished) {
