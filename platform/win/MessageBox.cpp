@@ -99,6 +99,11 @@ LRESULT MessageBoxProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 constexpr int kCharWidth = 7;
 constexpr int kLineHeight = 13;
 constexpr int kMargin = 12;
+// A title bar's caption is set in a larger, bold font, and beside it lie the
+// window's icon and, on the desktops of this system, up to three buttons,
+// not only the close box: room for all of them, so the caption shows whole.
+constexpr int kTitleCharWidth = 9;
+constexpr int kTitleBarExtras = 120;
 
 }  // namespace
 
@@ -125,7 +130,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const int contentHeight = std::max(iconType ? 32 : 0, textHeight);
     const std::string title = caption ? caption : "Error";
     const int width = std::max({kMargin + iconSpace + textWidth + kMargin, buttonsWidth + 2 * kMargin,
-                                int(title.size()) * kCharWidth + 60});
+                                int(title.size()) * kTitleCharWidth + kTitleBarExtras});
     const int height = kMargin + contentHeight + kMargin + buttonHeight + kMargin;
 
     const HWND ownerWindow = OwnerForModal(owner);
