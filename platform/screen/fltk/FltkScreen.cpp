@@ -993,7 +993,8 @@ std::string FltkFilterPattern(const std::string& pattern) {
     std::string alternatives;
     for (std::size_t start = 0; start <= pattern.size();) {
         const std::size_t end = std::min(pattern.find(';', start), pattern.size());
-        alternatives += (alternatives.empty() ? "" : ",") + one(std::string_view(pattern).substr(start, end - start));
+        if (!alternatives.empty()) alternatives += ',';
+        alternatives += one(std::string_view(pattern).substr(start, end - start));
         start = end + 1;
     }
     return "{" + alternatives + "}";
