@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "bmp/BitmapFile.h"
@@ -11,8 +12,8 @@
 StripBytes StripRecord(std::int32_t width, std::int32_t height, const FramePicture& picture) {
     const FrameHeader header = MakeFrameHeader(width, height);
     const auto encoded = EncodeFrameHeader(header);
-    StripBytes record(encoded.begin(), encoded.end());
-    record.resize(encoded.size() + header.imageSize, 0);
+    StripBytes record(encoded.size() + header.imageSize, 0);
+    std::copy(encoded.begin(), encoded.end(), record.begin());
     const std::size_t stride = bmp::FrameRowBytes(width);
     const std::int32_t rows = height < 0 ? -height : height;
     for (std::int32_t y = 0; y < rows; ++y) {
