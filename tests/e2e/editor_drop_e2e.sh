@@ -20,14 +20,7 @@ mkdir -p "$artifacts"
 fail() { echo "e2e ($wm): $*" >&2; exit 1; }
 
 work=$(mktemp -d)
-window_manager=
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  [ -n "$window_manager" ] && kill "$window_manager" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_of_script EXIT
 start_window_manager "$wm" || fail "the window manager did not start"
 write_solid_bitmaps <<BITMAPS
 $work/red.bmp 64 48 220 30 30
@@ -36,7 +29,6 @@ $work/deep blue.bmp 64 48 40 50 230
 BITMAPS
 
 start_velmora "$velmora"
-trap cleanup EXIT  # start_velmora's own trap would leave the window manager running
 open_editor
 
 click_in "$editor" 162 287  # picture edit 1023 (69, 170, 79, 14)

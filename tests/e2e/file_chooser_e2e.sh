@@ -16,14 +16,7 @@ mkdir -p "$artifacts"
 fail() { echo "e2e ($wm): $*" >&2; exit 1; }
 
 work=$(mktemp -d)
-window_manager=
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  [ -n "$window_manager" ] && kill "$window_manager" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_of_script EXIT
 start_window_manager "$wm" || fail "the window manager did not start"
 mkdir "$work/start" "$work/later"
 write_solid_bitmaps <<BITMAPS
@@ -87,7 +80,6 @@ export GSETTINGS_BACKEND=memory XDG_DATA_HOME="$work/data"
 mkdir "$work/data"
 cd "$work/start"
 start_velmora "$velmora"
-trap cleanup EXIT  # start_velmora's own trap would leave the window manager running
 open_editor
 choose_by_name first.bmp chooser-first.png
 add_and_show "srgb(200,40,40)" "the chooser did not open in the current folder" first

@@ -141,7 +141,8 @@ above() {
 }
 
 # Starts openbox on the display, when $1 is "openbox", and waits until it
-# manages windows; "none" runs with no window manager.
+# manages windows; "none" runs with no window manager. The script's exit
+# trap, end_of_script, ends it.
 start_window_manager() {
   case "$1" in
     none) return 0 ;;
@@ -158,13 +159,22 @@ start_window_manager() {
   return 1
 }
 
+# The exit trap of a script that started the program or a window manager:
+# ends them and removes $work.
+end_of_script() {
+  [ -z "${pid:-}" ] || kill "$pid" 2>/dev/null || true
+  [ -z "${window_manager:-}" ] || kill "$window_manager" 2>/dev/null || true
+  [ -z "${work:-}" ] || rm -rf "$work"
+}
+
 # Starts the program $1 in the background and waits for its main window:
-# sets $pid and $main. When the script ends the program is ended and $work
-# removed. The calling script defines fail().
+# sets $pid and $main. When the script ends the program is ended (with the
+# window manager, if one was started) and $work removed. The calling script
+# defines fail().
 start_velmora() {
   "$1" &
   pid=$!
-  trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+  trap end_of_script EXIT
   main=$(wait_for_window Velmora) || fail "the main window did not appear"
   sleep 0.3
 }

@@ -18,13 +18,7 @@ wm=$3
 fail() { echo "e2e ($wm): $*" >&2; exit 1; }
 
 work=$(mktemp -d)
-window_manager=
-cleanup() {
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
-  [ -n "$window_manager" ] && kill "$window_manager" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_of_script EXIT
 start_window_manager "$wm" || fail "the window manager did not start"
 
 write_solid_bitmaps <<BITMAPS
