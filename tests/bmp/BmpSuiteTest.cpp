@@ -24,7 +24,7 @@ using bmp::test::CaseName;
 
 namespace {
 
-const std::filesystem::path kSuite = std::filesystem::path(VELMORA_CORPUS_DIR) / "bmpsuite";
+const std::filesystem::path kSuite = std::filesystem::path(VELMORA_TEST_INPUTS) / "bmpsuite";
 const std::filesystem::path kInputs = std::filesystem::path(VELMORA_TEST_INPUTS) / "bmp";
 const std::filesystem::path kExpected = kInputs / "expected";
 

@@ -229,7 +229,7 @@ namespace {
 TEST(FramePlayerRoundTrip, ConverterOutputOfEveryKindLoadsBack) {
     TempDir dir;
     std::size_t checked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(VELMORA_CORPUS_DIR) + "/bmpsuite/g")) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VELMORA_TEST_INPUTS) + "/bmpsuite/g")) {
         bmp::Problem problem;
         const auto original = bmp::ReadBitmapFile(entry.path().string(), problem);
         if (!original) continue;  // the reader's own tests say which good files it takes

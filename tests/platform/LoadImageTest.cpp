@@ -71,7 +71,7 @@ TEST_F(LoadImageFromFile, BottomUpAndTopDownFilesGiveTheirPictureTopRowFirst) {
 }
 
 TEST_F(LoadImageFromFile, DecodesOtherDepthsThroughTheBitmapReader) {
-    const std::string path = std::string(VELMORA_CORPUS_DIR) + "/bmpsuite/g/pal8.bmp";
+    const std::string path = std::string(VELMORA_TEST_INPUTS) + "/bmpsuite/g/pal8.bmp";
     const HANDLE image = Load(path);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(PixelsOf(image).Width(), 127);

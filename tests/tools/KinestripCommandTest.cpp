@@ -159,7 +159,7 @@ TEST_F(Command, ExtractNeverReplacesAFile) {
 // reader decodes: the good files of the BMP Suite, one strip each.
 TEST_F(Command, MakeThenExtractGivesThePixelsBack) {
     std::size_t checked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(VELMORA_CORPUS_DIR) + "/bmpsuite/g")) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VELMORA_TEST_INPUTS) + "/bmpsuite/g")) {
         const std::string source = entry.path().string();
         bmp::Problem problem;
         const auto original = bmp::ReadBitmapFile(source, problem);
