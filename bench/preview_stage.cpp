@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "BenchFigures.h"
-#include "app/Preview.h"
+#include "model/Preview.h"
 #include "kinestrip/FrameHeader.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "res/Resources.h"

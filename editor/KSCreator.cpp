@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/AboutKS.h"
+#include "editor/AboutKS.h"
 #include "ui/FileSelection.h"
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"

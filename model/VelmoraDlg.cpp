@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "app/AboutDlg.h"
+#include "model/AboutDlg.h"
 #include "ui/FileSelection.h"
 #include "ui/WindowText.h"
-#include "app/Preview.h"
+#include "model/Preview.h"
 #include "editor/KSCreator.h"
 #include "model/ModelCheck.h"
 #include "model/ModelFolder.h"

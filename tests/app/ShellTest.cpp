@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AboutDlg.h"
-#include "app/AboutKS.h"
+#include "model/AboutDlg.h"
+#include "editor/AboutKS.h"
 #include "app/Velmora.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/screen/headless/HeadlessScreen.h"

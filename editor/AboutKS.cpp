@@ -1,4 +1,4 @@
-#include "app/AboutKS.h"
+#include "editor/AboutKS.h"
 
 #include "res/Resources.h"
 

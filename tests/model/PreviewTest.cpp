@@ -1,7 +1,7 @@
 // The Preview dialog as the user drives it: arrows and ticks on the virtual
 // clock against the stage, the commands its sound players send (from the MCI
 // layer's own record), what it draws, and what SDL's disk driver hears.
-#include "app/Preview.h"
+#include "model/Preview.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

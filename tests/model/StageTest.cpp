@@ -1,6 +1,6 @@
 // The Preview's stage stepped by hand: key presses and ticks against where
 // the character stands, which way it faces, its frame and the sound cues.
-#include "app/Stage.h"
+#include "model/Stage.h"
 
 #include <gtest/gtest.h>
 

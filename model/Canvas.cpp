@@ -1,4 +1,4 @@
-#include "app/Canvas.h"
+#include "model/Canvas.h"
 
 CCanvas::~CCanvas() { Release(); }
 

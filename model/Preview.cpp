@@ -1,4 +1,4 @@
-#include "app/Preview.h"
+#include "model/Preview.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/Stage.h"
+#include "model/Stage.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "app/Preview.h"
+#include "model/Preview.h"
 #include "platform/audio/SoundFixtures.h"
 #include "res/Resources.h"
 #include "sound/WaveVolume.h"

@@ -1,4 +1,4 @@
-#include "app/AboutDlg.h"
+#include "model/AboutDlg.h"
 
 #include "res/Resources.h"
 

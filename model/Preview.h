@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Canvas.h"
-#include "app/Stage.h"
+#include "model/Canvas.h"
+#include "model/Stage.h"
 #include "kinestrip/FramePlayer.h"
 #include "model/ModelFolder.h"
 #include "platform/mfc.h"
