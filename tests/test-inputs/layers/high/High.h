@@ -1,0 +1,3 @@
+// The upper folder, which may include the lower one.
+#pragma once
+#include "low/Low.h"
