@@ -75,12 +75,12 @@ void WritePng(const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: editor_png_many DIR [SHOWINGS [RUNS]]\n");
+        std::fprintf(stderr, "usage: editor_png_many DIR [RUNS [SHOWINGS]]\n");
         return 2;
     }
     const fs::path folder = argv[1];
-    const int showings = argc > 2 ? std::max(std::atoi(argv[2]), 1) : 200;
-    const int runs = argc > 3 ? std::max(std::atoi(argv[3]), 1) : 7;
+    const int runs = argc > 2 ? std::max(std::atoi(argv[2]), 1) : 7;
+    const int showings = argc > 3 ? std::max(std::atoi(argv[3]), 1) : 200;
     fs::create_directories(folder / "many");
     const std::string png = (folder / "big.png").string();
     WritePng(png);

@@ -103,11 +103,11 @@ void WriteStrip(const std::string& path, int frames, int side) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 256;
-    const int side = argc > 2 ? std::atoi(argv[2]) : 1024;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 15;
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
+    const int frames = argc > 2 ? std::atoi(argv[2]) : 256;
+    const int side = argc > 3 ? std::atoi(argv[3]) : 1024;
     if (frames < 1 || side < 1 || runs < 1) {
-        std::fprintf(stderr, "usage: frame_player_load [FRAMES [SIDE [RUNS [FILE]]]]\n");
+        std::fprintf(stderr, "usage: frame_player_load [RUNS [FRAMES [SIDE [FILE]]]]\n");
         return 2;
     }
     const std::string path = argc > 4 ? argv[4] : "/dev/shm/velmora-frame-player-load.ks";

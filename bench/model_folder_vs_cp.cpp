@@ -83,10 +83,10 @@ void ClearFolders(const fs::path& model, const fs::path& copies) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t megabytes = argc > 1 ? std::size_t(std::atol(argv[1])) : 200;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
+    const std::size_t megabytes = argc > 2 ? std::size_t(std::atol(argv[2])) : 200;
     if (megabytes == 0 || runs < 1) {
-        std::fprintf(stderr, "usage: model_folder_vs_cp [MEGABYTES [RUNS [DIR]]]\n");
+        std::fprintf(stderr, "usage: model_folder_vs_cp [RUNS [MEGABYTES [DIR]]]\n");
         return 2;
     }
     const fs::path root = fs::path(argc > 3 ? argv[3] : "/dev/shm") / "velmora-model-bench";

@@ -14,10 +14,6 @@ artifacts=$2
 . "$(dirname "$0")/helpers.sh"
 require_tools e2e xdotool import convert python3
 mkdir -p "$artifacts"
-fail() { echo "e2e: $*" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # Three 64 × 48 bitmaps of one colour each: red, green, blue.
 write_solid_bitmaps <<BITMAPS

@@ -14,14 +14,11 @@ artifacts=$2
 . "$(dirname "$0")/helpers.sh"
 require_tools e2e xdotool xwininfo import convert python3
 mkdir -p "$artifacts"
-fail() { echo "e2e: $*" >&2; exit 1; }
 
 # Sixty bitmaps of colours of their own, in a folder whose long name the
 # list must shorten: shortened for a box narrower than the one drawn, such
 # names came out a few pixels too wide and brought up a horizontal scroll
 # bar over the last entry.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 frames="$work/frames-of-the-hero-walking-to-the-left"
 mkdir "$frames"
 colour() { echo "$((40 + 3 * $1)) 200 $((240 - 3 * $1))"; }

@@ -11,10 +11,7 @@ artifacts=$2
 . "$(dirname "$0")/helpers.sh"
 require_tools e2e xdotool xwininfo import convert python3
 mkdir -p "$artifacts"
-fail() { echo "e2e: $*" >&2; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 write_solid_bitmaps <<BITMAPS
 $work/red.bmp 8 8 220 30 30
 $work/blue.bmp 8 8 40 50 230

@@ -13,10 +13,8 @@ artifacts=$2/chooser-$wm
 . "$(dirname "$0")/helpers.sh"
 require_tools e2e xdotool xwininfo xprop import convert python3
 mkdir -p "$artifacts"
-fail() { echo "e2e ($wm): $*" >&2; exit 1; }
+e2e_label="e2e ($wm)"
 
-work=$(mktemp -d)
-trap end_of_script EXIT
 start_window_manager "$wm" || fail "the window manager did not start"
 mkdir "$work/start" "$work/later"
 write_solid_bitmaps <<BITMAPS

@@ -1,6 +1,13 @@
-# What the scripts that run the real program on a display share: checking
-# their tools, writing their bitmaps, and finding and driving the program's
-# windows with xdotool. Every wait is bounded (30 s).
+# What the scripts that run the real program on a display share: their
+# prologue, checking their tools, writing their bitmaps, and finding and
+# driving the program's windows with xdotool. Every wait is bounded (30 s).
+#
+# Sourcing this file is the prologue: it gives the script fail() (whose
+# messages start with $e2e_label, "e2e" unless the script sets another), a
+# fresh folder $work, and the exit trap end_of_script, which ends the program
+# ($pid) and the window manager the script started and removes $work.
+
+fail() { echo "${e2e_label:-e2e}: $*" >&2; exit 1; }
 
 # Ends the script at once if one of the tools $2... is missing; $1 names the
 # script in the message.
@@ -141,8 +148,7 @@ above() {
 }
 
 # Starts openbox on the display, when $1 is "openbox", and waits until it
-# manages windows; "none" runs with no window manager. The script's exit
-# trap, end_of_script, ends it.
+# manages windows; "none" runs with no window manager.
 start_window_manager() {
   case "$1" in
     none) return 0 ;;
@@ -159,8 +165,8 @@ start_window_manager() {
   return 1
 }
 
-# The exit trap of a script that started the program or a window manager:
-# ends them and removes $work.
+# The exit trap of every script: ends the program and the window manager it
+# started, if they still run, and removes $work.
 end_of_script() {
   [ -z "${pid:-}" ] || kill "$pid" 2>/dev/null || true
   [ -z "${window_manager:-}" ] || kill "$window_manager" 2>/dev/null || true
@@ -168,13 +174,10 @@ end_of_script() {
 }
 
 # Starts the program $1 in the background and waits for its main window:
-# sets $pid and $main. When the script ends the program is ended (with the
-# window manager, if one was started) and $work removed. The calling script
-# defines fail().
+# sets $pid and $main.
 start_velmora() {
   "$1" &
   pid=$!
-  trap end_of_script EXIT
   main=$(wait_for_window Velmora) || fail "the main window did not appear"
   sleep 0.3
 }
@@ -270,3 +273,6 @@ close_editor_and_exit() {
   wait_for_exit "$pid" || { echo "e2e: the program did not end after Exit" >&2; return 1; }
   wait "$pid" || { echo "e2e: velmora exited with status $?" >&2; return 1; }
 }
+
+work=$(mktemp -d)
+trap end_of_script EXIT

@@ -11,10 +11,7 @@ artifacts=$2
 . "$(dirname "$0")/helpers.sh"
 require_tools e2e xdotool import
 mkdir -p "$artifacts"
-fail() { echo "e2e: $*" >&2; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 write_tones <<EOF
 $work/j.wav 0.2 660
 $work/m.wav 0.3 440

@@ -13,10 +13,7 @@ artifacts=$2
 . "$(dirname "$0")/helpers.sh"
 require_tools e2e xdotool import python3
 mkdir -p "$artifacts"
-fail() { echo "e2e: $*" >&2; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 write_kinestrips <<STRIPS
 $work/hero.ks 3 32 24
 $work/walk.ks 2 32 24
@@ -26,7 +23,6 @@ cat "$work/hero.ks" "$work/walk.ks" >"$work/expected.ks"
 
 "$velmora" "$work/notes.txt" "$work/hero.ks" "$work/walk.ks" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 wait_for_window Velmora >/dev/null || fail "the main window did not appear"
 box=$(wait_for_window Error) || fail "no box said that notes.txt is no strip"
 import -window "$box" "$artifacts/open-with-error.png"

@@ -12,10 +12,7 @@ artifacts=$2
 . "$(dirname "$0")/helpers.sh"
 require_tools e2e xdotool import python3
 mkdir -p "$artifacts"
-fail() { echo "e2e: $*" >&2; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mkdir "$work/hero"
 write_kinestrips <<EOF
 $work/hero/move.ks 8 96 96
@@ -29,7 +26,6 @@ EOF
 out="$work/out.raw"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out" SDL_DISKAUDIODELAY=10 "$velmora" 2>"$artifacts/preview-e2e.log" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 main=$(wait_for_window Velmora) || fail "the main window did not appear"
 sleep 0.3
 

@@ -15,15 +15,12 @@ artifacts=$2
 . "$(dirname "$0")/helpers.sh"
 require_tools e2e xdotool import locale python3
 mkdir -p "$artifacts"
-fail() { echo "e2e: $*" >&2; exit 1; }
 
 # What a desktop in a UTF-8 locale gives its programs; Debian always has C.UTF-8.
 locale -a | grep -qix 'C\.utf-\?8' || fail "the C.UTF-8 locale is missing"
 unset LANGUAGE
 export LC_ALL=C.UTF-8
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 write_tones <<EOF
 $work/j.wav 0.2 660
 $work/m.wav 0.3 440

@@ -5,16 +5,13 @@
 # Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
 velmora=$1
-fail() { echo "e2e: $*" >&2; exit 1; }
 . "$(dirname "$0")/helpers.sh"
 
 HOME=/nonexistent/velmora-home XDG_CONFIG_HOME=/proc/velmora XDG_CACHE_HOME=/proc/velmora "$velmora" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
 main=$(wait_for_window Velmora) || fail "the main window did not appear with an unwritable home"
 sleep 0.3
 click_in "$main" 369 201  # "&Exit"
 wait_for_exit "$pid" || fail "the program did not end after Exit"
-trap - EXIT
 wait "$pid" || fail "velmora exited with status $?"
 echo "e2e: an unwritable home changes nothing"

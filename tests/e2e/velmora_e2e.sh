@@ -7,6 +7,7 @@
 set -euo pipefail
 velmora=$1
 artifacts=$2
+. "$(dirname "$0")/helpers.sh"
 mkdir -p "$artifacts"
 
 log="$artifacts/velmora.log"
@@ -26,13 +27,10 @@ fail() {
   cat "$log" >&2
   exit 1
 }
-. "$(dirname "$0")/helpers.sh"
-
 size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 
 "$velmora" 2>>"$log" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
 
 main=$(wait_for_window Velmora) || fail "the main window did not appear"
 [ "$(xdotool getwindowname "$main")" = "Velmora" ] || fail "title is $(xdotool getwindowname "$main")"
@@ -73,7 +71,6 @@ done
 # "&Exit": (183, 117, 127, 14) units, centre (369, 201).
 click_in "$main" 369 201
 wait_for_exit "$pid" || fail "the program did not end after Exit"
-trap - EXIT
 wait "$pid" || fail "velmora exited with status $?"
 
 # Enter in an edit (Tab moves the focus from "&Exit" to the model folder's
@@ -81,7 +78,6 @@ wait "$pid" || fail "velmora exited with status $?"
 # then ends it.
 "$velmora" 2>>"$log" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
 main=$(wait_for_window Velmora) || fail "the main window did not appear again"
 xdotool windowfocus --sync "$main"
 xdotool mousemove --window "$main" 3 220 key Tab Return
@@ -89,6 +85,5 @@ sleep 1
 kill -0 "$pid" 2>/dev/null || fail "Enter in an edit ended the program"
 xdotool key Escape
 wait_for_exit "$pid" || fail "the program did not end on Escape"
-trap - EXIT
 wait "$pid" || fail "velmora exited with status $? after Escape"
 echo "e2e: main window, About box, system menu, Exit, Enter in an edit and Escape work"
