@@ -1,6 +1,7 @@
-// The kinestrip editor: an ordered list of bitmap files, the kinestrip file
-// Make writes from it, the selected bitmap shown in the "Picture :" frame,
-// and the list played as an animation.
+// The kinestrip editor: an ordered list of pictures (bitmaps, PNG files and
+// frames of existing strips), the kinestrip file Make writes from it, the
+// selected entry shown in the "Picture :" frame, and the list played as an
+// animation.
 #pragma once
 
 #include <cstdint>
