@@ -59,9 +59,4 @@ private:
 // "*.bmp;*.png" becomes "{*.bmp,*.png}", and "*.*" (every file) "*".
 std::string FltkFilterPattern(const std::string& pattern);
 
-// The local files a drop from a file manager names (text/uri-list: one
-// "file://" URI a line, percent-encoded; comment lines start with '#').
-// Other schemes and other hosts than localhost are left out.
-std::vector<std::string> PathsOfUriList(std::string_view uriList);
-
 }  // namespace platform::screen
