@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/mfc.h"
+#include "platform/screen/fltk/FileChooser.h"
 #include "platform/screen/fltk/FltkScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/ResourceModule.h"
