@@ -1,9 +1,11 @@
 // User input and the dialog manager: focus, Tab order, Enter, Escape and the
-// system menu key, the way a desktop dialog answers them.
+// system menu key, the way a desktop dialog answers them. A list box's own
+// input (its clicks, keys and drag) is the list box's, in ListBox.cpp.
 #include "platform/win/Input.h"
 
 #include <algorithm>
 
+#include "platform/win/ListBox.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Window.h"
 
@@ -72,30 +74,6 @@ void DialogKey(Window& dialog, const MSG& message) {
     }
 }
 
-// The keys a list answers itself, as the desktop's does: the arrows up and
-// down, Home, End and the page keys move its caret and select the entry
-// there alone, or with Shift (in a list of extended selection) from the
-// anchor to it. With Ctrl or Alt held they are not the list's.
-bool ListKey(const Window& list, UINT key, Modifiers modifiers) {
-    if (list.windowClass != WindowClass::ListBox || modifiers.ctrl || modifiers.alt || list.listEntries.empty())
-        return false;
-    const int last = int(list.listEntries.size()) - 1;
-    const int caret = std::clamp(list.listSelection, 0, last);
-    const int page = std::max(1, list.Height() / kListItemHeight - 1);
-    int target = 0;
-    switch (key) {
-        case VK_UP: target = caret - 1; break;
-        case VK_DOWN: target = list.listSelection < 0 ? 0 : caret + 1; break;
-        case VK_HOME: target = 0; break;
-        case VK_END: target = last; break;
-        case VK_PRIOR: target = caret - page; break;
-        case VK_NEXT: target = caret + page; break;
-        default: return false;
-    }
-    SelectListEntry(list.handle, std::clamp(target, 0, last), {modifiers.shift, false, false});
-    return true;
-}
-
 }  // namespace
 
 bool AcceptsInput(HWND hwnd) {
@@ -126,72 +104,6 @@ void EditText(HWND edit, const std::string& text) {
     SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), EN_CHANGE), reinterpret_cast<LPARAM>(edit));
 }
 
-void SelectListEntry(HWND list, int index, Modifiers modifiers) {
-    Window* window = FindWindow(list);
-    if (!window || window->windowClass != WindowClass::ListBox || !AcceptsInput(list)) return;
-    if (index < 0 || index >= int(window->listEntries.size())) return;
-    SetFocus(list);
-    window->listSelection = index;
-    if (window->style & LBS_EXTENDEDSEL) {
-        std::vector<bool>& selected = window->listSelected;
-        if (modifiers.shift && window->listAnchor >= 0 && window->listAnchor < int(selected.size())) {
-            if (!modifiers.ctrl) selected.assign(selected.size(), false);
-            for (int i = std::min(index, window->listAnchor); i <= std::max(index, window->listAnchor); ++i)
-                selected[std::size_t(i)] = true;
-        } else if (modifiers.ctrl) {
-            selected[std::size_t(index)] = !selected[std::size_t(index)];
-            window->listAnchor = index;
-        } else {
-            selected.assign(selected.size(), false);
-            selected[std::size_t(index)] = true;
-            window->listAnchor = index;
-        }
-    }
-    Notify(list, screen::Change::List);
-    if (window->style & LBS_NOTIFY)
-        SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), LBN_SELCHANGE),
-                    reinterpret_cast<LPARAM>(list));
-}
-
-void DragListSelection(HWND list, int before) {
-    Window* window = FindWindow(list);
-    if (!window || window->windowClass != WindowClass::ListBox || !(window->style & LBS_EXTENDEDSEL) ||
-        !AcceptsInput(list))
-        return;
-    const int count = int(window->listEntries.size());
-    if (before < 0 || before > count) return;
-    std::vector<int> moving;
-    for (int i = 0; i < count; ++i)
-        if (window->listSelected[std::size_t(i)]) moving.push_back(i);
-    if (moving.empty()) return;
-    // Let go on a selected entry: the selection stays as it is.
-    if (before < count && window->listSelected[std::size_t(before)]) return;
-    std::vector<std::string> entries, movedEntries;
-    std::vector<LPARAM> data, movedData;
-    int target = 0;
-    for (int i = 0; i < count; ++i) {
-        if (i == before) target = int(entries.size());
-        auto& intoEntries = window->listSelected[std::size_t(i)] ? movedEntries : entries;
-        auto& intoData = window->listSelected[std::size_t(i)] ? movedData : data;
-        intoEntries.push_back(window->listEntries[std::size_t(i)]);
-        intoData.push_back(window->listItemData[std::size_t(i)]);
-    }
-    if (before == count) target = int(entries.size());
-    entries.insert(entries.begin() + target, movedEntries.begin(), movedEntries.end());
-    data.insert(data.begin() + target, movedData.begin(), movedData.end());
-    window->listEntries = std::move(entries);
-    window->listItemData = std::move(data);
-    window->listSelected.assign(std::size_t(count), false);
-    for (std::size_t i = 0; i < movedEntries.size(); ++i) window->listSelected[std::size_t(target) + i] = true;
-    window->listSelection = target;
-    window->listAnchor = target;
-    SetFocus(list);
-    Notify(list, screen::Change::List);
-    if (window->style & LBS_NOTIFY)
-        SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), LBN_SELCHANGE),
-                    reinterpret_cast<LPARAM>(list));
-}
-
 bool Key(HWND topLevel, UINT virtualKey, Modifiers modifiers) {
     Window* top = FindWindow(topLevel);
     if (!top || !top->IsTopLevel() || !AcceptsInput(topLevel)) return false;
@@ -209,7 +121,7 @@ bool Key(HWND topLevel, UINT virtualKey, Modifiers modifiers) {
         if (!top) return true;
     }
     if (top->windowClass != WindowClass::Dialog) return false;
-    if (const Window* focus = FindWindow(top->focus); focus && ListKey(*focus, virtualKey, modifiers)) return true;
+    if (const Window* focus = FindWindow(top->focus); focus && ListBoxKey(*focus, virtualKey, modifiers)) return true;
     DialogKey(*top, message);
     return virtualKey == VK_TAB || virtualKey == VK_RETURN || virtualKey == VK_ESCAPE || virtualKey == VK_SPACE;
 }

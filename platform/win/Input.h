@@ -1,6 +1,8 @@
-// What a user does, as the backends report it to the window model. Input to
-// a window whose top-level window is disabled (an owner under a modal
-// dialog) or to a disabled control is ignored, as on the desktop.
+// What a user does, as the backends report it to the window model (the
+// dialog manager in Input.cpp; a list box's clicks and drags in ListBox.cpp,
+// the file that owns the control). Input to a window whose top-level window
+// is disabled (an owner under a modal dialog) or to a disabled control is
+// ignored, as on the desktop.
 #pragma once
 
 #include <string>

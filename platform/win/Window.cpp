@@ -5,6 +5,7 @@
 
 #include "platform/HandleTable.h"
 #include "platform/win/Icons.h"
+#include "platform/win/ListBox.h"
 #include "platform/win/MessageLoop.h"
 
 namespace platform::win {
@@ -45,109 +46,6 @@ KindStyle StyleOf(ControlKind kind) {
         case ControlKind::ListBox: return {WindowClass::ListBox, WS_BORDER};
     }
     return {WindowClass::Static, SS_LEFT};
-}
-
-bool SelectsMany(const Window& list) { return (list.style & LBS_EXTENDEDSEL) != 0; }
-
-// Whether an entry is selected: in a list of extended selection its own
-// flag, else whether it is the one selection.
-bool IsSelected(const Window& list, int index) {
-    return SelectsMany(list) ? bool(list.listSelected[std::size_t(index)]) : index == list.listSelection;
-}
-
-LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto& entries = list.listEntries;
-    const auto count = int(entries.size());
-    const auto index = int(wParam);
-    switch (message) {
-        case LB_ADDSTRING:
-        case LB_INSERTSTRING: {
-            // LB_INSERTSTRING at -1 appends, as LB_ADDSTRING does (the list is never sorted).
-            const int at = message == LB_ADDSTRING || index == -1 ? count : index;
-            if (at < 0 || at > count) return LB_ERR;
-            entries.emplace(entries.begin() + at, lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
-            list.listItemData.insert(list.listItemData.begin() + at, 0);
-            list.listSelected.insert(list.listSelected.begin() + at, false);
-            if (message == LB_INSERTSTRING && list.listSelection >= at) ++list.listSelection;
-            Notify(list.handle, screen::Change::List);
-            return at;
-        }
-        case LB_DELETESTRING:
-            if (index < 0 || index >= count) return LB_ERR;
-            entries.erase(entries.begin() + index);
-            list.listItemData.erase(list.listItemData.begin() + index);
-            list.listSelected.erase(list.listSelected.begin() + index);
-            list.listSelection = LB_ERR;
-            list.listAnchor = LB_ERR;
-            Notify(list.handle, screen::Change::List);
-            return count - 1;
-        case LB_RESETCONTENT:
-            entries.clear();
-            list.listItemData.clear();
-            list.listSelected.clear();
-            list.listSelection = LB_ERR;
-            list.listAnchor = LB_ERR;
-            Notify(list.handle, screen::Change::List);
-            return 0;
-        case LB_SETCURSEL:
-            // A list of extended selection then holds that entry alone, so
-            // that a preview step's highlight works in either kind of list.
-            list.listSelection = index >= 0 && index < count ? index : LB_ERR;
-            list.listSelected.assign(entries.size(), false);
-            if (list.listSelection != LB_ERR) list.listSelected[std::size_t(index)] = true;
-            list.listAnchor = list.listSelection;
-            Notify(list.handle, screen::Change::List);
-            return index >= 0 && index < count ? index : LB_ERR;
-        case LB_GETCURSEL: return list.listSelection;
-        case LB_SETSEL: {
-            // lParam names the entry, -1 every entry.
-            if (!SelectsMany(list)) return LB_ERR;
-            const int target = int(lParam);
-            if (target < -1 || target >= count) return LB_ERR;
-            for (int i = 0; i < count; ++i)
-                if (target == -1 || i == target) list.listSelected[std::size_t(i)] = wParam != 0;
-            if (target != -1) list.listSelection = target;
-            Notify(list.handle, screen::Change::List);
-            return 0;
-        }
-        case LB_ITEMFROMPOINT: {
-            // Low word: the entry at the point, or the nearest; high word 1 when
-            // the point is beyond the entries.
-            const int y = int(short(HIWORD(DWORD(lParam))));
-            const int at = y < 0 ? 0 : y / kListItemHeight;
-            if (count == 0) return MAKELONG(0, 1);
-            return at < count ? MAKELONG(WORD(at), 0) : MAKELONG(WORD(count - 1), 1);
-        }
-        case LB_GETSEL: return index >= 0 && index < count ? LRESULT(IsSelected(list, index)) : LB_ERR;
-        case LB_GETSELCOUNT: {
-            if (!SelectsMany(list)) return LB_ERR;
-            return LRESULT(std::count(list.listSelected.begin(), list.listSelected.end(), true));
-        }
-        case LB_GETSELITEMS: {
-            if (!SelectsMany(list) || lParam == 0) return LB_ERR;
-            auto* out = reinterpret_cast<int*>(lParam);
-            int written = 0;
-            for (int i = 0; i < count && written < index; ++i)
-                if (list.listSelected[std::size_t(i)]) out[written++] = i;
-            return written;
-        }
-        case LB_SETITEMDATA:
-            if (index < 0 || index >= count) return LB_ERR;
-            list.listItemData[std::size_t(index)] = lParam;
-            return 0;
-        case LB_GETITEMDATA: return index >= 0 && index < count ? list.listItemData[std::size_t(index)] : LB_ERR;
-        case LB_GETCOUNT: return count;
-        case LB_GETTEXTLEN: return index >= 0 && index < count ? LRESULT(entries[std::size_t(index)].size()) : LB_ERR;
-        case LB_GETTEXT: {
-            // As on the desktop the buffer must hold LB_GETTEXTLEN + 1 characters.
-            if (index < 0 || index >= count || lParam == 0) return LB_ERR;
-            const std::string& entry = entries[std::size_t(index)];
-            auto* out = reinterpret_cast<LPSTR>(lParam);
-            std::memcpy(out, entry.c_str(), entry.size() + 1);
-            return LRESULT(entry.size());
-        }
-        default: return 0;
-    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/mfc.h"
+#include "platform/screen/fltk/FileChooser.h"
 #include "platform/screen/fltk/FltkScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/ResourceModule.h"
@@ -181,19 +182,4 @@ TEST(FltkScreen, FilterPatternListsBecomeAlternatives) {
     EXPECT_TRUE(fl_filename_match("strip", platform::screen::FltkFilterPattern("*.*").c_str()));
     EXPECT_TRUE(fl_filename_match("walk.png", platform::screen::FltkFilterPattern("*.bmp;*.png").c_str()));
     EXPECT_FALSE(fl_filename_match("walk.ks", platform::screen::FltkFilterPattern("*.bmp;*.png").c_str()));
-}
-
-TEST(FltkScreen, AUriListFromAFileManagerGivesItsLocalPaths) {
-    const struct {
-        const char* list;
-        std::vector<std::string> paths;
-    } cases[] = {
-        {"file:///tmp/a.png\r\nfile:///tmp/b.bmp\r\n", {"/tmp/a.png", "/tmp/b.bmp"}},
-        {"file:///tmp/walk%2010.png\n", {"/tmp/walk 10.png"}},            // percent-encoded, bare newlines
-        {"file://localhost/home/x/%C3%A9t%C3%A9.png", {"/home/x/\xC3\xA9t\xC3\xA9.png"}},  // no last newline
-        {"# a comment\r\nhttp://example.com/a.png\r\nfile://other/a.png\r\nfile:///ok.png\r\n", {"/ok.png"}},
-        {"file:///100%.png\r\n", {"/100%.png"}},                           // a '%' that encodes nothing stays
-        {"", {}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(platform::screen::PathsOfUriList(c.list), c.paths) << c.list;
 }

@@ -1,13 +1,15 @@
-// A screen of real windows, over FLTK. Each top-level window of the model
-// becomes an Fl_Double_Window while it is shown, each control a widget at
-// its pixel rectangle. The model stays the one source of truth: widgets
-// report what the user did, and show what the model holds.
+// A screen of real windows, over FLTK: the backend's seam, which shows and
+// hides the model's top-level windows, passes on the model's changes and
+// waits for input. Each shown window is a DialogWindow (DialogWindow.h) with
+// a widget for each control, the list box an EntryList (EntryList.h); the
+// menus are in PopupMenus.cpp, the file chooser in FileChooser.cpp, and the
+// display connection in Display.cpp. The model stays the one source of
+// truth: widgets report what the user did, and show what the model holds.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/screen/Screen.h"
@@ -54,14 +56,5 @@ private:
     std::map<HWND, DialogWindow*> m_windows;
     std::string m_lastChosenFolder;  // of the last file a chooser gave, in this run
 };
-
-// A file dialog's pattern list as FLTK's chooser reads it: the platform's
-// "*.bmp;*.png" becomes "{*.bmp,*.png}", and "*.*" (every file) "*".
-std::string FltkFilterPattern(const std::string& pattern);
-
-// The local files a drop from a file manager names (text/uri-list: one
-// "file://" URI a line, percent-encoded; comment lines start with '#').
-// Other schemes and other hosts than localhost are left out.
-std::vector<std::string> PathsOfUriList(std::string_view uriList);
 
 }  // namespace platform::screen

@@ -1,0 +1,15 @@
+// The FLTK screen's file chooser: FLTK's native chooser (GTK's where a GTK
+// library is present) opened for a file dialog of the model, in the folder
+// the dialog names or the last one chosen from. FileChooser.cpp holds the
+// screen's ChooseFile and ChooseFiles; this header, how a filter is given.
+#pragma once
+
+#include <string>
+
+namespace platform::screen {
+
+// A file dialog's pattern list as FLTK's chooser reads it: the platform's
+// "*.bmp;*.png" becomes "{*.bmp,*.png}", and "*.*" (every file) "*".
+std::string FltkFilterPattern(const std::string& pattern);
+
+}  // namespace platform::screen
