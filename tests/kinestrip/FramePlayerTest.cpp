@@ -149,7 +149,7 @@ TEST(FramePlayerRoundTrip, ConverterOutputOfEveryKindLoadsBack) {
     TempDir dir;
     std::size_t checked = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(VELMORA_TEST_INPUTS) + "/bmpsuite/g")) {
-        bmp::Problem problem;
+        decoding::Problem problem;
         const auto original = bmp::ReadBitmapFile(entry.path().string(), problem);
         if (!original) continue;  // the reader's own tests say which good files it takes
         const std::string strip = dir / (entry.path().stem().string() + ".ks");
