@@ -10,6 +10,7 @@
 #include "bmp/BitmapFile.h"
 #include "kinestrip/Converter.h"
 #include "support/KinestripRecords.h"
+#include "support/StripPlayerFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -30,16 +31,7 @@ Bytes Claiming(std::int32_t width, std::int32_t height, std::uint32_t claimed) {
     return HandMadeRecord(width, height, claimed, claimed, 1);
 }
 
-class FramePlayer : public ::testing::Test {
-protected:
-    void Load(const Bytes& content) {
-        WriteFileBytes(path, content);
-        player.Load(path.c_str());
-    }
-    TempDir dir;
-    std::string path = dir / "strip.ks";
-    CFramePlayer player;
-};
+class FramePlayer : public StripPlayerFixture {};
 
 struct LoadCase {
     const char* name;

@@ -12,6 +12,7 @@
 #include "kinestrip/Converter.h"
 #include "support/BitmapBuilder.h"
 #include "support/KinestripRecords.h"
+#include "support/StripPlayerFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -24,17 +25,7 @@ Bytes WholeRecord(std::int32_t width, std::int32_t height, std::uint8_t fill) {
     return HandMadeRecord(width, height, blockSize, blockSize, fill);
 }
 
-// A frame player holding the strip a test wrote, to draw from.
-class FrameDrawing : public ::testing::Test {
-protected:
-    void Load(const Bytes& content) {
-        WriteFileBytes(path, content);
-        player.Load(path.c_str());
-    }
-    TempDir dir;
-    std::string path = dir / "strip.ks";
-    CFramePlayer player;
-};
+class FrameDrawing : public StripPlayerFixture {};
 
 // Pixels drawn into a memory bitmap, as the bitmap file had them.
 class Drawing : public FrameDrawing, public ::testing::WithParamInterface<std::int32_t> {
