@@ -14,6 +14,7 @@
 
 namespace {
 
+using decoding::Refusal;
 using Rgb = std::array<std::uint8_t, 3>;
 
 struct Case {
@@ -150,7 +151,7 @@ std::pair<std::size_t, std::size_t> FirstImageData(const std::vector<std::uint8_
 struct Damage {
     const char* name;
     std::vector<std::uint8_t> (*apply)(std::vector<std::uint8_t>);
-    decoding::Refusal kind;
+    Refusal kind;
     const char* reasonStart;
 };
 
@@ -160,23 +161,23 @@ std::vector<std::uint8_t> GoodFile() {
 }
 
 const Damage kDamages[] = {
-    {"no signature", [](std::vector<std::uint8_t> f) { f[1] = 'X'; return f; }, decoding::Refusal::NotABitmap,
+    {"no signature", [](std::vector<std::uint8_t> f) { f[1] = 'X'; return f; }, Refusal::NotABitmap,
      "not a PNG file"},
-    {"ends in its signature", [](std::vector<std::uint8_t> f) { f.resize(5); return f; }, decoding::Refusal::NotABitmap,
+    {"ends in its signature", [](std::vector<std::uint8_t> f) { f.resize(5); return f; }, Refusal::NotABitmap,
      "not a PNG file"},
-    {"ends in its header", [](std::vector<std::uint8_t> f) { f.resize(20); return f; }, decoding::Refusal::CutShort,
+    {"ends in its header", [](std::vector<std::uint8_t> f) { f.resize(20); return f; }, Refusal::CutShort,
      "cut short"},
-    {"ends after its header", [](std::vector<std::uint8_t> f) { f.resize(33); return f; }, decoding::Refusal::CutShort,
+    {"ends after its header", [](std::vector<std::uint8_t> f) { f.resize(33); return f; }, Refusal::CutShort,
      "cut short"},
     {"ends in its pixels",
-     [](std::vector<std::uint8_t> f) { f.resize(FirstImageData(f).first + 4); return f; }, decoding::Refusal::CutShort,
+     [](std::vector<std::uint8_t> f) { f.resize(FirstImageData(f).first + 4); return f; }, Refusal::CutShort,
      "cut short"},
-    {"0 pixels wide", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 0, 5); }, decoding::Refusal::Damaged,
+    {"0 pixels wide", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 0, 5); }, Refusal::Damaged,
      "damaged"},
-    {"header checksum wrong", [](std::vector<std::uint8_t> f) { f[29] ^= 1; return f; }, decoding::Refusal::Damaged,
+    {"header checksum wrong", [](std::vector<std::uint8_t> f) { f[29] ^= 1; return f; }, Refusal::Damaged,
      "damaged"},
     {"pixel checksum wrong",
-     [](std::vector<std::uint8_t> f) { f[FirstImageData(f).first + 3] ^= 0x40; return f; }, decoding::Refusal::Damaged,
+     [](std::vector<std::uint8_t> f) { f[FirstImageData(f).first + 3] ^= 0x40; return f; }, Refusal::Damaged,
      "damaged"},
     {"pixel stream broken, checksum mended",
      [](std::vector<std::uint8_t> f) {
@@ -185,11 +186,11 @@ const Damage kDamages[] = {
          PutBigEndian32(f, at + length, ChunkCrc(f.data() + at - 4, length + 4));
          return f;
      },
-     decoding::Refusal::Damaged, "damaged"},
+     Refusal::Damaged, "damaged"},
     {"wider than the limit", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 40000, 5); },
-     decoding::Refusal::Unsupported, "unsupported kind: 40000 x 5 pixels, more than 32768 in one direction"},
+     Refusal::Unsupported, "unsupported kind: 40000 x 5 pixels, more than 32768 in one direction"},
     {"frame larger than the limit", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 30000, 30000); },
-     decoding::Refusal::Unsupported, "unsupported kind: a frame of"},
+     Refusal::Unsupported, "unsupported kind: a frame of"},
 };
 
 TEST(PngRefusals, EachDamageIsRefusedWithItsReason) {

@@ -79,8 +79,9 @@ std::optional<PngPixels> ReadPngPixels(const std::string& path, bool withAlpha) 
         return pixels;
     }
     for (std::size_t at = 0; at + 4 <= decoded.size(); at += 4) {
-        pixels.rgb.insert(pixels.rgb.end(), decoded.begin() + std::ptrdiff_t(at), decoded.begin() + std::ptrdiff_t(at + 3));
-        pixels.alpha.push_back(decoded[at + 3]);
+        const auto pixel = decoded.begin() + std::ptrdiff_t(at);
+        pixels.rgb.insert(pixels.rgb.end(), pixel, pixel + 3);
+        pixels.alpha.push_back(pixel[3]);
     }
     return pixels;
 }
