@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
         CFramePlayer player;
         player.Load(path.c_str());
         seconds = SecondsSince(start);
-        if (player.FrameCount() != UINT(std::min(frames, int(kMaxFrames)))) return false;
+        if (player.FrameCount() != std::uint32_t(std::min(frames, int(kMaxFrames)))) return false;
         // The last frame must hold the last record's bytes; compared in
         // small pieces so the check adds nothing to the peak.
         int error = 0;

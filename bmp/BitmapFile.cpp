@@ -12,6 +12,11 @@
 #include <new>
 
 namespace bmp {
+
+using decoding::Problem;
+using decoding::Refusal;
+using decoding::Refuse;
+
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;

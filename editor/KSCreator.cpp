@@ -14,6 +14,7 @@
 
 #include "editor/AboutKS.h"
 #include "ui/FileSelection.h"
+#include "ui/FrameDrawing.h"
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
 #include "editor/ExistingStripDlg.h"
@@ -23,7 +24,6 @@
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
-#include "kinestrip/FramePlayer.h"
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripFacts.h"
 #include "file/PosixFile.h"

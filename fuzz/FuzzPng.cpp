@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
-    bmp::Problem problem;
+    decoding::Problem problem;
     std::optional<image::PngPicture> picture;
     try {
         picture = image::DecodePng(file, problem);

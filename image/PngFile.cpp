@@ -9,9 +9,14 @@
 #include <new>
 #include <string>
 
-#include "bmp/DecoderSupport.h"
+#include "decoding/Problem.h"
 
 namespace image {
+
+using decoding::Problem;
+using decoding::Refusal;
+using decoding::Refuse;
+
 namespace {
 
 // Text, colour profiles and the other ancillary chunks are held in memory
@@ -41,33 +46,32 @@ std::uint32_t ReadBigEndian32(std::span<const std::uint8_t> bytes, std::size_t a
 
 // Words for a refusal by libspng. Running out of memory is not the file's
 // fault: it is thrown, as the rest of the reader does.
-std::nullopt_t RefuseFor(int error, std::span<const std::uint8_t> file, bmp::Problem& problem)
+std::nullopt_t RefuseFor(int error, std::span<const std::uint8_t> file, Problem& problem)
 {
-    using bmp::Refusal;
     const std::string words = spng_strerror(error);
     switch (error) {
     case SPNG_EMEM:
         throw std::bad_alloc();
     case SPNG_ESIGNATURE:
-        return bmp::Refuse(problem, Refusal::NotABitmap, "not a PNG file: it does not start with the PNG signature");
+        return Refuse(problem, Refusal::NotABitmap, "not a PNG file: it does not start with the PNG signature");
     case SPNG_EUSER_WIDTH:
     case SPNG_EUSER_HEIGHT:
         // libspng checked the limit before reading on: the two numbers are
         // as the header gives them.
-        return bmp::Refuse(problem, Refusal::Unsupported,
-                           "unsupported kind: " + std::to_string(ReadBigEndian32(file, kHeaderWidthAt)) + " x " +
-                               std::to_string(ReadBigEndian32(file, kHeaderWidthAt + 4)) + " pixels, more than " +
-                               std::to_string(bmp::kMaxDimension) + " in one direction");
+        return Refuse(problem, Refusal::Unsupported,
+                      "unsupported kind: " + std::to_string(ReadBigEndian32(file, kHeaderWidthAt)) + " x " +
+                          std::to_string(ReadBigEndian32(file, kHeaderWidthAt + 4)) + " pixels, more than " +
+                          std::to_string(bmp::kMaxDimension) + " in one direction");
     case SPNG_ECHUNK_LIMITS:
-        return bmp::Refuse(problem, Refusal::Unsupported,
-                           "unsupported kind: ancillary chunks of more than " + std::to_string(kChunkCacheBytes) +
-                               " bytes");
+        return Refuse(problem, Refusal::Unsupported,
+                      "unsupported kind: ancillary chunks of more than " + std::to_string(kChunkCacheBytes) +
+                          " bytes");
     case SPNG_IO_EOF:
     case SPNG_EOF:
     case SPNG_EIDAT_TOO_SHORT:
-        return bmp::Refuse(problem, Refusal::CutShort, "cut short: " + words);
+        return Refuse(problem, Refusal::CutShort, "cut short: " + words);
     default:
-        return bmp::Refuse(problem, Refusal::Damaged, "damaged: " + words);
+        return Refuse(problem, Refusal::Damaged, "damaged: " + words);
     }
 }
 
@@ -86,15 +90,15 @@ int ChannelsOf(std::uint8_t colourType)
 }
 
 // A decoding context over the file, its header read and checked.
-Context OpenContext(std::span<const std::uint8_t> file, PngHeader& header, bmp::Problem& problem)
+Context OpenContext(std::span<const std::uint8_t> file, PngHeader& header, Problem& problem)
 {
     if (!IsPng(file)) {
         RefuseFor(SPNG_ESIGNATURE, file, problem);
         return nullptr;
     }
     if (file.size() < kPngHeaderBytes) {
-        bmp::Refuse(problem, bmp::Refusal::CutShort,
-                    "cut short: the file holds " + std::to_string(file.size()) + " bytes, less than its header");
+        Refuse(problem, Refusal::CutShort,
+               "cut short: the file holds " + std::to_string(file.size()) + " bytes, less than its header");
         return nullptr;
     }
     // Every chunk's CRC-32 already guards the compressed bytes, so a damaged
@@ -118,25 +122,25 @@ Context OpenContext(std::span<const std::uint8_t> file, PngHeader& header, bmp::
     header.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
     const std::uint64_t frameBytes = bmp::FrameRowBytes(header.width) * std::uint64_t(header.height);
     if (frameBytes > bmp::kMaxFrameBytes) {
-        bmp::Refuse(problem, bmp::Refusal::Unsupported,
-                    "unsupported kind: a frame of " + std::to_string(frameBytes) + " bytes, more than " +
-                        std::to_string(bmp::kMaxFrameBytes));
+        Refuse(problem, Refusal::Unsupported,
+               "unsupported kind: a frame of " + std::to_string(frameBytes) + " bytes, more than " +
+                   std::to_string(bmp::kMaxFrameBytes));
         return nullptr;
     }
     return context;
 }
 
 // Whether the whole file can hold the rows the header asks for (see kMaxDeflateRatio).
-bool CanHoldItsRows(std::span<const std::uint8_t> file, const PngHeader& header, bmp::Problem& problem)
+bool CanHoldItsRows(std::span<const std::uint8_t> file, const PngHeader& header, Problem& problem)
 {
     // Each row as the stream holds it: a filter byte and the packed samples.
     const std::uint64_t sampleBits = std::uint64_t(header.bitDepth) * ChannelsOf(header.colourType);
     const std::uint64_t streamBytes =
         std::uint64_t(header.height) * (1 + (std::uint64_t(header.width) * sampleBits + 7) / 8);
     if (streamBytes <= file.size() * kMaxDeflateRatio) return true;
-    bmp::Refuse(problem, bmp::Refusal::CutShort,
-                "cut short: the file holds " + std::to_string(file.size()) + " bytes, too few for " +
-                    std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels");
+    Refuse(problem, Refusal::CutShort,
+           "cut short: the file holds " + std::to_string(file.size()) + " bytes, too few for " +
+               std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels");
     return false;
 }
 
@@ -187,14 +191,14 @@ bool IsPng(std::span<const std::uint8_t> fileStart)
            std::equal(std::begin(kPngSignature), std::end(kPngSignature), fileStart.begin());
 }
 
-std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> file, bmp::Problem& problem)
+std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> file, Problem& problem)
 {
     PngHeader header;
     if (!OpenContext(file, header, problem)) return std::nullopt;
     return header;
 }
 
-std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, bmp::Problem& problem,
+std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, Problem& problem,
                                     std::vector<std::uint8_t> storage)
 {
     PngPicture picture;

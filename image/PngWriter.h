@@ -1,5 +1,6 @@
 // Writer of PNG files, encoded by libspng: the way out of a kinestrip frame
-// for thumbnails, extracted frames and sprite sheets.
+// for thumbnails, extracted frames and sprite sheets, and of the program
+// icon for the desktop's icon theme.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,9 @@
 namespace image {
 
 // The picture's row `row`, counted from the top: width × 3 bytes of red,
-// green, blue. The span must stay valid until the next call. An empty span
-// stops the encoding: the source sets the reason itself.
+// green, blue, or width × 4 of red, green, blue, alpha for
+// EncodePngWithAlpha. The span must stay valid until the next call. An empty
+// span stops the encoding: the source sets the reason itself.
 using RowFromTop = std::function<std::span<const std::uint8_t>(std::uint32_t row)>;
 
 // The bytes of a truecolour PNG file, 8 bits a channel, of width × height
@@ -22,6 +24,9 @@ using RowFromTop = std::function<std::span<const std::uint8_t>(std::uint32_t row
 // gave no row.
 std::optional<std::vector<std::uint8_t>> EncodePng(std::uint32_t width, std::uint32_t height,
                                                    const RowFromTop& rowFromTop, std::string& error);
+// The same with an alpha channel: rows of red, green, blue, alpha.
+std::optional<std::vector<std::uint8_t>> EncodePngWithAlpha(std::uint32_t width, std::uint32_t height,
+                                                            const RowFromTop& rowFromTop, std::string& error);
 
 // The same for a frame in the kinestrip layout: red, green, blue,
 // FrameRowBytes(width) bytes a row, the bottom row first unless the height is

@@ -37,14 +37,14 @@ namespace {
 // system calls cost nothing next to the copying, small enough to stay in cache.
 constexpr std::size_t kStreamBytes = std::size_t{512} << 10;
 
-FrameStatus StatusOf(bmp::Refusal refusal) {
+FrameStatus StatusOf(decoding::Refusal refusal) {
     switch (refusal) {
-        case bmp::Refusal::CannotOpen: return FrameStatus::CannotOpen;
-        case bmp::Refusal::NotABitmap: return FrameStatus::NotABitmap;
-        case bmp::Refusal::CutShort: return FrameStatus::CutShort;
-        case bmp::Refusal::Unsupported: return FrameStatus::Unsupported;
-        case bmp::Refusal::Damaged: return FrameStatus::Damaged;
-        case bmp::Refusal::OutOfMemory: return FrameStatus::OutOfMemory;
+        case decoding::Refusal::CannotOpen: return FrameStatus::CannotOpen;
+        case decoding::Refusal::NotABitmap: return FrameStatus::NotABitmap;
+        case decoding::Refusal::CutShort: return FrameStatus::CutShort;
+        case decoding::Refusal::Unsupported: return FrameStatus::Unsupported;
+        case decoding::Refusal::Damaged: return FrameStatus::Damaged;
+        case decoding::Refusal::OutOfMemory: return FrameStatus::OutOfMemory;
     }
     return FrameStatus::Damaged;
 }
@@ -212,10 +212,10 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
         return std::nullopt;
     }
     start.resize(std::size_t(got));
-    bmp::Problem problem;
+    decoding::Problem problem;
     if (image::KindOf(start) == image::Kind::Png) {
         // The header tells the frame's size; a damaged one is named by the decoding.
-        bmp::Problem headerProblem;
+        decoding::Problem headerProblem;
         const auto header = image::ReadPngHeader(start, headerProblem);
         if (header && !context.Fits(path, FrameSizeOf(header->width, header->height), refusal)) return std::nullopt;
         bitmap.decoded = TakeFrameMemory(

@@ -1,12 +1,5 @@
 #include "kinestrip/FramePlayer.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstdint>
-#include <new>
-#include <vector>
-
-#include "bmp/BitmapFile.h"
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/Memory.h"
 
@@ -35,7 +28,7 @@ void CFramePlayer::Load(const char* path) {
         // The block is allocated as the header claims: only once the claim
         // is its picture's rows (and the reader found it in the file).
         if (!IsLoadableFrame(header)) break;
-        BYTE* block = AllocZeroed(header.imageSize);
+        std::uint8_t* block = AllocZeroed(header.imageSize);
         if (block == nullptr) break;
         if (!reader.ReadBlock({block, header.imageSize})) {
             FreeBuffer(block);
@@ -52,47 +45,12 @@ void CFramePlayer::NextFrame() {
     if (m_Current >= m_FrameCount) m_Current = 0;
 }
 
-void CFramePlayer::Draw(HDC hdc, int x, int y) {
-    if (m_FrameCount == 0) return;
-    DrawFrameBlock(hdc, x, y, m_Header, m_Frames[m_Current]);
+const std::uint8_t* CFramePlayer::GetFrame(std::uint32_t index) const {
+    return index < m_FrameCount ? m_Frames[index] : nullptr;
 }
-
-void DrawFrameBlock(HDC hdc, int x, int y, const FrameHeader& header, const BYTE* block) {
-    const int rows = int(FrameRows(header));
-    // A frame whose far edge lies past the largest int is outside every
-    // target (none is 2^31 pixels wide), and its edge cannot be computed.
-    if (std::int64_t(x) + header.width - 1 > INT_MAX || std::int64_t(y) + rows - 1 > INT_MAX) return;
-
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = header.width;
-    info.bmiHeader.biHeight = header.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biSizeImage = header.imageSize;
-    info.bmiHeader.biXPelsPerMeter = 3780;
-    info.bmiHeader.biYPelsPerMeter = 3780;
-
-    // Frames hold red, green, blue; a device-independent bitmap is blue,
-    // green, red. Exchange them in a copy so the frame keeps its bytes.
-    std::vector<BYTE> pixels;
-    try {
-        pixels.assign(block, block + header.imageSize);
-    } catch (const std::bad_alloc&) {
-        return;  // no memory for the copy: nothing is drawn, as for no frame
-    }
-    bmp::SwapRedBlue24(pixels, header.width, bmp::FrameRowBytes(header.width));
-    // The block's own header says which row comes first; a negative size
-    // here would mirror the picture instead.
-    StretchDIBits(hdc, x, y, header.width, rows, 0, 0, header.width, rows, pixels.data(), &info,
-                  DIB_RGB_COLORS, SRCCOPY);
-}
-
-BYTE* CFramePlayer::GetFrame(UINT index) { return index < m_FrameCount ? m_Frames[index] : nullptr; }
 
 void CFramePlayer::FreeFrames() {
-    for (UINT i = 0; i < m_FrameCount; ++i) {
+    for (std::uint32_t i = 0; i < m_FrameCount; ++i) {
         FreeBuffer(m_Frames[i]);
         m_Frames[i] = nullptr;
     }

@@ -5,6 +5,7 @@
 #include "kinestrip/StripFacts.h"
 #include "res/Resources.h"
 #include "sound/SoundFacts.h"
+#include "ui/FrameDrawing.h"
 
 namespace {
 
@@ -260,7 +261,7 @@ void CPreview::Render() {
         const int frameWidth = strip.plain.Width(), frameHeight = strip.plain.Height();
         if (strip.shown != frame) {
             ShowFrame(strip.player, frame);
-            strip.player.Draw(strip.plain.Dc(), 0, 0);
+            DrawCurrentFrame(strip.plain.Dc(), 0, 0, strip.player);
             strip.shown = frame;
         }
         const bool left = state.facing == Facing::Left;

@@ -21,6 +21,8 @@
 
 using namespace bmp;
 using bmp::test::CaseName;
+using decoding::Problem;
+using decoding::Refusal;
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 namespace {
 
+using decoding::Refusal;
 using Rgb = std::array<std::uint8_t, 3>;
 
 struct Case {
@@ -103,7 +104,7 @@ TEST_P(PngColourTypes, DecodeToTheExpectedPixelsBottomRowFirst) {
     const PngRecipe recipe = RecipeFor(GetParam());
     const std::vector<std::uint8_t> file = BuildPng(recipe);
     ASSERT_FALSE(file.empty()) << "the encoder refused the recipe";
-    bmp::Problem problem;
+    decoding::Problem problem;
     const auto picture = image::DecodePng(file, problem);
     ASSERT_TRUE(picture) << problem.reason;
     EXPECT_EQ(picture->header.width, 7);
@@ -150,7 +151,7 @@ std::pair<std::size_t, std::size_t> FirstImageData(const std::vector<std::uint8_
 struct Damage {
     const char* name;
     std::vector<std::uint8_t> (*apply)(std::vector<std::uint8_t>);
-    bmp::Refusal kind;
+    Refusal kind;
     const char* reasonStart;
 };
 
@@ -160,23 +161,23 @@ std::vector<std::uint8_t> GoodFile() {
 }
 
 const Damage kDamages[] = {
-    {"no signature", [](std::vector<std::uint8_t> f) { f[1] = 'X'; return f; }, bmp::Refusal::NotABitmap,
+    {"no signature", [](std::vector<std::uint8_t> f) { f[1] = 'X'; return f; }, Refusal::NotABitmap,
      "not a PNG file"},
-    {"ends in its signature", [](std::vector<std::uint8_t> f) { f.resize(5); return f; }, bmp::Refusal::NotABitmap,
+    {"ends in its signature", [](std::vector<std::uint8_t> f) { f.resize(5); return f; }, Refusal::NotABitmap,
      "not a PNG file"},
-    {"ends in its header", [](std::vector<std::uint8_t> f) { f.resize(20); return f; }, bmp::Refusal::CutShort,
+    {"ends in its header", [](std::vector<std::uint8_t> f) { f.resize(20); return f; }, Refusal::CutShort,
      "cut short"},
-    {"ends after its header", [](std::vector<std::uint8_t> f) { f.resize(33); return f; }, bmp::Refusal::CutShort,
+    {"ends after its header", [](std::vector<std::uint8_t> f) { f.resize(33); return f; }, Refusal::CutShort,
      "cut short"},
     {"ends in its pixels",
-     [](std::vector<std::uint8_t> f) { f.resize(FirstImageData(f).first + 4); return f; }, bmp::Refusal::CutShort,
+     [](std::vector<std::uint8_t> f) { f.resize(FirstImageData(f).first + 4); return f; }, Refusal::CutShort,
      "cut short"},
-    {"0 pixels wide", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 0, 5); }, bmp::Refusal::Damaged,
+    {"0 pixels wide", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 0, 5); }, Refusal::Damaged,
      "damaged"},
-    {"header checksum wrong", [](std::vector<std::uint8_t> f) { f[29] ^= 1; return f; }, bmp::Refusal::Damaged,
+    {"header checksum wrong", [](std::vector<std::uint8_t> f) { f[29] ^= 1; return f; }, Refusal::Damaged,
      "damaged"},
     {"pixel checksum wrong",
-     [](std::vector<std::uint8_t> f) { f[FirstImageData(f).first + 3] ^= 0x40; return f; }, bmp::Refusal::Damaged,
+     [](std::vector<std::uint8_t> f) { f[FirstImageData(f).first + 3] ^= 0x40; return f; }, Refusal::Damaged,
      "damaged"},
     {"pixel stream broken, checksum mended",
      [](std::vector<std::uint8_t> f) {
@@ -185,18 +186,18 @@ const Damage kDamages[] = {
          PutBigEndian32(f, at + length, ChunkCrc(f.data() + at - 4, length + 4));
          return f;
      },
-     bmp::Refusal::Damaged, "damaged"},
+     Refusal::Damaged, "damaged"},
     {"wider than the limit", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 40000, 5); },
-     bmp::Refusal::Unsupported, "unsupported kind: 40000 x 5 pixels, more than 32768 in one direction"},
+     Refusal::Unsupported, "unsupported kind: 40000 x 5 pixels, more than 32768 in one direction"},
     {"frame larger than the limit", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 30000, 30000); },
-     bmp::Refusal::Unsupported, "unsupported kind: a frame of"},
+     Refusal::Unsupported, "unsupported kind: a frame of"},
 };
 
 TEST(PngRefusals, EachDamageIsRefusedWithItsReason) {
     for (const Damage& damage : kDamages) {
         SCOPED_TRACE(damage.name);
         const std::vector<std::uint8_t> file = damage.apply(GoodFile());
-        bmp::Problem problem;
+        decoding::Problem problem;
         EXPECT_FALSE(image::DecodePng(file, problem));
         EXPECT_EQ(problem.kind, damage.kind) << problem.reason;
         EXPECT_EQ(problem.reason.rfind(damage.reasonStart, 0), 0u) << problem.reason;
@@ -206,7 +207,7 @@ TEST(PngRefusals, EachDamageIsRefusedWithItsReason) {
 TEST(PngHeader, IsReadFromTheSignatureAndHeaderChunkAlone) {
     std::vector<std::uint8_t> file = WithHeaderSize(GoodFile(), 640, 480);
     file.resize(33);
-    bmp::Problem problem;
+    decoding::Problem problem;
     const auto header = image::ReadPngHeader(file, problem);
     ASSERT_TRUE(header) << problem.reason;
     EXPECT_EQ(header->width, 640);

@@ -161,7 +161,7 @@ TEST_F(Command, MakeThenExtractGivesThePixelsBack) {
     std::size_t checked = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(VELMORA_TEST_INPUTS) + "/bmpsuite/g")) {
         const std::string source = entry.path().string();
-        bmp::Problem problem;
+        decoding::Problem problem;
         const auto original = bmp::ReadBitmapFile(source, problem);
         if (!original) {
             ADD_FAILURE() << source << " is a good file but was refused: " << problem.reason;

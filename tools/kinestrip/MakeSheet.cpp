@@ -72,7 +72,7 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
         std::fprintf(io.err, "kinestrip: nothing was written to %s\n", output.c_str());
         return kRefused;
     };
-    bmp::Problem problem;
+    decoding::Problem problem;
     const std::optional<image::Picture> sheet = image::ReadImageFile(sheetPath, problem);
     if (!sheet) return refuse(sheetPath, problem.reason);
     std::vector<SheetRect> rects;
