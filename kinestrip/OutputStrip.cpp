@@ -255,3 +255,32 @@ StripRepair RepairStrip(const std::string& path) {
     repair.error = OutputErrorText(kOutputKeptMoving);
     return repair;
 }
+
+bool StartMake(OutputStrip& out, StripReport& report) {
+    if (int error = out.Open()) {
+        report.outputStatus = FrameStatus::CannotWrite;
+        report.outputReason = OutputErrorText(error);
+        return false;
+    }
+    report.lengthBefore = out.Length();
+    return true;
+}
+
+void EndMake(OutputStrip& out, StripReport& report, bool failed) {
+    if (failed) {
+        if (int error = out.CutBack(report.lengthBefore)) {
+            report.outputStatus = FrameStatus::CannotWrite;
+            if (!report.outputReason.empty()) report.outputReason += "; ";
+            report.outputReason += "cutting it back to " + std::to_string(report.lengthBefore) +
+                                   " bytes failed, so it ends in part of a record: " + ErrorText(error);
+        }
+        report.framesWritten = 0;
+        return;
+    }
+    if (int error = out.Finish()) {
+        // The frames are in the file as far as this process can tell, but the
+        // system lost a write it had accepted: say so, not "nothing written".
+        report.outputStatus = FrameStatus::CannotWrite;
+        report.outputReason = "closing it failed, so the frames just written may be lost: " + ErrorText(error);
+    }
+}
