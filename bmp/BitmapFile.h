@@ -1,8 +1,9 @@
 // Reader of Windows bitmap (.bmp) files.
 //
 // One reader serves every part of the program that opens a bitmap: the
-// kinestrip converter and the platform's image loader. It depends on nothing
-// but the standard library, so neither of them drags the other in.
+// kinestrip converter and the platform's image loader. It depends on the
+// standard library and file/'s descriptor alone, so neither of them drags
+// the other in.
 //
 // Every field of the headers is checked against what the file really holds
 // before anything is allocated, and nothing is read outside the bytes given.

@@ -1,6 +1,7 @@
-// Reads a kinestrip file record by record. The one reader of the format:
-// the frame player, the converter's check of an existing output and the
-// kinestrip command all go through it, so they agree on what a file holds.
+// Reads a kinestrip file record by record. The frame player, the
+// converter's check of an existing output and the kinestrip command all go
+// through it, so they agree on what a file holds; only StripDamage's check of
+// a strip's end still walks its headers on its own.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// What the kinestrip subcommands share: exit statuses, the help convention,
-// the progress line and the names of extracted frames.
+// What the kinestrip subcommands share beyond Commands.h: the progress line,
+// a frame's size in words, the names of extracted frames, whole-file writes,
+// the report of a make and make's --sheet form.
 #pragma once
 
 #include <chrono>
