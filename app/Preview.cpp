@@ -6,6 +6,10 @@
 #include "res/Resources.h"
 #include "sound/SoundFacts.h"
 
+using kinestrip::CFramePlayer;
+using kinestrip::StripFacts;
+using kinestrip::StripFactsOf;
+
 namespace {
 
 // The stage's colours: a plain sky, the ground line, the ground.

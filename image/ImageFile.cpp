@@ -6,6 +6,10 @@
 #include "bmp/DecoderSupport.h"
 #include "image/PngFile.h"
 
+using file::ErrorText;
+using file::PosixFile;
+using file::kNotARegularFile;
+
 namespace image {
 namespace {
 

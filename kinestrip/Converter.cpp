@@ -12,6 +12,8 @@
 #include "kinestrip/SourceCheck.h"
 #include "kinestrip/StopOnSignal.h"
 
+namespace kinestrip {
+
 namespace {
 
 // A bitmap's result when the output is at fault names the output.
@@ -63,7 +65,7 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
         if (int error = out.CutBackError()) {
             results.push_back(Refuse(path, FrameStatus::CannotWrite,
                                      AboutOutput(outputPath, "it ends in part of a record that could not be cut off (" +
-                                                                 ErrorText(error) + "); nothing more is appended")));
+                                                                 file::ErrorText(error) + "); nothing more is appended")));
             continue;
         }
         if (int error = out.Open()) {
@@ -80,7 +82,7 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
             if (int error = out.CutBack(recordStart)) {
                 record.status = FrameStatus::CannotWrite;
                 record.reason += "; cutting it back to " + std::to_string(recordStart) +
-                                 " bytes failed too, so it ends in part of a record: " + ErrorText(error);
+                                 " bytes failed too, so it ends in part of a record: " + file::ErrorText(error);
             }
         }
         if (record.status == FrameStatus::CannotWrite) record.reason = AboutOutput(outputPath, record.reason);
@@ -95,7 +97,7 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
             if (!result.Written()) continue;
             result.status = FrameStatus::CannotWrite;
             result.reason = AboutOutput(outputPath, OutputErrorText(OutputStrip::kStopped) +
-                                                        (error ? "; cutting it back failed: " + ErrorText(error) : ""));
+                                                        (error ? "; cutting it back failed: " + file::ErrorText(error) : ""));
         }
     }
     if (int error = out.Finish()) {
@@ -103,8 +105,10 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
         for (FrameResult& result : results) {
             if (!result.Written()) continue;
             result.status = FrameStatus::CannotWrite;
-            result.reason = AboutOutput(outputPath, ErrorText(error));
+            result.reason = AboutOutput(outputPath, file::ErrorText(error));
         }
     }
     return results;
 }
+
+}  // namespace kinestrip

@@ -24,6 +24,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace kinestrip {
+
 enum class FrameStatus {
     Written,
     CannotOpen,     // the bitmap could not be opened or read
@@ -138,3 +140,5 @@ enum class ExistingStrip {
 // kinestrip file is refused either way.
 StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const FrameSource> sources,
                               ExistingStrip existing, const ConvertProgress& progress = {});
+
+}  // namespace kinestrip

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace kinestrip {
+
 std::size_t PicturesKeptOpen(std::size_t count) {
     constexpr rlim_t kMostKeptOpen = 4096;
     struct rlimit limit {};
@@ -20,3 +22,5 @@ void MakeRoomForDescriptors(std::size_t more) {
     if (far >= 0) ::close(far);
     ::close(probe);
 }
+
+}  // namespace kinestrip

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace kinestrip {
+
 // How many of a make's plain bitmaps stay open from their check to their
 // writing: opening and checking each again costs about as much as converting
 // a small frame. Half the descriptors the process may have are left to
@@ -15,3 +17,5 @@ std::size_t PicturesKeptOpen(std::size_t count);
 // no thread still reads the old table, a few milliseconds: one growth now,
 // while there may be no other thread, instead of several later.
 void MakeRoomForDescriptors(std::size_t more);
+
+}  // namespace kinestrip

@@ -1,5 +1,7 @@
 #include "kinestrip/FrameMemory.h"
 
+namespace kinestrip {
+
 FrameMemory::Lease FrameMemory::Take(std::uint64_t frameBytes) {
     std::unique_lock lock(m_mutex);
     m_roomMade.wait(lock, [&] { return m_charged == 0 || m_charged + frameBytes <= kDecodingBytes; });
@@ -31,3 +33,5 @@ void FrameMemory::GiveBack(std::vector<std::uint8_t> pixels, std::uint64_t charg
 FrameMemory::Lease TakeFrameMemory(FrameMemory* memory, std::uint64_t frameBytes) {
     return memory ? memory->Take(frameBytes) : FrameMemory::Lease{};
 }
+
+}  // namespace kinestrip

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace kinestrip {
+
 // Memory for decoded frames. Frames decoded side by side stay within
 // kDecodingBytes (a frame larger than that is decoded alone), and buffers
 // given back are used again: a make of many small frames then faults its
@@ -62,3 +64,5 @@ private:
 
 // Room for a decoded frame: from the memory when there is one, else a buffer of its own.
 FrameMemory::Lease TakeFrameMemory(FrameMemory* memory, std::uint64_t frameBytes);
+
+}  // namespace kinestrip

@@ -10,6 +10,8 @@
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/Memory.h"
 
+namespace kinestrip {
+
 namespace {
 
 bool SameFrames(const FrameHeader& a, const FrameHeader& b) {
@@ -99,3 +101,5 @@ void CFramePlayer::FreeFrames() {
     m_FrameCount = 0;
     m_Current = 0;
 }
+
+}  // namespace kinestrip

@@ -5,6 +5,8 @@
 #include "kinestrip/FrameHeader.h"
 #include "platform/win32.h"
 
+namespace kinestrip {
+
 // Draws a loadable frame's block (IsLoadableFrame) at its own size with its
 // top-left corner at (x, y), clipped to the target, in the colours of the
 // bitmap it came from. Draws nothing when the frame's far edge would lie
@@ -48,3 +50,5 @@ private:
     FrameHeader m_Header;
     UINT m_Current;
 };
+
+}  // namespace kinestrip

@@ -5,6 +5,8 @@
 
 #include "kinestrip/WorkSharing.h"
 
+namespace kinestrip {
+
 std::size_t DecodersAhead() {
     constexpr std::size_t kMostDecoders = 4;
     const std::size_t processors = UsableProcessors();
@@ -78,3 +80,5 @@ void FramesAhead::Decode() {
         m_changed.notify_all();
     }
 }
+
+}  // namespace kinestrip

@@ -13,6 +13,8 @@
 #include "kinestrip/Converter.h"
 #include "kinestrip/SourceCheck.h"
 
+namespace kinestrip {
+
 // How many threads decode ahead of a make's writing: the processors left
 // beside the writer and the thread that hands it records, a few at most.
 std::size_t DecodersAhead();
@@ -85,3 +87,5 @@ private:
     bool m_stopped = false;
     std::vector<std::thread> m_helpers;
 };
+
+}  // namespace kinestrip

@@ -15,6 +15,8 @@
 #include "kinestrip/FrameHeader.h"
 #include "file/PosixFile.h"
 
+namespace kinestrip {
+
 class KinestripReader {
 public:
     enum class Step {
@@ -28,7 +30,7 @@ public:
     // regular file is opened: a FIFO or a device is refused, never waited on.
     bool Open(const std::string& path);
     // Reads a file already open for reading, which the reader then owns.
-    bool Open(PosixFile file);
+    bool Open(file::PosixFile file);
 
     // Reads the next header. A block that the file does not hold whole is
     // reported before anyone allocates room for it.
@@ -58,7 +60,7 @@ private:
     // they cannot be read.
     bool ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure);
 
-    PosixFile m_file;
+    file::PosixFile m_file;
     std::uint64_t m_fileSize = 0;
     std::uint64_t m_position = 0;
     std::uint64_t m_recordOffset = 0;
@@ -102,3 +104,5 @@ std::vector<std::uint64_t> RecordStartsOf(const std::string& path,
 using EachRecord = std::function<void(const FrameHeader& header, std::uint64_t offset)>;
 
 KinestripSummary SummariseKinestrip(const std::string& path, const EachRecord& each = {});
+
+}  // namespace kinestrip

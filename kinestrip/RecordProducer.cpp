@@ -8,6 +8,8 @@
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/StopOnSignal.h"
 
+namespace kinestrip {
+
 namespace {
 
 // Rows are streamed through a buffer of about this size: big enough that
@@ -59,7 +61,7 @@ bool ProduceRecordOrThrow(CheckedBitmap& bitmap, const std::string& path, ChunkQ
         const std::int64_t got = bitmap.file.ReadAt(source, pixels, error);
         if (got < 0 || std::uint64_t(got) != pixels.size()) {
             PublishRefusal(
-                chunks, got < 0 ? Refuse(path, FrameStatus::CannotOpen, "cannot read: " + ErrorText(error))
+                chunks, got < 0 ? Refuse(path, FrameStatus::CannotOpen, "cannot read: " + file::ErrorText(error))
                                 : Refuse(path, FrameStatus::CutShort, "cut short: the file shrank while it was read"));
             return false;
         }
@@ -112,7 +114,9 @@ bool AppendChunk(OutputStrip& out, Chunk& chunk, const std::string& path, FrameR
 
 bool WriteChunk(int descriptor, Chunk& chunk, const std::string& path, FrameResult& failure) {
     return TakeChunkWith(chunk, path, failure, [&](std::span<const std::uint8_t> bytes) {
-        const int error = WriteAll(descriptor, bytes);
+        const int error = file::WriteAll(descriptor, bytes);
         return error == 0 && StopOnSignal::Requested() != 0 ? OutputStrip::kStopped : error;
     });
 }
+
+}  // namespace kinestrip

@@ -9,6 +9,8 @@
 #include "kinestrip/OutputStrip.h"
 #include "kinestrip/SourceCheck.h"
 
+namespace kinestrip {
+
 // Hands over a bitmap that failed while its record was being made.
 void PublishRefusal(ChunkQueue& chunks, FrameResult refusal);
 
@@ -23,3 +25,5 @@ bool AppendChunk(OutputStrip& out, Chunk& chunk, const std::string& path, FrameR
 
 // The same into the new strip that is to replace the output.
 bool WriteChunk(int descriptor, Chunk& chunk, const std::string& path, FrameResult& failure);
+
+}  // namespace kinestrip

@@ -8,6 +8,8 @@
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/KinestripReader.h"
 
+namespace kinestrip {
+
 namespace {
 
 FrameStatus StatusOf(bmp::Refusal refusal) {
@@ -31,15 +33,15 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
     CheckedBitmap bitmap;
     int error = 0;
     std::int64_t size = -1;
-    bitmap.file = PosixFile::OpenForReading(path, error, size);
+    bitmap.file = file::PosixFile::OpenForReading(path, error, size);
     if (size < 0) {
-        refusal = Refuse(path, FrameStatus::CannotOpen, "cannot open: " + ErrorText(error));
+        refusal = Refuse(path, FrameStatus::CannotOpen, "cannot open: " + file::ErrorText(error));
         return std::nullopt;
     }
     std::vector<std::uint8_t> start(std::min<std::uint64_t>(std::uint64_t(size), bmp::kHeaderWindow));
     const std::int64_t got = bitmap.file.ReadAt(0, start, error);
     if (got < 0) {
-        refusal = Refuse(path, FrameStatus::CannotOpen, "cannot read: " + ErrorText(error));
+        refusal = Refuse(path, FrameStatus::CannotOpen, "cannot read: " + file::ErrorText(error));
         return std::nullopt;
     }
     start.resize(std::size_t(got));
@@ -78,7 +80,7 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
         if (read < 0 || std::uint64_t(read) != block.size()) {
             refusal =
                 Refuse(path, read < 0 ? FrameStatus::CannotOpen : FrameStatus::CutShort,
-                       read < 0 ? "cannot read: " + ErrorText(error) : "cut short: the file shrank while it was read");
+                       read < 0 ? "cannot read: " + file::ErrorText(error) : "cut short: the file shrank while it was read");
             return std::nullopt;
         }
         auto frame = bmp::DecodeFrame(bitmap.layout, block, problem);
@@ -189,3 +191,5 @@ std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult&
         return std::nullopt;
     }
 }
+
+}  // namespace kinestrip

@@ -18,6 +18,8 @@
 #include "kinestrip/FrameMemory.h"
 #include "kinestrip/OutputStrip.h"
 
+namespace kinestrip {
+
 inline FrameResult Refuse(const std::string& path, FrameStatus status, std::string reason) {
     return FrameResult{path, status, std::move(reason)};
 }
@@ -25,7 +27,7 @@ inline FrameResult Refuse(const std::string& path, FrameStatus status, std::stri
 // A picture whose headers were checked against the file, open for reading.
 // A PNG file gives a layout of its size alone.
 struct CheckedBitmap {
-    PosixFile file;
+    file::PosixFile file;
     bmp::Layout layout;
     // Plain 24-bit bitmap rows are streamed from the file, not decoded.
     bool streamed = false;
@@ -65,3 +67,5 @@ struct CheckContext {
 // Checks a picture file or a strip's frame, as the source names it: the
 // checked source, or nullopt with the reason in refusal.
 std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult& refusal, const CheckContext& context);
+
+}  // namespace kinestrip

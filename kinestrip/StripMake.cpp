@@ -21,6 +21,8 @@
 #include "kinestrip/StopOnSignal.h"
 #include "kinestrip/WorkSharing.h"
 
+namespace kinestrip {
+
 namespace {
 
 // The mode a replacing strip gets: the old one's, or a new file's.
@@ -127,7 +129,7 @@ private:
     // it. The old strip stays locked meanwhile, so no other make appends to it.
     void Replace() {
         const int error =
-            WriteNewFile(m_outputPath, ModeForReplacement(m_outputPath), ExistingFile::Replace, [&](int descriptor) {
+            file::WriteNewFile(m_outputPath, ModeForReplacement(m_outputPath), file::ExistingFile::Replace, [&](int descriptor) {
                 m_replacement = descriptor;
                 m_report.framesWritten = 0;
                 m_bytesWritten = 0;
@@ -249,3 +251,5 @@ StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const Fra
                               ExistingStrip existing, const ConvertProgress& progress) {
     return StripMake(outputPath, sources, existing, progress).Run();
 }
+
+}  // namespace kinestrip

@@ -14,6 +14,13 @@
 #include "support/KinestripRecords.h"
 #include "support/TempDir.h"
 
+using kinestrip::AppendBitmapFrames;
+using kinestrip::CFramePlayer;
+using kinestrip::EncodeFrameHeader;
+using kinestrip::FrameHeader;
+using kinestrip::MakeFrameHeader;
+using kinestrip::kFrameHeaderBytes;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -19,6 +19,18 @@
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/WorkSharing.h"
 
+using file::ErrorText;
+using file::ExistingFile;
+using file::OpenFolderForNewFiles;
+using file::PosixFile;
+using file::WriteAll;
+using file::WriteNewFileIn;
+using kinestrip::FrameHeader;
+using kinestrip::KinestripReader;
+using kinestrip::ShareWork;
+using kinestrip::SummariseKinestrip;
+using kinestrip::kFrameHeaderBytes;
+
 namespace {
 
 // A frame extract writes: its index, its header and where its pixels are.

@@ -12,6 +12,13 @@
 #include "bmp/BitmapFile.h"
 #include "kinestrip/KinestripReader.h"
 
+using kinestrip::FrameHeader;
+using kinestrip::FrameRows;
+using kinestrip::HasShowableSize;
+using kinestrip::KinestripSummary;
+using kinestrip::SummariseKinestrip;
+using kinestrip::kMaxFrames;
+
 namespace {
 
 // What breaks players' expectations of a strip: a kind for scripts, where

@@ -7,6 +7,10 @@
 #include "Commands.h"
 #include "kinestrip/Converter.h"
 
+using kinestrip::MakeKinestrip;
+using kinestrip::MakeStage;
+using kinestrip::StripReport;
+
 int RunMake(std::span<const std::string> args, const CommandOutput& io) {
     constexpr const char* kText = "usage: kinestrip make OUT.ks BITMAP.bmp...\n"
                                   "       kinestrip make OUT.ks --sheet SHEET.png --frame WxH [--count N]\n"
