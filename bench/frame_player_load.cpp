@@ -32,6 +32,14 @@
 #include "kinestrip/FramePlayer.h"
 #include "file/PosixFile.h"
 
+using file::PosixFile;
+using kinestrip::CFramePlayer;
+using kinestrip::EncodeFrameHeader;
+using kinestrip::FrameHeader;
+using kinestrip::MakeFrameHeader;
+using kinestrip::kFrameHeaderBytes;
+using kinestrip::kMaxFrames;
+
 namespace {
 
 struct Sample {

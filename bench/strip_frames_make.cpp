@@ -25,6 +25,13 @@
 #include "kinestrip/Converter.h"
 #include "kinestrip/KinestripReader.h"
 
+using kinestrip::ExistingStrip;
+using kinestrip::FrameHeader;
+using kinestrip::FrameSource;
+using kinestrip::KinestripReader;
+using kinestrip::MakeKinestrip;
+using kinestrip::MakeKinestripFrom;
+
 namespace {
 
 namespace fs = std::filesystem;

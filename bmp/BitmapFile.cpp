@@ -11,6 +11,10 @@
 #include <cstring>
 #include <new>
 
+using file::ErrorText;
+using file::PosixFile;
+using file::kNotARegularFile;
+
 namespace bmp {
 
 using decoding::Problem;

@@ -114,7 +114,7 @@ struct Bitmap {
 std::optional<Bitmap> ReadBitmapFile(const std::string& path, decoding::Problem& problem);
 // The same from a file already open; path names it in the reasons. Throws
 // std::bad_alloc when the memory for the frame cannot be had.
-std::optional<Bitmap> ReadBitmapFrom(const PosixFile& file, const std::string& path, decoding::Problem& problem);
+std::optional<Bitmap> ReadBitmapFrom(const file::PosixFile& file, const std::string& path, decoding::Problem& problem);
 
 // Turns blue, green, red pixels into red, green, blue (and back) in place:
 // exchanges the first and third byte of every 3-byte pixel of `rows`, where a

@@ -29,6 +29,20 @@
 #include "file/PosixFile.h"
 #include "res/Resources.h"
 
+using file::OpenRegularFile;
+using kinestrip::ConvertProgress;
+using kinestrip::ExistingStrip;
+using kinestrip::FrameHeader;
+using kinestrip::FrameResult;
+using kinestrip::FrameSource;
+using kinestrip::FrameStatus;
+using kinestrip::IsLoadableFrame;
+using kinestrip::KinestripReader;
+using kinestrip::MakeKinestripFrom;
+using kinestrip::StripFacts;
+using kinestrip::StripFactsOf;
+using kinestrip::StripReport;
+
 std::int32_t g_PreviewIndex = 0;
 bool g_PreviewRunning = false;
 

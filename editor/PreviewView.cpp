@@ -15,6 +15,8 @@
 #include "file/PosixFile.h"
 #include "image/ImageFile.h"
 
+using file::PosixFile;
+
 PreviewChoices g_PreviewChoices;
 
 namespace {

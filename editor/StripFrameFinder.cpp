@@ -4,6 +4,8 @@
 
 #include "kinestrip/KinestripReader.h"
 
+using kinestrip::RecordStartsOf;
+
 std::optional<std::uint64_t> StripFrameFinder::StartOf(const std::string& path, std::uint64_t index) {
     struct stat now{};
     if (::stat(path.c_str(), &now) != 0) {

@@ -10,6 +10,8 @@
 
 #include "file/PosixFile.h"
 
+namespace file {
+
 namespace {
 
 // A route's answer when the file system lacks what it needs: the next one is tried.
@@ -144,3 +146,5 @@ int WriteNewFile(const std::string& path, mode_t mode, ExistingFile existing, co
         return EEXIST;
     return WriteNewFileIn(folder, name, mode, existing, fill, features);
 }
+
+}  // namespace file

@@ -10,6 +10,8 @@
 
 #include "file/PosixFile.h"
 
+namespace file {
+
 // What the file system and the process offer. Tests turn features off to run
 // each fallback as it runs where the real lack is (FAT has neither unnamed
 // files nor hard links, many network file systems lack unnamed files). A
@@ -57,3 +59,5 @@ int WriteNewFileIn(const PosixFile& folder, const std::string& name, mode_t mode
 
 // The folder part of a path: "." for a bare name, "/" for a file in the root.
 std::string FolderOf(const std::string& path);
+
+}  // namespace file

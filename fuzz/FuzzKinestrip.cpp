@@ -14,6 +14,14 @@
 #include "kinestrip/FramePlayer.h"
 #include "kinestrip/KinestripReader.h"
 
+using kinestrip::CFramePlayer;
+using kinestrip::FrameHeader;
+using kinestrip::IsLoadableFrame;
+using kinestrip::KinestripSummary;
+using kinestrip::SummariseKinestrip;
+using kinestrip::kFrameHeaderBytes;
+using kinestrip::kMaxFrames;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const int fd = ::memfd_create("strip", MFD_CLOEXEC);
     if (fd < 0 || ::write(fd, data, size) != ssize_t(size)) __builtin_trap();

@@ -8,6 +8,8 @@
 
 #include "SheetData.h"
 
+using kinestrip::SheetRect;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string error;

@@ -6,6 +6,10 @@
 #include "decoding/Problem.h"
 #include "image/PngFile.h"
 
+using file::ErrorText;
+using file::PosixFile;
+using file::kNotARegularFile;
+
 namespace image {
 
 using decoding::Problem;

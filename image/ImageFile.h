@@ -48,7 +48,7 @@ bool IsPictureFile(const std::string& path);
 // Reads a whole PNG file from an open descriptor (size bytes, at most
 // kMaxPngFileBytes) and decodes it, into storage's memory where it is large
 // enough (see DecodePng). Throws std::bad_alloc when memory runs out.
-std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, decoding::Problem& problem,
+std::optional<Picture> ReadPngFrom(const file::PosixFile& file, std::uint64_t size, decoding::Problem& problem,
                                    std::vector<std::uint8_t> storage = {});
 
 // The width and height a PNG file's header gives, checked; nullopt for a file

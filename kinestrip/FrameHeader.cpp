@@ -2,6 +2,8 @@
 
 #include "bmp/BitmapFile.h"
 
+namespace kinestrip {
+
 namespace {
 
 void PutLittleEndian(std::uint8_t* out, std::uint32_t value) {
@@ -62,3 +64,5 @@ bool HasShowableSize(const FrameHeader& header) {
 bool IsLoadableFrame(const FrameHeader& header) {
     return HasShowableSize(header) && header.imageSize == bmp::FrameRowBytes(header.width) * FrameRows(header);
 }
+
+}  // namespace kinestrip

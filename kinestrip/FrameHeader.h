@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+namespace kinestrip {
+
 struct FrameHeader {
     std::int32_t width = 0;
     std::int32_t height = 0;  // negative: top row first
@@ -39,3 +41,5 @@ bool HasShowableSize(const FrameHeader& header);
 // size, and a block of exactly its rows of 24-bit pixels. The block size is
 // a claim of the file: it is believed, and allocated, only when this holds.
 bool IsLoadableFrame(const FrameHeader& header);
+
+}  // namespace kinestrip

@@ -3,6 +3,8 @@
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/Memory.h"
 
+namespace kinestrip {
+
 namespace {
 
 bool SameFrames(const FrameHeader& a, const FrameHeader& b) {
@@ -57,3 +59,5 @@ void CFramePlayer::FreeFrames() {
     m_FrameCount = 0;
     m_Current = 0;
 }
+
+}  // namespace kinestrip

@@ -7,6 +7,8 @@
 
 #include "kinestrip/FrameHeader.h"
 
+namespace kinestrip {
+
 class CFramePlayer {
 public:
     CFramePlayer();
@@ -39,3 +41,5 @@ private:
     FrameHeader m_Header;
     std::uint32_t m_Current;
 };
+
+}  // namespace kinestrip

@@ -4,23 +4,25 @@
 #include <array>
 #include <utility>
 
+namespace kinestrip {
+
 bool KinestripReader::Open(const std::string& path) {
     int error = 0;
-    PosixFile file = PosixFile::OpenForReading(path, error);
+    file::PosixFile file = file::PosixFile::OpenForReading(path, error);
     if (!file.IsOpen()) {
         m_file.Close();
-        m_error = "cannot open: " + ErrorText(error);
+        m_error = "cannot open: " + file::ErrorText(error);
         return false;
     }
     return Open(std::move(file));
 }
 
-bool KinestripReader::Open(PosixFile file) {
+bool KinestripReader::Open(file::PosixFile file) {
     m_file = std::move(file);
     int error = 0;
     const std::int64_t size = m_file.Size(error);
     if (size < 0) {
-        m_error = "cannot read: " + ErrorText(error);
+        m_error = "cannot read: " + file::ErrorText(error);
         m_file.Close();
         return false;
     }
@@ -43,7 +45,7 @@ bool KinestripReader::ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes>
         const std::int64_t got = m_file.ReadAt(m_position, m_window, error);
         m_window.resize(got < 0 ? 0 : std::size_t(got));
         if (got < 0) {
-            m_error = "cannot read: " + ErrorText(error);
+            m_error = "cannot read: " + file::ErrorText(error);
             failure = Step::Failed;
             return false;
         }
@@ -77,7 +79,7 @@ bool KinestripReader::ReadBlock(std::span<std::uint8_t> block) {
     int error = 0;
     const std::int64_t got = m_file.ReadAt(m_position, block, error);
     if (got < 0 || std::size_t(got) != block.size()) {
-        m_error = got < 0 ? "cannot read: " + ErrorText(error) : "cut short while reading";
+        m_error = got < 0 ? "cannot read: " + file::ErrorText(error) : "cut short while reading";
         return false;
     }
     m_position += block.size();
@@ -138,3 +140,5 @@ KinestripSummary SummariseKinestrip(const std::string& path, const EachRecord& e
         }
     }
 }
+
+}  // namespace kinestrip

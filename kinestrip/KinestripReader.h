@@ -1,6 +1,7 @@
-// Reads a kinestrip file record by record. The one reader of the format:
-// the frame player, the converter's check of an existing output and the
-// kinestrip command all go through it, so they agree on what a file holds.
+// Reads a kinestrip file record by record. The frame player, the
+// converter's check of an existing output and the kinestrip command all go
+// through it, so they agree on what a file holds; only StripDamage's check of
+// a strip's end still walks its headers on its own.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 
 #include "kinestrip/FrameHeader.h"
 #include "file/PosixFile.h"
+
+namespace kinestrip {
 
 class KinestripReader {
 public:
@@ -27,7 +30,7 @@ public:
     // regular file is opened: a FIFO or a device is refused, never waited on.
     bool Open(const std::string& path);
     // Reads a file already open for reading, which the reader then owns.
-    bool Open(PosixFile file);
+    bool Open(file::PosixFile file);
 
     // Reads the next header. A block that the file does not hold whole is
     // reported before anyone allocates room for it.
@@ -57,7 +60,7 @@ private:
     // they cannot be read.
     bool ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure);
 
-    PosixFile m_file;
+    file::PosixFile m_file;
     std::uint64_t m_fileSize = 0;
     std::uint64_t m_position = 0;
     std::uint64_t m_recordOffset = 0;
@@ -101,3 +104,5 @@ std::vector<std::uint64_t> RecordStartsOf(const std::string& path,
 using EachRecord = std::function<void(const FrameHeader& header, std::uint64_t offset)>;
 
 KinestripSummary SummariseKinestrip(const std::string& path, const EachRecord& each = {});
+
+}  // namespace kinestrip

@@ -14,12 +14,14 @@
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripDamage.h"
 
+namespace kinestrip {
+
 namespace {
 
 // Reasons of our own, past every errno value and kNotARegularFile.
-constexpr int kOutputBusy = kNotARegularFile + 1;
-constexpr int kOutputKeptMoving = kNotARegularFile + 2;
-constexpr int kStoppedBySignal = kNotARegularFile + 3;
+constexpr int kOutputBusy = file::kNotARegularFile + 1;
+constexpr int kOutputKeptMoving = file::kNotARegularFile + 2;
+constexpr int kStoppedBySignal = file::kNotARegularFile + 3;
 
 // How often a strip that another make removed or replaced while this one
 // waited for it is looked at again before giving up.
@@ -72,7 +74,7 @@ std::string OutputErrorText(int error) {
         const char* name = ::sigdescr_np(StopOnSignal::Requested());
         return std::string("stopped by a signal (") + (name ? name : "unknown") + ")";
     }
-    return ErrorText(error);
+    return file::ErrorText(error);
 }
 
 bool OutputStrip::Inspect(FrameStatus& status, std::string& reason) {
@@ -94,7 +96,7 @@ bool OutputStrip::Inspect(FrameStatus& status, std::string& reason) {
 
 OutputStrip::Inspection OutputStrip::InspectOnce(FrameStatus& status, std::string& reason) {
     int error = 0;
-    int fd = OpenRegularFile(m_path, O_RDWR | O_APPEND, error);
+    int fd = file::OpenRegularFile(m_path, O_RDWR | O_APPEND, error);
     if (fd < 0 && error == ENOENT) {
         if (auto target = DanglingLinkTarget(m_path)) {
             status = FrameStatus::CannotWrite;
@@ -107,14 +109,14 @@ OutputStrip::Inspection OutputStrip::InspectOnce(FrameStatus& status, std::strin
         // It cannot be written, but it can still be told from a foreign
         // file; the reason goes to the first record that is to be written.
         m_openError = error;
-        fd = OpenRegularFile(m_path, O_RDONLY, error);
+        fd = file::OpenRegularFile(m_path, O_RDONLY, error);
     }
     if (fd < 0) {
         status = FrameStatus::CannotWrite;
-        reason = error == kNotARegularFile ? ErrorText(error) : "cannot open: " + ErrorText(error);
+        reason = error == file::kNotARegularFile ? file::ErrorText(error) : "cannot open: " + file::ErrorText(error);
         return Inspection::Refused;
     }
-    PosixFile file(fd);
+    file::PosixFile file(fd);
     if (m_openError == 0) {
         if (int locked = Lock(fd)) {
             status = FrameStatus::CannotWrite;
@@ -124,7 +126,7 @@ OutputStrip::Inspection OutputStrip::InspectOnce(FrameStatus& status, std::strin
         if (!StillNamedBy(fd, m_path)) return Inspection::PathMoved;
     }
     KinestripReader reader;
-    if (!reader.Open(PosixFile(::fcntl(fd, F_DUPFD_CLOEXEC, 0)))) {
+    if (!reader.Open(file::PosixFile(::fcntl(fd, F_DUPFD_CLOEXEC, 0)))) {
         status = FrameStatus::CannotWrite;
         reason = reader.Error();
         return Inspection::Refused;
@@ -170,9 +172,9 @@ int OutputStrip::Open() {
     if (m_openError != 0) return m_openError;
     // Exclusive: a file that appeared since Inspect was not checked.
     int error = 0;
-    const int fd = OpenRegularFile(m_path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, error, 0666);
+    const int fd = file::OpenRegularFile(m_path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, error, 0666);
     if (fd < 0) return error;
-    m_file = PosixFile(fd);
+    m_file = file::PosixFile(fd);
     m_created = true;
     m_length = 0;
     if (int locked = Lock(fd)) {
@@ -225,9 +227,9 @@ StripRepair RepairStrip(const std::string& path) {
     StripRepair repair;
     int error = 0;
     for (int attempt = 0; attempt < kInspections; ++attempt) {
-        PosixFile file(OpenRegularFile(path, O_RDWR, error));
+        file::PosixFile file(file::OpenRegularFile(path, O_RDWR, error));
         if (!file.IsOpen()) {
-            repair.error = error == kNotARegularFile ? ErrorText(error) : "cannot open: " + ErrorText(error);
+            repair.error = error == file::kNotARegularFile ? file::ErrorText(error) : "cannot open: " + file::ErrorText(error);
             return repair;
         }
         if (int locked = Lock(file.Descriptor())) {
@@ -242,11 +244,11 @@ StripRepair RepairStrip(const std::string& path) {
         }
         if (repair.damage.kind != StripDamage::Kind::PartialRecord) return repair;
         if (::ftruncate(file.Descriptor(), off_t(repair.damage.wholeLength)) != 0 || ::fsync(file.Descriptor()) != 0) {
-            repair.error = "cannot cut it: " + ErrorText(errno);
+            repair.error = "cannot cut it: " + file::ErrorText(errno);
             return repair;
         }
         if (int closeError = file.Close()) {
-            repair.error = "cannot cut it: " + ErrorText(closeError);
+            repair.error = "cannot cut it: " + file::ErrorText(closeError);
             return repair;
         }
         repair.repaired = true;
@@ -255,3 +257,34 @@ StripRepair RepairStrip(const std::string& path) {
     repair.error = OutputErrorText(kOutputKeptMoving);
     return repair;
 }
+
+bool StartMake(OutputStrip& out, StripReport& report) {
+    if (int error = out.Open()) {
+        report.outputStatus = FrameStatus::CannotWrite;
+        report.outputReason = OutputErrorText(error);
+        return false;
+    }
+    report.lengthBefore = out.Length();
+    return true;
+}
+
+void EndMake(OutputStrip& out, StripReport& report, bool failed) {
+    if (failed) {
+        if (int error = out.CutBack(report.lengthBefore)) {
+            report.outputStatus = FrameStatus::CannotWrite;
+            if (!report.outputReason.empty()) report.outputReason += "; ";
+            report.outputReason += "cutting it back to " + std::to_string(report.lengthBefore) +
+                                   " bytes failed, so it ends in part of a record: " + file::ErrorText(error);
+        }
+        report.framesWritten = 0;
+        return;
+    }
+    if (int error = out.Finish()) {
+        // The frames are in the file as far as this process can tell, but the
+        // system lost a write it had accepted: say so, not "nothing written".
+        report.outputStatus = FrameStatus::CannotWrite;
+        report.outputReason = "closing it failed, so the frames just written may be lost: " + file::ErrorText(error);
+    }
+}
+
+}  // namespace kinestrip

@@ -12,6 +12,8 @@
 #include "kinestrip/StopOnSignal.h"
 #include "kinestrip/StripDamage.h"
 
+namespace kinestrip {
+
 // What every frame of one strip shares: readers size and draw them all by
 // the first record's header.
 struct FrameSize {
@@ -86,7 +88,7 @@ private:
     // the process only once the strip was cut back and closed.
     std::optional<StopOnSignal> m_stopOnSignal;
     std::string m_path;
-    PosixFile m_file;
+    file::PosixFile m_file;
     std::optional<FrameSize> m_frameSize;
     std::uint64_t m_length = 0;
     int m_openError = 0;     // why an existing output cannot be opened for writing
@@ -114,3 +116,5 @@ struct StripRepair {
 // whole strip and anything that is not whole records followed by one
 // partial record are left untouched.
 StripRepair RepairStrip(const std::string& path);
+
+}  // namespace kinestrip

@@ -7,6 +7,8 @@
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/OutputStrip.h"
 
+namespace kinestrip {
+
 namespace {
 
 std::string FrameName(const std::string& sheetPath, std::size_t index) {
@@ -85,3 +87,5 @@ StripReport AppendSheetFrames(const std::string& outputPath, const std::string& 
     EndMake(out, report, error != 0);
     return report;
 }
+
+}  // namespace kinestrip

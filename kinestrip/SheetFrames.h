@@ -8,6 +8,8 @@
 #include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
 
+namespace kinestrip {
+
 // One frame's place in a sheet, in pixels from the sheet's top left corner.
 struct SheetRect {
     std::int64_t x = 0, y = 0, width = 0, height = 0;
@@ -21,3 +23,5 @@ struct SheetRect {
 // as "sheetPath frame N".
 StripReport AppendSheetFrames(const std::string& outputPath, const std::string& sheetPath,
                               const image::Picture& sheet, std::span<const SheetRect> rects);
+
+}  // namespace kinestrip

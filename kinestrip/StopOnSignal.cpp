@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <mutex>
 
+namespace kinestrip {
+
 namespace {
 
 constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
@@ -76,3 +78,5 @@ StopOnSignal::~StopOnSignal() {
 }
 
 int StopOnSignal::Requested() { return g_requested.load(std::memory_order_relaxed); }
+
+}  // namespace kinestrip

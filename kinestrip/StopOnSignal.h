@@ -2,6 +2,8 @@
 // a record in it: every later append would be refused.
 #pragma once
 
+namespace kinestrip {
+
 // For as long as one lives, SIGINT, SIGTERM and SIGHUP (those the process
 // does not ignore) no longer end the process at once: they ask every writer
 // to stop. A writer sees that between two writes, cuts its strip back as
@@ -19,3 +21,5 @@ public:
     // The signal that asked to stop, or 0.
     static int Requested();
 };
+
+}  // namespace kinestrip

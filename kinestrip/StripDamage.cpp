@@ -7,6 +7,8 @@
 #include "bmp/BitmapFile.h"
 #include "kinestrip/FrameHeader.h"
 
+namespace kinestrip {
+
 namespace {
 
 using HeaderBytes = std::array<std::uint8_t, kFrameHeaderBytes>;
@@ -22,12 +24,12 @@ std::uint64_t BlockOf24BitFrame(const FrameHeader& header) {
 
 }  // namespace
 
-StripDamage ExamineStrip(const PosixFile& file) {
+StripDamage ExamineStrip(const file::PosixFile& file) {
     StripDamage damage;
     int error = 0;
     const std::int64_t size = file.Size(error);
     if (size < 0) {
-        damage.error = "cannot read: " + ErrorText(error);
+        damage.error = "cannot read: " + file::ErrorText(error);
         return damage;
     }
     damage.fileSize = std::uint64_t(size);
@@ -40,7 +42,7 @@ StripDamage ExamineStrip(const PosixFile& file) {
         bytes.fill(0);
         const std::int64_t got = file.ReadAt(at, std::span(bytes.data(), present), error);
         if (got < 0 || std::size_t(got) != present) {
-            damage.error = got < 0 ? "cannot read: " + ErrorText(error) : "it shrank while it was read";
+            damage.error = got < 0 ? "cannot read: " + file::ErrorText(error) : "it shrank while it was read";
             return damage;
         }
         const FrameHeader header = DecodeFrameHeader(bytes);
@@ -71,3 +73,5 @@ std::string RepairAdvice(const std::string& path, const StripDamage& damage) {
            "), as a make that was stopped leaves it, and was left untouched; \"kinestrip repair " + path +
            "\" cuts the part off and keeps the whole frames";
 }
+
+}  // namespace kinestrip

@@ -12,6 +12,8 @@
 
 #include "file/PosixFile.h"
 
+namespace kinestrip {
+
 struct StripDamage {
     enum class Kind {
         Whole,          // the records fill the file exactly
@@ -33,7 +35,9 @@ struct StripDamage {
 // strip's first record (or, with no whole record before it, when its header
 // is whole and describes a 24-bit frame): a file that merely ends in
 // something else is not taken for a strip.
-StripDamage ExamineStrip(const PosixFile& file);
+StripDamage ExamineStrip(const file::PosixFile& file);
 
 // The advice for a strip that ends in part of a record: what happened and how to mend it.
 std::string RepairAdvice(const std::string& path, const StripDamage& damage);
+
+}  // namespace kinestrip

@@ -7,6 +7,8 @@
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripDamage.h"
 
+namespace kinestrip {
+
 std::string StripFacts::Summary() const {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", double(frames) / kFramesPerSecond);
@@ -21,11 +23,11 @@ std::string StripFacts::Summary() const {
 StripFacts StripFactsOf(const std::string& path) {
     StripFacts facts;
     int error = 0;
-    PosixFile file = PosixFile::OpenForReading(path, error);
+    file::PosixFile file = file::PosixFile::OpenForReading(path, error);
     if (!file.IsOpen()) {
         facts.problem = error == ENOENT || error == ENOTDIR             ? "missing"
-                        : error == kNotARegularFile || error == EISDIR ? "not a kinestrip file"
-                                                                       : "unreadable: " + ErrorText(error);
+                        : error == file::kNotARegularFile || error == EISDIR ? "not a kinestrip file"
+                                                                       : "unreadable: " + file::ErrorText(error);
         return facts;
     }
     const StripDamage damage = ExamineStrip(file);
@@ -76,3 +78,5 @@ StripFacts StripFactsOf(const std::string& path) {
         }
     }
 }
+
+}  // namespace kinestrip

@@ -7,6 +7,8 @@
 
 #include "kinestrip/FrameHeader.h"
 
+namespace kinestrip {
+
 // Frames a second at which a strip is played.
 inline constexpr int kFramesPerSecond = 10;
 
@@ -30,3 +32,5 @@ struct StripFacts {
 
 // Reads the headers only. A FIFO or a device is refused, never waited on.
 StripFacts StripFactsOf(const std::string& path);
+
+}  // namespace kinestrip

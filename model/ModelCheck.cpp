@@ -6,6 +6,9 @@
 #include "kinestrip/StripFacts.h"
 #include "sound/SoundFacts.h"
 
+using kinestrip::StripFacts;
+using kinestrip::StripFactsOf;
+
 namespace {
 
 struct Field {

@@ -7,6 +7,10 @@
 #include "sound/SoundFacts.h"
 #include "ui/FrameDrawing.h"
 
+using kinestrip::CFramePlayer;
+using kinestrip::StripFacts;
+using kinestrip::StripFactsOf;
+
 namespace {
 
 // The stage's colours: a plain sky, the ground line, the ground.

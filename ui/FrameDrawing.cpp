@@ -6,8 +6,8 @@
 
 #include "bmp/BitmapFile.h"
 
-void DrawFrameBlock(HDC hdc, int x, int y, const FrameHeader& header, const std::uint8_t* block) {
-    const int rows = int(FrameRows(header));
+void DrawFrameBlock(HDC hdc, int x, int y, const kinestrip::FrameHeader& header, const std::uint8_t* block) {
+    const int rows = int(kinestrip::FrameRows(header));
     // A frame whose far edge lies past the largest int is outside every
     // target (none is 2^31 pixels wide), and its edge cannot be computed.
     if (std::int64_t(x) + header.width - 1 > INT_MAX || std::int64_t(y) + rows - 1 > INT_MAX) return;
@@ -38,7 +38,7 @@ void DrawFrameBlock(HDC hdc, int x, int y, const FrameHeader& header, const std:
                   SRCCOPY);
 }
 
-void DrawCurrentFrame(HDC hdc, int x, int y, const CFramePlayer& player) {
+void DrawCurrentFrame(HDC hdc, int x, int y, const kinestrip::CFramePlayer& player) {
     if (player.FrameCount() == 0) return;
     DrawFrameBlock(hdc, x, y, player.Header(), player.GetFrame(player.CurrentFrame()));
 }

@@ -12,8 +12,8 @@
 // top-left corner at (x, y), clipped to the target, in the colours of the
 // bitmap it came from. Draws nothing when the frame's far edge would lie
 // past the largest int, or when there is no memory for the block's copy.
-void DrawFrameBlock(HDC hdc, int x, int y, const FrameHeader& header, const std::uint8_t* block);
+void DrawFrameBlock(HDC hdc, int x, int y, const kinestrip::FrameHeader& header, const std::uint8_t* block);
 
 // Draws the player's current frame as DrawFrameBlock does; nothing when no
 // frame is loaded.
-void DrawCurrentFrame(HDC hdc, int x, int y, const CFramePlayer& player);
+void DrawCurrentFrame(HDC hdc, int x, int y, const kinestrip::CFramePlayer& player);

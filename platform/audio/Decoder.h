@@ -51,7 +51,7 @@ private:
     void Close();
     bool SeekByReading(std::int64_t frame);
 
-    PosixFile m_descriptor;
+    file::PosixFile m_descriptor;
     SNDFILE* m_file = nullptr;
     SF_INFO m_info{};
     std::vector<float> m_interleaved;  // one chunk of a file of more than two channels

@@ -27,6 +27,8 @@
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
 
+using kinestrip::MakeKinestrip;
+
 namespace {
 
 using platform::gdi::MakePixel;

@@ -28,6 +28,20 @@
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 
+using kinestrip::AppendBitmapFrames;
+using kinestrip::DecodeFrameHeader;
+using kinestrip::EncodeFrameHeader;
+using kinestrip::ExistingStrip;
+using kinestrip::FrameHeader;
+using kinestrip::FrameResult;
+using kinestrip::FrameSource;
+using kinestrip::FrameStatus;
+using kinestrip::MakeFrameHeader;
+using kinestrip::MakeKinestrip;
+using kinestrip::MakeKinestripFrom;
+using kinestrip::MakeStage;
+using kinestrip::StripReport;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -13,6 +13,13 @@
 #include "support/StripPlayerFixture.h"
 #include "support/TempDir.h"
 
+using kinestrip::AppendBitmapFrames;
+using kinestrip::CFramePlayer;
+using kinestrip::EncodeFrameHeader;
+using kinestrip::FrameHeader;
+using kinestrip::MakeFrameHeader;
+using kinestrip::kFrameHeaderBytes;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -6,6 +6,11 @@
 #include "kinestrip/KinestripReader.h"
 #include "support/TempDir.h"
 
+using kinestrip::EncodeFrameHeader;
+using kinestrip::FrameHeader;
+using kinestrip::KinestripSummary;
+using kinestrip::SummariseKinestrip;
+
 namespace {
 
 TEST(KinestripSummaryMemory, StaysFlatWithTheNumberOfRecords) {

@@ -8,6 +8,13 @@
 #include "support/KinestripRecords.h"
 #include "support/TempDir.h"
 
+using kinestrip::AllocZeroed;
+using kinestrip::FrameHeader;
+using kinestrip::FreeBuffer;
+using kinestrip::KinestripReader;
+using kinestrip::KinestripSummary;
+using kinestrip::SummariseKinestrip;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -9,6 +9,10 @@
 #include "kinestrip/FrameHeader.h"
 #include "support/TempDir.h"
 
+using kinestrip::EncodeFrameHeader;
+using kinestrip::FrameHeader;
+using kinestrip::MakeFrameHeader;
+
 StripBytes StripRecord(std::int32_t width, std::int32_t height, const FramePicture& picture) {
     const FrameHeader header = MakeFrameHeader(width, height);
     const auto encoded = EncodeFrameHeader(header);

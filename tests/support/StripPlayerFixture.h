@@ -19,5 +19,5 @@ protected:
     }
     TempDir dir;
     std::string path = dir / "strip.ks";
-    CFramePlayer player;
+    kinestrip::CFramePlayer player;
 };

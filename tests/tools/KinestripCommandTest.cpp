@@ -20,6 +20,11 @@
 #include "support/TempDir.h"
 #include "tools/KinestripRun.h"
 
+using kinestrip::DecodeFrameHeader;
+using kinestrip::EncodeFrameHeader;
+using kinestrip::FrameHeader;
+using kinestrip::MakeFrameHeader;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

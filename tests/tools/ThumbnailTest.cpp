@@ -7,6 +7,9 @@
 #include "support/TempDir.h"
 #include "tools/KinestripRun.h"
 
+using kinestrip::EncodeFrameHeader;
+using kinestrip::MakeFrameHeader;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -17,6 +17,8 @@
 
 namespace {
 
+using kinestrip::AppendBitmapFrames;
+using kinestrip::MakeFrameHeader;
 using Bytes = std::vector<std::uint8_t>;
 
 // A record of the converter's header and a block of one byte value.

@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora-icon: cannot encode %s: %s\n", path.c_str(), error.c_str());
         return 1;
     }
-    if (const int failure = WriteNewFile(path, 0666, ExistingFile::Replace,
-                                         [&](int descriptor) { return WriteAll(descriptor, *png); })) {
-        std::fprintf(stderr, "velmora-icon: cannot write %s: %s\n", path.c_str(), ErrorText(failure).c_str());
+    if (const int failure = file::WriteNewFile(path, 0666, file::ExistingFile::Replace,
+                                         [&](int descriptor) { return file::WriteAll(descriptor, *png); })) {
+        std::fprintf(stderr, "velmora-icon: cannot write %s: %s\n", path.c_str(), file::ErrorText(failure).c_str());
         return 1;
     }
     return 0;

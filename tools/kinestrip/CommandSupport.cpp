@@ -5,6 +5,16 @@
 
 #include "file/PosixFile.h"
 
+using file::ErrorText;
+using file::ExistingFile;
+using file::WriteAll;
+using file::WriteNewFile;
+using kinestrip::FrameHeader;
+using kinestrip::FrameResult;
+using kinestrip::FrameStatus;
+using kinestrip::IsLoadableFrame;
+using kinestrip::StripReport;
+
 ProgressLine::~ProgressLine() {
     if (m_shown) std::fputs("\r\033[K", m_io.err);
 }

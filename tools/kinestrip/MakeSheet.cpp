@@ -10,6 +10,11 @@
 #include "image/ImageFile.h"
 #include "kinestrip/SheetFrames.h"
 
+using file::ErrorText;
+using file::PosixFile;
+using kinestrip::AppendSheetFrames;
+using kinestrip::SheetRect;
+
 namespace {
 
 // Descriptions larger than this are not sheet descriptions.

@@ -3,6 +3,10 @@
 #include "Commands.h"
 #include "kinestrip/OutputStrip.h"
 
+using kinestrip::RepairStrip;
+using kinestrip::StripDamage;
+using kinestrip::StripRepair;
+
 namespace {
 
 std::string Frames(std::size_t count) {

@@ -11,6 +11,11 @@
 #include "image/PngWriter.h"
 #include "kinestrip/KinestripReader.h"
 
+using file::ExistingFile;
+using kinestrip::FrameHeader;
+using kinestrip::KinestripReader;
+using kinestrip::SheetRect;
+
 namespace {
 
 // The strip's frames, checked without reading their pixels: all whole,

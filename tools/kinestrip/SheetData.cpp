@@ -4,6 +4,8 @@
 
 #include "res/Version.h"
 
+using kinestrip::SheetRect;
+
 // Keys keep the order engines' own exporters write them in.
 using json = nlohmann::ordered_json;
 

@@ -19,11 +19,11 @@
 
 struct SheetFrame {
     std::string fileName;
-    SheetRect rect;
+    kinestrip::SheetRect rect;
 };
 
 // How long players show each frame.
-inline constexpr int kFrameMilliseconds = 1000 / kFramesPerSecond;
+inline constexpr int kFrameMilliseconds = 1000 / kinestrip::kFramesPerSecond;
 
 // The description of a sheet of imageWidth × imageHeight pixels stored as
 // imageName (relative to the JSON file), pretty-printed.
@@ -32,4 +32,4 @@ std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& 
 
 // The frames' rectangles of such a description, in its order. Returns nullopt with the reason in error for text that does not parse or
 // a frame without a whole rectangle of whole numbers.
-std::optional<std::vector<SheetRect>> ParseSheetJson(const std::string& text, std::string& error);
+std::optional<std::vector<kinestrip::SheetRect>> ParseSheetJson(const std::string& text, std::string& error);

@@ -9,6 +9,10 @@
 #include "image/PngWriter.h"
 #include "kinestrip/KinestripReader.h"
 
+using file::ExistingFile;
+using kinestrip::FrameHeader;
+using kinestrip::KinestripReader;
+
 namespace {
 
 constexpr long kDefaultSize = 128;

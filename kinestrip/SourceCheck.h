@@ -1,0 +1,71 @@
+// The checks a frame's source passes before any record is written: a picture
+// file (BMP or PNG) opened, its headers read and, unless its rows can be
+// streamed, decoded; or a frame read from a kinestrip file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bmp/BitmapFile.h"
+#include "file/PosixFile.h"
+#include "kinestrip/Converter.h"
+#include "kinestrip/FrameMemory.h"
+#include "kinestrip/OutputStrip.h"
+
+namespace kinestrip {
+
+inline FrameResult Refuse(const std::string& path, FrameStatus status, std::string reason) {
+    return FrameResult{path, status, std::move(reason)};
+}
+
+// A picture whose headers were checked against the file, open for reading.
+// A PNG file gives a layout of its size alone.
+struct CheckedBitmap {
+    file::PosixFile file;
+    bmp::Layout layout;
+    // Plain 24-bit bitmap rows are streamed from the file, not decoded.
+    bool streamed = false;
+    // Decoded pixels for every kind that is not streamed.
+    FrameMemory::Lease decoded;
+
+    FrameSize Size() const;
+};
+
+// Where the records of the strips that frames come from start, by path, as
+// far as the furthest frame wanted from each: frame k of a strip is then read
+// without passing over the k records before it again, so a make of many
+// frames of one strip passes over its records once, not once for each frame.
+using StripRecordStarts = std::map<std::string, std::vector<std::uint64_t>, std::less<>>;
+
+StripRecordStarts StripRecordStartsOf(std::span<const FrameSource> sources);
+
+// What a check needs beside its source: the size the strip's frames have, if
+// it is known (a picture of another size is refused before it is decoded),
+// the memory to decode into (none: each frame gets its own) and where the
+// records of the strips frames come from start, if that is known.
+struct CheckContext {
+    const std::optional<FrameSize>& stripSize;
+    FrameMemory* memory = nullptr;
+    const StripRecordStarts* recordStarts = nullptr;
+
+    // Whether a frame of this size fits the strip; else the refusal says why.
+    bool Fits(const std::string& path, FrameSize size, FrameResult& refusal) const {
+        if (!stripSize) return true;
+        auto mismatch = SizeRefusal(path, size, *stripSize);
+        if (!mismatch) return true;
+        refusal = std::move(*mismatch);
+        return false;
+    }
+};
+
+// Checks a picture file or a strip's frame, as the source names it: the
+// checked source, or nullopt with the reason in refusal.
+std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult& refusal, const CheckContext& context);
+
+}  // namespace kinestrip
