@@ -12,10 +12,10 @@ fail() { echo "deb install: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "installing a package needs root"
 export DEBIAN_FRONTEND=noninteractive
 
-# Tools of this check alone: Debian's package checker, and xdg-mime with the
-# program it asks outside a desktop session.
+# Tools of this check alone: Debian's package checker, xdg-mime with the
+# program it asks outside a desktop session, and man.
 missing=()
-for package in lintian xdg-utils libfile-mimeinfo-perl; do
+for package in lintian xdg-utils libfile-mimeinfo-perl man-db; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
