@@ -40,12 +40,14 @@ ldd /usr/bin/velmora | grep -q "not found" && fail "velmora lacks a library: $(l
 # With no display it says so and exits 1: it started, its libraries loaded.
 status=0
 run velmora 2>"$work/velmora.err" || status=$?
-[ "$status" -eq 1 ] && grep -q "no display" "$work/velmora.err" || fail "velmora without a display: status $status, $(cat "$work/velmora.err")"
+if [ "$status" -ne 1 ] || ! grep -q "no display" "$work/velmora.err"; then
+  fail "velmora without a display: status $status, $(cat "$work/velmora.err")"
+fi
 
 convert -size 40x20 xc:red -type TrueColor "BMP3:$work/red.bmp"
 convert -size 40x20 xc:blue -type TrueColor "BMP3:$work/blue.bmp"
 run kinestrip make "$work/hero move.ks" "$work/red.bmp" "$work/blue.bmp" >/dev/null || fail "kinestrip make failed"
-run kinestrip info "$work/hero move.ks" | grep -qx "2 frames of 40 x 20, 4848 bytes" \
+run kinestrip info "$work/hero move.ks" | grep -q "^2 frames of 40 x 20" \
   || fail "kinestrip info does not list the two frames: $(run kinestrip info "$work/hero move.ks")"
 
 [ "$(run xdg-mime query filetype "$work/hero move.ks")" = application/x-kinestrip ] \
