@@ -43,7 +43,8 @@ std::string Reason(int code, const Output& output) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> EncodePng(std::uint32_t width, std::uint32_t height,
-                                                   const RowFromTop& rowFromTop, std::string& error) {
+                                                   const RowFromTop& rowFromTop, std::string& error,
+                                                   PngColour colour) {
     std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!context) {
         error = "not enough memory";
@@ -54,7 +55,7 @@ std::optional<std::vector<std::uint8_t>> EncodePng(std::uint32_t width, std::uin
     header.width = width;
     header.height = height;
     header.bit_depth = 8;
-    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    header.color_type = colour == PngColour::Rgba ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
     int code = spng_set_png_stream(context.get(), AppendToOutput, &output);
     if (code == 0) code = spng_set_ihdr(context.get(), &header);
     // Sprites are mostly runs of one colour: the difference from the pixel to
@@ -65,7 +66,7 @@ std::optional<std::vector<std::uint8_t>> EncodePng(std::uint32_t width, std::uin
     if (code == 0)
         code = spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG,
                                  SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-    const std::size_t rowBytes = std::size_t(width) * 3;
+    const std::size_t rowBytes = std::size_t(width) * (colour == PngColour::Rgba ? 4 : 3);
     for (std::uint32_t row = 0; code == 0 && row < height; ++row) {
         const std::span<const std::uint8_t> pixels = rowFromTop(row);
         if (pixels.empty()) return std::nullopt;

@@ -1,0 +1,53 @@
+// The animations laid out on one sheet: the pictures it stores, where each
+// lies, and for every frame which picture draws it and where inside its
+// full frame.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/AnimationSource.h"
+#include "export/MaxRects.h"
+#include "export/Trim.h"
+
+namespace exports {
+
+struct SheetFrame {
+    std::size_t picture = 0;  // index into SpriteSheet::pictures and places
+    std::uint32_t sourceWidth = 0, sourceHeight = 0;
+    PixelBox box;  // the picture's place in the full frame
+    bool Trimmed() const { return box != PixelBox{0, 0, sourceWidth, sourceHeight}; }
+};
+
+struct SheetAnimation {
+    std::string name;
+    bool loops = true;
+    std::size_t first = 0, count = 0;  // a run of SpriteSheet::frames
+};
+
+struct SpriteSheet {
+    std::uint32_t width = 0, height = 0;
+    std::vector<RgbaFrame> pictures;
+    std::vector<Rect> places;  // one per picture
+    std::vector<SheetFrame> frames;
+    std::vector<SheetAnimation> animations;
+};
+
+enum class SheetKind {
+    Grid,    // every frame whole in a cell of the largest frame's size, in order
+    Packed,  // frames trimmed to their visible box, identical ones stored once, packed
+};
+
+// The sheet of the animations, which it takes. nullopt with the reason in
+// error when the sheet would be larger than bmp::kMaxDimension a side or
+// 1 GiB of 24-bit rows, the most the sheet readers take.
+std::optional<SpriteSheet> LayOutSheet(std::vector<Animation> animations, SheetKind kind, std::uint32_t padding,
+                                       std::string& error);
+
+// The sheet's PNG file, red, green, blue and alpha, transparent between the
+// pictures. nullopt with the reason in error when it cannot be encoded.
+std::optional<std::vector<std::uint8_t>> EncodeSheet(const SpriteSheet& sheet, std::string& error);
+
+}  // namespace exports
