@@ -101,8 +101,8 @@ TEST_F(EngineExport, EveryFrameCutFromTheSheetIsTheStripsFrame) {
             {"wave.ks", 12, 8, 2, Figure(background, 2)},
         };
         for (const StripSpec& strip : strips) Write(strip);
-        ExportRequest request{c.target,       {dir / "hero", dir / "wave.ks"}, dir / "out", "", 12, c.kind, c.padding,
-                              c.transparency, kMeta};
+        ExportRequest request{
+            c.target, {dir / "hero", dir / "wave.ks"}, dir / "out", "", 12, c.kind, c.padding, c.transparency, kMeta};
         const exports::ExportResult result = exports::ExportAnimations(request);
         ASSERT_EQ(result.error, "") << which;
         EXPECT_EQ(result.frames, 11u) << which;
@@ -160,7 +160,8 @@ TEST_F(EngineExport, EveryFrameCutFromTheSheetIsTheStripsFrame) {
 TEST_F(EngineExport, TheGridIsTheSheetCommandsGrid) {
     // Seven frames of 9 x 7 in three columns, each cell the padding apart.
     Write({"walk.ks", 9, 7, 7, Figure({0, 0, 0})});
-    const ExportRequest request{Target::Aseprite, {dir / "walk.ks"}, dir / "out", "", 10, SheetKind::Grid, 2, {}, kMeta};
+    const ExportRequest request{
+        Target::Aseprite, {dir / "walk.ks"}, dir / "out", "", 10, SheetKind::Grid, 2, {}, kMeta};
     const exports::ExportResult result = exports::ExportAnimations(request);
     ASSERT_EQ(result.error, "");
     EXPECT_EQ(result.width, 3 * 9 + 2 * 2u);
