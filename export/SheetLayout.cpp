@@ -53,12 +53,15 @@ SheetLayout PackedLayout(std::span<const BoxSize> boxes, std::uint32_t padding) 
         tallest = std::max(tallest, box.height + padding);
         widest = std::max(widest, box.width + padding);
     }
-    // Tallest first, the widest of equal height first: the order that leaves
-    // the fewest narrow gaps.
+    // Longest side first, the order that left the least room unused on
+    // walks and jumps (bench/export_packing): better than by height, area,
+    // width or perimeter, and within a few tenths of a percent of choosing
+    // the best-fitting box at every step, at under a third of the time and
+    // without its square growth in the number of boxes.
     std::vector<std::size_t> order(boxes.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::pair(boxes[a].height, boxes[a].width) > std::pair(boxes[b].height, boxes[b].width);
+        return std::max(boxes[a].width, boxes[a].height) > std::max(boxes[b].width, boxes[b].height);
     });
     // Widths around the square of the boxes' area, from half to twice its
     // side; each bin starts as tall as the area needs and grows until all fit.
