@@ -16,51 +16,13 @@
 #include <vector>
 
 #include "BenchFigures.h"
+#include "WalkAndJump.h"
 #include "export/SheetLayout.h"
 #include "export/SpriteSheet.h"
 
 namespace {
 
 constexpr const char* kBench = "export_packing";
-constexpr std::uint32_t kSide = 256;
-constexpr int kFrames = 64;
-
-// A figure of noise in no black, on black: its box moves and changes shape
-// from frame to frame as a walk's or a jump's does, with a gap between the
-// legs.
-exports::RgbaFrame Figure(std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height,
-                          unsigned seed) {
-    exports::RgbaFrame frame{kSide, kSide, std::vector<std::uint8_t>(std::size_t(kSide) * kSide * 4, 0)};
-    const std::uint32_t gapLeft = left + width * 9 / 20, gapWidth = width / 10, gapTop = top + height * 4 / 5;
-    std::uint32_t noise = seed * 2654435761u + 1;
-    for (std::uint32_t y = top; y < top + height; ++y)
-        for (std::uint32_t x = left; x < left + width; ++x) {
-            if (y >= gapTop && x >= gapLeft && x < gapLeft + gapWidth) continue;
-            noise = noise * 1664525u + 1013904223u;
-            std::uint8_t* pixel = frame.pixels.data() + (std::size_t(y) * kSide + x) * 4;
-            pixel[0] = std::uint8_t(noise >> 24 | 1);
-            pixel[1] = std::uint8_t(noise >> 16);
-            pixel[2] = std::uint8_t(noise >> 8);
-            pixel[3] = 255;
-        }
-    return frame;
-}
-
-std::vector<exports::Animation> WalkAndJump() {
-    exports::Animation walk{"move", true, {}}, jump{"jump", false, {}};
-    for (int i = 0; i < kFrames; ++i) {
-        const double phase = 2 * M_PI * i / 16;
-        const auto stride = std::uint32_t(std::lround(40 * std::fabs(std::sin(phase))));
-        walk.frames.push_back(Figure(70 - stride / 2 + std::uint32_t(i % 8), 40 + std::uint32_t(i % 4) * 3, 96 + stride,
-                                     180 + std::uint32_t(i % 5), unsigned(i)));
-        const double rise = std::sin(M_PI * i / (kFrames - 1));  // up and back down
-        const auto crouch = std::uint32_t(std::lround(50 * (1 - rise)));
-        jump.frames.push_back(Figure(80 - crouch / 4, 20 + std::uint32_t(std::lround(60 * (1 - rise))) + crouch / 2,
-                                     100 + crouch / 2, 200 - crouch, unsigned(1000 + i)));
-    }
-    return {walk, jump};
-}
-
 // The stb skyline over the same widths as PackedLayout tries; nullopt when a
 // box did not fit.
 std::optional<exports::SheetLayout> SkylineLayout(std::span<const exports::BoxSize> boxes) {
@@ -119,7 +81,8 @@ void Check(const char* packer, const exports::SheetLayout& layout, std::span<con
 std::uint64_t VisiblePixels(const exports::SpriteSheet& sheet) {
     std::uint64_t shown = 0;
     for (const auto& picture : sheet.pictures)
-        for (std::size_t i = 3; i < picture.pixels.size(); i += 4) shown += picture.pixels[i] != 0;
+        for (std::size_t at = 0; at < picture.pixels.size(); at += 3)
+            shown += sheet.transparency.Shows(&picture.pixels[at]);
     return shown;
 }
 
@@ -141,9 +104,9 @@ int main(int argc, char** argv) {
     if (runs < 1) bench::Fail(kBench, "RUNS must be a positive number");
     std::string error;
     const std::optional<exports::SpriteSheet> grid =
-        exports::LayOutSheet(WalkAndJump(), exports::SheetKind::Grid, 0, error);
+        exports::LayOutSheet(bench::WalkAndJump(), exports::SheetKind::Grid, {}, 0, error);
     const std::optional<exports::SpriteSheet> packed =
-        exports::LayOutSheet(WalkAndJump(), exports::SheetKind::Packed, 0, error);
+        exports::LayOutSheet(bench::WalkAndJump(), exports::SheetKind::Packed, {}, 0, error);
     if (!grid || !packed) bench::Fail(kBench, error);
     std::vector<exports::BoxSize> boxes;
     for (const auto& picture : packed->pictures) boxes.push_back({picture.width, picture.height});
@@ -165,7 +128,7 @@ int main(int argc, char** argv) {
     };
     std::printf("packing a walk and a jump of %d frames of %u x %u: %zu pictures stored, median (fastest-slowest) of "
                 "%d runs\n",
-                kFrames, kSide, kSide, packed->pictures.size(), runs);
+                bench::kFrames, bench::kSide, bench::kSide, packed->pictures.size(), runs);
     std::printf("  grid      %5u x %-5u waste %5.2f %%\n", grid->width, grid->height,
                 100 * (1 - double(shown) / (double(grid->width) * grid->height)));
     report("MaxRects", ours, Time(runs, [&] { return exports::PackedLayout(boxes, 0); }));

@@ -10,8 +10,8 @@ namespace exports {
 namespace {
 
 // Reads the strip at path as the animation named name, or says why not.
-std::optional<Animation> ReadStrip(const std::string& path, std::string name, bool loops,
-                                   const Transparency& transparency, std::uint64_t& spentBytes, std::string& error) {
+std::optional<Animation> ReadStrip(const std::string& path, std::string name, bool loops, std::uint64_t& spentBytes,
+                                   std::string& error) {
     // The headers are checked whole before any pixel is read, so that a
     // refused strip costs no memory.
     const StripFacts facts = StripFactsOf(path);
@@ -24,7 +24,7 @@ std::optional<Animation> ReadStrip(const std::string& path, std::string name, bo
                 std::to_string(facts.width) + " x " + std::to_string(facts.height) + ")";
         return std::nullopt;
     }
-    const std::uint64_t bytes = facts.frames * std::uint64_t(facts.width) * std::uint64_t(facts.height) * 4;
+    const std::uint64_t bytes = facts.frames * std::uint64_t(facts.width) * std::uint64_t(facts.height) * 3;
     if (bytes > kMaxSourceBytes - spentBytes) {
         error = path + ": its frames with those before them would be more than one sheet holds (1 GiB)";
         return std::nullopt;
@@ -55,7 +55,7 @@ std::optional<Animation> ReadStrip(const std::string& path, std::string name, bo
             error = path + ": " + reader.Error();
             return std::nullopt;
         }
-        animation.frames.push_back(FrameFromStrip(header.width, header.height, block, transparency));
+        animation.frames.push_back(FrameFromStrip(header.width, header.height, block));
     }
     spentBytes += bytes;
     return animation;
@@ -63,23 +63,22 @@ std::optional<Animation> ReadStrip(const std::string& path, std::string name, bo
 
 }  // namespace
 
-bool ReadSource(const std::string& source, const Transparency& transparency, std::vector<Animation>& animations,
-                std::uint64_t& spentBytes, std::string& error) {
+bool ReadSource(const std::string& source, std::vector<Animation>& animations, std::uint64_t& spentBytes,
+                std::string& error) {
     namespace fs = std::filesystem;
     std::error_code failure;
     const fs::path path(source);
     if (!fs::is_directory(path, failure)) {
-        std::optional<Animation> strip = ReadStrip(source, path.stem().string(), true, transparency, spentBytes, error);
+        std::optional<Animation> strip = ReadStrip(source, path.stem().string(), true, spentBytes, error);
         if (!strip) return false;
         animations.push_back(std::move(*strip));
         return true;
     }
     // The model's two strips under their fixed names; both or neither.
     const std::uint64_t spentBefore = spentBytes;
-    std::optional<Animation> move =
-        ReadStrip((path / "move.ks").string(), "move", true, transparency, spentBytes, error);
+    std::optional<Animation> move = ReadStrip((path / "move.ks").string(), "move", true, spentBytes, error);
     std::optional<Animation> jump =
-        move ? ReadStrip((path / "jump.ks").string(), "jump", false, transparency, spentBytes, error) : std::nullopt;
+        move ? ReadStrip((path / "jump.ks").string(), "jump", false, spentBytes, error) : std::nullopt;
     if (!jump) {
         spentBytes = spentBefore;
         return false;

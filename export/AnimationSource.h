@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "export/RgbaFrame.h"
+#include "export/SpriteFrame.h"
 
 namespace exports {
 
 struct Animation {
     std::string name;
     bool loops = true;
-    std::vector<RgbaFrame> frames;  // all of one size
+    std::vector<SpriteFrame> frames;  // all of one size
 };
 
 // The pixels all sources of one export may hold together: what one sheet
@@ -24,8 +24,8 @@ inline constexpr std::uint64_t kMaxSourceBytes = std::uint64_t{1} << 30;
 // Appends the animations of source to animations. Every strip must be whole,
 // of at least one 24-bit frame, all of one size. Returns false with the
 // reason in error (naming the file) and appends nothing; spentBytes counts
-// the RGBA bytes of the frames read so far against kMaxSourceBytes.
-bool ReadSource(const std::string& source, const Transparency& transparency, std::vector<Animation>& animations,
-                std::uint64_t& spentBytes, std::string& error);
+// the bytes of the frames read so far against kMaxSourceBytes.
+bool ReadSource(const std::string& source, std::vector<Animation>& animations, std::uint64_t& spentBytes,
+                std::string& error);
 
 }  // namespace exports

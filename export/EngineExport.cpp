@@ -33,7 +33,7 @@ ExportResult ExportAnimations(const ExportRequest& request) {
     std::vector<Animation> animations;
     std::uint64_t spentBytes = 0;
     for (const std::string& source : request.sources)
-        if (!ReadSource(source, request.transparency, animations, spentBytes, result.error)) return result;
+        if (!ReadSource(source, animations, spentBytes, result.error)) return result;
     std::set<std::string> names;
     for (const Animation& animation : animations) {
         if (!names.insert(animation.name).second) {
@@ -44,7 +44,8 @@ ExportResult ExportAnimations(const ExportRequest& request) {
     }
     result.animations = animations.size();
 
-    std::optional<SpriteSheet> sheet = LayOutSheet(std::move(animations), request.kind, request.padding, result.error);
+    std::optional<SpriteSheet> sheet =
+        LayOutSheet(std::move(animations), request.kind, request.transparency, request.padding, result.error);
     if (!sheet) return result;
     std::optional<std::vector<std::uint8_t>> png = EncodeSheet(*sheet, result.error);
     if (!png) return result;

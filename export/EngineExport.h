@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "export/AsepriteJson.h"
-#include "export/RgbaFrame.h"
+#include "export/SpriteFrame.h"
 #include "export/SpriteSheet.h"
 
 namespace exports {

@@ -1,7 +1,6 @@
 #include "export/SpriteSheet.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -16,11 +15,11 @@ namespace {
 
 // Stores each distinct picture once: pictureOf[i] is the stored picture of
 // candidates[i].
-std::vector<RgbaFrame> StoreOnce(std::vector<RgbaFrame> candidates, std::vector<std::size_t>& pictureOf) {
-    std::vector<RgbaFrame> stored;
+std::vector<SpriteFrame> StoreOnce(std::vector<SpriteFrame> candidates, std::vector<std::size_t>& pictureOf) {
+    std::vector<SpriteFrame> stored;
     std::unordered_multimap<std::size_t, std::size_t> byHash;
     pictureOf.clear();
-    for (RgbaFrame& candidate : candidates) {
+    for (SpriteFrame& candidate : candidates) {
         const std::string_view bytes(reinterpret_cast<const char*>(candidate.pixels.data()), candidate.pixels.size());
         const std::size_t hash = std::hash<std::string_view>{}(bytes) ^ (std::size_t(candidate.width) << 1);
         std::optional<std::size_t> same;
@@ -38,19 +37,20 @@ std::vector<RgbaFrame> StoreOnce(std::vector<RgbaFrame> candidates, std::vector<
 
 }  // namespace
 
-std::optional<SpriteSheet> LayOutSheet(std::vector<Animation> animations, SheetKind kind, std::uint32_t padding,
-                                       std::string& error) {
+std::optional<SpriteSheet> LayOutSheet(std::vector<Animation> animations, SheetKind kind,
+                                       const Transparency& transparency, std::uint32_t padding, std::string& error) {
     SpriteSheet sheet;
-    std::vector<RgbaFrame> candidates;
+    sheet.transparency = transparency;
+    std::vector<SpriteFrame> candidates;
     std::uint32_t cellWidth = 0, cellHeight = 0;
     for (Animation& animation : animations) {
         sheet.animations.push_back({animation.name, animation.loops, sheet.frames.size(), animation.frames.size()});
-        for (RgbaFrame& frame : animation.frames) {
+        for (SpriteFrame& frame : animation.frames) {
             SheetFrame placed{sheet.frames.size(), frame.width, frame.height, {0, 0, frame.width, frame.height}};
             cellWidth = std::max(cellWidth, frame.width);
             cellHeight = std::max(cellHeight, frame.height);
             if (kind == SheetKind::Packed) {
-                placed.box = VisibleBox(frame);
+                placed.box = VisibleBox(frame, transparency);
                 if (placed.Trimmed()) frame = Crop(frame, placed.box);
             }
             sheet.frames.push_back(placed);
@@ -63,7 +63,7 @@ std::optional<SpriteSheet> LayOutSheet(std::vector<Animation> animations, SheetK
         sheet.pictures = StoreOnce(std::move(candidates), pictureOf);
         for (std::size_t i = 0; i < sheet.frames.size(); ++i) sheet.frames[i].picture = pictureOf[i];
         std::vector<BoxSize> boxes;
-        for (const RgbaFrame& picture : sheet.pictures) boxes.push_back({picture.width, picture.height});
+        for (const SpriteFrame& picture : sheet.pictures) boxes.push_back({picture.width, picture.height});
         layout = PackedLayout(boxes, padding);
     } else {
         sheet.pictures = std::move(candidates);
@@ -88,20 +88,28 @@ std::optional<SpriteSheet> LayOutSheet(std::vector<Animation> animations, SheetK
 }
 
 std::optional<std::vector<std::uint8_t>> EncodeSheet(const SpriteSheet& sheet, std::string& error) {
+    const Transparency& transparency = sheet.transparency;
     // Rows are made one at a time from the pictures that cross them, so the
-    // sheet is never held whole.
-    std::vector<std::uint8_t> row(std::size_t(sheet.width) * 4);
+    // sheet is never held whole. Between the pictures lies the key colour:
+    // transparent as the frames' own background is (black for opaque frames,
+    // whose sheet has no transparent colour).
+    const Colour gap = transparency.opaque ? Colour{0, 0, 0} : transparency.key;
+    std::vector<std::uint8_t> blank(std::size_t(sheet.width) * 3);
+    for (std::size_t at = 0; at < blank.size(); at += 3)
+        std::copy(gap.begin(), gap.end(), blank.begin() + std::ptrdiff_t(at));
+    std::vector<std::uint8_t> row(blank.size());
     const auto rowFromTop = [&](std::uint32_t y) -> std::span<const std::uint8_t> {
-        std::fill(row.begin(), row.end(), 0);
+        std::copy(blank.begin(), blank.end(), row.begin());
         for (std::size_t i = 0; i < sheet.pictures.size(); ++i) {
             const Rect& place = sheet.places[i];
             if (y < place.y || y >= place.y + place.height) continue;
             const std::span<const std::uint8_t> from = sheet.pictures[i].Row(y - place.y);
-            std::memcpy(row.data() + std::size_t(place.x) * 4, from.data(), from.size());
+            std::copy(from.begin(), from.end(), row.begin() + std::ptrdiff_t(place.x) * 3);
         }
         return row;
     };
-    return image::EncodePng(sheet.width, sheet.height, rowFromTop, error, image::PngColour::Rgba);
+    return image::EncodePng(sheet.width, sheet.height, rowFromTop, error,
+                            transparency.opaque ? std::nullopt : std::optional(transparency.key));
 }
 
 }  // namespace exports

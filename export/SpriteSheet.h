@@ -29,7 +29,8 @@ struct SheetAnimation {
 
 struct SpriteSheet {
     std::uint32_t width = 0, height = 0;
-    std::vector<RgbaFrame> pictures;
+    Transparency transparency;  // of the frames, and of the sheet between them
+    std::vector<SpriteFrame> pictures;
     std::vector<Rect> places;  // one per picture
     std::vector<SheetFrame> frames;
     std::vector<SheetAnimation> animations;
@@ -40,14 +41,19 @@ enum class SheetKind {
     Packed,  // frames trimmed to their visible box, identical ones stored once, packed
 };
 
-// The sheet of the animations, which it takes. nullopt with the reason in
+// The sheet of the animations, which it takes; transparency says which of
+// their pixels show. nullopt with the reason in
 // error when the sheet would be larger than bmp::kMaxDimension a side or
 // 1 GiB of 24-bit rows, the most the sheet readers take.
-std::optional<SpriteSheet> LayOutSheet(std::vector<Animation> animations, SheetKind kind, std::uint32_t padding,
-                                       std::string& error);
+std::optional<SpriteSheet> LayOutSheet(std::vector<Animation> animations, SheetKind kind,
+                                       const Transparency& transparency, std::uint32_t padding, std::string& error);
 
-// The sheet's PNG file, red, green, blue and alpha, transparent between the
-// pictures. nullopt with the reason in error when it cannot be encoded.
+// The sheet's PNG file: truecolour with the key colour marked transparent,
+// which readers decode as red, green, blue and alpha, transparent between
+// the pictures and wherever a frame shows nothing. Opaque frames have no
+// transparent pixel and their sheet no transparent colour (its gaps, which
+// no frame's region holds, are black). nullopt with the reason in error when
+// it cannot be encoded.
 std::optional<std::vector<std::uint8_t>> EncodeSheet(const SpriteSheet& sheet, std::string& error);
 
 }  // namespace exports

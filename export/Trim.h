@@ -1,10 +1,10 @@
 // A frame cut down to the part that shows: the smallest box holding every
-// pixel that is not wholly transparent.
+// pixel that is not transparent.
 #pragma once
 
 #include <cstdint>
 
-#include "export/RgbaFrame.h"
+#include "export/SpriteFrame.h"
 
 namespace exports {
 
@@ -13,11 +13,11 @@ struct PixelBox {
     bool operator==(const PixelBox&) const = default;
 };
 
-// The box of the frame's visible pixels. A wholly transparent frame keeps
+// The box of the frame's pixels that show. A frame that shows nothing keeps
 // one transparent pixel at its top left: engines take no empty region.
-PixelBox VisibleBox(const RgbaFrame& frame);
+PixelBox VisibleBox(const SpriteFrame& frame, const Transparency& transparency);
 
 // The pixels of frame inside box, which lies inside the frame.
-RgbaFrame Crop(const RgbaFrame& frame, const PixelBox& box);
+SpriteFrame Crop(const SpriteFrame& frame, const PixelBox& box);
 
 }  // namespace exports

@@ -44,7 +44,7 @@ std::string Reason(int code, const Output& output) {
 
 std::optional<std::vector<std::uint8_t>> EncodePng(std::uint32_t width, std::uint32_t height,
                                                    const RowFromTop& rowFromTop, std::string& error,
-                                                   PngColour colour) {
+                                                   std::optional<std::array<std::uint8_t, 3>> transparent) {
     std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!context) {
         error = "not enough memory";
@@ -55,9 +55,16 @@ std::optional<std::vector<std::uint8_t>> EncodePng(std::uint32_t width, std::uin
     header.width = width;
     header.height = height;
     header.bit_depth = 8;
-    header.color_type = colour == PngColour::Rgba ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
+    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     int code = spng_set_png_stream(context.get(), AppendToOutput, &output);
     if (code == 0) code = spng_set_ihdr(context.get(), &header);
+    if (code == 0 && transparent) {
+        spng_trns trns{};
+        trns.red = (*transparent)[0];
+        trns.green = (*transparent)[1];
+        trns.blue = (*transparent)[2];
+        code = spng_set_trns(context.get(), &trns);
+    }
     // Sprites are mostly runs of one colour: the difference from the pixel to
     // the left and run-length matching make them nearly as small as the
     // slowest settings do, at a quarter of the time or less.
@@ -66,7 +73,7 @@ std::optional<std::vector<std::uint8_t>> EncodePng(std::uint32_t width, std::uin
     if (code == 0)
         code = spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG,
                                  SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-    const std::size_t rowBytes = std::size_t(width) * (colour == PngColour::Rgba ? 4 : 3);
+    const std::size_t rowBytes = std::size_t(width) * 3;
     for (std::uint32_t row = 0; code == 0 && row < height; ++row) {
         const std::span<const std::uint8_t> pixels = rowFromTop(row);
         if (pixels.empty()) return std::nullopt;

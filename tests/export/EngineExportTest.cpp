@@ -135,8 +135,9 @@ TEST_F(EngineExport, EveryFrameCutFromTheSheetIsTheStripsFrame) {
                 const auto [x, y, w, h] = frame.region;
                 ASSERT_TRUE(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= sheet.width && y + h <= sheet.height)
                     << which << " " << name << " " << i << ": a region outside the sheet";
-                EXPECT_EQ(CutFrame(sheet, frame.region, frame.offsetX, frame.offsetY, width, height),
-                          ExpectedFrame(strip.pixel, i, width, height, key))
+                EXPECT_EQ(FirstDifference(CutFrame(sheet, frame.region, frame.offsetX, frame.offsetY, width, height),
+                                          ExpectedFrame(strip.pixel, i, width, height, key)),
+                          "")
                     << which << " " << name << " frame " << i;
                 // The grid holds every frame whole; a packed sheet trims all but the opaque.
                 if (c.kind == SheetKind::Grid || c.transparency.opaque)

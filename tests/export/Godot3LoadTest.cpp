@@ -27,7 +27,15 @@ func _init():
 		quit(1)
 		return
 	var sheet = Image.new()
-	print("export: sheet %d %d %d" % [sheet.load("res://sprites/hero.png"), sheet.get_width(), sheet.get_height()])
+	var loaded = sheet.load("res://sprites/hero.png")
+	var clear = 0
+	sheet.lock()
+	for y in range(sheet.get_height()):
+		for x in range(sheet.get_width()):
+			if sheet.get_pixel(x, y).a == 0:
+				clear += 1
+	sheet.unlock()
+	print("export: sheet %d %d %d %d" % [loaded, sheet.get_width(), sheet.get_height(), clear])
 	for name in frames.get_animation_names():
 		var count = frames.get_frame_count(name)
 		print("export: animation %s %d %.1f %s" % [name, count, frames.get_animation_speed(name), frames.get_animation_loop(name)])
@@ -67,6 +75,10 @@ TEST(Godot3, LoadsTheExportedSpriteFrames) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto sheet = ReadRgbaPng((project / "sprites/hero.png").string());
     ASSERT_TRUE(sheet);
+    // Godot sees the same pixels transparent as libspng does.
+    std::size_t transparent = 0;
+    for (std::size_t at = 3; at < sheet->pixels.size(); at += 4) transparent += sheet->pixels[at] == 0;
+    EXPECT_GT(transparent, 0u);
     { std::ofstream(project / "project.godot") << "config_version=4\n"; }
     { std::ofstream(project / "check.gd") << kScript; }
 
@@ -90,7 +102,8 @@ TEST(Godot3, LoadsTheExportedSpriteFrames) {
         if (kind == "animation") words >> animations[name].frames >> animations[name].speed >> animations[name].loop;
         if (kind == "frame") animations[name].frameLines.push_back(line);
     }
-    EXPECT_EQ(sheetLine, "export: sheet 0 " + std::to_string(sheet->width) + " " + std::to_string(sheet->height))
+    EXPECT_EQ(sheetLine, "export: sheet 0 " + std::to_string(sheet->width) + " " + std::to_string(sheet->height) + " " +
+                             std::to_string(transparent))
         << output;
     ASSERT_EQ(animations.size(), 2u) << output;
     EXPECT_EQ(animations["move"].frames, 4);

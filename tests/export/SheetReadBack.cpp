@@ -18,7 +18,9 @@ std::optional<Rgba> ReadRgbaPng(const std::string& path) {
         spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &size) != 0)
         return std::nullopt;
     Rgba sheet{header.width, header.height, std::vector<std::uint8_t>(size)};
-    if (spng_decode_image(context.get(), sheet.pixels.data(), size, SPNG_FMT_RGBA8, 0) != 0) return std::nullopt;
+    // As engines decode it: a transparent colour gives alpha 0.
+    if (spng_decode_image(context.get(), sheet.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
+        return std::nullopt;
     return sheet;
 }
 
@@ -33,7 +35,8 @@ Rgba CutFrame(const Rgba& sheet, std::array<std::int64_t, 4> region, std::int64_
             if (toX < 0 || toY < 0 || toX >= sourceWidth || toY >= sourceHeight || fromX < 0 || fromY < 0 ||
                 fromX >= sheet.width || fromY >= sheet.height)
                 continue;
-            const auto pixel = sheet.At(std::uint32_t(fromX), std::uint32_t(fromY));
+            auto pixel = sheet.At(std::uint32_t(fromX), std::uint32_t(fromY));
+            if (pixel[3] == 0) pixel = {0, 0, 0, 0};
             std::copy(pixel.begin(), pixel.end(), frame.pixels.begin() + (toY * sourceWidth + toX) * 4);
         }
     return frame;
@@ -52,6 +55,22 @@ Rgba ExpectedFrame(const StripPixel& pixel, int frame, std::uint32_t width, std:
             }
         }
     return expected;
+}
+
+std::string FirstDifference(const Rgba& got, const Rgba& expected) {
+    if (got.width != expected.width || got.height != expected.height)
+        return std::to_string(got.width) + " x " + std::to_string(got.height) + ", not " +
+               std::to_string(expected.width) + " x " + std::to_string(expected.height);
+    const auto text = [](std::array<std::uint8_t, 4> pixel) {
+        return std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," + std::to_string(pixel[2]) + "," +
+               std::to_string(pixel[3]);
+    };
+    for (std::uint32_t y = 0; y < got.height; ++y)
+        for (std::uint32_t x = 0; x < got.width; ++x)
+            if (got.At(x, y) != expected.At(x, y))
+                return "pixel " + std::to_string(x) + ", " + std::to_string(y) + " is " + text(got.At(x, y)) +
+                       ", not " + text(expected.At(x, y));
+    return "";
 }
 
 namespace {

@@ -26,11 +26,14 @@ struct Rgba {
     bool operator==(const Rgba&) const = default;
 };
 
-// The PNG file decoded to RGBA by libspng, or nullopt.
+// The PNG file decoded to RGBA by libspng, its transparent colour (tRNS)
+// applied, or nullopt.
 std::optional<Rgba> ReadRgbaPng(const std::string& path);
 
 // The frame an engine draws from region (x, y, w, h) of the sheet, put at
 // (offsetX, offsetY) in a transparent frame of sourceWidth × sourceHeight.
+// Every transparent pixel is 0, 0, 0, 0: what colour lies under alpha 0 is
+// no part of the picture.
 Rgba CutFrame(const Rgba& sheet, std::array<std::int64_t, 4> region, std::int64_t offsetX, std::int64_t offsetY,
               std::uint32_t sourceWidth, std::uint32_t sourceHeight);
 
@@ -38,6 +41,10 @@ Rgba CutFrame(const Rgba& sheet, std::array<std::int64_t, 4> region, std::int64_
 // (0, 0, 0, 0) unless none is.
 Rgba ExpectedFrame(const StripPixel& pixel, int frame, std::uint32_t width, std::uint32_t height,
                    std::optional<std::array<std::uint8_t, 3>> key);
+
+// "" when the frames are alike, else their sizes or the first pixel that
+// differs, with both values.
+std::string FirstDifference(const Rgba& got, const Rgba& expected);
 
 // A value of Godot's text format: numbers, strings (a &"name" too),
 // booleans, arrays, dictionaries and constructor calls such as

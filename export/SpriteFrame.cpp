@@ -1,5 +1,6 @@
-#include "export/RgbaFrame.h"
+#include "export/SpriteFrame.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "bmp/BitmapFile.h"
@@ -19,28 +20,16 @@ std::optional<Colour> ParseColour(std::string_view text) {
     return colour;
 }
 
-RgbaFrame FrameFromStrip(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> block,
-                         const Transparency& transparency) {
-    RgbaFrame frame;
+SpriteFrame FrameFromStrip(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> block) {
+    SpriteFrame frame;
     frame.width = std::uint32_t(width);
     frame.height = height < 0 ? std::uint32_t(-std::int64_t(height)) : std::uint32_t(height);
-    frame.pixels.resize(std::size_t(frame.width) * frame.height * 4);
+    const std::size_t rowBytes = std::size_t(frame.width) * 3;
+    frame.pixels.resize(rowBytes * frame.height);
     const std::uint64_t stride = bmp::FrameRowBytes(width);
-    std::uint8_t* to = frame.pixels.data();
     for (std::uint32_t y = 0; y < frame.height; ++y) {
         const std::uint8_t* from = block.data() + bmp::StoredRow(height, y) * stride;
-        for (std::uint32_t x = 0; x < frame.width; ++x, from += 3, to += 4) {
-            const bool clear = !transparency.opaque && from[0] == transparency.key[0] &&
-                               from[1] == transparency.key[1] && from[2] == transparency.key[2];
-            if (clear) {
-                to[0] = to[1] = to[2] = to[3] = 0;
-            } else {
-                to[0] = from[0];
-                to[1] = from[1];
-                to[2] = from[2];
-                to[3] = 255;
-            }
-        }
+        std::copy(from, from + rowBytes, frame.pixels.begin() + std::ptrdiff_t(y * rowBytes));
     }
     return frame;
 }
