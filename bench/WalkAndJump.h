@@ -6,7 +6,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "export/AnimationSource.h"
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "BenchFigures.h"
+#include "bmp/BitmapFile.h"
+#include "export/SpriteFrame.h"
+#include "kinestrip/FrameHeader.h"
 
 namespace bench {
 
@@ -33,19 +40,56 @@ inline exports::SpriteFrame Figure(std::uint32_t left, std::uint32_t top, std::u
     return frame;
 }
 
-inline std::vector<exports::Animation> WalkAndJump() {
-    exports::Animation walk{"move", true, {}}, jump{"jump", false, {}};
+struct Strips {
+    std::vector<exports::SpriteFrame> move, jump;
+};
+
+inline Strips WalkAndJump() {
+    Strips strips;
     for (int i = 0; i < kFrames; ++i) {
         const double phase = 2 * M_PI * i / 16;
         const auto stride = std::uint32_t(std::lround(40 * std::fabs(std::sin(phase))));
-        walk.frames.push_back(Figure(70 - stride / 2 + std::uint32_t(i % 8), 40 + std::uint32_t(i % 4) * 3, 96 + stride,
+        strips.move.push_back(Figure(70 - stride / 2 + std::uint32_t(i % 8), 40 + std::uint32_t(i % 4) * 3, 96 + stride,
                                      180 + std::uint32_t(i % 5), unsigned(i)));
         const double rise = std::sin(M_PI * i / (kFrames - 1));  // up and back down
         const auto crouch = std::uint32_t(std::lround(50 * (1 - rise)));
-        jump.frames.push_back(Figure(80 - crouch / 4, 20 + std::uint32_t(std::lround(60 * (1 - rise))) + crouch / 2,
+        strips.jump.push_back(Figure(80 - crouch / 4, 20 + std::uint32_t(std::lround(60 * (1 - rise))) + crouch / 2,
                                      100 + crouch / 2, 200 - crouch, unsigned(1000 + i)));
     }
-    return {walk, jump};
+    return strips;
+}
+
+// The frames as kinestrip records: rows bottom first, red, green, blue,
+// padded to 4 bytes.
+inline std::vector<std::uint8_t> Records(const std::vector<exports::SpriteFrame>& frames) {
+    std::vector<std::uint8_t> strip;
+    for (const exports::SpriteFrame& frame : frames) {
+        const FrameHeader header = MakeFrameHeader(std::int32_t(frame.width), std::int32_t(frame.height));
+        const auto encoded = EncodeFrameHeader(header);
+        strip.insert(strip.end(), encoded.begin(), encoded.end());
+        const std::size_t stride = bmp::FrameRowBytes(std::int32_t(frame.width));
+        for (std::uint32_t stored = 0; stored < frame.height; ++stored) {
+            const auto row = frame.Row(frame.height - 1 - stored);
+            strip.insert(strip.end(), row.begin(), row.end());
+            strip.insert(strip.end(), stride - frame.width * 3, 0);
+        }
+    }
+    return strip;
+}
+
+inline void WriteFile(const char* benchmark, const std::filesystem::path& path,
+                      const std::vector<std::uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file && std::fclose(file) != 0) Fail(benchmark, "cannot write " + path.string());
+    if (!written) Fail(benchmark, "cannot write " + path.string());
+}
+
+// The walk and the jump as the model folder's move.ks and jump.ks.
+inline void WriteWalkAndJump(const char* benchmark, const std::filesystem::path& folder) {
+    const Strips strips = WalkAndJump();
+    WriteFile(benchmark, folder / "move.ks", Records(strips.move));
+    WriteFile(benchmark, folder / "jump.ks", Records(strips.jump));
 }
 
 }  // namespace bench

@@ -3,15 +3,19 @@
 // nothing, so trimming and packing both count) against the goal of 10 % of
 // its area, its area against 0.6 x the grid's, and our MaxRects against
 // stb_rect_pack's skyline on the same boxes, with the same search over
-// sheet widths. Each layout is checked (every box inside, none overlapping)
-// before anything is timed.
+// sheet widths. The strips are written to the temporary folder and read
+// back as an export reads them. Each layout is checked (every box inside,
+// none overlapping) before anything is timed.
 //   export_packing [RUNS]
 #define STB_RECT_PACK_IMPLEMENTATION
 #include <stb/stb_rect_pack.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,11 +106,22 @@ bench::Figures Time(int runs, Pack pack) {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
     if (runs < 1) bench::Fail(kBench, "RUNS must be a positive number");
+    // The strips are written where a model's are, and read as an export reads them.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velmora-packing-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Cleanup {
+        std::filesystem::path path;
+        ~Cleanup() { std::filesystem::remove_all(path); }
+    } cleanup{folder};
+    bench::WriteWalkAndJump(kBench, folder);
     std::string error;
+    std::vector<exports::Animation> animations;
+    if (!exports::ReadSource(folder.string(), animations, error)) bench::Fail(kBench, error);
     const std::optional<exports::SpriteSheet> grid =
-        exports::LayOutSheet(bench::WalkAndJump(), exports::SheetKind::Grid, {}, 0, error);
+        exports::LayOutSheet(animations, exports::SheetKind::Grid, {}, 0, error);
     const std::optional<exports::SpriteSheet> packed =
-        exports::LayOutSheet(bench::WalkAndJump(), exports::SheetKind::Packed, {}, 0, error);
+        exports::LayOutSheet(animations, exports::SheetKind::Packed, {}, 0, error);
     if (!grid || !packed) bench::Fail(kBench, error);
     std::vector<exports::BoxSize> boxes;
     for (const auto& picture : packed->pictures) boxes.push_back({picture.width, picture.height});

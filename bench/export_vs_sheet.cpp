@@ -19,38 +19,11 @@
 
 #include "BenchFigures.h"
 #include "WalkAndJump.h"
-#include "bmp/BitmapFile.h"
-#include "kinestrip/FrameHeader.h"
 
 namespace {
 
 constexpr const char* kBench = "export_vs_sheet";
 namespace fs = std::filesystem;
-
-// The frames as kinestrip records: rows bottom first, red, green, blue,
-// padded to 4 bytes.
-std::vector<std::uint8_t> Records(const std::vector<exports::SpriteFrame>& frames) {
-    std::vector<std::uint8_t> strip;
-    for (const exports::SpriteFrame& frame : frames) {
-        const FrameHeader header = MakeFrameHeader(std::int32_t(frame.width), std::int32_t(frame.height));
-        const auto encoded = EncodeFrameHeader(header);
-        strip.insert(strip.end(), encoded.begin(), encoded.end());
-        const std::size_t stride = bmp::FrameRowBytes(std::int32_t(frame.width));
-        for (std::uint32_t stored = 0; stored < frame.height; ++stored) {
-            const auto row = frame.Row(frame.height - 1 - stored);
-            strip.insert(strip.end(), row.begin(), row.end());
-            strip.insert(strip.end(), stride - frame.width * 3, 0);
-        }
-    }
-    return strip;
-}
-
-void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file && std::fclose(file) != 0) bench::Fail(kBench, "cannot write " + path.string());
-    if (!written) bench::Fail(kBench, "cannot write " + path.string());
-}
 
 // A PNG's width and height from its header.
 std::pair<std::uint32_t, std::uint32_t> PngSize(const fs::path& path) {
@@ -91,13 +64,11 @@ int main(int argc, char** argv) {
         ~Cleanup() { fs::remove_all(path); }
     } cleanup{work};
 
-    const std::vector<exports::Animation> animations = bench::WalkAndJump();
-    const std::vector<std::uint8_t> move = Records(animations[0].frames), jump = Records(animations[1].frames);
-    Write(work / "hero/move.ks", move);
-    Write(work / "hero/jump.ks", jump);
-    std::vector<std::uint8_t> both = move;
+    bench::WriteWalkAndJump(kBench, work / "hero");
+    std::vector<std::uint8_t> both = bench::ReadAll(kBench, work / "hero/move.ks");
+    const std::vector<std::uint8_t> jump = bench::ReadAll(kBench, work / "hero/jump.ks");
     both.insert(both.end(), jump.begin(), jump.end());
-    Write(work / "all.ks", both);
+    bench::WriteFile(kBench, work / "all.ks", both);
 
     const std::string kinestrip = KINESTRIP_PROGRAM;
     const std::string sheet = kinestrip + " sheet " + (work / "all.ks").string() + " " + (work / "sheet.png").string() +

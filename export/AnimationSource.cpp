@@ -2,18 +2,14 @@
 
 #include <filesystem>
 
-#include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripFacts.h"
 
 namespace exports {
 
 namespace {
 
-// Reads the strip at path as the animation named name, or says why not.
-std::optional<Animation> ReadStrip(const std::string& path, std::string name, bool loops, std::uint64_t& spentBytes,
-                                   std::string& error) {
-    // The headers are checked whole before any pixel is read, so that a
-    // refused strip costs no memory.
+// The strip at path as the animation named name, or why it cannot be one.
+std::optional<Animation> ReadStrip(const std::string& path, std::string name, bool loops, std::string& error) {
     const StripFacts facts = StripFactsOf(path);
     if (!facts.Usable()) {
         error = path + ": " + facts.problem;
@@ -24,68 +20,63 @@ std::optional<Animation> ReadStrip(const std::string& path, std::string name, bo
                 std::to_string(facts.width) + " x " + std::to_string(facts.height) + ")";
         return std::nullopt;
     }
-    const std::uint64_t bytes = facts.frames * std::uint64_t(facts.width) * std::uint64_t(facts.height) * 3;
-    if (bytes > kMaxSourceBytes - spentBytes) {
-        error = path + ": its frames with those before them would be more than one sheet holds (1 GiB)";
+    Animation animation{std::move(name), loops, {path, std::uint32_t(facts.width), std::uint32_t(facts.height), {}}};
+    const KinestripSummary summary = SummariseKinestrip(
+        path, [&](const FrameHeader&, std::uint64_t offset) { animation.frames.records.push_back(offset); });
+    if (summary.unloadable) {
+        error = path + ": frame " + std::to_string(summary.unloadable->index) + " is not a 24-bit frame";
         return std::nullopt;
     }
-
-    KinestripReader reader;
-    if (!reader.Open(path)) {
-        error = path + ": " + reader.Error();
+    // Rows may come in either order from frame to frame: the frames are
+    // read by their own headers.
+    if (!summary.WellFormed() || summary.frames != facts.frames) {
+        error = path + ": " + (summary.Readable() ? "it changed while it was read" : summary.error);
         return std::nullopt;
     }
-    Animation animation{std::move(name), loops, {}};
-    animation.frames.reserve(facts.frames);
-    std::vector<std::uint8_t> block;
-    FrameHeader header;
-    for (std::uint64_t index = 0;; ++index) {
-        const KinestripReader::Step step = reader.NextHeader(header);
-        if (step == KinestripReader::Step::End && index == facts.frames) break;
-        // Whatever else the file now holds, it changed since its check.
-        const bool sameSize = header.width == facts.width && std::int64_t(FrameRows(header)) == facts.height;
-        if (step != KinestripReader::Step::Record || index == facts.frames || !IsLoadableFrame(header) || !sameSize) {
-            error = path + ": frame " + std::to_string(index) +
-                    (step == KinestripReader::Step::Record && !IsLoadableFrame(header) ? " is not a 24-bit frame"
-                                                                                       : " changed while it was read");
-            return std::nullopt;
-        }
-        block.resize(header.imageSize);
-        if (!reader.ReadBlock(block)) {
-            error = path + ": " + reader.Error();
-            return std::nullopt;
-        }
-        animation.frames.push_back(FrameFromStrip(header.width, header.height, block));
-    }
-    spentBytes += bytes;
     return animation;
 }
 
 }  // namespace
 
-bool ReadSource(const std::string& source, std::vector<Animation>& animations, std::uint64_t& spentBytes,
-                std::string& error) {
+bool ReadSource(const std::string& source, std::vector<Animation>& animations, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code failure;
     const fs::path path(source);
     if (!fs::is_directory(path, failure)) {
-        std::optional<Animation> strip = ReadStrip(source, path.stem().string(), true, spentBytes, error);
+        std::optional<Animation> strip = ReadStrip(source, path.stem().string(), true, error);
         if (!strip) return false;
         animations.push_back(std::move(*strip));
         return true;
     }
     // The model's two strips under their fixed names; both or neither.
-    const std::uint64_t spentBefore = spentBytes;
-    std::optional<Animation> move = ReadStrip((path / "move.ks").string(), "move", true, spentBytes, error);
-    std::optional<Animation> jump =
-        move ? ReadStrip((path / "jump.ks").string(), "jump", false, spentBytes, error) : std::nullopt;
-    if (!jump) {
-        spentBytes = spentBefore;
-        return false;
-    }
+    std::optional<Animation> move = ReadStrip((path / "move.ks").string(), "move", true, error);
+    std::optional<Animation> jump = move ? ReadStrip((path / "jump.ks").string(), "jump", false, error) : std::nullopt;
+    if (!jump) return false;
     animations.push_back(std::move(*move));
     animations.push_back(std::move(*jump));
     return true;
+}
+
+std::optional<SpriteFrame> FrameReader::Read(std::size_t index, std::string& error) {
+    const StripFrames& strip = *m_strip;
+    if (!m_open && !m_reader.Open(strip.path)) {
+        error = strip.path + ": " + m_reader.Error();
+        return std::nullopt;
+    }
+    m_open = true;
+    m_reader.ResumeAt(strip.records.at(index));
+    FrameHeader header;
+    if (m_reader.NextHeader(header) != KinestripReader::Step::Record || !IsLoadableFrame(header) ||
+        std::uint32_t(header.width) != strip.width || FrameRows(header) != strip.height) {
+        error = strip.path + ": frame " + std::to_string(index) + " changed while it was read";
+        return std::nullopt;
+    }
+    m_block.resize(header.imageSize);
+    if (!m_reader.ReadBlock(m_block)) {
+        error = strip.path + ": " + m_reader.Error();
+        return std::nullopt;
+    }
+    return FrameFromStrip(header.width, header.height, m_block);
 }
 
 }  // namespace exports

@@ -31,16 +31,15 @@ ExportResult ExportAnimations(const ExportRequest& request) {
         return result;
     }
     std::vector<Animation> animations;
-    std::uint64_t spentBytes = 0;
     for (const std::string& source : request.sources)
-        if (!ReadSource(source, animations, spentBytes, result.error)) return result;
+        if (!ReadSource(source, animations, result.error)) return result;
     std::set<std::string> names;
     for (const Animation& animation : animations) {
         if (!names.insert(animation.name).second) {
             result.error = "two animations are named \"" + animation.name + "\": export them under other names";
             return result;
         }
-        result.frames += animation.frames.size();
+        result.frames += animation.frames.records.size();
     }
     result.animations = animations.size();
 
@@ -88,7 +87,7 @@ ExportResult ExportAnimations(const ExportRequest& request) {
         return result;
     }
     result.files = {imagePath, descriptionPath};
-    result.pictures = sheet->pictures.size();
+    result.pictures = sheet->places.size();
     result.width = sheet->width;
     result.height = sheet->height;
     return result;

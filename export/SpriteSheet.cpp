@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <numeric>
 #include <string_view>
 #include <unordered_map>
 
@@ -13,66 +15,73 @@ namespace exports {
 
 namespace {
 
-// Stores each distinct picture once: pictureOf[i] is the stored picture of
-// candidates[i].
-std::vector<SpriteFrame> StoreOnce(std::vector<SpriteFrame> candidates, std::vector<std::size_t>& pictureOf) {
-    std::vector<SpriteFrame> stored;
-    std::unordered_multimap<std::size_t, std::size_t> byHash;
-    pictureOf.clear();
-    for (SpriteFrame& candidate : candidates) {
-        const std::string_view bytes(reinterpret_cast<const char*>(candidate.pixels.data()), candidate.pixels.size());
-        const std::size_t hash = std::hash<std::string_view>{}(bytes) ^ (std::size_t(candidate.width) << 1);
-        std::optional<std::size_t> same;
-        for (auto [it, end] = byHash.equal_range(hash); it != end && !same; ++it)
-            if (stored[it->second] == candidate) same = it->second;
-        if (!same) {
-            same = stored.size();
-            byHash.emplace(hash, *same);
-            stored.push_back(std::move(candidate));
-        }
-        pictureOf.push_back(*same);
+// Each distinct picture once, in the order first added.
+class PictureStore {
+public:
+    // The index of picture among those stored, storing it when it is new.
+    std::size_t Add(SpriteFrame picture) {
+        const std::string_view bytes(reinterpret_cast<const char*>(picture.pixels.data()), picture.pixels.size());
+        const std::size_t hash = std::hash<std::string_view>{}(bytes) ^ (std::size_t(picture.width) << 1);
+        for (auto [it, end] = m_byHash.equal_range(hash); it != end; ++it)
+            if (m_pictures[it->second] == picture) return it->second;
+        m_byHash.emplace(hash, m_pictures.size());
+        m_pictures.push_back(std::move(picture));
+        return m_pictures.size() - 1;
     }
-    return stored;
-}
+    std::vector<SpriteFrame> Take() { return std::move(m_pictures); }
+
+private:
+    std::vector<SpriteFrame> m_pictures;
+    std::unordered_multimap<std::size_t, std::size_t> m_byHash;
+};
 
 }  // namespace
 
 std::optional<SpriteSheet> LayOutSheet(std::vector<Animation> animations, SheetKind kind,
                                        const Transparency& transparency, std::uint32_t padding, std::string& error) {
     SpriteSheet sheet;
+    sheet.kind = kind;
     sheet.transparency = transparency;
-    std::vector<SpriteFrame> candidates;
     std::uint32_t cellWidth = 0, cellHeight = 0;
-    for (Animation& animation : animations) {
-        sheet.animations.push_back({animation.name, animation.loops, sheet.frames.size(), animation.frames.size()});
-        for (SpriteFrame& frame : animation.frames) {
-            SheetFrame placed{sheet.frames.size(), frame.width, frame.height, {0, 0, frame.width, frame.height}};
-            cellWidth = std::max(cellWidth, frame.width);
-            cellHeight = std::max(cellHeight, frame.height);
+    PictureStore store;
+    std::uint64_t storedBytes = 0;
+    for (const Animation& animation : animations) {
+        const StripFrames& strip = animation.frames;
+        sheet.animations.push_back({animation.name, animation.loops, sheet.frames.size(), strip.records.size()});
+        cellWidth = std::max(cellWidth, strip.width);
+        cellHeight = std::max(cellHeight, strip.height);
+        FrameReader reader(strip);
+        for (std::size_t i = 0; i < strip.records.size(); ++i) {
+            SheetFrame placed{sheet.frames.size(), strip.width, strip.height, {0, 0, strip.width, strip.height}};
             if (kind == SheetKind::Packed) {
-                placed.box = VisibleBox(frame, transparency);
-                if (placed.Trimmed()) frame = Crop(frame, placed.box);
+                std::optional<SpriteFrame> frame = reader.Read(i, error);
+                if (!frame) return std::nullopt;
+                placed.box = VisibleBox(*frame, transparency);
+                // Held until the sheet is written: no more than a sheet can hold.
+                storedBytes += std::uint64_t(placed.box.width) * placed.box.height * 3;
+                if (storedBytes > bmp::kMaxFrameBytes) {
+                    error = "the frames would take more than 1 GiB, the most a sheet holds";
+                    return std::nullopt;
+                }
+                placed.picture = store.Add(placed.Trimmed() ? Crop(*frame, placed.box) : std::move(*frame));
             }
             sheet.frames.push_back(placed);
-            candidates.push_back(std::move(frame));
         }
     }
     SheetLayout layout;
     if (kind == SheetKind::Packed) {
-        std::vector<std::size_t> pictureOf;
-        sheet.pictures = StoreOnce(std::move(candidates), pictureOf);
-        for (std::size_t i = 0; i < sheet.frames.size(); ++i) sheet.frames[i].picture = pictureOf[i];
+        sheet.pictures = store.Take();
         std::vector<BoxSize> boxes;
         for (const SpriteFrame& picture : sheet.pictures) boxes.push_back({picture.width, picture.height});
         layout = PackedLayout(boxes, padding);
     } else {
-        sheet.pictures = std::move(candidates);
-        layout = GridLayout(sheet.pictures.size(), cellWidth, cellHeight, padding);
+        layout = GridLayout(sheet.frames.size(), cellWidth, cellHeight, padding);
         // A frame smaller than the cell lies at its top left, its own size.
         for (std::size_t i = 0; i < layout.places.size(); ++i) {
-            layout.places[i].width = sheet.pictures[i].width;
-            layout.places[i].height = sheet.pictures[i].height;
+            layout.places[i].width = sheet.frames[i].sourceWidth;
+            layout.places[i].height = sheet.frames[i].sourceHeight;
         }
+        sheet.strips = std::move(animations);
     }
     if (layout.width > std::uint32_t(bmp::kMaxDimension) || layout.height > std::uint32_t(bmp::kMaxDimension) ||
         bmp::FrameRowBytes(std::int32_t(layout.width)) * layout.height > bmp::kMaxFrameBytes) {
@@ -89,21 +98,56 @@ std::optional<SpriteSheet> LayOutSheet(std::vector<Animation> animations, SheetK
 
 std::optional<std::vector<std::uint8_t>> EncodeSheet(const SpriteSheet& sheet, std::string& error) {
     const Transparency& transparency = sheet.transparency;
-    // Rows are made one at a time from the pictures that cross them, so the
-    // sheet is never held whole. Between the pictures lies the key colour:
-    // transparent as the frames' own background is (black for opaque frames,
-    // whose sheet has no transparent colour).
+    // Between the pictures lies the key colour: transparent as the frames'
+    // own background is (black for opaque frames, whose sheet has no
+    // transparent colour).
     const Colour gap = transparency.opaque ? Colour{0, 0, 0} : transparency.key;
     std::vector<std::uint8_t> blank(std::size_t(sheet.width) * 3);
     for (std::size_t at = 0; at < blank.size(); at += 3)
         std::copy(gap.begin(), gap.end(), blank.begin() + std::ptrdiff_t(at));
     std::vector<std::uint8_t> row(blank.size());
+
+    // The pictures come in by their top rows and go once the rows have
+    // passed them: a grid holds one row of cells at a time.
+    std::vector<std::size_t> byTop(sheet.places.size());
+    std::iota(byTop.begin(), byTop.end(), std::size_t{0});
+    std::stable_sort(byTop.begin(), byTop.end(),
+                     [&](std::size_t a, std::size_t b) { return sheet.places[a].y < sheet.places[b].y; });
+    std::vector<FrameReader> readers;
+    for (const Animation& strip : sheet.strips) readers.emplace_back(strip.frames);
+    struct Held {
+        std::size_t picture;
+        std::unique_ptr<const SpriteFrame> read;  // a grid's, read for the rows it crosses
+        const SpriteFrame* frame;
+    };
+    std::vector<Held> held;
+    std::size_t next = 0;
+    // Picture i of a grid: frame i of the animations in order.
+    const auto readGridPicture = [&](std::size_t picture) -> std::unique_ptr<const SpriteFrame> {
+        std::size_t a = 0;
+        while (picture >= sheet.animations[a].first + sheet.animations[a].count) ++a;
+        std::optional<SpriteFrame> frame = readers[a].Read(picture - sheet.animations[a].first, error);
+        return frame ? std::make_unique<const SpriteFrame>(std::move(*frame)) : nullptr;
+    };
+
     const auto rowFromTop = [&](std::uint32_t y) -> std::span<const std::uint8_t> {
+        std::erase_if(held,
+                      [&](const Held& h) { return sheet.places[h.picture].y + sheet.places[h.picture].height <= y; });
+        for (; next < byTop.size() && sheet.places[byTop[next]].y <= y; ++next) {
+            const std::size_t picture = byTop[next];
+            if (sheet.kind == SheetKind::Packed) {
+                held.push_back({picture, nullptr, &sheet.pictures[picture]});
+                continue;
+            }
+            std::unique_ptr<const SpriteFrame> read = readGridPicture(picture);
+            if (!read) return {};
+            const SpriteFrame* frame = read.get();
+            held.push_back({picture, std::move(read), frame});
+        }
         std::copy(blank.begin(), blank.end(), row.begin());
-        for (std::size_t i = 0; i < sheet.pictures.size(); ++i) {
-            const Rect& place = sheet.places[i];
-            if (y < place.y || y >= place.y + place.height) continue;
-            const std::span<const std::uint8_t> from = sheet.pictures[i].Row(y - place.y);
+        for (const Held& h : held) {
+            const Rect& place = sheet.places[h.picture];
+            const std::span<const std::uint8_t> from = h.frame->Row(y - place.y);
             std::copy(from.begin(), from.end(), row.begin() + std::ptrdiff_t(place.x) * 3);
         }
         return row;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "export/AnimationSource.h"
 #include "export/EngineExport.h"
 #include "export/ExportReadBack.h"
 #include "export/SheetReadBack.h"
@@ -237,6 +238,23 @@ TEST_F(EngineExport, ARefusedExportWritesNothing) {
         EXPECT_EQ(ReadFileBytes(dir / "out/good.tres"), (StripBytes{'o', 'l', 'd'})) << refusal.what;
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "out"), {}), 2);
+}
+
+TEST_F(EngineExport, AStripChangedAfterItsCheckIsNotMisread) {
+    // A grid reads its frames as it encodes, a packed sheet as it is laid out.
+    for (const SheetKind kind : {SheetKind::Grid, SheetKind::Packed}) {
+        Write({"walk.ks", 4, 4, 3, Figure({0, 0, 0})});
+        std::string error;
+        std::vector<exports::Animation> animations;
+        ASSERT_TRUE(exports::ReadSource(dir / "walk.ks", animations, error)) << error;
+        WriteFileBytes(dir / "walk.ks", BuildStrip(5, 4, 3));  // frames of another size
+        std::optional<exports::SpriteSheet> sheet = exports::LayOutSheet(animations, kind, {}, 0, error);
+        EXPECT_EQ(sheet.has_value(), kind == SheetKind::Grid);
+        if (sheet) {
+            EXPECT_FALSE(exports::EncodeSheet(*sheet, error));
+        }
+        EXPECT_EQ(error, dir / "walk.ks" + ": frame 0 changed while it was read");
+    }
 }
 
 TEST_F(EngineExport, ExportingAgainReplacesEachFileWhole) {
