@@ -1,7 +1,5 @@
 #include "export/SheetReadBack.h"
 
-#include <spng.h>
-
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -9,18 +7,10 @@
 #include "support/TempDir.h"
 
 std::optional<Rgba> ReadRgbaPng(const std::string& path) {
-    const std::vector<std::uint8_t> file = ReadFileBytes(path);
-    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), spng_ctx_free);
-    spng_ihdr header{};
-    std::size_t size = 0;
-    if (!context || spng_set_png_buffer(context.get(), file.data(), file.size()) != 0 ||
-        spng_get_ihdr(context.get(), &header) != 0 ||
-        spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &size) != 0)
-        return std::nullopt;
-    Rgba sheet{header.width, header.height, std::vector<std::uint8_t>(size)};
-    // As engines decode it: a transparent colour gives alpha 0.
-    if (spng_decode_image(context.get(), sheet.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
-        return std::nullopt;
+    Rgba sheet;
+    std::optional<std::vector<std::uint8_t>> pixels = DecodePngFile(path, true, sheet.width, sheet.height);
+    if (!pixels) return std::nullopt;
+    sheet.pixels = std::move(*pixels);
     return sheet;
 }
 
@@ -145,29 +135,17 @@ private:
         if (c == '[') {
             ++m_at;
             GodotValue::Array items;
-            while (Peek() != ']') {
-                items.push_back(Value());
-                if (Peek() == ',')
-                    ++m_at;
-                else if (Peek() != ']')
-                    Fail("expected ',' or ']'");
-            }
-            ++m_at;
+            Items(']', [&] { items.push_back(Value()); });
             return {items};
         }
         if (c == '{') {
             ++m_at;
             GodotValue::Dictionary entries;
-            while (Peek() != '}') {
+            Items('}', [&] {
                 const std::string key = String();
                 Expect(':');
                 entries[key] = Value();
-                if (Peek() == ',')
-                    ++m_at;
-                else if (Peek() != '}')
-                    Fail("expected ',' or '}'");
-            }
-            ++m_at;
+            });
             return {entries};
         }
         if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
@@ -180,15 +158,20 @@ private:
         if (name == "true" || name == "false") return {name == "true"};
         GodotValue::Call call{name, {}};
         Expect('(');
-        while (Peek() != ')') {
-            call.arguments.push_back(Value());
+        Items(')', [&] { call.arguments.push_back(Value()); });
+        return {call};
+    }
+    // Reads items separated by commas up to close, and close itself.
+    template <typename ReadItem>
+    void Items(char close, const ReadItem& readItem) {
+        while (Peek() != close) {
+            readItem();
             if (Peek() == ',')
                 ++m_at;
-            else if (Peek() != ')')
-                Fail("expected ',' or ')'");
+            else if (Peek() != close)
+                Fail(std::string("expected ',' or '") + close + "'");
         }
         ++m_at;
-        return {call};
     }
 
     const std::string& m_text;
