@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "export/SheetReadBack.h"
 #include "support/StripBuilder.h"
 #include "support/TempDir.h"
@@ -57,6 +59,43 @@ TEST_F(ExportCommand, TheKeyColourBecomesTransparent) {
         // DistinctPixel(0, 1, 1) is 7, 11, 2: transparent only under that key.
         EXPECT_EQ(sheet->At(1, 1)[3], options.size() == 2 ? 0 : 255) << (options.empty() ? "black" : options[0]);
     }
+}
+
+TEST(PackedSheet, CutBackThroughItsJsonGivesTheStripsFrames) {
+    TempDir dir;
+    // Frames with black borders of their own, one repeated, one all black.
+    const StripPixel pixel = [](int frame, int x, int y) -> std::array<std::uint8_t, 3> {
+        if (frame == 3) return {0, 0, 0};
+        if (frame == 2) frame = 0;
+        const bool shows = x >= frame && x < 4 + frame && y >= 1 && y < 3 + frame;
+        return shows ? std::array<std::uint8_t, 3>{std::uint8_t(50 + x), std::uint8_t(frame), std::uint8_t(y)}
+                     : std::array<std::uint8_t, 3>{0, 0, 0};
+    };
+    WriteFileBytes(dir / "walk.ks", BuildStrip(7, 5, 4, pixel));
+    const CommandRun run =
+        Kinestrip(dir, {"sheet", dir / "walk.ks", dir / "walk.png", "--pack", "--data", dir / "walk.json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto sheet = ReadRgbaPng(dir / "walk.png");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(run.out, dir / "walk.png" + ": 4 frames of 7 x 5 packed in " + std::to_string(sheet->width) + " x " +
+                           std::to_string(sheet->height) + ", 3 stored\n");
+    const nlohmann::json document = nlohmann::json::parse(Slurp(dir / "walk.json"));
+    EXPECT_EQ(document.at("meta").at("size"), (nlohmann::json{{"w", sheet->width}, {"h", sheet->height}}));
+    const nlohmann::json& frames = document.at("frames");
+    ASSERT_EQ(frames.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const nlohmann::json& rect = frames[i].at("frame");
+        const nlohmann::json& placed = frames[i].at("spriteSourceSize");
+        EXPECT_EQ(frames[i].at("sourceSize"), (nlohmann::json{{"w", 7}, {"h", 5}})) << "frame " << i;
+        EXPECT_EQ(frames[i].at("trimmed"), true) << "frame " << i;
+        const Rgba cut = CutFrame(*sheet, {rect.at("x"), rect.at("y"), rect.at("w"), rect.at("h")}, placed.at("x"),
+                                  placed.at("y"), 7, 5);
+        EXPECT_EQ(FirstDifference(cut, ExpectedFrame(pixel, int(i), 7, 5, std::array<std::uint8_t, 3>{0, 0, 0})), "")
+            << "frame " << i;
+    }
+    EXPECT_EQ(frames[2].at("frame"), frames[0].at("frame"));
+    // The grid's options do not mix with packing.
+    EXPECT_EQ(Kinestrip(dir, {"sheet", dir / "walk.ks", dir / "walk.png", "--pack", "--columns", "2"}).status, 2);
 }
 
 TEST_F(ExportCommand, WrongUseIsRefusedWithItsReason) {

@@ -21,12 +21,14 @@ std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& 
                       std::uint32_t imageHeight) {
     json list = json::array();
     for (const SheetFrame& frame : frames) {
+        const SheetTrim whole{{0, 0, frame.rect.width, frame.rect.height}, frame.rect.width, frame.rect.height};
+        const SheetTrim& trim = frame.trim.value_or(whole);
         list.push_back({{"filename", frame.fileName},
                         {"frame", Rect(frame.rect)},
                         {"rotated", false},
-                        {"trimmed", false},
-                        {"spriteSourceSize", Rect({0, 0, frame.rect.width, frame.rect.height})},
-                        {"sourceSize", Size(frame.rect.width, frame.rect.height)},
+                        {"trimmed", frame.trim.has_value()},
+                        {"spriteSourceSize", Rect(trim.placed)},
+                        {"sourceSize", Size(trim.sourceWidth, trim.sourceHeight)},
                         {"duration", kFrameMilliseconds}});
     }
     const json meta = {{"app", "Velmora"},         {"version", res::VersionText()},
