@@ -20,7 +20,7 @@ constexpr const char* kUsageText =
     "       kinestrip repair FILE.ks              cut off what a stopped make left\n"
     "       kinestrip thumbnail [-s SIZE] FILE.ks OUT.png\n"
     "                                             the first frame, scaled to fit SIZE\n"
-    "       kinestrip sheet FILE.ks OUT.png [--columns N] [--data OUT.json]\n"
+    "       kinestrip sheet FILE.ks OUT.png [--columns N | --pack] [--data OUT.json]\n"
     "                                             every frame in one PNG, and its JSON\n"
     "       kinestrip export --to godot4|godot3|aseprite SOURCE... OUT_DIR [--pack]\n"
     "                                             a sheet and what an engine reads of it\n"
