@@ -38,8 +38,10 @@ inline constexpr int kMaxFps = 1000;
 inline constexpr std::uint32_t kMaxPadding = 256;
 
 // Runs the export. Both files are made before either is written, and each
-// replaces its old file whole; on a refusal (two animations of one name
-// among them) or a failure nothing is written, and error says why.
+// replaces its old file whole: a refused source (or two animations of one
+// name among them) or a failure to make them writes nothing. error says why;
+// when the sheet was written and its description could not be, the sheet is
+// the new one and the description the old.
 ExportResult ExportAnimations(const ExportRequest& request);
 
 }  // namespace exports
