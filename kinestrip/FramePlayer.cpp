@@ -1,38 +1,35 @@
 #include "kinestrip/FramePlayer.h"
 
-#include "kinestrip/KinestripReader.h"
+#include <algorithm>
+
 #include "kinestrip/Memory.h"
+#include "kinestrip/StripIndex.h"
 
 namespace kinestrip {
-
-namespace {
-
-bool SameFrames(const FrameHeader& a, const FrameHeader& b) {
-    return a.width == b.width && a.height == b.height && a.imageSize == b.imageSize;
-}
-
-}  // namespace
 
 CFramePlayer::CFramePlayer() : m_Frames{}, m_FrameCount(0), m_Header{}, m_Current(0) {}
 
 CFramePlayer::~CFramePlayer() { FreeFrames(); }
 
 void CFramePlayer::Load(const char* path) {
-    KinestripReader reader;
-    if (path == nullptr || !reader.Open(path)) return;
+    if (path == nullptr) return;
+    int error = 0;
+    const file::PosixFile file = file::PosixFile::OpenForReading(path, error);
+    if (!file.IsOpen()) return;
     FreeFrames();
 
-    FrameHeader header;
-    while (m_FrameCount < kMaxFrames && reader.NextHeader(header) == KinestripReader::Step::Record) {
-        // Every frame is drawn with one header, so a record that differs
-        // from the first would be drawn wrongly or read past its block.
-        if (m_FrameCount > 0 && !SameFrames(header, m_Header)) break;
-        // The block is allocated as the header claims: only once the claim
-        // is its picture's rows (and the reader found it in the file).
-        if (!IsLoadableFrame(header)) break;
+    // Every frame is drawn with one header, so loading stops at a record
+    // that differs from the first (it would be drawn wrongly or read past
+    // its block); a block is allocated as its header claims only once the
+    // claim is its picture's rows and the index found it in the file.
+    const StripIndex index = IndexStrip(file, {.startsKept = kMaxFrames, .each = {}});
+    const std::uint64_t playable = std::min<std::uint64_t>(index.PlayableFrames(), index.starts.size());
+    for (std::uint32_t i = 0; i < playable; ++i) {
+        const FrameHeader& header = index.first->header;
         std::uint8_t* block = AllocZeroed(header.imageSize);
         if (block == nullptr) break;
-        if (!reader.ReadBlock({block, header.imageSize})) {
+        const std::int64_t got = file.ReadAt(index.starts[i] + kFrameHeaderBytes, {block, header.imageSize}, error);
+        if (got != std::int64_t(header.imageSize)) {
             FreeBuffer(block);
             break;
         }

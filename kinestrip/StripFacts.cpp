@@ -2,9 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 
-#include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripDamage.h"
 
 namespace kinestrip {
@@ -30,53 +28,34 @@ StripFacts StripFactsOf(const std::string& path) {
                                                                        : "unreadable: " + file::ErrorText(error);
         return facts;
     }
-    const StripDamage damage = ExamineStrip(file);
-    switch (damage.kind) {
-        case StripDamage::Kind::Whole: break;
-        case StripDamage::Kind::PartialRecord:
-            facts.problem = "cut short: " + RepairAdvice(path, damage);
-            facts.frames = damage.wholeFrames;  // a player still loads these
-            return facts;
-        case StripDamage::Kind::NotAStrip: facts.problem = "not a kinestrip file"; return facts;
-        case StripDamage::Kind::Unreadable: facts.problem = "unreadable: " + damage.error; return facts;
-    }
-    KinestripReader reader;
-    if (!reader.Open(std::move(file))) {
-        facts.problem = "unreadable: " + reader.Error();
+    const StripIndex index = IndexStrip(file);
+    if (!index.Readable()) {
+        facts.problem = "unreadable: " + index.error;
         return facts;
     }
-    FrameHeader first;
-    FrameHeader header;
-    std::optional<std::uint64_t> otherSize;
-    for (;;) {
-        switch (reader.NextHeader(header)) {
-            case KinestripReader::Step::Record:
-                // A first record no player can load is not a frame but some
-                // other file's bytes read as one.
-                if (facts.frames == 0 && !IsLoadableFrame(header)) {
-                    facts.problem = "not a kinestrip file";
-                    return facts;
-                }
-                if (facts.frames == 0)
-                    first = header;
-                else if (!otherSize && (header.width != first.width || FrameRows(header) != FrameRows(first)))
-                    otherSize = facts.frames;
-                ++facts.frames;
-                continue;
-            case KinestripReader::Step::End:
-                facts.width = first.width;
-                facts.height = std::int32_t(FrameRows(first));
-                facts.firstOtherSize = otherSize.value_or(facts.frames);
-                if (facts.frames == 0) facts.problem = "empty: it holds no frames";
-                return facts;
-            case KinestripReader::Step::CutShort:
-                facts.problem = "unreadable: it changed while it was read";
-                return facts;
-            case KinestripReader::Step::Failed:
-                facts.problem = "unreadable: " + reader.Error();
-                return facts;
-        }
+    switch (index.ending) {
+        case StripIndex::Ending::Whole: break;
+        case StripIndex::Ending::PartialRecord:
+            facts.problem = "cut short: " + RepairAdvice(path, DamageOf(index));
+            facts.frames = index.frames;  // a player still loads these
+            return facts;
+        case StripIndex::Ending::ForeignBytes: facts.problem = "not a kinestrip file"; return facts;
     }
+    if (!index.first) {
+        facts.problem = "empty: it holds no frames";
+        return facts;
+    }
+    // A first record no player can load is not a frame but some other
+    // file's bytes read as one.
+    if (index.unloadable && index.unloadable->index == 0) {
+        facts.problem = "not a kinestrip file";
+        return facts;
+    }
+    facts.frames = index.frames;
+    facts.width = index.first->header.width;
+    facts.height = std::int32_t(FrameRows(index.first->header));
+    facts.firstOtherSize = index.otherSize ? index.otherSize->index : index.frames;
+    return facts;
 }
 
 }  // namespace kinestrip

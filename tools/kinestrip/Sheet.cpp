@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "CommandSupport.h"
@@ -10,49 +11,57 @@
 #include "bmp/BitmapFile.h"
 #include "image/PngWriter.h"
 #include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripIndex.h"
 
 using file::ExistingFile;
 using kinestrip::FrameHeader;
+using kinestrip::IndexStrip;
+using kinestrip::IndexedFrame;
 using kinestrip::KinestripReader;
 using kinestrip::SheetRect;
+using kinestrip::StripIndex;
 
 namespace {
 
 // The strip's frames, checked without reading their pixels: all whole,
 // 24-bit and of one size. Returns the number of frames, or 0 having said why.
 std::size_t CheckFrames(const CommandOutput& io, const std::string& input, FrameHeader& first) {
-    KinestripReader reader;
-    if (!reader.Open(input)) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
+    std::uint64_t seen = 0;
+    std::optional<IndexedFrame> not24Bits;
+    const StripIndex index = IndexStrip(input, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t) {
+                                                    if (!not24Bits && !Is24BitFrame(header))
+                                                        not24Bits = IndexedFrame{seen, header};
+                                                    ++seen;
+                                                }});
+    if (!index.Readable()) {
+        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), index.error.c_str());
         return 0;
     }
-    FrameHeader header;
-    for (std::size_t count = 0;; ++count) {
-        switch (reader.NextHeader(header)) {
-            case KinestripReader::Step::Record: break;
-            case KinestripReader::Step::End:
-                if (count == 0) std::fprintf(io.err, "kinestrip: %s: no frames\n", input.c_str());
-                return count;
-            case KinestripReader::Step::CutShort:
-                std::fprintf(io.err, "kinestrip: %s: cut short: the record at byte %ju runs past the end of the file\n",
-                             input.c_str(), std::uintmax_t(reader.RecordOffset()));
-                return 0;
-            case KinestripReader::Step::Failed:
-                std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
-                return 0;
-        }
-        if (!Is24BitFrame(header)) {
-            std::fprintf(io.err, "kinestrip: %s: frame %zu (%s, %u bits, %u bytes) is not a 24-bit frame\n",
-                         input.c_str(), count, SizeText(header).c_str(), header.bitCount, header.imageSize);
-            return 0;
-        }
-        if (count == 0) first = header;
-        if (header.width != first.width || header.height != first.height) {
-            std::fprintf(io.err, "kinestrip: %s: frames of different sizes: frame %zu is %s, frame 0 is %s\n",
-                         input.c_str(), count, SizeText(header).c_str(), SizeText(first).c_str());
-            return 0;
-        }
+    // The first fault in file order is the one named.
+    const std::uint64_t otherAt = index.otherSize ? index.otherSize->index : index.frames;
+    if (not24Bits && not24Bits->index <= otherAt) {
+        const FrameHeader& header = not24Bits->header;
+        std::fprintf(io.err, "kinestrip: %s: frame %ju (%s, %u bits, %u bytes) is not a 24-bit frame\n", input.c_str(),
+                     std::uintmax_t(not24Bits->index), SizeText(header).c_str(), header.bitCount, header.imageSize);
+        return 0;
     }
+    if (index.otherSize) {
+        std::fprintf(io.err, "kinestrip: %s: frames of different sizes: frame %ju is %s, frame 0 is %s\n",
+                     input.c_str(), std::uintmax_t(otherAt), SizeText(index.otherSize->header).c_str(),
+                     SizeText(index.first->header).c_str());
+        return 0;
+    }
+    if (!index.WellFormed()) {
+        std::fprintf(io.err, "kinestrip: %s: cut short: the record at byte %ju runs past the end of the file\n",
+                     input.c_str(), std::uintmax_t(index.wholeLength));
+        return 0;
+    }
+    if (!index.first) {
+        std::fprintf(io.err, "kinestrip: %s: no frames\n", input.c_str());
+        return 0;
+    }
+    first = index.first->header;
+    return std::size_t(index.frames);
 }
 
 // The sheet's name as the JSON file beside it finds it.
