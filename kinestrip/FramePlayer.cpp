@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "kinestrip/Memory.h"
-#include "kinestrip/StripIndex.h"
 
 namespace kinestrip {
 
@@ -15,18 +14,20 @@ void CFramePlayer::Load(const char* path) {
     if (path == nullptr) return;
     int error = 0;
     const file::PosixFile file = file::PosixFile::OpenForReading(path, error);
-    if (!file.IsOpen()) return;
-    FreeFrames();
+    if (file.IsOpen()) Load(file, IndexStrip(file, {.startsKept = kMaxFrames, .each = {}}));
+}
 
+void CFramePlayer::Load(const file::PosixFile& file, const StripIndex& index) {
+    FreeFrames();
     // Every frame is drawn with one header, so loading stops at a record
     // that differs from the first (it would be drawn wrongly or read past
     // its block); a block is allocated as its header claims only once the
     // claim is its picture's rows and the index found it in the file.
-    const StripIndex index = IndexStrip(file, {.startsKept = kMaxFrames, .each = {}});
-    const std::uint64_t playable = std::min<std::uint64_t>(index.PlayableFrames(), index.starts.size());
+    const std::uint64_t playable = std::min({index.PlayableFrames(), std::uint64_t(index.starts.size()), std::uint64_t(kMaxFrames)});
     for (std::uint32_t i = 0; i < playable; ++i) {
         const FrameHeader& header = index.first->header;
         std::uint8_t* block = AllocZeroed(header.imageSize);
+        int error = 0;
         if (block == nullptr) break;
         const std::int64_t got = file.ReadAt(index.starts[i] + kFrameHeaderBytes, {block, header.imageSize}, error);
         if (got != std::int64_t(header.imageSize)) {

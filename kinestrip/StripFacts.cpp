@@ -18,44 +18,48 @@ std::string StripFacts::Summary() const {
     return text;
 }
 
-StripFacts StripFactsOf(const std::string& path) {
-    StripFacts facts;
+OpenedStrip OpenStrip(const std::string& path, std::uint64_t startsKept) {
+    OpenedStrip opened;
+    StripFacts& facts = opened.facts;
     int error = 0;
-    file::PosixFile file = file::PosixFile::OpenForReading(path, error);
-    if (!file.IsOpen()) {
-        facts.problem = error == ENOENT || error == ENOTDIR             ? "missing"
+    opened.file = file::PosixFile::OpenForReading(path, error);
+    if (!opened.file.IsOpen()) {
+        facts.problem = error == ENOENT || error == ENOTDIR                  ? "missing"
                         : error == file::kNotARegularFile || error == EISDIR ? "not a kinestrip file"
-                                                                       : "unreadable: " + file::ErrorText(error);
-        return facts;
+                                                                             : "unreadable: " + file::ErrorText(error);
+        return opened;
     }
-    const StripIndex index = IndexStrip(file);
+    opened.index = IndexStrip(opened.file, {.startsKept = startsKept, .each = {}});
+    const StripIndex& index = opened.index;
     if (!index.Readable()) {
         facts.problem = "unreadable: " + index.error;
-        return facts;
+        return opened;
     }
     switch (index.ending) {
         case StripIndex::Ending::Whole: break;
         case StripIndex::Ending::PartialRecord:
             facts.problem = "cut short: " + RepairAdvice(path, DamageOf(index));
             facts.frames = index.frames;  // a player still loads these
-            return facts;
-        case StripIndex::Ending::ForeignBytes: facts.problem = "not a kinestrip file"; return facts;
+            return opened;
+        case StripIndex::Ending::ForeignBytes: facts.problem = "not a kinestrip file"; return opened;
     }
     if (!index.first) {
         facts.problem = "empty: it holds no frames";
-        return facts;
+        return opened;
     }
     // A first record no player can load is not a frame but some other
     // file's bytes read as one.
     if (index.unloadable && index.unloadable->index == 0) {
         facts.problem = "not a kinestrip file";
-        return facts;
+        return opened;
     }
     facts.frames = index.frames;
     facts.width = index.first->header.width;
     facts.height = std::int32_t(FrameRows(index.first->header));
     facts.firstOtherSize = index.otherSize ? index.otherSize->index : index.frames;
-    return facts;
+    return opened;
 }
+
+StripFacts StripFactsOf(const std::string& path) { return OpenStrip(path, 0).facts; }
 
 }  // namespace kinestrip
