@@ -10,6 +10,7 @@
 #include <string>
 
 #include "decoding/Problem.h"
+#include "decoding/SizeText.h"
 
 namespace image {
 
@@ -59,8 +60,9 @@ std::nullopt_t RefuseFor(int error, std::span<const std::uint8_t> file, Problem&
         // libspng checked the limit before reading on: the two numbers are
         // as the header gives them.
         return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: " + std::to_string(ReadBigEndian32(file, kHeaderWidthAt)) + " x " +
-                          std::to_string(ReadBigEndian32(file, kHeaderWidthAt + 4)) + " pixels, more than " +
+                      "unsupported kind: " +
+                          decoding::SizeText(ReadBigEndian32(file, kHeaderWidthAt), ReadBigEndian32(file, kHeaderWidthAt + 4)) +
+                          " pixels, more than " +
                           std::to_string(bmp::kMaxDimension) + " in one direction");
     case SPNG_ECHUNK_LIMITS:
         return Refuse(problem, Refusal::Unsupported,
@@ -140,7 +142,7 @@ bool CanHoldItsRows(std::span<const std::uint8_t> file, const PngHeader& header,
     if (streamBytes <= file.size() * kMaxDeflateRatio) return true;
     Refuse(problem, Refusal::CutShort,
            "cut short: the file holds " + std::to_string(file.size()) + " bytes, too few for " +
-               std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels");
+               decoding::SizeText(header.width, header.height) + " pixels");
     return false;
 }
 

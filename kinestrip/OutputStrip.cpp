@@ -61,12 +61,6 @@ std::optional<std::string> DanglingLinkTarget(const std::string& path) {
 
 const int OutputStrip::kStopped = kStoppedBySignal;
 
-std::string Describe(FrameSize size) {
-    std::string text = std::to_string(size.width) + " x " + std::to_string(size.height);
-    if (size.height < 0) text += " (top row first)";
-    return text;
-}
-
 std::string OutputErrorText(int error) {
     if (error == kOutputBusy) return "another program is writing to it";
     if (error == kOutputKeptMoving) return "another program kept removing or replacing it";

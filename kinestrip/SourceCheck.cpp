@@ -7,6 +7,7 @@
 #include "image/PngFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/FrameOfStrip.h"
+#include "decoding/SizeText.h"
 
 namespace kinestrip {
 
@@ -130,8 +131,8 @@ std::optional<CheckedBitmap> CheckStripFrameOrThrow(const std::string& path, std
             return std::nullopt;
         case FrameRead::Outcome::NotLoadable:
             refusal = Refuse(path, FrameStatus::Unsupported,
-                             FrameWords(index) + ": not a 24-bit frame of " + std::to_string(read.header.width) +
-                                 " x " + std::to_string(read.header.height) + " pixels");
+                             FrameWords(index) + ": not a 24-bit frame of " +
+                                 decoding::SizeText(read.header.width, read.header.height) + " pixels");
             return std::nullopt;
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kinestrip/StripDamage.h"
+#include "decoding/SizeText.h"
 
 namespace kinestrip {
 
@@ -11,7 +12,7 @@ std::string StripFacts::Summary() const {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", double(frames) / kFramesPerSecond);
     std::string text = std::to_string(frames) + (frames == 1 ? " frame of " : " frames of ") +
-                       std::to_string(width) + " x " + std::to_string(height) + ", " + seconds +
+                       decoding::SizeText(width, height) + ", " + seconds +
                        " seconds at ten frames a second";
     if (firstOtherSize < frames)
         text += "; frame " + std::to_string(firstOtherSize) + " is of another size, and play stops there";

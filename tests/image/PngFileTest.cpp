@@ -188,7 +188,7 @@ const Damage kDamages[] = {
      },
      Refusal::Damaged, "damaged"},
     {"wider than the limit", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 40000, 5); },
-     Refusal::Unsupported, "unsupported kind: 40000 x 5 pixels, more than 32768 in one direction"},
+     Refusal::Unsupported, "unsupported kind: 40000 × 5 pixels, more than 32768 in one direction"},
     {"frame larger than the limit", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 30000, 30000); },
      Refusal::Unsupported, "unsupported kind: a frame of"},
 };

@@ -9,11 +9,13 @@
 #include "CommandSupport.h"
 #include "SheetData.h"
 #include "bmp/BitmapFile.h"
+#include "decoding/SizeText.h"
 #include "image/PngWriter.h"
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripIndex.h"
 
 using file::ExistingFile;
+using decoding::SizeText;
 using kinestrip::FrameHeader;
 using kinestrip::IndexStrip;
 using kinestrip::IndexedFrame;
@@ -123,11 +125,10 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
     // Kept within what the readers take, so that the sheet can be cut back into a strip.
     if (sheetWidth > std::uint64_t(bmp::kMaxDimension) || sheetHeight > std::uint64_t(bmp::kMaxDimension) ||
         bmp::FrameRowBytes(std::int32_t(sheetWidth)) * sheetHeight > bmp::kMaxFrameBytes) {
-        std::fprintf(io.err,
-                     "kinestrip: %s: a sheet of %zu x %zu frames of %s would be %ju x %ju pixels, more than %d x %d "
-                     "or 1 GiB\n",
-                     input.c_str(), columns, gridRows, SizeText(frame).c_str(), std::uintmax_t(sheetWidth),
-                     std::uintmax_t(sheetHeight), bmp::kMaxDimension, bmp::kMaxDimension);
+        std::fprintf(io.err, "kinestrip: %s: a sheet of %s frames of %s would be %s pixels, more than %s or 1 GiB\n",
+                     input.c_str(), SizeText(columns, gridRows).c_str(), SizeText(frame).c_str(),
+                     SizeText(std::int64_t(sheetWidth), std::int64_t(sheetHeight)).c_str(),
+                     SizeText(bmp::kMaxDimension, bmp::kMaxDimension).c_str());
         return kRefused;
     }
 
@@ -190,7 +191,7 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
         !WriteWholeFile(io, dataPath, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
                         ExistingFile::Replace))
         return kRefused;
-    std::fprintf(io.out, "%s: %zu frames of %s in %zu x %zu\n", output.c_str(), count, SizeText(frame).c_str(), columns,
-                 gridRows);
+    std::fprintf(io.out, "%s: %zu frames of %s in %s\n", output.c_str(), count, SizeText(frame).c_str(),
+                 SizeText(columns, gridRows).c_str());
     return kDone;
 }
