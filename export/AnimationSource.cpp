@@ -2,16 +2,18 @@
 
 #include <filesystem>
 
+#include "decoding/SizeText.h"
 #include "kinestrip/StripFacts.h"
+#include "kinestrip/StripIndex.h"
 
 using kinestrip::FrameHeader;
 using kinestrip::FrameRows;
 using kinestrip::IsLoadableFrame;
 using kinestrip::KinestripReader;
-using kinestrip::KinestripSummary;
+using kinestrip::IndexStrip;
 using kinestrip::StripFacts;
 using kinestrip::StripFactsOf;
-using kinestrip::SummariseKinestrip;
+using kinestrip::StripIndex;
 
 namespace exports {
 
@@ -26,12 +28,12 @@ std::optional<Animation> ReadStrip(const std::string& path, std::string name, bo
     }
     if (facts.firstOtherSize < facts.frames) {
         error = path + ": frame " + std::to_string(facts.firstOtherSize) + " is of another size than frame 0 (" +
-                std::to_string(facts.width) + " x " + std::to_string(facts.height) + ")";
+                decoding::SizeText(facts.width, facts.height) + ")";
         return std::nullopt;
     }
     Animation animation{std::move(name), loops, {path, std::uint32_t(facts.width), std::uint32_t(facts.height), {}}};
-    const KinestripSummary summary = SummariseKinestrip(
-        path, [&](const FrameHeader&, std::uint64_t offset) { animation.frames.records.push_back(offset); });
+    const StripIndex summary = IndexStrip(path, {.startsKept = facts.frames});
+    animation.frames.records = summary.starts;
     if (summary.unloadable) {
         error = path + ": frame " + std::to_string(summary.unloadable->index) + " is not a 24-bit frame";
         return std::nullopt;
@@ -68,21 +70,21 @@ bool ReadSource(const std::string& source, std::vector<Animation>& animations, s
 
 std::optional<SpriteFrame> FrameReader::Read(std::size_t index, std::string& error) {
     const StripFrames& strip = *m_strip;
-    if (!m_open && !m_reader.Open(strip.path)) {
-        error = strip.path + ": " + m_reader.Error();
+    if (!m_open && !m_reader->Open(strip.path)) {
+        error = strip.path + ": " + m_reader->Error();
         return std::nullopt;
     }
     m_open = true;
-    m_reader.ResumeAt(strip.records.at(index));
+    m_reader->ResumeAt(strip.records.at(index));
     FrameHeader header;
-    if (m_reader.NextHeader(header) != KinestripReader::Step::Record || !IsLoadableFrame(header) ||
+    if (m_reader->NextHeader(header) != KinestripReader::Step::Record || !IsLoadableFrame(header) ||
         std::uint32_t(header.width) != strip.width || FrameRows(header) != strip.height) {
         error = strip.path + ": frame " + std::to_string(index) + " changed while it was read";
         return std::nullopt;
     }
     m_block.resize(header.imageSize);
-    if (!m_reader.ReadBlock(m_block)) {
-        error = strip.path + ": " + m_reader.Error();
+    if (!m_reader->ReadBlock(m_block)) {
+        error = strip.path + ": " + m_reader->Error();
         return std::nullopt;
     }
     return FrameFromStrip(header.width, header.height, m_block);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ bool ReadSource(const std::string& source, std::vector<Animation>& animations, s
 // Reads the frames of one strip, its file open from one to the next.
 class FrameReader {
 public:
-    explicit FrameReader(const StripFrames& strip) : m_strip(&strip) {}
+    explicit FrameReader(const StripFrames& strip)
+        : m_strip(&strip), m_reader(std::make_unique<kinestrip::KinestripReader>()) {}
 
     // Frame index of the strip; nullopt with the reason in error when the
     // file no longer holds it as it did when it was checked.
@@ -44,7 +46,7 @@ public:
 
 private:
     const StripFrames* m_strip;
-    kinestrip::KinestripReader m_reader;
+    std::unique_ptr<kinestrip::KinestripReader> m_reader;  // a reader stays where it was made
     bool m_open = false;
     std::vector<std::uint8_t> m_block;
 };

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "bmp/BitmapFile.h"
+#include "decoding/SizeText.h"
 #include "export/SheetLayout.h"
 #include "image/PngWriter.h"
 
@@ -86,7 +87,7 @@ std::optional<SpriteSheet> LayOutSheet(std::vector<Animation> animations, SheetK
     if (layout.width > std::uint32_t(bmp::kMaxDimension) || layout.height > std::uint32_t(bmp::kMaxDimension) ||
         bmp::FrameRowBytes(std::int32_t(layout.width)) * layout.height > bmp::kMaxFrameBytes) {
         error = "a sheet of " + std::to_string(sheet.frames.size()) + " frames would be " +
-                std::to_string(layout.width) + " x " + std::to_string(layout.height) + " pixels, more than " +
+                decoding::SizeText(layout.width, layout.height) + " pixels, more than " +
                 std::to_string(bmp::kMaxDimension) + " a side or 1 GiB";
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "bmp/BitmapFile.h"
+#include "decoding/SizeText.h"
 
 namespace image {
 
@@ -112,8 +113,7 @@ std::optional<std::vector<std::uint8_t>> EncodeFramePng(std::int32_t width, std:
     const std::uint32_t rows = height < 0 ? std::uint32_t(-std::int64_t(height)) : std::uint32_t(height);
     const std::uint64_t stride = bmp::FrameRowBytes(width);
     if (width <= 0 || rows == 0 || frame.size() < stride * rows) {
-        error = "cannot encode PNG: a frame of " + std::to_string(width) + " x " + std::to_string(height) +
-                " needs " + std::to_string(stride * rows) + " bytes, it holds " + std::to_string(frame.size());
+        error = "cannot encode PNG: a frame of " + decoding::SizeText(width, height) + " needs " + std::to_string(stride * rows) + " bytes, it holds " + std::to_string(frame.size());
         return std::nullopt;
     }
     return EncodePng(std::uint32_t(width), rows, [&](std::uint32_t row) {

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripDamage.h"
+#include "kinestrip/StripIndex.h"
 
 namespace kinestrip {
 
@@ -60,12 +60,6 @@ std::optional<std::string> DanglingLinkTarget(const std::string& path) {
 }  // namespace
 
 const int OutputStrip::kStopped = kStoppedBySignal;
-
-std::string Describe(FrameSize size) {
-    std::string text = std::to_string(size.width) + " x " + std::to_string(size.height);
-    if (size.height < 0) text += " (top row first)";
-    return text;
-}
 
 std::string OutputErrorText(int error) {
     if (error == kOutputBusy) return "another program is writing to it";
@@ -125,43 +119,33 @@ OutputStrip::Inspection OutputStrip::InspectOnce(FrameStatus& status, std::strin
         }
         if (!StillNamedBy(fd, m_path)) return Inspection::PathMoved;
     }
-    KinestripReader reader;
-    if (!reader.Open(file::PosixFile(::fcntl(fd, F_DUPFD_CLOEXEC, 0)))) {
+    const StripIndex index = IndexStrip(file);
+    if (!index.Readable()) {
         status = FrameStatus::CannotWrite;
-        reason = reader.Error();
+        reason = index.error;
         return Inspection::Refused;
     }
-    FrameHeader header;
-    bool first = true;
-    for (;;) {
-        switch (reader.NextHeader(header)) {
-            case KinestripReader::Step::Record:
-                if (first) m_frameSize = FrameSize{header.width, header.height, header.imageSize};
-                first = false;
-                continue;
-            case KinestripReader::Step::End:
-                if (m_openError == 0) {
-                    m_file = std::move(file);
-                    m_length = reader.FileSize();
-                }
-                return Inspection::Usable;
-            case KinestripReader::Step::CutShort: {
-                status = FrameStatus::NotAKinestrip;
-                const StripDamage damage = ExamineStrip(file);
-                if (damage.kind == StripDamage::Kind::PartialRecord) {
-                    reason = RepairAdvice(m_path, damage);
-                } else {
-                    reason = "not a kinestrip file: its records do not fill it (the one at byte " +
-                             std::to_string(reader.RecordOffset()) + " is cut short); it was left untouched";
-                }
-                return Inspection::Refused;
-            }
-            case KinestripReader::Step::Failed:
-                status = FrameStatus::CannotWrite;
-                reason = reader.Error();
-                return Inspection::Refused;
-        }
+    if (index.first) {
+        const FrameHeader& first = index.first->header;
+        m_frameSize = FrameSize{first.width, first.height, first.imageSize};
     }
+    switch (index.ending) {
+        case StripIndex::Ending::Whole: break;
+        case StripIndex::Ending::PartialRecord:
+            status = FrameStatus::NotAKinestrip;
+            reason = RepairAdvice(m_path, DamageOf(index));
+            return Inspection::Refused;
+        case StripIndex::Ending::ForeignBytes:
+            status = FrameStatus::NotAKinestrip;
+            reason = "not a kinestrip file: its records do not fill it (the one at byte " +
+                     std::to_string(index.wholeLength) + " is cut short); it was left untouched";
+            return Inspection::Refused;
+    }
+    if (m_openError == 0) {
+        m_file = std::move(file);
+        m_length = index.fileSize;
+    }
+    return Inspection::Usable;
 }
 
 int OutputStrip::Open() {
@@ -237,7 +221,7 @@ StripRepair RepairStrip(const std::string& path) {
             return repair;
         }
         if (!StillNamedBy(file.Descriptor(), path)) continue;
-        repair.damage = ExamineStrip(file);
+        repair.damage = DamageOf(IndexStrip(file));
         if (repair.damage.kind == StripDamage::Kind::Unreadable) {
             repair.error = repair.damage.error;
             return repair;

@@ -6,6 +6,7 @@
 #include "bmp/BitmapFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/OutputStrip.h"
+#include "decoding/SizeText.h"
 
 namespace kinestrip {
 
@@ -16,7 +17,7 @@ std::string FrameName(const std::string& sheetPath, std::size_t index) {
 }
 
 std::string RectText(const SheetRect& rect) {
-    return std::to_string(rect.width) + " x " + std::to_string(rect.height) + " at " + std::to_string(rect.x) +
+    return decoding::SizeText(rect.width, rect.height) + " at " + std::to_string(rect.x) +
            ", " + std::to_string(rect.y);
 }
 
@@ -25,8 +26,7 @@ std::optional<std::string> RectProblem(const SheetRect& rect, const image::Pictu
     if (rect.width <= 0 || rect.height <= 0 || rect.width > bmp::kMaxDimension || rect.height > bmp::kMaxDimension)
         return "its rectangle " + RectText(rect) + " is not a picture's size";
     if (rect.x < 0 || rect.y < 0 || rect.x + rect.width > sheet.width || rect.y + rect.height > sheet.rows())
-        return "its rectangle " + RectText(rect) + " lies outside the sheet of " + std::to_string(sheet.width) +
-               " x " + std::to_string(sheet.rows());
+        return "its rectangle " + RectText(rect) + " lies outside the sheet of " + decoding::SizeText(sheet.width, sheet.rows());
     return std::nullopt;
 }
 

@@ -30,7 +30,7 @@ TEST_F(ExportCommand, SaysWhatItWrote) {
     EXPECT_EQ(
         run.out, dir / "out/hero.png" + ", " + dir / "out/hero.json" + ": 2 animations, 5 frames (3 stored) on " + [&] {
             const auto sheet = ReadRgbaPng(dir / "out/hero.png");
-            return sheet ? std::to_string(sheet->width) + " x " + std::to_string(sheet->height)
+            return sheet ? std::to_string(sheet->width) + " × " + std::to_string(sheet->height)
                          : std::string("no sheet");
         }() + "\n");
     EXPECT_EQ(run.err, "");
@@ -77,7 +77,7 @@ TEST(PackedSheet, CutBackThroughItsJsonGivesTheStripsFrames) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto sheet = ReadRgbaPng(dir / "walk.png");
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(run.out, dir / "walk.png" + ": 4 frames of 7 x 5 packed in " + std::to_string(sheet->width) + " x " +
+    EXPECT_EQ(run.out, dir / "walk.png" + ": 4 frames of 7 × 5 packed in " + std::to_string(sheet->width) + " × " +
                            std::to_string(sheet->height) + ", 3 stored\n");
     const nlohmann::json document = nlohmann::json::parse(Slurp(dir / "walk.json"));
     EXPECT_EQ(document.at("meta").at("size"), (nlohmann::json{{"w", sheet->width}, {"h", sheet->height}}));

@@ -103,10 +103,10 @@ TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
-        {{"--sheet", png, "--frame", "3x3"}, "the sheet of 8 x 6 is not a whole number of frames of 3x3"},
+        {{"--sheet", png, "--frame", "3x3"}, "the sheet of 8 × 6 is not a whole number of frames of 3x3"},
         {{"--sheet", png, "--frame", "4x3", "--count", "5"}, "the sheet holds 4 frames of 4x3, not 5"},
-        {{"--sheet", png, "--data", dir / "outside.json"}, "frame 3: its rectangle 4 x 3 at 5, 3 lies outside the sheet of 8 x 6"},
-        {{"--sheet", png, "--data", dir / "mixed.json"}, "frame 1: size 3 x 3 differs from the strip's frames, 4 x 3"},
+        {{"--sheet", png, "--data", dir / "outside.json"}, "frame 3: its rectangle 4 × 3 at 5, 3 lies outside the sheet of 8 × 6"},
+        {{"--sheet", png, "--data", dir / "mixed.json"}, "frame 1: size 3 × 3 differs from the strip's frames, 4 × 3"},
         {{"--sheet", png, "--data", dir / "broken.json"}, "broken.json: not JSON that parses"},
         {{"--sheet", png, "--data", dir / "empty.json"}, "lists no frames"},
         {{"--sheet", dir / "damaged.png", "--frame", "4x3"}, "damaged.png: "},
@@ -131,7 +131,7 @@ TEST_F(MakeSheet, FramesOfAnotherSizeThanTheStripsLeaveItAsItWas) {
     WriteFileBytes(back, before);
     const CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "4x3"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "frame 0: size 4 x 3 differs from the strip's frames, 5 x 5")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "frame 0: size 4 × 3 differs from the strip's frames, 5 × 5")) << run.err;
     EXPECT_EQ(ReadFileBytes(back), before);
 }
 

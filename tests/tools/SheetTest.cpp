@@ -127,9 +127,9 @@ TEST_F(Sheet, RefusedStripsWriteNothing) {
         const char* says;
     } cases[] = {
         {"no frames", {}, "no frames"},
-        {"frames of different sizes", mixed, "frames of different sizes: frame 2 is 4 x 5, frame 0 is 4 x 4"},
+        {"frames of different sizes", mixed, "frames of different sizes: frame 2 is 4 × 5, frame 0 is 4 × 4"},
         {"a record cut short", cut, "cut short: the record at byte 72"},
-        {"a 32-bit frame", thirtyTwo, "frame 0 (2 x 2, 32 bits, 16 bytes) is not a 24-bit frame"},
+        {"a 32-bit frame", thirtyTwo, "frame 0 (2 × 2, 32 bits, 16 bytes) is not a 24-bit frame"},
     };
     for (const auto& c : cases) {
         WriteFileBytes(strip, c.bytes);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CommandSupport.h"
+#include "decoding/SizeText.h"
 #include "export/EngineExport.h"
 #include "res/Version.h"
 
@@ -109,8 +110,8 @@ int RunExport(std::span<const std::string> args, const CommandOutput& io) {
         std::fprintf(io.err, "kinestrip: %s\n", result.error.c_str());
         return kRefused;
     }
-    std::fprintf(io.out, "%s, %s: %zu animation%s, %zu frame%s (%zu stored) on %u x %u\n", result.files[0].c_str(),
+    std::fprintf(io.out, "%s, %s: %zu animation%s, %zu frame%s (%zu stored) on %s\n", result.files[0].c_str(),
                  result.files[1].c_str(), result.animations, result.animations == 1 ? "" : "s", result.frames,
-                 result.frames == 1 ? "" : "s", result.pictures, result.width, result.height);
+                 result.frames == 1 ? "" : "s", result.pictures, decoding::SizeText(result.width, result.height).c_str());
     return kDone;
 }

@@ -3,57 +3,68 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "CommandSupport.h"
 #include "SheetData.h"
 #include "bmp/BitmapFile.h"
+#include "decoding/SizeText.h"
 #include "export/SpriteSheet.h"
 #include "image/PngWriter.h"
 #include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripIndex.h"
 
 using file::ExistingFile;
+using decoding::SizeText;
 using kinestrip::FrameHeader;
+using kinestrip::IndexStrip;
+using kinestrip::IndexedFrame;
 using kinestrip::KinestripReader;
 using kinestrip::SheetRect;
+using kinestrip::StripIndex;
 
 namespace {
 
 // The strip's frames, checked without reading their pixels: all whole,
 // 24-bit and of one size. Returns the number of frames, or 0 having said why.
 std::size_t CheckFrames(const CommandOutput& io, const std::string& input, FrameHeader& first) {
-    KinestripReader reader;
-    if (!reader.Open(input)) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
+    std::uint64_t seen = 0;
+    std::optional<IndexedFrame> not24Bits;
+    const StripIndex index = IndexStrip(input, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t) {
+                                                    if (!not24Bits && !Is24BitFrame(header))
+                                                        not24Bits = IndexedFrame{seen, header};
+                                                    ++seen;
+                                                }});
+    if (!index.Readable()) {
+        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), index.error.c_str());
         return 0;
     }
-    FrameHeader header;
-    for (std::size_t count = 0;; ++count) {
-        switch (reader.NextHeader(header)) {
-            case KinestripReader::Step::Record: break;
-            case KinestripReader::Step::End:
-                if (count == 0) std::fprintf(io.err, "kinestrip: %s: no frames\n", input.c_str());
-                return count;
-            case KinestripReader::Step::CutShort:
-                std::fprintf(io.err, "kinestrip: %s: cut short: the record at byte %ju runs past the end of the file\n",
-                             input.c_str(), std::uintmax_t(reader.RecordOffset()));
-                return 0;
-            case KinestripReader::Step::Failed:
-                std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
-                return 0;
-        }
-        if (!Is24BitFrame(header)) {
-            std::fprintf(io.err, "kinestrip: %s: frame %zu (%s, %u bits, %u bytes) is not a 24-bit frame\n",
-                         input.c_str(), count, SizeText(header).c_str(), header.bitCount, header.imageSize);
-            return 0;
-        }
-        if (count == 0) first = header;
-        if (header.width != first.width || header.height != first.height) {
-            std::fprintf(io.err, "kinestrip: %s: frames of different sizes: frame %zu is %s, frame 0 is %s\n",
-                         input.c_str(), count, SizeText(header).c_str(), SizeText(first).c_str());
-            return 0;
-        }
+    // The first fault in file order is the one named.
+    const std::uint64_t otherAt = index.otherSize ? index.otherSize->index : index.frames;
+    if (not24Bits && not24Bits->index <= otherAt) {
+        const FrameHeader& header = not24Bits->header;
+        std::fprintf(io.err, "kinestrip: %s: frame %ju (%s, %u bits, %u bytes) is not a 24-bit frame\n", input.c_str(),
+                     std::uintmax_t(not24Bits->index), SizeText(header).c_str(), header.bitCount, header.imageSize);
+        return 0;
     }
+    if (index.otherSize) {
+        std::fprintf(io.err, "kinestrip: %s: frames of different sizes: frame %ju is %s, frame 0 is %s\n",
+                     input.c_str(), std::uintmax_t(otherAt), SizeText(index.otherSize->header).c_str(),
+                     SizeText(index.first->header).c_str());
+        return 0;
+    }
+    if (!index.WellFormed()) {
+        std::fprintf(io.err, "kinestrip: %s: cut short: the record at byte %ju runs past the end of the file\n",
+                     input.c_str(), std::uintmax_t(index.wholeLength));
+        return 0;
+    }
+    if (!index.first) {
+        std::fprintf(io.err, "kinestrip: %s: no frames\n", input.c_str());
+        return 0;
+    }
+    first = index.first->header;
+    return std::size_t(index.frames);
 }
 
 // The sheet's name as the JSON file beside it finds it.
@@ -106,8 +117,9 @@ int RunPackedSheet(const CommandOutput& io, const std::string& input, const std:
                         ExistingFile::Replace))
         return kRefused;
     const exports::SheetFrame& first = sheet->frames.front();
-    std::fprintf(io.out, "%s: %zu frames of %u x %u packed in %u x %u, %zu stored\n", output.c_str(), count,
-                 first.sourceWidth, first.sourceHeight, sheet->width, sheet->height, sheet->places.size());
+    std::fprintf(io.out, "%s: %zu frames of %s packed in %s, %zu stored\n", output.c_str(), count,
+                 decoding::SizeText(first.sourceWidth, first.sourceHeight).c_str(),
+                 decoding::SizeText(sheet->width, sheet->height).c_str(), sheet->places.size());
     return kDone;
 }
 
@@ -167,11 +179,10 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
     // Kept within what the readers take, so that the sheet can be cut back into a strip.
     if (sheetWidth > std::uint64_t(bmp::kMaxDimension) || sheetHeight > std::uint64_t(bmp::kMaxDimension) ||
         bmp::FrameRowBytes(std::int32_t(sheetWidth)) * sheetHeight > bmp::kMaxFrameBytes) {
-        std::fprintf(io.err,
-                     "kinestrip: %s: a sheet of %zu x %zu frames of %s would be %ju x %ju pixels, more than %d x %d "
-                     "or 1 GiB\n",
-                     input.c_str(), columns, gridRows, SizeText(frame).c_str(), std::uintmax_t(sheetWidth),
-                     std::uintmax_t(sheetHeight), bmp::kMaxDimension, bmp::kMaxDimension);
+        std::fprintf(io.err, "kinestrip: %s: a sheet of %s frames of %s would be %s pixels, more than %s or 1 GiB\n",
+                     input.c_str(), SizeText(columns, gridRows).c_str(), SizeText(frame).c_str(),
+                     SizeText(std::int64_t(sheetWidth), std::int64_t(sheetHeight)).c_str(),
+                     SizeText(bmp::kMaxDimension, bmp::kMaxDimension).c_str());
         return kRefused;
     }
 
@@ -234,7 +245,7 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
         !WriteWholeFile(io, dataPath, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
                         ExistingFile::Replace))
         return kRefused;
-    std::fprintf(io.out, "%s: %zu frames of %s in %zu x %zu\n", output.c_str(), count, SizeText(frame).c_str(), columns,
-                 gridRows);
+    std::fprintf(io.out, "%s: %zu frames of %s in %s\n", output.c_str(), count, SizeText(frame).c_str(),
+                 SizeText(columns, gridRows).c_str());
     return kDone;
 }
