@@ -4,7 +4,7 @@
 
 #include "kinestrip/StripFacts.h"
 #include "res/Resources.h"
-#include "sound/SoundFacts.h"
+#include "model/rules/SoundFacts.h"
 #include "ui/FrameDrawing.h"
 
 using kinestrip::CFramePlayer;
@@ -23,12 +23,6 @@ constexpr int kGroundDepth = 14;  // pixels below the ground line
 // Inside the group box: its frame lines, and its caption and note above.
 constexpr int kFrameInset = 3;
 constexpr int kStageTop = 30;
-
-// The path of a file of the model: its field, or its fixed name in the folder.
-std::string PathOf(const std::string& field, const std::string& folder, const char* fixedName) {
-    if (!field.empty()) return field;
-    return folder.empty() ? std::string() : FolderPrefix(folder) + fixedName;
-}
 
 std::string NameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -51,10 +45,7 @@ void ShowFrame(CFramePlayer& player, UINT index) {
 
 CPreview::CPreview(const ModelSources& fields, const std::string& modelFolder, CWnd* pParent)
     : CDialog(IDD_PREVIEW, pParent),
-      m_Files{PathOf(fields.jumpSound, modelFolder, kModelFileNames[0]),
-              PathOf(fields.moveSound, modelFolder, kModelFileNames[1]),
-              PathOf(fields.jumpFrames, modelFolder, kModelFileNames[2]),
-              PathOf(fields.moveFrames, modelFolder, kModelFileNames[3])} {}
+      m_Files(ModelFilesOf(fields, modelFolder)) {}
 
 CPreview::~CPreview() = default;
 

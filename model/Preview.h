@@ -9,7 +9,7 @@
 #include "model/Canvas.h"
 #include "model/Stage.h"
 #include "kinestrip/FramePlayer.h"
-#include "model/ModelFolder.h"
+#include "model/rules/ModelFolder.h"
 #include "platform/mfc.h"
 #include "sound/SoundPlayer.h"
 

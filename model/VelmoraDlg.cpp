@@ -7,8 +7,9 @@
 #include "ui/WindowText.h"
 #include "model/Preview.h"
 #include "editor/KSCreator.h"
-#include "model/ModelCheck.h"
-#include "model/ModelFolder.h"
+#include "model/rules/ModelCheck.h"
+#include "model/rules/ModelFolder.h"
+#include "model/ReplaceFilesDlg.h"
 #include "sound/SoundPlayer.h"
 
 CVelmoraDlg::CVelmoraDlg(CWnd* pParent) : CDialog(IDD_VELMORA_DIALOG, pParent) {
@@ -139,7 +140,7 @@ void CVelmoraDlg::OnMake() {
     }
     const ModelSources sources = Sources();
     // Nothing is copied unless all four can go into a model.
-    if (const std::vector<std::string> refusals = CheckModelSources(sources); !refusals.empty()) {
+    if (const std::vector<std::string> refusals = CheckModelSources(sources, folder); !refusals.empty()) {
         std::string report = "Cannot make the model:";
         for (const std::string& refusal : refusals) report += "\n" + refusal;
         MessageBox(report.c_str(), "Error", MB_OK | MB_ICONERROR);
@@ -153,7 +154,17 @@ void CVelmoraDlg::OnMake() {
             return;
         }
     }
-    const std::vector<ModelFileFailure> failures = MakeModelFolder(folder, sources);
+    ExistingModelFile existing = ExistingModelFile::Keep;
+    if (const std::vector<std::string> held = ModelFilesInTheWay(folder, sources); !held.empty()) {
+        const bool one = held.size() == 1;
+        CReplaceFilesDlg question(HeldFilesText(folder, held) + ". Replace " + (one ? "it" : "them") +
+                                      " with the chosen file" + (one ? "?" : "s?"),
+                                  this);
+        const INT_PTR answer = question.DoModal();
+        if (answer == IDCANCEL) return;
+        if (answer == IDC_REPLACE) existing = ExistingModelFile::Replace;
+    }
+    const std::vector<ModelFileFailure> failures = MakeModelFolder(folder, sources, existing);
     if (failures.empty()) {
         MessageBox("Created!", "Message.", MB_OK | MB_ICONINFORMATION);
         return;
@@ -168,7 +179,7 @@ ModelSources CVelmoraDlg::Sources() const {
 }
 
 void CVelmoraDlg::OnDescription() {
-    MessageBox(DescribeModel(Sources()).c_str(), "Description", MB_OK | MB_ICONINFORMATION);
+    MessageBox(DescribeModel(Sources(), WholeText(m_ModelFolder)).c_str(), "Description", MB_OK | MB_ICONINFORMATION);
 }
 
 void CVelmoraDlg::OnPlayMoveSound() { PlaySoundOf(m_MoveSound); }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ModelFolder.h"
+#include "model/rules/ModelFolder.h"
 #include "platform/mfc.h"
 #include "res/Resources.h"
 

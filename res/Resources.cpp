@@ -157,6 +157,14 @@ constexpr ControlTemplate kMakeProgress[] = {
     {IDCANCEL, ControlKind::PushButton, "Cancel", 143, 31, 50, 14, WS_TABSTOP},
 };
 
+// The text names the folder and the files it holds; set when it opens.
+constexpr ControlTemplate kReplaceModelFiles[] = {
+    {IDC_REPLACE_MODEL_FILES_TEXT, ControlKind::Label, nullptr, 7, 7, 244, 26, SS_LEFT | SS_NOPREFIX | WS_GROUP},
+    {IDC_REPLACE, ControlKind::DefaultPushButton, "&Replace", 93, 38, 50, 14, WS_TABSTOP},
+    {IDC_KEEP, ControlKind::PushButton, "&Keep", 147, 38, 50, 14, WS_TABSTOP},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 201, 38, 50, 14, WS_TABSTOP},
+};
+
 constexpr ControlTemplate kPreview[] = {
     {IDOK, ControlKind::DefaultPushButton, "Close", 209, 114, 50, 14, 0},
     {IDC_STAGE, ControlKind::GroupBox, "Preview", 7, 7, 252, 106, 0},
@@ -173,6 +181,7 @@ constexpr DialogTemplate kDialogs[] = {
     {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle, 0, kPreview},
     {int(IDD_EXISTING_STRIP), "Kinestrip Creator", 0, 0, 258, 59, kDialogStyle, 0, kExistingStrip},
     {int(IDD_MAKE_PROGRESS), "Kinestrip Creator", 0, 0, 200, 52, kDialogStyle, 0, kMakeProgress},
+    {int(IDD_REPLACE_MODEL_FILES), "Velmora", 0, 0, 258, 59, kDialogStyle, 0, kReplaceModelFiles},
 };
 
 constexpr platform::win::StringResource kStrings[] = {

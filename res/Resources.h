@@ -12,6 +12,7 @@ inline constexpr UINT IDD_ABOUTKS = 130;
 inline constexpr UINT IDD_PREVIEW = 132;
 inline constexpr UINT IDD_EXISTING_STRIP = 134;
 inline constexpr UINT IDD_MAKE_PROGRESS = 136;
+inline constexpr UINT IDD_REPLACE_MODEL_FILES = 150;
 
 // The About entry of the model dialog's system menu.
 inline constexpr UINT IDM_ABOUTBOX = 0x0010;
@@ -38,6 +39,11 @@ inline constexpr int IDC_DESCRIPTION = 1029;
 inline constexpr int IDC_SELECT_JUMP_FRAMES = 1033;
 inline constexpr int IDC_SELECT_MOVE_FRAMES = 1034;
 inline constexpr int IDC_STOP = 1035;
+
+// The model dialog's question before Make puts chosen files over the folder's
+// own (150): Replace (IDC_REPLACE), Keep or Cancel.
+inline constexpr int IDC_REPLACE_MODEL_FILES_TEXT = 1080;
+inline constexpr int IDC_KEEP = 1081;
 
 // The kinestrip editor (129); Make, Preview and About share their ids with
 // the model dialog's buttons.
