@@ -37,3 +37,4 @@ int RunRepair(std::span<const std::string> args, const CommandOutput& io);
 int RunThumbnail(std::span<const std::string> args, const CommandOutput& io);
 int RunSheet(std::span<const std::string> args, const CommandOutput& io);
 int RunExport(std::span<const std::string> args, const CommandOutput& io);
+int RunModel(std::span<const std::string> args, const CommandOutput& io);
