@@ -1,6 +1,8 @@
 // kinestrip make --sheet: a sprite sheet cut into frames and appended to a
 // strip, the way back from kinestrip sheet.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -50,6 +52,35 @@ std::optional<std::string> ReadText(const std::string& path, std::string& error)
     return text;
 }
 
+// Whether the cell shows nothing but black: what an empty cell of a sheet
+// that kinestrip sheet laid out holds.
+bool IsBlackCell(const image::Picture& sheet, const SheetRect& cell) {
+    const std::uint64_t rowBytes = bmp::FrameRowBytes(sheet.width);
+    for (std::int64_t y = cell.y; y < cell.y + cell.height; ++y) {
+        const std::int64_t stored = sheet.topDown() ? y : sheet.rows() - 1 - y;
+        const auto row = sheet.frame.begin() + std::ptrdiff_t(std::uint64_t(stored) * rowBytes);
+        if (std::any_of(row + cell.x * 3, row + (cell.x + cell.width) * 3, [](std::uint8_t b) { return b != 0; }))
+            return false;
+    }
+    return true;
+}
+
+// The description beside the sheet under its name (sheet.png, sheet.json),
+// when it lists the grid's first cells in order: how many frames it lists.
+std::optional<std::size_t> CountBeside(const std::string& sheetPath, const std::vector<SheetRect>& cells,
+                                       std::string& besidePath) {
+    besidePath = std::filesystem::path(sheetPath).replace_extension(".json").string();
+    std::error_code missing;
+    if (besidePath == sheetPath || !std::filesystem::is_regular_file(besidePath, missing)) return std::nullopt;
+    std::string error;
+    const std::optional<std::string> json = ReadText(besidePath, error);
+    const std::optional<std::vector<SheetRect>> listed = json ? ParseSheetJson(*json, error) : std::nullopt;
+    if (!listed || listed->empty() || listed->size() > cells.size() ||
+        !std::equal(listed->begin(), listed->end(), cells.begin()))
+        return std::nullopt;
+    return listed->size();
+}
+
 }  // namespace
 
 int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io, const char* text) {
@@ -95,6 +126,30 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
             const long cells = countGiven ? count : columns * rows;
             for (long i = 0; i < cells; ++i)
                 rects.push_back({i % columns * frameWidth, i / columns * frameHeight, frameWidth, frameHeight});
+            // Black cells at the end are what a sheet of fewer frames than
+            // cells leaves: they are frames only when the user says so.
+            std::size_t black = 0;
+            while (!countGiven && black < rects.size() && IsBlackCell(*sheet, rects[rects.size() - 1 - black]))
+                ++black;
+            std::string besidePath, took = countGiven ? "as --count says" : "every cell";
+            if (black > 0) {
+                if (const std::optional<std::size_t> listed = CountBeside(sheetPath, rects, besidePath)) {
+                    rects.resize(*listed);
+                    took = "as " + besidePath + " lists them";
+                } else {
+                    const std::string all = std::to_string(rects.size());
+                    refusal = black == rects.size()
+                                  ? "all its " + all + " cells of " + frameText + " are wholly black"
+                                  : "its last " + std::to_string(black) + " of " + all + " cells of " + frameText +
+                                        " are wholly black";
+                    refusal += "; say how many frames it holds with --count (" +
+                               (black < rects.size() ? std::to_string(rects.size() - black) + " without them, " : "") +
+                               all + " with them)";
+                }
+            }
+            if (refusal.empty())
+                std::fprintf(io.out, "%s: %zu frame%s of %s, %s\n", sheetPath.c_str(), rects.size(),
+                             rects.size() == 1 ? "" : "s", frameText.c_str(), took.c_str());
         }
     } else {
         std::string error;
