@@ -10,6 +10,7 @@
 #include "model/rules/ModelCheck.h"
 #include "model/rules/ModelFolder.h"
 #include "model/ReplaceFilesDlg.h"
+#include "model/ExportDlg.h"
 #include "sound/SoundPlayer.h"
 
 CVelmoraDlg::CVelmoraDlg(CWnd* pParent) : CDialog(IDD_VELMORA_DIALOG, pParent) {
@@ -39,6 +40,7 @@ BEGIN_MESSAGE_MAP(CVelmoraDlg, CDialog)
     ON_BN_CLICKED(IDC_PLAY_JUMP_SOUND, OnPlayJumpSound)
     ON_BN_CLICKED(IDC_STOP, OnStop)
     ON_BN_CLICKED(IDC_MAKE, OnMake)
+    ON_BN_CLICKED(IDC_EXPORT, OnExport)
     ON_BN_CLICKED(IDC_DESCRIPTION, OnDescription)
     ON_BN_CLICKED(IDC_KINESTRIP_EDITOR, OnKinestripEditor)
 END_MESSAGE_MAP()
@@ -172,6 +174,11 @@ void CVelmoraDlg::OnMake() {
     std::string report = "Cannot make the model:";
     for (const ModelFileFailure& failure : failures) report += "\n" + failure.destination + ": " + failure.reason;
     MessageBox(report.c_str(), "Error", MB_OK | MB_ICONERROR);
+}
+
+void CVelmoraDlg::OnExport() {
+    CExportDlg dlgExport(Sources(), WholeText(m_ModelFolder), this);
+    dlgExport.DoModal();
 }
 
 ModelSources CVelmoraDlg::Sources() const {

@@ -32,6 +32,7 @@ protected:
     void OnSelectMoveSound();
     void OnSelectJumpSound();
     void OnMake();
+    void OnExport();
     void OnDescription();
     // The four files as the fields name them.
     ModelSources Sources() const;

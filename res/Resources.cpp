@@ -102,7 +102,8 @@ constexpr ControlTemplate kModelDialog[] = {
     {IDC_SELECT_JUMP_SOUND, ControlKind::PushButton, "Select", 100, 103, 40, 14, WS_TABSTOP},
     {IDC_PLAY_MOVE_SOUND, ControlKind::PushButton, "&Play", 142, 88, 28, 14, WS_TABSTOP},
     {IDC_PLAY_JUMP_SOUND, ControlKind::PushButton, "&Play", 142, 103, 28, 14, WS_TABSTOP},
-    {IDC_MAKE, ControlKind::PushButton, "&Make", 174, 54, 137, 14, WS_TABSTOP},
+    {IDC_MAKE, ControlKind::PushButton, "&Make", 174, 54, 90, 14, WS_TABSTOP},
+    {IDC_EXPORT, ControlKind::PushButton, "E&xport...", 267, 54, 44, 14, WS_TABSTOP},
     {kNoId, ControlKind::GroupBox, "Kinestrips", 7, 7, 160, 68, 0},
     {kNoId, ControlKind::GroupBox, "Sounds", 7, 75, 168, 56, 0},
     {kNoId, ControlKind::GroupBox, "Output", 170, 7, 146, 68, 0},
@@ -165,6 +166,23 @@ constexpr ControlTemplate kReplaceModelFiles[] = {
     {IDCANCEL, ControlKind::PushButton, "Cancel", 201, 38, 50, 14, WS_TABSTOP},
 };
 
+// Each list holds its choices; the first is chosen when it opens.
+constexpr DWORD kChoices = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP;
+constexpr ControlTemplate kExport[] = {
+    {kNoId, ControlKind::Label, "Target:", 7, 9, 40, 8, kLabel},
+    {IDC_EXPORT_TARGET, ControlKind::ListBox, nullptr, 52, 7, 80, 30, kChoices},
+    {kNoId, ControlKind::Label, "Sheet:", 140, 9, 28, 8, kLabel},
+    {IDC_EXPORT_SHEET, ControlKind::ListBox, nullptr, 172, 7, 60, 22, kChoices},
+    {kNoId, ControlKind::Label, "Black:", 140, 33, 28, 8, kLabel},
+    {IDC_EXPORT_BLACK, ControlKind::ListBox, nullptr, 172, 31, 60, 22, kChoices},
+    {kNoId, ControlKind::Label, "Folder:", 7, 61, 40, 8, kLabel},
+    {IDC_EXPORT_FOLDER, ControlKind::Edit, nullptr, 52, 58, 180, 14, kEdit},
+    {kNoId, ControlKind::Label, "Frames a second:", 7, 79, 60, 8, kLabel},
+    {IDC_EXPORT_FPS, ControlKind::Edit, nullptr, 70, 76, 30, 14, kEdit},
+    {IDOK, ControlKind::DefaultPushButton, "&Export", 128, 96, 50, 14, WS_TABSTOP},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 182, 96, 50, 14, WS_TABSTOP},
+};
+
 constexpr ControlTemplate kPreview[] = {
     {IDOK, ControlKind::DefaultPushButton, "Close", 209, 114, 50, 14, 0},
     {IDC_STAGE, ControlKind::GroupBox, "Preview", 7, 7, 252, 106, 0},
@@ -181,7 +199,8 @@ constexpr DialogTemplate kDialogs[] = {
     {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle, 0, kPreview},
     {int(IDD_EXISTING_STRIP), "Kinestrip Creator", 0, 0, 258, 59, kDialogStyle, 0, kExistingStrip},
     {int(IDD_MAKE_PROGRESS), "Kinestrip Creator", 0, 0, 200, 52, kDialogStyle, 0, kMakeProgress},
-    {int(IDD_REPLACE_MODEL_FILES), "Velmora", 0, 0, 258, 59, kDialogStyle, 0, kReplaceModelFiles},
+    {int(IDD_REPLACE_MODEL_FILES), "Model folder", 0, 0, 258, 59, kDialogStyle, 0, kReplaceModelFiles},
+    {int(IDD_EXPORT), "Export", 0, 0, 240, 117, kDialogStyle, 0, kExport},
 };
 
 constexpr platform::win::StringResource kStrings[] = {

@@ -64,11 +64,15 @@ std::vector<std::string> ModelFilesInTheWay(const std::string& folder, const Mod
     return names;
 }
 
-std::string HeldFilesText(const std::string& folder, const std::vector<std::string>& names) {
+std::string FolderName(const std::string& folder) {
     std::string trimmed = folder;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     const std::string own = std::filesystem::path(trimmed).filename().string();
-    std::string text = (own.empty() ? folder : own) + " already holds ";
+    return own.empty() ? folder : own;
+}
+
+std::string HeldFilesText(const std::string& folder, const std::vector<std::string>& names) {
+    std::string text = FolderName(folder) + " already holds ";
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
         text += names[i];

@@ -60,6 +60,8 @@ std::string CreateModelFolder(const std::string& folder);
 // already holds, in the order of kModelFields. An empty field, or one that
 // names the folder's own file, replaces nothing.
 std::vector<std::string> ModelFilesInTheWay(const std::string& folder, const ModelSources& fields);
+// The folder's own name: "hero" for "/models/hero/".
+std::string FolderName(const std::string& folder);
 // "hero already holds move.ks and jump.ks": the folder by its own name.
 std::string HeldFilesText(const std::string& folder, const std::vector<std::string>& names);
 

@@ -2,7 +2,8 @@
 # The real program on a virtual X display makes a model folder: the four
 # sources and the folder are typed into their edits with xdotool, "&Make"
 # copies them ("Created!" in a box titled "Message."), and a second "&Make"
-# replaces nothing and reports it in a box titled "Error". Every wait is bounded.
+# asks whether to replace the folder's files; Keep replaces nothing and
+# reports it in a box titled "Error". Every wait is bounded.
 #   model_folder_e2e.sh VELMORA ARTIFACT_DIR
 # Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
@@ -56,6 +57,9 @@ $work/j.wav 0.25 880
 EOF
 xdotool windowfocus --sync "$main"
 make
+question=$(wait_for_window "Model folder") || fail "the second Make did not ask about the folder's files"
+import -window "$question" "$artifacts/model-question.png"
+click_in "$question" 258 73  # "&Keep" (147, 38, 50, 14)
 box=$(wait_for_window "Error") || fail "the second Make did not report the files it kept"
 import -window "$box" "$artifacts/model-kept.png"
 xdotool windowfocus --sync "$box" key Return
@@ -66,4 +70,4 @@ xdotool windowfocus --sync "$main"
 xdotool mousemove --window "$main" 369 201 click 1  # "&Exit"
 wait_for_exit "$pid" || fail "the program did not end after Exit"
 wait "$pid" || fail "velmora exited with status $?"
-echo "e2e: the model folder was made, and made again without replacing a file"
+echo "e2e: the model folder was made, and made again keeping its files"

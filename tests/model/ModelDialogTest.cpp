@@ -62,7 +62,7 @@ protected:
     static constexpr int kEscape = 0;
     static void AnswerReplaceQuestion(User& user, int button, const std::string& expected) {
         ASSERT_NE(user.Control(IDC_REPLACE_MODEL_FILES_TEXT), nullptr) << "Make did not ask";
-        EXPECT_EQ(user.Caption(), "Velmora");
+        EXPECT_EQ(user.Caption(), "Model folder");
         EXPECT_EQ(user.Text(IDC_REPLACE_MODEL_FILES_TEXT), expected);
         if (button == kEscape) user.Press(VK_ESCAPE);
         else user.Click(button);
