@@ -20,18 +20,20 @@ std::string RectText(const SheetRect& rect) {
            ", " + std::to_string(rect.y);
 }
 
-// Why the rectangle cannot be a frame of this sheet, if it cannot.
-std::optional<std::string> RectProblem(const SheetRect& rect, const image::Picture& sheet) {
+}  // namespace
+
+std::optional<std::string> SheetRectProblem(const SheetRect& rect, const image::Picture& sheet) {
     if (rect.width <= 0 || rect.height <= 0 || rect.width > bmp::kMaxDimension || rect.height > bmp::kMaxDimension)
         return "its rectangle " + RectText(rect) + " is not a picture's size";
-    if (rect.x < 0 || rect.y < 0 || rect.x + rect.width > sheet.width || rect.y + rect.height > sheet.rows())
+    // Width and height are small now: subtracting them cannot overflow, where
+    // adding them to any x or y could.
+    if (rect.x < 0 || rect.y < 0 || rect.x > sheet.width - rect.width || rect.y > sheet.rows() - rect.height)
         return "its rectangle " + RectText(rect) + " lies outside the sheet of " + std::to_string(sheet.width) +
                " x " + std::to_string(sheet.rows());
     return std::nullopt;
 }
 
-// The record of one rectangle: bottom row first, as make writes frames.
-void MakeRecord(const image::Picture& sheet, const SheetRect& rect, std::vector<std::uint8_t>& record) {
+void MakeSheetRecord(const image::Picture& sheet, const SheetRect& rect, std::vector<std::uint8_t>& record) {
     const std::int32_t width = std::int32_t(rect.width), rows = std::int32_t(rect.height);
     const auto header = EncodeFrameHeader(MakeFrameHeader(width, rows));
     const std::uint64_t stride = bmp::FrameRowBytes(width);
@@ -46,8 +48,6 @@ void MakeRecord(const image::Picture& sheet, const SheetRect& rect, std::vector<
     }
 }
 
-}  // namespace
-
 StripReport AppendSheetFrames(const std::string& outputPath, const std::string& sheetPath,
                               const image::Picture& sheet, std::span<const SheetRect> rects) {
     StripReport report;
@@ -58,7 +58,7 @@ StripReport AppendSheetFrames(const std::string& outputPath, const std::string& 
     std::optional<FrameSize> stripSize = out.FrameSizeOfStrip();
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const std::string name = FrameName(sheetPath, i);
-        if (auto problem = RectProblem(rects[i], sheet)) {
+        if (auto problem = SheetRectProblem(rects[i], sheet)) {
             report.refused.push_back({name, FrameStatus::Damaged, *problem});
             continue;
         }
@@ -73,7 +73,7 @@ StripReport AppendSheetFrames(const std::string& outputPath, const std::string& 
     std::vector<std::uint8_t> record;
     int error = 0;
     for (const SheetRect& rect : rects) {
-        MakeRecord(sheet, rect, record);
+        MakeSheetRecord(sheet, rect, record);
         if ((error = out.Write(record)) != 0) break;
         ++report.framesWritten;
     }

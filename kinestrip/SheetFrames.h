@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
@@ -15,6 +17,14 @@ struct SheetRect {
     std::int64_t x = 0, y = 0, width = 0, height = 0;
     bool operator==(const SheetRect&) const = default;
 };
+
+// Why the rectangle cannot be a frame of this sheet (it is not a picture's
+// size, or not wholly inside the sheet), if it cannot; any values are safe.
+std::optional<std::string> SheetRectProblem(const SheetRect& rect, const image::Picture& sheet);
+
+// The record of one rectangle that SheetRectProblem passed, bottom row first
+// as make writes frames, into record (resized to fit).
+void MakeSheetRecord(const image::Picture& sheet, const SheetRect& rect, std::vector<std::uint8_t>& record);
 
 // Appends one record per rectangle of the sheet, in order, all or nothing as
 // MakeKinestrip does: every rectangle is checked first (whole and inside the

@@ -90,6 +90,13 @@ TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
     json mixed = json::parse(Slurp(data));
     mixed["frames"][1]["frame"]["w"] = 3;
     WriteFileBytes(dir / "mixed.json", [&] { const std::string t = mixed.dump(); return Bytes(t.begin(), t.end()); }());
+    auto writeText = [&](const std::string& name, const std::string& text) {
+        WriteFileBytes(dir / name, Bytes(text.begin(), text.end()));
+    };
+    writeText("far.json", R"({"frames":[{"frame":{"x":9223372036854775807,"y":0,"w":1,"h":1}}]})");
+    writeText("below.json", R"({"frames":[{"frame":{"x":0,"y":2147483647,"w":4,"h":3}}]})");
+    writeText("wraps.json", R"({"frames":[{"frame":{"x":18446744073709551615,"y":0,"w":4,"h":3}}]})");
+    writeText("negative.json", R"({"frames":[{"frame":{"x":0,"y":-1,"w":4,"h":3}}]})");
     WriteFileBytes(dir / "broken.json", {'{', '"', 'f', 'r'});
     WriteFileBytes(dir / "empty.json", {'{', '"', 'f', 'r', 'a', 'm', 'e', 's', '"', ':', '[', ']', '}'});
     Bytes damaged = ReadFileBytes(png);
@@ -107,6 +114,13 @@ TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
         {{"--sheet", png, "--frame", "4x3", "--count", "5"}, "the sheet holds 4 frames of 4x3, not 5"},
         {{"--sheet", png, "--data", dir / "outside.json"}, "frame 3: its rectangle 4 x 3 at 5, 3 lies outside the sheet of 8 x 6"},
         {{"--sheet", png, "--data", dir / "mixed.json"}, "frame 1: size 3 x 3 differs from the strip's frames, 4 x 3"},
+        {{"--sheet", png, "--data", dir / "far.json"},
+         "frame 0's \"x\" is 9223372036854775807, not a number from 0 to 2147483647"},
+        {{"--sheet", png, "--data", dir / "below.json"},
+         "frame 0: its rectangle 4 x 3 at 0, 2147483647 lies outside the sheet of 8 x 6"},
+        {{"--sheet", png, "--data", dir / "wraps.json"},
+         "frame 0's \"x\" is 18446744073709551615, not a number from 0 to 2147483647"},
+        {{"--sheet", png, "--data", dir / "negative.json"}, "frame 0's \"y\" is -1, not a number from 0 to 2147483647"},
         {{"--sheet", png, "--data", dir / "broken.json"}, "broken.json: not JSON that parses"},
         {{"--sheet", png, "--data", dir / "empty.json"}, "lists no frames"},
         {{"--sheet", dir / "damaged.png", "--frame", "4x3"}, "damaged.png: "},
