@@ -22,6 +22,16 @@ std::uint64_t BlockOf24BitFrame(const FrameHeader& header) {
     return bmp::FrameRowBytes(header.width) * FrameRows(header);
 }
 
+// Whether a strip can begin with this header: one frame of a showable size
+// in one of the bit depths of a bitmap, with the fields every record fixes.
+// Anything else (zeros, text) is a foreign file, however its bytes happen to
+// chain into "records".
+bool CanStartAStrip(const FrameHeader& header) {
+    constexpr std::uint32_t kBitDepths[] = {1, 4, 8, 16, 24, 32};
+    return header.reserved1 == 1 && header.reserved2 == 1 && HasShowableSize(header) &&
+           std::find(std::begin(kBitDepths), std::end(kBitDepths), header.bitCount) != std::end(kBitDepths);
+}
+
 }  // namespace
 
 StripDamage ExamineStrip(const file::PosixFile& file) {
@@ -48,6 +58,10 @@ StripDamage ExamineStrip(const file::PosixFile& file) {
         const FrameHeader header = DecodeFrameHeader(bytes);
         const std::uint64_t rest = damage.fileSize - at;
         const bool wholeHeader = present == kFrameHeaderBytes;
+        if (at == 0 && wholeHeader && !CanStartAStrip(header)) {
+            damage.kind = StripDamage::Kind::NotAStrip;
+            return damage;
+        }
         if (wholeHeader && rest - kFrameHeaderBytes >= header.imageSize) {
             if (damage.wholeFrames == 0) first = bytes;
             ++damage.wholeFrames;

@@ -30,7 +30,9 @@ struct StripDamage {
     std::uint64_t PartialBytes() const { return fileSize - wholeLength; }
 };
 
-// Reads the record headers of the open file (never its pixels). A trailing
+// Reads the record headers of the open file (never its pixels). A file
+// whose first record's header is not one a strip can begin with (a frame of
+// a showable size and a bitmap's bit depth) is not a strip. A trailing
 // part counts as a record's start only when its header bytes agree with the
 // strip's first record (or, with no whole record before it, when its header
 // is whole and describes a 24-bit frame): a file that merely ends in

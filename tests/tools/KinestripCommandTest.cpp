@@ -327,13 +327,26 @@ TEST_F(Command, RepairCutsOffOnlyAPartialRecord) {
     EXPECT_EQ(run.out, strip + ": removed 30 bytes of a partial record; 2 whole frames remain\n");
     EXPECT_EQ(ReadFileBytes(strip), whole);
 
-    Bytes foreign = whole;
-    foreign.insert(foreign.end(), 30, 'x');
-    WriteFileBytes(strip, foreign);
-    run = Kinestrip(dir, {"repair", strip});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "left untouched")) << run.err;
-    EXPECT_EQ(ReadFileBytes(strip), foreign);
+    Bytes strayTail = whole;
+    strayTail.insert(strayTail.end(), 30, 'x');
+    const std::string text = "not a strip at all, but its bytes chain into records\n";
+    const struct {
+        const char* what;
+        Bytes bytes;
+        const char* says;
+    } foreign[] = {
+        {"whole frames and a foreign tail", strayTail, "bytes that do not start a record like them"},
+        {"zeros, which chain into empty records", Bytes(1000, 0), "it does not start with a frame's header"},
+        {"text", Bytes(text.begin(), text.end()), "it does not start with a frame's header"},
+    };
+    for (const auto& c : foreign) {
+        WriteFileBytes(strip, c.bytes);
+        run = Kinestrip(dir, {"repair", strip});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_TRUE(Contains(run.err, c.says)) << c.what << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, "left untouched")) << c.what << ": " << run.err;
+        EXPECT_EQ(ReadFileBytes(strip), c.bytes) << c.what;
+    }
 }
 
 // Every frame comes out as a PNG of its pixels, whatever its width's fill
