@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -62,7 +63,7 @@ std::optional<std::string> DanglingLinkTarget(const std::string& path) {
 const int OutputStrip::kStopped = kStoppedBySignal;
 
 std::string Describe(FrameSize size) {
-    std::string text = std::to_string(size.width) + " x " + std::to_string(size.height);
+    std::string text = std::to_string(size.width) + " x " + std::to_string(std::abs(std::int64_t(size.height)));
     if (size.height < 0) text += " (top row first)";
     return text;
 }

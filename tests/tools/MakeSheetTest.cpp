@@ -105,6 +105,7 @@ TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
     Bytes cut = ReadFileBytes(png);
     cut.resize(cut.size() - 20);
     WriteFileBytes(dir / "cut.png", cut);
+    WriteFileBytes(dir / "empty.png", {});
 
     const struct {
         std::vector<std::string> args;
@@ -126,6 +127,7 @@ TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
         {{"--sheet", dir / "damaged.png", "--frame", "4x3"}, "damaged.png: "},
         {{"--sheet", dir / "cut.png", "--frame", "4x3"}, "cut.png: "},
         {{"--sheet", dir / "missing.png", "--frame", "4x3"}, "missing.png: cannot open"},
+        {{"--sheet", dir / "empty.png", "--frame", "4x3"}, "empty.png: an empty file, not a picture"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"make", back};
@@ -152,19 +154,27 @@ TEST_F(MakeSheet, FramesOfAnotherSizeThanTheStripsLeaveItAsItWas) {
 TEST_F(MakeSheet, WrongUsageExitsWithTwo) {
     WriteFileBytes(strip, BuildStrip(2, 2, 2));
     ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--data", data}).status, 0);
-    const std::vector<std::vector<std::string>> usages = {
-        {"make", back, "--sheet", png},                                     // neither --frame nor --data
-        {"make", back, "--sheet", png, "--frame", "2x2", "--data", data},   // both
-        {"make", back, "--sheet", png, "--data", data, "--count", "2"},    // a count without a grid
-        {"make", back, "--sheet", png, "--frame", "2by2"},
-        {"make", back, "--sheet", png, "--frame", "0x2"},
-        {"make", back, "--sheet", png, "--frame", "2x2", "--count", "0"},
-        {"make", back, "--sheet", png, "--frame", "2x2", "--frame", "2x2"},
-        {"make", back, "--sheet"},
+    const struct {
+        std::vector<std::string> args;
+        const char* says;  // what the usage is preceded by, or nullptr for the usage alone
+    } usages[] = {
+        {{"make", back, "--sheet", png}, nullptr},                                    // neither --frame nor --data
+        {{"make", back, "--sheet", png, "--frame", "2x2", "--data", data}, nullptr},  // both
+        {{"make", back, "--sheet", png, "--data", data, "--count", "2"}, nullptr},    // a count without a grid
+        {{"make", back, "--sheet", png, "--frame", "2by2"}, "the frame size '2by2' is not WxH with each from 1 to 32768"},
+        {{"make", back, "--sheet", png, "--frame", "0x0"}, "the frame size '0x0' is not WxH"},
+        {{"make", back, "--sheet", png, "--frame", "32769x32"}, "the frame size '32769x32' is not WxH"},
+        {{"make", back, "--sheet", png, "--frame", "2x2", "--count", "0"},
+         "the count '0' is not a number from 1 to 1073741824"},
+        {{"make", back, "--sheet", png, "--frame", "2x2", "--frame", "2x2"}, nullptr},
+        {{"make", back, "--sheet"}, nullptr},
     };
-    for (const auto& args : usages) {
-        EXPECT_EQ(Kinestrip(dir, args).status, 2) << args.back();
-        EXPECT_FALSE(FileExists(back)) << args.back();
+    for (const auto& c : usages) {
+        const CommandRun run = Kinestrip(dir, c.args);
+        EXPECT_EQ(run.status, 2) << c.args.back();
+        const std::string says = c.says ? std::string("kinestrip: ") + c.says : "usage:";
+        EXPECT_TRUE(run.err.starts_with(says)) << run.err;
+        EXPECT_FALSE(FileExists(back)) << c.args.back();
     }
 }
 

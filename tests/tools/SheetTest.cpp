@@ -26,13 +26,14 @@ struct GridCase {
     int width, height, count;
     std::vector<std::string> columns;  // the --columns option, or none
     std::uint32_t gridColumns, gridRows;
+    const char* report = nullptr;  // what the command says it wrote, where a case checks it
 };
 
 TEST_F(Sheet, EveryFrameLiesWhereItsRectangleSays) {
     const GridCase cases[] = {
-        {4, 3, 1, {}, 1, 1},
-        {4, 3, 5, {}, 3, 2},           // near-square: ceil(sqrt(5)) columns
-        {5, -2, 9, {}, 3, 3},          // top row first
+        {4, 3, 1, {}, 1, 1, "1 frame of 4 x 3 in 1 x 1"},
+        {4, 3, 5, {}, 3, 2, "5 frames of 4 x 3 in 3 x 2"},  // near-square: ceil(sqrt(5)) columns
+        {5, -2, 9, {}, 3, 3, "9 frames of 5 x 2 (top row first) in 3 x 3"},
         {3, 3, 7, {"--columns", "7"}, 7, 1},
         {3, 3, 7, {"--columns", "1"}, 1, 7},
         {2, 5, 6, {"--columns", "4"}, 4, 2},
@@ -46,6 +47,9 @@ TEST_F(Sheet, EveryFrameLiesWhereItsRectangleSays) {
         args.insert(args.end(), c.columns.begin(), c.columns.end());
         const CommandRun run = Kinestrip(dir, args);
         ASSERT_EQ(run.status, 0) << which << ": " << run.err;
+        if (c.report) {
+            EXPECT_EQ(run.out, png + ": " + c.report + "\n");
+        }
 
         const std::uint32_t rows = std::uint32_t(c.height < 0 ? -c.height : c.height);
         const std::uint32_t width = std::uint32_t(c.width);

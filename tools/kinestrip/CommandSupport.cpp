@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "file/PosixFile.h"
+#include "kinestrip/OutputStrip.h"
 
 using file::ErrorText;
 using file::ExistingFile;
@@ -30,7 +31,7 @@ void ProgressLine::Update(std::size_t done, std::size_t total) {
 }
 
 std::string SizeText(const FrameHeader& header) {
-    return std::to_string(header.width) + " x " + std::to_string(header.height);
+    return kinestrip::Describe({header.width, header.height, header.imageSize});
 }
 
 bool Is24BitFrame(const FrameHeader& header) { return header.bitCount == 24 && IsLoadableFrame(header); }

@@ -67,10 +67,17 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
     }
     long frameWidth = 0, frameHeight = 0, count = 0;
     const bool byGrid = !frameText.empty();
-    if (sheetPath.empty() || byGrid == !dataPath.empty() || (countGiven && !byGrid) ||
-        (byGrid && !ParseFrameSize(frameText, frameWidth, frameHeight)) ||
-        (countGiven && !ParseBounded(countText, 1, long(bmp::kMaxDimension) * bmp::kMaxDimension, count)))
-        return Usage(io, false, text);
+    if (sheetPath.empty() || byGrid == !dataPath.empty() || (countGiven && !byGrid)) return Usage(io, false, text);
+    if (byGrid && !ParseFrameSize(frameText, frameWidth, frameHeight)) {
+        std::fprintf(io.err, "kinestrip: the frame size '%s' is not WxH with each from 1 to %d\n", frameText.c_str(),
+                     bmp::kMaxDimension);
+        return kUsage;
+    }
+    constexpr long kMostCells = long(bmp::kMaxDimension) * bmp::kMaxDimension;
+    if (countGiven && !ParseBounded(countText, 1, kMostCells, count)) {
+        std::fprintf(io.err, "kinestrip: the count '%s' is not a number from 1 to %ld\n", countText.c_str(), kMostCells);
+        return kUsage;
+    }
 
     auto refuse = [&](const std::string& what, const std::string& why) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", what.c_str(), why.c_str());

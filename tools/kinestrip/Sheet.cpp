@@ -181,7 +181,7 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
         !WriteWholeFile(io, dataPath, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
                         ExistingFile::Replace))
         return kRefused;
-    std::fprintf(io.out, "%s: %zu frames of %s in %zu x %zu\n", output.c_str(), count, SizeText(frame).c_str(), columns,
-                 gridRows);
+    std::fprintf(io.out, "%s: %zu frame%s of %s in %zu x %zu\n", output.c_str(), count, count == 1 ? "" : "s",
+                 SizeText(frame).c_str(), columns, gridRows);
     return kDone;
 }
