@@ -10,7 +10,7 @@
 #include "kinestrip/OutputStrip.h"
 #include "kinestrip/RecordProducer.h"
 #include "kinestrip/SourceCheck.h"
-#include "kinestrip/StopOnSignal.h"
+#include "file/StopOnSignal.h"
 
 namespace kinestrip {
 
@@ -89,7 +89,7 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
         if (record.Written()) out.AdoptFrameSize(bitmap->Size());
         results.push_back(std::move(record));
     }
-    if (lengthBeforeCall && StopOnSignal::Requested() != 0) {
+    if (lengthBeforeCall && !file::StopOnSignal::Commit()) {
         // The process ends as the signal says: the strip goes back to what it
         // held before this call, and no record of it counts as written.
         const int error = out.CutBack(*lengthBeforeCall);

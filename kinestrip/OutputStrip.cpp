@@ -72,7 +72,7 @@ std::string OutputErrorText(int error) {
     if (error == kOutputBusy) return "another program is writing to it";
     if (error == kOutputKeptMoving) return "another program kept removing or replacing it";
     if (error == kStoppedBySignal) {
-        const char* name = ::sigdescr_np(StopOnSignal::Requested());
+        const char* name = ::sigdescr_np(file::StopOnSignal::Requested());
         return std::string("stopped by a signal (") + (name ? name : "unknown") + ")";
     }
     return file::ErrorText(error);
@@ -204,7 +204,7 @@ int OutputStrip::Open() {
 }
 
 int OutputStrip::Write(std::span<const std::uint8_t> bytes) {
-    if (StopOnSignal::Requested() != 0) return kStoppedBySignal;
+    if (file::StopOnSignal::Requested() != 0) return kStoppedBySignal;
     const int error = m_file.WriteAll(bytes);
     if (error == 0) m_length += bytes.size();
     return error;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "file/PosixFile.h"
+#include "file/StopOnSignal.h"
 #include "kinestrip/Converter.h"
-#include "kinestrip/StopOnSignal.h"
 #include "kinestrip/StripDamage.h"
 
 namespace kinestrip {
@@ -86,7 +86,7 @@ private:
 
     // Declared first, so that it goes last: a signal that asked to stop ends
     // the process only once the strip was cut back and closed.
-    std::optional<StopOnSignal> m_stopOnSignal;
+    std::optional<file::StopOnSignal> m_stopOnSignal;
     std::string m_path;
     file::PosixFile m_file;
     std::optional<FrameSize> m_frameSize;

@@ -78,8 +78,9 @@ StripReport AppendSheetFrames(const std::string& outputPath, const std::string& 
         ++report.framesWritten;
     }
     // Asked to stop after the last write: the strip goes back to what it
-    // held, as for any stop.
-    if (error == 0 && StopOnSignal::Requested() != 0) error = OutputStrip::kStopped;
+    // held, as for any stop. Else the frames are committed: a signal from
+    // now on stops nothing.
+    if (error == 0 && !file::StopOnSignal::Commit()) error = OutputStrip::kStopped;
     if (error != 0) {
         report.outputStatus = FrameStatus::CannotWrite;
         report.outputReason = OutputErrorText(error);

@@ -309,6 +309,54 @@ TEST_F(Command, MakeEndedBySignalsPartWayLeavesTheStripAsItWas) {
     }
 }
 
+// At the moment a make's frames are committed (where the test hook pauses
+// it), a signal no longer stops it: the frames stay, the make reports them
+// and exits 0, and the signal is mentioned. A script that retries a make
+// killed by a signal then never appends the frames twice.
+TEST_F(Command, MakeSignalledOnceItsFramesAreCommittedSucceeds) {
+    const std::string bitmap = Bitmap("frame.bmp");
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap}).status, 0);
+    const Bytes one = ReadFileBytes(strip);
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, dir / "sheet.png"}).status, 0);
+    const std::string marker = dir / "at-commit";
+    const std::vector<std::vector<std::string>> makes = {
+        {"make", strip, bitmap, bitmap},
+        {"make", strip, "--sheet", dir / "sheet.png", "--frame", "2x2"},
+    };
+    for (const auto& make : makes) {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            const std::string which = make[2] + " " + ::sigdescr_np(signal);
+            WriteFileBytes(strip, one);
+            std::filesystem::remove(marker);
+            std::vector<std::string> args = {KINESTRIP_COMMAND};
+            args.insert(args.end(), make.begin(), make.end());
+            std::vector<char*> argv;
+            for (std::string& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            const std::string err = dir / "stderr";
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::alarm(60);
+                ::setenv("VELMORA_TEST_PAUSE_AT_COMMIT", marker.c_str(), 1);
+                ::freopen("/dev/null", "w", stdout);
+                ::freopen(err.c_str(), "w", stderr);
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            }
+            while (!FileExists(marker) && ::waitpid(child, nullptr, WNOHANG) == 0) ::usleep(100);
+            ::kill(child, signal);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << which << ": status " << status;
+            const Bytes after = ReadFileBytes(strip);
+            EXPECT_EQ(after.size(), one.size() * (make[2] == "--sheet" ? 2 : 3)) << which;
+            EXPECT_TRUE(Contains(Slurp(err), "came after " + strip + " was written in full")) << which << ": "
+                                                                                                << Slurp(err);
+        }
+    }
+}
+
 TEST_F(Command, RepairCutsOffOnlyAPartialRecord) {
     const std::string bitmap = Bitmap("frame.bmp");
     ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap, bitmap}).status, 0);

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "file/PosixFile.h"
+#include "file/StopOnSignal.h"
 #include "kinestrip/OutputStrip.h"
 
 using file::ErrorText;
@@ -57,6 +59,14 @@ bool WriteWholeFile(const CommandOutput& io, const std::string& path, std::span<
     return true;
 }
 
+void NoteLateSignal(const CommandOutput& io, const std::string& output) {
+    if (const int signal = file::StopOnSignal::LateSignal()) {
+        const char* name = ::sigdescr_np(signal);
+        std::fprintf(io.err, "kinestrip: %s came after %s was written in full; it is kept as written\n",
+                     name ? name : "a signal", output.c_str());
+    }
+}
+
 int ReportMade(const CommandOutput& io, const std::string& output, const StripReport& report) {
     for (const FrameResult& refused : report.refused)
         std::fprintf(io.err, "kinestrip: %s: %s\n", refused.path.c_str(), refused.reason.c_str());
@@ -68,6 +78,7 @@ int ReportMade(const CommandOutput& io, const std::string& output, const StripRe
     }
     std::fprintf(io.out, "%s: %zu frame%s appended\n", output.c_str(), report.framesWritten,
                  report.framesWritten == 1 ? "" : "s");
+    NoteLateSignal(io, output);
     return kDone;
 }
 

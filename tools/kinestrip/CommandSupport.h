@@ -53,6 +53,10 @@ std::string PathInFolder(const std::string& folder, const std::string& name);
 bool WriteWholeFile(const CommandOutput& io, const std::string& path, std::span<const std::uint8_t> bytes,
                     file::ExistingFile existing);
 
+// Mentions, on err, a signal that came once output was complete: it ended
+// nothing, and the output stands.
+void NoteLateSignal(const CommandOutput& io, const std::string& output);
+
 // Says what a make did: each refusal, a failed write, or how many frames
 // were appended; returns the exit status.
 int ReportMade(const CommandOutput& io, const std::string& output, const kinestrip::StripReport& report);
