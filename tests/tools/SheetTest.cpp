@@ -1,6 +1,8 @@
 // kinestrip sheet: every frame where its JSON rectangle says, the JSON in
 // the layout importers read, and refused strips writing nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -144,6 +146,55 @@ TEST_F(Sheet, RefusedStripsWriteNothing) {
         EXPECT_EQ(ReadFileBytes(png), (Bytes{'o', 'l', 'd'})) << c.what;
         EXPECT_FALSE(FileExists(data)) << c.what;
     }
+}
+
+// The picture and its JSON are replaced together or not at all, never
+// written over the strip being read or over each other, and a link at
+// either is written through to the file it names.
+TEST_F(Sheet, OutputsAreReplacedTogetherOrLeftAsTheyWere) {
+    const Bytes frames = BuildStrip(64, 64, 4);  // a sheet of some 50 KiB
+    WriteFileBytes(strip, frames);
+    const Bytes old = {'o', 'l', 'd'};
+    ASSERT_EQ(::symlink("nowhere.png", (dir / "dangling.png").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string says;
+        std::string shellPrefix = {};
+    } cases[] = {
+        {"the strip as the picture", {strip, strip}, "cannot write " + strip + ": it is the file being read"},
+        {"the strip as the JSON", {strip, png, "--data", strip}, "cannot write " + strip + ": it is the file being read"},
+        {"the picture as the JSON", {strip, png, "--data", png}, "cannot write " + png + ": it is also the output " + png},
+        {"the JSON in no folder", {strip, png, "--data", dir / "missing/sheet.json"},
+         "cannot write " + dir / "missing/sheet.json" + ": no such file or directory"},
+        {"a link to nothing", {strip, dir / "dangling.png"}, "a symbolic link to \"nowhere.png\", which does not exist"},
+        {"a FIFO", {strip, dir / "fifo.png"}, "fifo.png: not a regular file"},
+        {"a file-size limit", {strip, png, "--data", data}, "cannot write " + png + ": file too large", "ulimit -f 16; "},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(png, old);
+        std::filesystem::remove(data);
+        std::vector<std::string> args{"sheet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandRun run = Kinestrip(dir, args, c.shellPrefix);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_TRUE(Contains(run.err, c.says)) << c.what << ": " << run.err;
+        EXPECT_EQ(ReadFileBytes(png), old) << c.what;
+        EXPECT_EQ(ReadFileBytes(strip), frames) << c.what;
+        EXPECT_FALSE(FileExists(data)) << c.what;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << c.what << ": " << entry.path();
+    }
+
+    std::filesystem::create_directory(dir / "real");
+    WriteFileBytes(dir / "real/sheet.png", old);
+    std::filesystem::remove(png);
+    ASSERT_EQ(::symlink("real/sheet.png", png.c_str()), 0);
+    const CommandRun run = Kinestrip(dir, {"sheet", strip, png});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(png));
+    EXPECT_TRUE(ReadPngPixels(dir / "real/sheet.png")) << "the link's target is the sheet";
 }
 
 TEST_F(Sheet, WrongUsageExitsWithTwo) {

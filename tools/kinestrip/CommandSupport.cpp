@@ -9,9 +9,7 @@
 #include "kinestrip/OutputStrip.h"
 
 using file::ErrorText;
-using file::ExistingFile;
 using file::WriteAll;
-using file::WriteNewFile;
 using kinestrip::FrameHeader;
 using kinestrip::FrameResult;
 using kinestrip::FrameStatus;
@@ -50,12 +48,26 @@ std::string PathInFolder(const std::string& folder, const std::string& name) {
     return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
 }
 
-bool WriteWholeFile(const CommandOutput& io, const std::string& path, std::span<const std::uint8_t> bytes,
-                    ExistingFile existing) {
-    if (int error = WriteNewFile(path, 0666, existing, [&](int descriptor) { return WriteAll(descriptor, bytes); })) {
-        std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), ErrorText(error).c_str());
+bool CheckOutputs(const CommandOutput& io, file::NewOutputs& outputs, std::span<const std::string> paths,
+                  std::span<const std::string> inputs) {
+    if (const file::OutputFailure failure = outputs.Check(paths, inputs)) {
+        std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", paths[failure.output].c_str(), failure.reason.c_str());
         return false;
     }
+    return true;
+}
+
+bool WriteOutputs(const CommandOutput& io, file::NewOutputs& outputs, std::span<const std::string> paths,
+                  std::span<const std::span<const std::uint8_t>> contents) {
+    std::vector<file::FillNewFile> fills;
+    for (const std::span<const std::uint8_t> bytes : contents)
+        fills.push_back([bytes](int descriptor) { return WriteAll(descriptor, bytes); });
+    if (const file::OutputFailure failure = outputs.Write(fills)) {
+        std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", paths[failure.output].c_str(), failure.reason.c_str());
+        if (paths.size() > 1) std::fputs("kinestrip: no output was written or changed\n", io.err);
+        return false;
+    }
+    NoteLateSignal(io, paths.back());
     return true;
 }
 

@@ -11,7 +11,6 @@
 #include "image/PngWriter.h"
 #include "kinestrip/KinestripReader.h"
 
-using file::ExistingFile;
 using kinestrip::FrameHeader;
 using kinestrip::KinestripReader;
 using kinestrip::SheetRect;
@@ -75,7 +74,8 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
         "--data a JSON description in the array layout of sprite-sheet importers: each\n"
         "frame's file name, rectangle, source size and a duration of 100 ms. The\n"
         "frames must be whole 24-bit frames of one size. OUT.png and OUT.json are\n"
-        "replaced whole, or left as they were when the strip is refused.\n";
+        "replaced whole and together, or both left as they were when the strip is\n"
+        "refused or either cannot be written.\n";
     if (AsksForHelp(args)) return Usage(io, true, kText);
     std::vector<std::string> files;
     long columnsAsked = 0;
@@ -99,6 +99,10 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
     if (files.size() != 2) return Usage(io, false, kText);
     const std::string& input = files[0];
     const std::string& output = files[1];
+    std::vector<std::string> outputPaths = {output};
+    if (!dataPath.empty()) outputPaths.push_back(dataPath);
+    file::NewOutputs outputs;
+    if (!CheckOutputs(io, outputs, outputPaths, std::span(files).first(1))) return kRefused;
 
     FrameHeader frame;
     const std::size_t count = CheckFrames(io, input, frame);
@@ -175,12 +179,10 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
         }
         json = SheetJson(frames, ImageNameFrom(dataPath, output), std::uint32_t(sheetWidth), std::uint32_t(sheetHeight));
     }
-    // Both files are made before either is written: a refusal leaves both as they were.
-    if (!WriteWholeFile(io, output, *png, ExistingFile::Replace)) return kRefused;
-    if (!dataPath.empty() &&
-        !WriteWholeFile(io, dataPath, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
-                        ExistingFile::Replace))
-        return kRefused;
+    // Both files are made before either is written, and replaced together.
+    std::vector<std::span<const std::uint8_t>> contents = {*png};
+    if (!dataPath.empty()) contents.push_back(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+    if (!WriteOutputs(io, outputs, outputPaths, contents)) return kRefused;
     std::fprintf(io.out, "%s: %zu frame%s of %s in %zu x %zu\n", output.c_str(), count, count == 1 ? "" : "s",
                  SizeText(frame).c_str(), columns, gridRows);
     return kDone;

@@ -9,7 +9,6 @@
 #include "image/PngWriter.h"
 #include "kinestrip/KinestripReader.h"
 
-using file::ExistingFile;
 using kinestrip::FrameHeader;
 using kinestrip::KinestripReader;
 
@@ -41,6 +40,8 @@ int RunThumbnail(std::span<const std::string> args, const CommandOutput& io) {
     if (args.size() != 2) return Usage(io, false, kText);
     const std::string& input = args[0];
     const std::string& output = args[1];
+    file::NewOutputs outputs;
+    if (!CheckOutputs(io, outputs, args.subspan(1), args.first(1))) return kRefused;
 
     KinestripReader reader;
     if (!reader.Open(input)) {
@@ -78,5 +79,6 @@ int RunThumbnail(std::span<const std::string> args, const CommandOutput& io) {
         std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", output.c_str(), error.c_str());
         return kRefused;
     }
-    return WriteWholeFile(io, output, *png, ExistingFile::Replace) ? kDone : kRefused;
+    const std::span<const std::uint8_t> contents[] = {*png};
+    return WriteOutputs(io, outputs, args.subspan(1), contents) ? kDone : kRefused;
 }
