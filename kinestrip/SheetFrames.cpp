@@ -11,6 +11,12 @@ namespace kinestrip {
 
 namespace {
 
+// A grid of millions of cells of the wrong size would otherwise list
+// millions of refusals: the rest are counted.
+constexpr std::size_t kRefusalsListed = 100;
+
+constexpr std::size_t kGatheredBytes = std::size_t{1} << 20;
+
 std::string FrameName(const std::string& sheetPath, std::size_t index) {
     return sheetPath + " frame " + std::to_string(index);
 }
@@ -49,34 +55,60 @@ void MakeSheetRecord(const image::Picture& sheet, const SheetRect& rect, std::ve
 }
 
 StripReport AppendSheetFrames(const std::string& outputPath, const std::string& sheetPath,
-                              const image::Picture& sheet, std::span<const SheetRect> rects) {
+                              const image::Picture& sheet, std::size_t count, const SheetRectAt& rectAt) {
     StripReport report;
-    if (rects.empty()) return report;
+    if (count == 0) return report;
     OutputStrip out(outputPath);
     if (!out.Inspect(report.outputStatus, report.outputReason)) return report;
 
     std::optional<FrameSize> stripSize = out.FrameSizeOfStrip();
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-        const std::string name = FrameName(sheetPath, i);
-        if (auto problem = SheetRectProblem(rects[i], sheet)) {
-            report.refused.push_back({name, FrameStatus::Damaged, *problem});
+    std::size_t unsaid = 0;  // refusals past those the report lists
+    auto refuse = [&](FrameResult refusal) {
+        if (report.refused.size() < kRefusalsListed) report.refused.push_back(std::move(refusal));
+        else ++unsaid;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const SheetRect rect = rectAt(i);
+        if (auto problem = SheetRectProblem(rect, sheet)) {
+            refuse({FrameName(sheetPath, i), FrameStatus::Damaged, *problem});
             continue;
         }
-        const std::int32_t width = std::int32_t(rects[i].width), height = std::int32_t(rects[i].height);
+        const std::int32_t width = std::int32_t(rect.width), height = std::int32_t(rect.height);
         const FrameSize size{width, height, MakeFrameHeader(width, height).imageSize};
         if (!stripSize) stripSize = size;
-        else if (auto mismatch = SizeRefusal(name, size, *stripSize)) report.refused.push_back(std::move(*mismatch));
+        else if (size == *stripSize) continue;
+        else if (auto mismatch = SizeRefusal(FrameName(sheetPath, i), size, *stripSize)) refuse(std::move(*mismatch));
     }
+    if (unsaid > 0)
+        report.refused.push_back({sheetPath, FrameStatus::Damaged,
+                                  "and " + std::to_string(unsaid) + (unsaid == 1 ? " more frame" : " more frames") +
+                                      " refused"});
     if (!report.refused.empty()) return report;
 
     if (!StartMake(out, report)) return report;
-    std::vector<std::uint8_t> record;
+    // Small records are gathered into writes of about kGatheredBytes: a grid
+    // of millions of 1 x 1 cells costs thousands of writes, not millions.
+    std::vector<std::uint8_t> record, gathered;
+    std::size_t framesGathered = 0;
     int error = 0;
-    for (const SheetRect& rect : rects) {
-        MakeSheetRecord(sheet, rect, record);
-        if ((error = out.Write(record)) != 0) break;
-        ++report.framesWritten;
+    auto flush = [&] {
+        if (gathered.empty() || (error = out.Write(gathered)) != 0) return;
+        report.framesWritten += framesGathered;
+        framesGathered = 0;
+        gathered.clear();
+    };
+    for (std::size_t i = 0; i < count && error == 0; ++i) {
+        MakeSheetRecord(sheet, rectAt(i), record);
+        if (record.size() >= kGatheredBytes) {
+            flush();
+            if (error == 0 && (error = out.Write(record)) == 0) ++report.framesWritten;
+            continue;
+        }
+        gathered.insert(gathered.end(), record.begin(), record.end());
+        ++framesGathered;
+        if (gathered.size() >= kGatheredBytes) flush();
     }
+    if (error == 0) flush();
     // Asked to stop after the last write: the strip goes back to what it
     // held, as for any stop. Else the frames are committed: a signal from
     // now on stops nothing.

@@ -151,6 +151,34 @@ TEST_F(MakeSheet, FramesOfAnotherSizeThanTheStripsLeaveItAsItWas) {
     EXPECT_EQ(ReadFileBytes(back), before);
 }
 
+// A grid of many small cells: every cell a frame, the strip's frames past
+// what players load said, and a misfit grid's refusals counted past the
+// first hundred rather than listed.
+TEST_F(MakeSheet, AGridOfManyCellsIsWalked) {
+    WriteFileBytes(strip, BuildStrip(1, 1, 272));
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--columns", "17"}).status, 0);  // 17 x 16
+    CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "1x1", "--count", "256"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "256 frames are what players load";
+    run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "1x1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "272 frames appended")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "warning: " + back + " now holds 528 frames; players load only the first 256"))
+        << run.err;
+    Bytes both = BuildStrip(1, 1, 256);
+    const Bytes all = BuildStrip(1, 1, 272);
+    both.insert(both.end(), all.begin(), all.end());
+    EXPECT_EQ(ReadFileBytes(back), both);
+
+    WriteFileBytes(back, BuildStrip(2, 2, 1));
+    run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "1x1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "frame 99: size 1 x 1 differs from the strip's frames, 2 x 2")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "frame 100:")) << run.err;
+    EXPECT_TRUE(Contains(run.err, png + ": and 172 more frames refused")) << run.err;
+    EXPECT_EQ(ReadFileBytes(back), BuildStrip(2, 2, 1));
+}
+
 TEST_F(MakeSheet, WrongUsageExitsWithTwo) {
     WriteFileBytes(strip, BuildStrip(2, 2, 2));
     ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--data", data}).status, 0);
