@@ -148,16 +148,41 @@ TEST_F(Command, ExtractSaysARunOfLikeFramesItSkipsOnce) {
     EXPECT_TRUE(FileExists(dir / "frames/frame0003.bmp"));
 }
 
-TEST_F(Command, ExtractNeverReplacesAFile) {
-    ASSERT_EQ(Kinestrip(dir, {"make", strip, Bitmap("a.bmp")}).status, 0);
+// An extract that fails part way removes every frame it wrote, and the
+// folder if it made it: the folder is as it was. A file that was there
+// already is never replaced.
+TEST_F(Command, AFailedExtractLeavesTheFolderAsItWas) {
     const std::string out = dir / "frames";
-    ASSERT_EQ(Kinestrip(dir, {"extract", strip, out}).status, 0);
-    const std::string first = out + "/frame0000.bmp";
-    WriteFileBytes(first, {'k', 'e', 'e', 'p'});
-    const CommandRun again = Kinestrip(dir, {"extract", strip, out});
-    EXPECT_EQ(again.status, 1);
-    EXPECT_TRUE(Contains(again.err, "frame0000.bmp")) << again.err;
-    EXPECT_EQ(ReadFileBytes(first), (Bytes{'k', 'e', 'e', 'p'}));
+    const Bytes threeSmallOneLarge = Join({BuildStrip(2, 2, 3), BuildStrip(64, 64, 1)});
+    WriteFileBytes(strip, threeSmallOneLarge);
+    const struct {
+        const char* what;
+        bool folderThere;
+        const char* taken;  // a frame's name taken in the folder beforehand
+        std::string shellPrefix;
+        const char* says;
+    } cases[] = {
+        {"a taken name", true, "frame0001.bmp", "", "frame0001.bmp: file exists"},
+        {"a file-size limit in a new folder", false, nullptr, "ulimit -f 8; ", "frame0003.bmp: file too large"},
+        {"a file-size limit in a folder there", true, nullptr, "ulimit -f 8; ", "frame0003.bmp: file too large"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(out);
+        if (c.folderThere) std::filesystem::create_directory(out);
+        if (c.taken) WriteFileBytes(out + "/" + c.taken, {'k', 'e', 'e', 'p'});
+        const CommandRun run = Kinestrip(dir, {"extract", strip, out}, c.shellPrefix);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_TRUE(Contains(run.err, c.says)) << c.what << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, "no frame was written to " + out)) << c.what << ": " << run.err;
+        EXPECT_EQ(FileExists(out), c.folderThere) << c.what;
+        if (!c.folderThere) continue;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) left.push_back(entry.path().filename());
+        EXPECT_EQ(left, c.taken ? std::vector<std::string>{c.taken} : std::vector<std::string>{}) << c.what;
+        if (c.taken) {
+            EXPECT_EQ(ReadFileBytes(out + "/" + c.taken), (Bytes{'k', 'e', 'e', 'p'})) << c.what;
+        }
+    }
 }
 
 // make then extract gives back the pixels of every kind of bitmap the
@@ -209,9 +234,9 @@ TEST_F(Command, InterruptedExtractLeavesNoFrameCutShort) {
     ASSERT_EQ(Kinestrip(dir, {"make", strip, Bitmap("big.bmp", big)}).status, 0);
     const std::string frames = dir / "frames";
     std::filesystem::create_directory(frames);
-    // Files may not grow past 4 KiB: the write is stopped part way by SIGXFSZ.
+    // Files may not grow past 8 KiB: the write fails part way, as on a full disk.
     const CommandRun cut = Kinestrip(dir, {"extract", strip, frames}, "ulimit -f 8; ");
-    EXPECT_NE(cut.status, 0);
+    EXPECT_EQ(cut.status, 1) << "a file-size limit is said, not a death by SIGXFSZ";
     EXPECT_FALSE(FileExists(frames + "/frame0000.bmp")) << "a frame cut short is left under a frame's name";
     // Run again, it writes the frame whole.
     EXPECT_EQ(Kinestrip(dir, {"extract", strip, frames}).status, 0);
