@@ -68,9 +68,9 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
                                                                  file::ErrorText(error) + "); nothing more is appended")));
             continue;
         }
-        if (int error = out.Open()) {
+        if (int error = out.Open(bitmap->Size())) {
             results.push_back(
-                Refuse(path, FrameStatus::CannotWrite, AboutOutput(outputPath, OutputErrorText(error))));
+                Refuse(path, FrameStatus::CannotWrite, AboutOutput(outputPath, out.OpenErrorText(error))));
             continue;
         }
         const std::uint64_t recordStart = out.Length();

@@ -23,15 +23,17 @@ namespace {
 constexpr int kOutputBusy = file::kNotARegularFile + 1;
 constexpr int kOutputKeptMoving = file::kNotARegularFile + 2;
 constexpr int kStoppedBySignal = file::kNotARegularFile + 3;
+constexpr int kOutputRefused = file::kNotARegularFile + 4;  // the reason is the strip's own
 
 // How often a strip that another make removed or replaced while this one
 // waited for it is looked at again before giving up.
 constexpr int kInspections = 100;
 
-// Takes the lock; returns 0, or kOutputBusy when another make holds it.
+// Takes the lock, waiting for it when asked to; returns 0, or kOutputBusy
+// when another make holds it.
 // A file system without locks is written without them.
-int Lock(int fd) {
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+int Lock(int fd, bool wait = false) {
+    while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) return kOutputBusy;
         return 0;
@@ -119,7 +121,7 @@ OutputStrip::Inspection OutputStrip::InspectOnce(FrameStatus& status, std::strin
     }
     file::PosixFile file(fd);
     if (m_openError == 0) {
-        if (int locked = Lock(fd)) {
+        if (int locked = Lock(fd, m_waitForLock)) {
             status = FrameStatus::CannotWrite;
             reason = OutputErrorText(locked);
             return Inspection::Refused;
@@ -165,12 +167,36 @@ OutputStrip::Inspection OutputStrip::InspectOnce(FrameStatus& status, std::strin
     }
 }
 
-int OutputStrip::Open() {
-    if (m_file.IsOpen()) {
-        if (!m_stopOnSignal) m_stopOnSignal.emplace();
-        return 0;
+int OutputStrip::Open(const std::optional<FrameSize>& framesToWrite) {
+    for (int attempt = 0; attempt < kInspections; ++attempt) {
+        if (m_file.IsOpen()) {
+            if (framesToWrite && m_frameSize && *m_frameSize != *framesToWrite) {
+                m_refusal = "another program made it meanwhile, with frames of " + Describe(*m_frameSize) +
+                            ", not " + Describe(*framesToWrite);
+                m_file.Close();
+                return kOutputRefused;
+            }
+            if (!m_stopOnSignal) m_stopOnSignal.emplace();
+            return 0;
+        }
+        if (m_openError != 0) return m_openError;
+        const int error = Create();
+        if (error != EEXIST) return error;
+        // Another make created it since Inspect: this one waits for that one
+        // to finish (its lock), checks what it wrote, and appends after it, as
+        // if it had come second.
+        m_waitForLock = true;
+        FrameStatus status = FrameStatus::Written;
+        if (!Inspect(status, m_refusal)) return kOutputRefused;
     }
-    if (m_openError != 0) return m_openError;
+    return kOutputKeptMoving;
+}
+
+std::string OutputStrip::OpenErrorText(int error) const {
+    return error == kOutputRefused ? m_refusal : OutputErrorText(error);
+}
+
+int OutputStrip::Create() {
     // Exclusive: a file that appeared since Inspect was not checked.
     int error = 0;
     const int fd = file::OpenRegularFile(m_path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, error, 0666);
@@ -259,10 +285,10 @@ StripRepair RepairStrip(const std::string& path) {
     return repair;
 }
 
-bool StartMake(OutputStrip& out, StripReport& report) {
-    if (int error = out.Open()) {
+bool StartMake(OutputStrip& out, StripReport& report, const FrameSize& framesToWrite) {
+    if (int error = out.Open(framesToWrite)) {
         report.outputStatus = FrameStatus::CannotWrite;
-        report.outputReason = OutputErrorText(error);
+        report.outputReason = out.OpenErrorText(error);
         return false;
     }
     report.lengthBefore = out.Length();

@@ -85,7 +85,7 @@ StripReport AppendSheetFrames(const std::string& outputPath, const std::string& 
                                       " refused"});
     if (!report.refused.empty()) return report;
 
-    if (!StartMake(out, report)) return report;
+    if (!StartMake(out, report, *stripSize)) return report;
     // Small records are gathered into writes of about kGatheredBytes: a grid
     // of millions of 1 x 1 cells costs thousands of writes, not millions.
     std::vector<std::uint8_t> record, gathered;

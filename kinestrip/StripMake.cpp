@@ -47,7 +47,7 @@ public:
         if (!CheckEverySource() || !RefuseAnyMisfit()) return std::move(m_report);
         if (m_replacing) {
             Replace();
-        } else if (StartMake(m_out, m_report)) {
+        } else if (StartMake(m_out, m_report, *m_stripSize)) {
             Append();
         }
         return std::move(m_report);

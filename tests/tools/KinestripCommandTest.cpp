@@ -382,6 +382,46 @@ TEST_F(Command, MakeSignalledOnceItsFramesAreCommittedSucceeds) {
     }
 }
 
+// Two makes of a strip that does not exist yet, started together: the one
+// that loses the race to create it appends after the winner, as if it had
+// come second, or (when it looks only once the winner holds the strip) says
+// another program is writing to it. Never "file exists", never a frame lost.
+TEST_F(Command, TwoMakesOfANewStripAppendOneAfterTheOther) {
+    const std::string bitmap = Bitmap("frame.bmp");
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap}).status, 0);
+    const std::size_t record = ReadFileBytes(strip).size();
+    std::vector<std::string> args = {KINESTRIP_COMMAND, "make", strip, bitmap, bitmap};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (int round = 0; round < 40; ++round) {
+        std::filesystem::remove(strip);
+        pid_t children[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string err = dir / ("stderr" + std::to_string(i));
+            children[i] = ::fork();
+            ASSERT_GE(children[i], 0);
+            if (children[i] == 0) {
+                ::alarm(60);
+                ::freopen("/dev/null", "w", stdout);
+                ::freopen(err.c_str(), "w", stderr);
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            }
+        }
+        std::size_t succeeded = 0;
+        for (int i = 0; i < 2; ++i) {
+            int status = 0;
+            ::waitpid(children[i], &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            const std::string err = Slurp(dir / ("stderr" + std::to_string(i)));
+            if (WEXITSTATUS(status) == 0) ++succeeded;
+            else EXPECT_TRUE(Contains(err, "another program is writing to it")) << "round " << round << ": " << err;
+        }
+        EXPECT_EQ(ReadFileBytes(strip).size(), succeeded * 2 * record) << "round " << round;
+    }
+}
+
 TEST_F(Command, RepairCutsOffOnlyAPartialRecord) {
     const std::string bitmap = Bitmap("frame.bmp");
     ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap, bitmap}).status, 0);
