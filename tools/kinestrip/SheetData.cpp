@@ -6,6 +6,9 @@
 
 using kinestrip::SheetRect;
 
+// Sheet positions and sizes are pixel counts of a picture: 0 to 2^31 - 1.
+constexpr std::int64_t kMaxSheetNumber = 0x7fffffff;
+
 // Keys keep the order engines' own exporters write them in.
 using json = nlohmann::ordered_json;
 
@@ -65,7 +68,14 @@ std::optional<std::vector<SheetRect>> ParseSheetJson(const std::string& text, st
                 error = which + "'s rectangle has no whole number \"" + keys[i] + "\"";
                 return std::nullopt;
             }
-            values[i] = rect[keys[i]].get<std::int64_t>();
+            // Refused by its own text: a value past 2^63 would wrap if read as a signed number.
+            const json& value = rect[keys[i]];
+            if (!value.is_number_unsigned() || value.get<std::uint64_t>() > std::uint64_t(kMaxSheetNumber)) {
+                error = which + "'s \"" + keys[i] + "\" is " + value.dump() + ", not a number from 0 to " +
+                        std::to_string(kMaxSheetNumber);
+                return std::nullopt;
+            }
+            values[i] = value.get<std::int64_t>();
         }
         rects.push_back({values[0], values[1], values[2], values[3]});
     }

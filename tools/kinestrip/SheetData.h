@@ -39,5 +39,5 @@ std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& 
                       std::uint32_t imageHeight);
 
 // The frames' rectangles of such a description, in its order. Returns nullopt with the reason in error for text that does not parse or
-// a frame without a whole rectangle of whole numbers.
+// a frame without a whole rectangle of whole numbers from 0 to 2^31 - 1.
 std::optional<std::vector<kinestrip::SheetRect>> ParseSheetJson(const std::string& text, std::string& error);

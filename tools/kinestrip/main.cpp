@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "file/StopOnSignal.h"
 #include "res/Version.h"
 
 namespace {
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
         std::printf("kinestrip (Velmora) %u.%u.%u.%u\n", number[0], number[1], number[2], number[3]);
         return 0;
     }
+    // A script learns what happened from the exit status: once a command's
+    // output is complete, a signal no longer turns its success into a death.
+    file::StopOnSignal::FinishCommittedWork();
     const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
     try {
         if (command == "make") return RunMake(rest, io);
