@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/StripFrameFinder.h"
 #include "kinestrip/Converter.h"
 
 #include "platform/mfc.h"
@@ -122,7 +121,6 @@ protected:
     // The strip frames that entries stand for: an entry's item data is 1 +
     // its index here, 0 for an entry that is a picture file's path.
     std::vector<kinestrip::FrameSource> m_StripFrames;
-    StripFrameFinder m_StripFrameFinder;
     std::vector<std::string> m_StripsToOpen;
 
     DECLARE_MESSAGE_MAP()

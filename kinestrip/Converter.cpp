@@ -10,6 +10,7 @@
 #include "kinestrip/OutputStrip.h"
 #include "kinestrip/RecordProducer.h"
 #include "kinestrip/SourceCheck.h"
+#include "decoding/SizeText.h"
 #include "file/StopOnSignal.h"
 
 namespace kinestrip {
@@ -27,12 +28,13 @@ std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, 
     if (size == stripSize) return std::nullopt;
     if (size.width != stripSize.width || size.height != stripSize.height) {
         return Refuse(path, FrameStatus::SizeMismatch,
-                      "size " + Describe(size) + " differs from the strip's frames, " + Describe(stripSize));
+                      "size " + decoding::SizeText(size.width, size.height) + " differs from the strip's frames, " +
+                          decoding::SizeText(stripSize.width, stripSize.height));
     }
     // A strip from another writer (a 0 block size, other bits per pixel):
     // a player would stop at the first frame of ours.
     return Refuse(path, FrameStatus::SizeMismatch,
-                  "the strip's frames of " + Describe(size) + " hold " + std::to_string(stripSize.imageSize) +
+                  "the strip's frames of " + decoding::SizeText(size.width, size.height) + " hold " + std::to_string(stripSize.imageSize) +
                       " bytes each, a 24-bit frame holds " + std::to_string(size.imageSize));
 }
 

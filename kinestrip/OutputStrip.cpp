@@ -1,5 +1,6 @@
 #include "kinestrip/OutputStrip.h"
 
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,8 +13,9 @@
 #include <cstring>
 #include <vector>
 
-#include "kinestrip/KinestripReader.h"
+#include "decoding/SizeText.h"
 #include "kinestrip/StripDamage.h"
+#include "kinestrip/StripIndex.h"
 
 namespace kinestrip {
 
@@ -63,12 +65,6 @@ std::optional<std::string> DanglingLinkTarget(const std::string& path) {
 }  // namespace
 
 const int OutputStrip::kStopped = kStoppedBySignal;
-
-std::string Describe(FrameSize size) {
-    std::string text = std::to_string(size.width) + " x " + std::to_string(std::abs(std::int64_t(size.height)));
-    if (size.height < 0) text += " (top row first)";
-    return text;
-}
 
 std::string OutputErrorText(int error) {
     if (error == kOutputBusy) return "another program is writing to it";
@@ -128,51 +124,41 @@ OutputStrip::Inspection OutputStrip::InspectOnce(FrameStatus& status, std::strin
         }
         if (!StillNamedBy(fd, m_path)) return Inspection::PathMoved;
     }
-    KinestripReader reader;
-    if (!reader.Open(file::PosixFile(::fcntl(fd, F_DUPFD_CLOEXEC, 0)))) {
+    const StripIndex index = IndexStrip(file);
+    if (!index.Readable()) {
         status = FrameStatus::CannotWrite;
-        reason = reader.Error();
+        reason = index.error;
         return Inspection::Refused;
     }
-    FrameHeader header;
-    bool first = true;
-    for (;;) {
-        switch (reader.NextHeader(header)) {
-            case KinestripReader::Step::Record:
-                if (first) m_frameSize = FrameSize{header.width, header.height, header.imageSize};
-                first = false;
-                continue;
-            case KinestripReader::Step::End:
-                if (m_openError == 0) {
-                    m_file = std::move(file);
-                    m_length = reader.FileSize();
-                }
-                return Inspection::Usable;
-            case KinestripReader::Step::CutShort: {
-                status = FrameStatus::NotAKinestrip;
-                const StripDamage damage = ExamineStrip(file);
-                if (damage.kind == StripDamage::Kind::PartialRecord) {
-                    reason = RepairAdvice(m_path, damage);
-                } else {
-                    reason = "not a kinestrip file: its records do not fill it (the one at byte " +
-                             std::to_string(reader.RecordOffset()) + " is cut short); it was left untouched";
-                }
-                return Inspection::Refused;
-            }
-            case KinestripReader::Step::Failed:
-                status = FrameStatus::CannotWrite;
-                reason = reader.Error();
-                return Inspection::Refused;
-        }
+    if (index.first) {
+        const FrameHeader& first = index.first->header;
+        m_frameSize = FrameSize{first.width, first.height, first.imageSize};
     }
+    switch (index.ending) {
+        case StripIndex::Ending::Whole: break;
+        case StripIndex::Ending::PartialRecord:
+            status = FrameStatus::NotAKinestrip;
+            reason = RepairAdvice(m_path, DamageOf(index));
+            return Inspection::Refused;
+        case StripIndex::Ending::ForeignBytes:
+            status = FrameStatus::NotAKinestrip;
+            reason = "not a kinestrip file: its records do not fill it (the one at byte " +
+                     std::to_string(index.wholeLength) + " is cut short); it was left untouched";
+            return Inspection::Refused;
+    }
+    if (m_openError == 0) {
+        m_file = std::move(file);
+        m_length = index.fileSize;
+    }
+    return Inspection::Usable;
 }
 
 int OutputStrip::Open(const std::optional<FrameSize>& framesToWrite) {
     for (int attempt = 0; attempt < kInspections; ++attempt) {
         if (m_file.IsOpen()) {
             if (framesToWrite && m_frameSize && *m_frameSize != *framesToWrite) {
-                m_refusal = "another program made it meanwhile, with frames of " + Describe(*m_frameSize) +
-                            ", not " + Describe(*framesToWrite);
+                m_refusal = "another program made it meanwhile, with frames of " + decoding::SizeText(m_frameSize->width, m_frameSize->height) +
+                            ", not " + decoding::SizeText(framesToWrite->width, framesToWrite->height);
                 m_file.Close();
                 return kOutputRefused;
             }
@@ -264,7 +250,7 @@ StripRepair RepairStrip(const std::string& path) {
             return repair;
         }
         if (!StillNamedBy(file.Descriptor(), path)) continue;
-        repair.damage = ExamineStrip(file);
+        repair.damage = DamageOf(IndexStrip(file));
         if (repair.damage.kind == StripDamage::Kind::Unreadable) {
             repair.error = repair.damage.error;
             return repair;

@@ -23,9 +23,6 @@ struct FrameSize {
     bool operator==(const FrameSize&) const = default;
 };
 
-// "64 x 32", and whether the top row comes first.
-std::string Describe(FrameSize size);
-
 // Why a frame of this size, from path, cannot join a strip of frames of
 // stripSize, if it cannot.
 std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize);

@@ -6,6 +6,7 @@
 #include "bmp/BitmapFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/OutputStrip.h"
+#include "decoding/SizeText.h"
 
 namespace kinestrip {
 
@@ -22,7 +23,7 @@ std::string FrameName(const std::string& sheetPath, std::size_t index) {
 }
 
 std::string RectText(const SheetRect& rect) {
-    return std::to_string(rect.width) + " x " + std::to_string(rect.height) + " at " + std::to_string(rect.x) +
+    return decoding::SizeText(rect.width, rect.height) + " at " + std::to_string(rect.x) +
            ", " + std::to_string(rect.y);
 }
 
@@ -34,8 +35,7 @@ std::optional<std::string> SheetRectProblem(const SheetRect& rect, const image::
     // Width and height are small now: subtracting them cannot overflow, where
     // adding them to any x or y could.
     if (rect.x < 0 || rect.y < 0 || rect.x > sheet.width - rect.width || rect.y > sheet.rows() - rect.height)
-        return "its rectangle " + RectText(rect) + " lies outside the sheet of " + std::to_string(sheet.width) +
-               " x " + std::to_string(sheet.rows());
+        return "its rectangle " + RectText(rect) + " lies outside the sheet of " + decoding::SizeText(sheet.width, sheet.rows());
     return std::nullopt;
 }
 

@@ -68,13 +68,12 @@ private:
         std::size_t checked = 0;  // under progressMutex
         std::atomic<bool> cancelled{false};
         m_keptOpen.resize(PicturesKeptOpen(count));
-        m_recordStarts = StripRecordStartsOf(m_sources);
         if (!m_keptOpen.empty()) MakeRoomForDescriptors(m_keptOpen.size());
         ShareWork(count, [&](std::size_t i) {
             if (cancelled.load(std::memory_order_relaxed)) return;
             FrameResult refusal;
             if (auto bitmap =
-                    CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory, &m_recordStarts})) {
+                    CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory})) {
                 m_sizes[i] = bitmap->Size();
                 if (!bitmap->streamed) {
                     // A strip's frame is read as it stands, with nothing to decode.
@@ -163,7 +162,7 @@ private:
         // may hold, and only where making it never waits for a decoding helper.
         const bool mayMakeAhead =
             kFrameHeaderBytes + std::uint64_t(m_stripSize->imageSize) <= RecordsAhead::kMostBytesHeld;
-        m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory, &m_recordStarts},
+        m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory},
                          m_anyDecoded ? DecodersAhead() : 0, m_keptOpen);
         ProduceAndTake(makeNext, mayMakeAhead && !m_frames->HasHelpers() ? makeAhead : MakeNextRecord{},
                        [this](Chunk& chunk) { return Take(chunk); });
@@ -228,7 +227,6 @@ private:
     std::atomic<bool> m_anyDecoded{false};
     FrameMemory m_memory;
     std::vector<std::optional<CheckedBitmap>> m_keptOpen;
-    StripRecordStarts m_recordStarts;
     std::optional<FrameSize> m_stripSize;
 
     // The writing.

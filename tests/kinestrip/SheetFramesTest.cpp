@@ -29,14 +29,14 @@ TEST(SheetRect, OnlyRectanglesInsideTheSheetPass) {
     } cases[] = {
         {{0, 0, 64, 32}, nullptr},
         {{63, 31, 1, 1}, nullptr},
-        {{64, 0, 1, 1}, "its rectangle 1 x 1 at 64, 0 lies outside the sheet of 64 x 32"},
-        {{0, 32, 1, 1}, "its rectangle 1 x 1 at 0, 32 lies outside"},
-        {{kHuge, 0, 1, 1}, "its rectangle 1 x 1 at 9223372036854775807, 0 lies outside"},
-        {{0, kHuge, 1, 1}, "its rectangle 1 x 1 at 0, 9223372036854775807 lies outside"},
-        {{-1, 0, 1, 1}, "its rectangle 1 x 1 at -1, 0 lies outside"},
-        {{0, 0, 0, 1}, "its rectangle 0 x 1 at 0, 0 is not a picture's size"},
-        {{0, 0, 1, kHuge}, "its rectangle 1 x 9223372036854775807 at 0, 0 is not a picture's size"},
-        {{0, 0, -5, 1}, "its rectangle -5 x 1 at 0, 0 is not a picture's size"},
+        {{64, 0, 1, 1}, "its rectangle 1 × 1 at 64, 0 lies outside the sheet of 64 × 32"},
+        {{0, 32, 1, 1}, "its rectangle 1 × 1 at 0, 32 lies outside"},
+        {{kHuge, 0, 1, 1}, "its rectangle 1 × 1 at 9223372036854775807, 0 lies outside"},
+        {{0, kHuge, 1, 1}, "its rectangle 1 × 1 at 0, 9223372036854775807 lies outside"},
+        {{-1, 0, 1, 1}, "its rectangle 1 × 1 at -1, 0 lies outside"},
+        {{0, 0, 0, 1}, "its rectangle 0 × 1 at 0, 0 is not a picture's size"},
+        {{0, 0, 1, kHuge}, "its rectangle 1 × 9223372036854775807 at 0, 0 is not a picture's size"},
+        {{0, 0, -5, 1}, "its rectangle -5 × 1 at 0, 0 is not a picture's size"},
     };
     for (const std::int32_t height : {32, -32}) {
         const image::Picture sheet = Sheet(height);

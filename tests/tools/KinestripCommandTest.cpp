@@ -64,9 +64,9 @@ TEST_F(Command, MakeAppendsAndInfoListsTheFrames) {
 
     const CommandRun info = Kinestrip(dir, {"info", strip});
     EXPECT_EQ(info.status, 0) << info.err;
-    EXPECT_TRUE(Contains(info.out, "frame 0: 2 x 2, 24 bits, 16 bytes")) << info.out;
-    EXPECT_TRUE(Contains(info.out, "frame 1: 2 x 2, 24 bits, 16 bytes")) << info.out;
-    EXPECT_TRUE(Contains(info.out, "2 frames of 2 x 2, 80 bytes")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "frame 0: 2 × 2, 24 bits, 16 bytes")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "frame 1: 2 × 2, 24 bits, 16 bytes")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "2 frames of 2 × 2, 80 bytes")) << info.out;
 }
 
 TEST_F(Command, MakeSaysHowManyFramesItAppended) {
@@ -83,7 +83,7 @@ TEST_F(Command, MakeRefusesEverythingWhenOneBitmapIsBad) {
     WriteFileBytes(dir / "notes.txt", {'h', 'e', 'l', 'l', 'o'});
     const CommandRun made = Kinestrip(dir, {"make", strip, good, other, dir / "notes.txt"});
     EXPECT_EQ(made.status, 1);
-    EXPECT_TRUE(Contains(made.err, other + ": size 9 x 2 differs")) << made.err;
+    EXPECT_TRUE(Contains(made.err, other + ": size 9 × 2 differs")) << made.err;
     EXPECT_TRUE(Contains(made.err, dir / "notes.txt") && Contains(made.err, "not a bitmap")) << made.err;
     EXPECT_FALSE(FileExists(strip));
 }
@@ -103,7 +103,7 @@ TEST_F(Command, InfoStatesWhatBreaksReadersExpectations) {
     WriteFileBytes(strip, bytes);
     CommandRun info = Kinestrip(dir, {"info", strip});
     EXPECT_EQ(info.status, 1);
-    EXPECT_TRUE(Contains(info.out, "frames of different sizes: frame 1 is 2 x 3, frame 0 is 2 x 2")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "frames of different sizes: frame 1 is 2 × 3, frame 0 is 2 × 2")) << info.out;
 
     bytes = record;
     bytes.insert(bytes.end(), record.begin(), record.begin() + 30);
@@ -111,7 +111,7 @@ TEST_F(Command, InfoStatesWhatBreaksReadersExpectations) {
     info = Kinestrip(dir, {"info", strip});
     EXPECT_EQ(info.status, 1);
     EXPECT_TRUE(Contains(info.out, "cut short: the record at byte 40")) << info.out;
-    EXPECT_TRUE(Contains(info.out, "1 frame of 2 x 2")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "1 frame of 2 × 2")) << info.out;
 }
 
 TEST_F(Command, InfoAndExtractNameAFrameWhoseBlockIsNotItsPicture) {
@@ -122,8 +122,8 @@ TEST_F(Command, InfoAndExtractNameAFrameWhoseBlockIsNotItsPicture) {
     const Bytes good = HandMadeRecord(2, 2, 16, 16);
     for (const Case& bad :
          {Case{Join({good, HandMadeRecord(2, 2, 64, 64)}),
-               "frame 1 claims a block of 64 bytes, its 2 x 2 pixels take 16; players stop at frame 1"},
-          Case{Join({HandMadeRecord(0, 0, 0, 0), good}), "frame 0 is 0 x 0, not a picture players can show; players stop at frame 0"}}) {
+               "frame 1 claims a block of 64 bytes, its 2 × 2 pixels take 16; players stop at frame 1"},
+          Case{Join({HandMadeRecord(0, 0, 0, 0), good}), "frame 0 is 0 × 0, not a picture players can show; players stop at frame 0"}}) {
         WriteFileBytes(strip, bad.strip);
         const CommandRun info = Kinestrip(dir, {"info", strip});
         EXPECT_EQ(info.status, 1);
@@ -143,8 +143,8 @@ TEST_F(Command, ExtractSaysARunOfLikeFramesItSkipsOnce) {
     const CommandRun extract = Kinestrip(dir, {"extract", strip, dir / "frames"});
     EXPECT_EQ(extract.status, 1);
     EXPECT_EQ(extract.err,
-              "kinestrip: frames 0 to 2 (0 x 0, 24 bits, 0 bytes) are not 24-bit frames; skipped\n"
-              "kinestrip: frame 4 (0 x 0, 24 bits, 0 bytes) is not a 24-bit frame; skipped\n");
+              "kinestrip: frames 0 to 2 (0 × 0, 24 bits, 0 bytes) are not 24-bit frames; skipped\n"
+              "kinestrip: frame 4 (0 × 0, 24 bits, 0 bytes) is not a 24-bit frame; skipped\n");
     EXPECT_TRUE(FileExists(dir / "frames/frame0003.bmp"));
 }
 

@@ -111,14 +111,14 @@ TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
-        {{"--sheet", png, "--frame", "3x3"}, "the sheet of 8 x 6 is not a whole number of frames of 3x3"},
+        {{"--sheet", png, "--frame", "3x3"}, "the sheet of 8 × 6 is not a whole number of frames of 3x3"},
         {{"--sheet", png, "--frame", "4x3", "--count", "5"}, "the sheet holds 4 frames of 4x3, not 5"},
-        {{"--sheet", png, "--data", dir / "outside.json"}, "frame 3: its rectangle 4 x 3 at 5, 3 lies outside the sheet of 8 x 6"},
-        {{"--sheet", png, "--data", dir / "mixed.json"}, "frame 1: size 3 x 3 differs from the strip's frames, 4 x 3"},
+        {{"--sheet", png, "--data", dir / "outside.json"}, "frame 3: its rectangle 4 × 3 at 5, 3 lies outside the sheet of 8 × 6"},
+        {{"--sheet", png, "--data", dir / "mixed.json"}, "frame 1: size 3 × 3 differs from the strip's frames, 4 × 3"},
         {{"--sheet", png, "--data", dir / "far.json"},
          "frame 0's \"x\" is 9223372036854775807, not a number from 0 to 2147483647"},
         {{"--sheet", png, "--data", dir / "below.json"},
-         "frame 0: its rectangle 4 x 3 at 0, 2147483647 lies outside the sheet of 8 x 6"},
+         "frame 0: its rectangle 4 × 3 at 0, 2147483647 lies outside the sheet of 8 × 6"},
         {{"--sheet", png, "--data", dir / "wraps.json"},
          "frame 0's \"x\" is 18446744073709551615, not a number from 0 to 2147483647"},
         {{"--sheet", png, "--data", dir / "negative.json"}, "frame 0's \"y\" is -1, not a number from 0 to 2147483647"},
@@ -147,7 +147,7 @@ TEST_F(MakeSheet, FramesOfAnotherSizeThanTheStripsLeaveItAsItWas) {
     WriteFileBytes(back, before);
     const CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "4x3"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "frame 0: size 4 x 3 differs from the strip's frames, 5 x 5")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "frame 0: size 4 × 3 differs from the strip's frames, 5 × 5")) << run.err;
     EXPECT_EQ(ReadFileBytes(back), before);
 }
 
@@ -173,7 +173,7 @@ TEST_F(MakeSheet, AGridOfManyCellsIsWalked) {
     WriteFileBytes(back, BuildStrip(2, 2, 1));
     run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "1x1"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "frame 99: size 1 x 1 differs from the strip's frames, 2 x 2")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "frame 99: size 1 × 1 differs from the strip's frames, 2 × 2")) << run.err;
     EXPECT_FALSE(Contains(run.err, "frame 100:")) << run.err;
     EXPECT_TRUE(Contains(run.err, png + ": and 172 more frames refused")) << run.err;
     EXPECT_EQ(ReadFileBytes(back), BuildStrip(2, 2, 1));

@@ -33,16 +33,16 @@ struct GridCase {
 
 TEST_F(Sheet, EveryFrameLiesWhereItsRectangleSays) {
     const GridCase cases[] = {
-        {4, 3, 1, {}, 1, 1, "1 frame of 4 x 3 in 1 x 1"},
-        {4, 3, 5, {}, 3, 2, "5 frames of 4 x 3 in 3 x 2"},  // near-square: ceil(sqrt(5)) columns
-        {5, -2, 9, {}, 3, 3, "9 frames of 5 x 2 (top row first) in 3 x 3"},
+        {4, 3, 1, {}, 1, 1, "1 frame of 4 × 3 in 1 × 1"},
+        {4, 3, 5, {}, 3, 2, "5 frames of 4 × 3 in 3 × 2"},  // near-square: ceil(sqrt(5)) columns
+        {5, -2, 9, {}, 3, 3, "9 frames of 5 × 2 (top row first) in 3 × 3"},
         {3, 3, 7, {"--columns", "7"}, 7, 1},
         {3, 3, 7, {"--columns", "1"}, 1, 7},
         {2, 5, 6, {"--columns", "4"}, 4, 2},
         {2, 2, 3, {"--columns", "10"}, 3, 1},  // never more columns than frames
     };
     for (const GridCase& c : cases) {
-        const std::string which = std::to_string(c.count) + " frames of " + std::to_string(c.width) + " x " +
+        const std::string which = std::to_string(c.count) + " frames of " + std::to_string(c.width) + " × " +
                                   std::to_string(c.height);
         WriteFileBytes(strip, BuildStrip(c.width, c.height, c.count));
         std::vector<std::string> args{"sheet", strip, png, "--data", data};
@@ -133,9 +133,9 @@ TEST_F(Sheet, RefusedStripsWriteNothing) {
         const char* says;
     } cases[] = {
         {"no frames", {}, "no frames"},
-        {"frames of different sizes", mixed, "frames of different sizes: frame 2 is 4 x 5, frame 0 is 4 x 4"},
+        {"frames of different sizes", mixed, "frames of different sizes: frame 2 is 4 × 5, frame 0 is 4 × 4"},
         {"a record cut short", cut, "cut short: the record at byte 72"},
-        {"a 32-bit frame", thirtyTwo, "frame 0 (2 x 2, 32 bits, 16 bytes) is not a 24-bit frame"},
+        {"a 32-bit frame", thirtyTwo, "frame 0 (2 × 2, 32 bits, 16 bytes) is not a 24-bit frame"},
     };
     for (const auto& c : cases) {
         WriteFileBytes(strip, c.bytes);

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "file/PosixFile.h"
+#include "decoding/SizeText.h"
 #include "file/StopOnSignal.h"
-#include "kinestrip/OutputStrip.h"
 
 using file::ErrorText;
 using file::WriteAll;
@@ -31,7 +31,7 @@ void ProgressLine::Update(std::size_t done, std::size_t total) {
 }
 
 std::string SizeText(const FrameHeader& header) {
-    return kinestrip::Describe({header.width, header.height, header.imageSize});
+    return decoding::SizeText(header.width, header.height);
 }
 
 bool Is24BitFrame(const FrameHeader& header) { return header.bitCount == 24 && IsLoadableFrame(header); }

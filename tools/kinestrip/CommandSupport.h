@@ -32,7 +32,7 @@ private:
     bool m_shown = false;
 };
 
-// "64 x 32", or "64 x 32 (top row first)": a frame's size as the messages give it.
+// "64 × 32": a frame's size as the messages give it (decoding::SizeText).
 std::string SizeText(const kinestrip::FrameHeader& header);
 
 // A record the commands can read as a picture: 24 bits and a loadable frame.

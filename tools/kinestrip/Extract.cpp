@@ -20,6 +20,7 @@
 #include "file/StopOnSignal.h"
 #include "image/PngWriter.h"
 #include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripIndex.h"
 #include "kinestrip/WorkSharing.h"
 
 using file::ErrorText;
@@ -31,7 +32,7 @@ using file::WriteNewFileIn;
 using kinestrip::FrameHeader;
 using kinestrip::KinestripReader;
 using kinestrip::ShareWork;
-using kinestrip::SummariseKinestrip;
+using kinestrip::IndexStrip;
 using kinestrip::kFrameHeaderBytes;
 
 namespace {
@@ -193,7 +194,7 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     // when there are too many to be named with the fewest digits.
     HeadersReadAhead headers(reader, kFramesNamedWithFewestDigits);
     const std::optional<std::size_t> counted = headers.Records();
-    const std::size_t frames = counted ? *counted : std::size_t(SummariseKinestrip(input).frames);
+    const std::size_t frames = counted ? *counted : std::size_t(IndexStrip(input).frames);
     const bool folderMade = ::mkdir(folder.c_str(), 0777) == 0;
     if (!folderMade && errno != EEXIST) {
         std::fprintf(io.err, "kinestrip: cannot create %s: %s\n", folder.c_str(), ErrorText(errno).c_str());

@@ -10,13 +10,13 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "bmp/BitmapFile.h"
-#include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripIndex.h"
 
 using kinestrip::FrameHeader;
 using kinestrip::FrameRows;
 using kinestrip::HasShowableSize;
-using kinestrip::KinestripSummary;
-using kinestrip::SummariseKinestrip;
+using kinestrip::IndexStrip;
+using kinestrip::StripIndex;
 using kinestrip::kMaxFrames;
 
 namespace {
@@ -29,12 +29,12 @@ struct StripProblem {
     std::string message;
 };
 
-std::vector<StripProblem> ProblemsOf(const KinestripSummary& summary) {
+std::vector<StripProblem> ProblemsOf(const StripIndex& summary) {
     std::vector<StripProblem> problems;
-    if (summary.cutShort)
-        problems.push_back(
-            {"cutShort", summary.cutAt,
-             "cut short: the record at byte " + std::to_string(summary.cutAt) + " runs past the end of the file"});
+    if (!summary.WellFormed())
+        problems.push_back({"cutShort", summary.wholeLength,
+                            "cut short: the record at byte " + std::to_string(summary.wholeLength) +
+                                " runs past the end of the file"});
     if (const auto& other = summary.otherSize) {
         const std::string at = std::to_string(other->index);
         problems.push_back({"differentSizes", other->index,
@@ -87,7 +87,7 @@ int PrintInfoJson(const std::string& path, const CommandOutput& io) {
         opened = true;
         std::fprintf(io.out, "{\n%s,\n\t\"frames\": [", MemberText("file", path).c_str());
     };
-    const KinestripSummary summary = SummariseKinestrip(path, [&](const FrameHeader& header, std::uint64_t offset) {
+    const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t offset) {
         open();
         const nlohmann::ordered_json frame = {{"index", index},
                                               {"width", header.width},
@@ -96,7 +96,7 @@ int PrintInfoJson(const std::string& path, const CommandOutput& io) {
                                               {"blockBytes", header.imageSize},
                                               {"offset", offset}};
         std::fprintf(io.out, "%s\n\t\t%s", index++ == 0 ? "" : ",", JsonText(frame, 2).c_str());
-    });
+    }});
     if (!summary.Readable()) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
         if (opened) std::fprintf(io.out, "\n\t],\n%s\n}\n", MemberText("error", summary.error).c_str());
@@ -141,10 +141,10 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
     const std::string& path = args[0];
     if (json) return PrintInfoJson(path, io);
     std::uint64_t index = 0;
-    const KinestripSummary summary = SummariseKinestrip(path, [&](const FrameHeader& header, std::uint64_t) {
+    const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t) {
         std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++), SizeText(header).c_str(),
                      header.bitCount, header.imageSize);
-    });
+    }});
     if (!summary.Readable()) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
         return kRefused;

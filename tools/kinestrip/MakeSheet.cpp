@@ -10,6 +10,7 @@
 #include "image/ImageFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/SheetFrames.h"
+#include "decoding/SizeText.h"
 
 using file::ErrorText;
 using file::PosixFile;
@@ -107,7 +108,7 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
     if (byGrid) {
         const long rows = sheet->rows() / frameHeight;
         if (sheet->width % frameWidth != 0 || sheet->rows() % frameHeight != 0) {
-            refusal = "the sheet of " + std::to_string(sheet->width) + " x " + std::to_string(sheet->rows()) +
+            refusal = "the sheet of " + decoding::SizeText(sheet->width, sheet->rows()) +
                       " is not a whole number of frames of " + frameText;
         } else if (countGiven && count > columns * rows) {
             refusal = "the sheet holds " + std::to_string(columns * rows) + " frames of " + frameText + ", not " +
