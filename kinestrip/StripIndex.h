@@ -55,7 +55,7 @@ struct IndexRequest {
     // How many record starts to keep: none by default, so that memory stays
     // flat however many records a strip holds.
     std::uint64_t startsKept = 0;
-    EachRecord each;
+    EachRecord each = {};
 };
 
 // Walks the open file, which stays the caller's.
