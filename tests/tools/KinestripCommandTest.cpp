@@ -298,23 +298,15 @@ TEST_F(Command, MakeEndedBySignalsPartWayLeavesTheStripAsItWas) {
     const std::string bitmap = Bitmap("big.bmp", big);
     ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap, bitmap}).status, 0);
     const Bytes before = ReadFileBytes(strip);
-    std::vector<std::string> args = {KINESTRIP_COMMAND, "make", strip};
+    std::vector<std::string> args = {"make", strip};
     args.insert(args.end(), 400, bitmap);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         // Sent once the strip has begun to grow; a make that wins the race
         // and ends first is run again.
         bool stoppedPartWay = false;
         for (int attempt = 0; attempt < 5 && !stoppedPartWay; ++attempt) {
-            const pid_t child = ::fork();
+            const pid_t child = StartKinestrip(args, dir / "stderr");
             ASSERT_GE(child, 0);
-            if (child == 0) {
-                ::alarm(60);
-                ::execv(argv[0], argv.data());
-                ::_exit(127);
-            }
             struct stat grown {};
             while (::stat(strip.c_str(), &grown) == 0 && std::size_t(grown.st_size) <= before.size() &&
                    ::waitpid(child, nullptr, WNOHANG) == 0)
@@ -353,22 +345,9 @@ TEST_F(Command, MakeSignalledOnceItsFramesAreCommittedSucceeds) {
             const std::string which = make[2] + " " + ::sigdescr_np(signal);
             WriteFileBytes(strip, one);
             std::filesystem::remove(marker);
-            std::vector<std::string> args = {KINESTRIP_COMMAND};
-            args.insert(args.end(), make.begin(), make.end());
-            std::vector<char*> argv;
-            for (std::string& arg : args) argv.push_back(arg.data());
-            argv.push_back(nullptr);
             const std::string err = dir / "stderr";
-            const pid_t child = ::fork();
+            const pid_t child = StartKinestrip(make, err, marker);
             ASSERT_GE(child, 0);
-            if (child == 0) {
-                ::alarm(60);
-                ::setenv("VELMORA_TEST_PAUSE_AT_COMMIT", marker.c_str(), 1);
-                ::freopen("/dev/null", "w", stdout);
-                ::freopen(err.c_str(), "w", stderr);
-                ::execv(argv[0], argv.data());
-                ::_exit(127);
-            }
             while (!FileExists(marker) && ::waitpid(child, nullptr, WNOHANG) == 0) ::usleep(100);
             ::kill(child, signal);
             int status = 0;
@@ -390,24 +369,12 @@ TEST_F(Command, TwoMakesOfANewStripAppendOneAfterTheOther) {
     const std::string bitmap = Bitmap("frame.bmp");
     ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap}).status, 0);
     const std::size_t record = ReadFileBytes(strip).size();
-    std::vector<std::string> args = {KINESTRIP_COMMAND, "make", strip, bitmap, bitmap};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
     for (int round = 0; round < 40; ++round) {
         std::filesystem::remove(strip);
         pid_t children[2];
         for (int i = 0; i < 2; ++i) {
-            const std::string err = dir / ("stderr" + std::to_string(i));
-            children[i] = ::fork();
+            children[i] = StartKinestrip({"make", strip, bitmap, bitmap}, dir / ("stderr" + std::to_string(i)));
             ASSERT_GE(children[i], 0);
-            if (children[i] == 0) {
-                ::alarm(60);
-                ::freopen("/dev/null", "w", stdout);
-                ::freopen(err.c_str(), "w", stderr);
-                ::execv(argv[0], argv.data());
-                ::_exit(127);
-            }
         }
         std::size_t succeeded = 0;
         for (int i = 0; i < 2; ++i) {
