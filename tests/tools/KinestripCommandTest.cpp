@@ -523,6 +523,18 @@ TEST_F(Command, InfoJsonListsTheFramesAndWhatBreaksPlayers) {
     }
 }
 
+TEST_F(Command, InfoOntoAFullDiskSaysSo) {
+    WriteFileBytes(strip, BuildStrip(2, 2, 3));
+    for (const char* options : {"", "--json "}) {
+        const std::string command =
+            Quote(KINESTRIP_COMMAND) + " info " + options + Quote(strip) + " >/dev/full 2>" + Quote(dir / "stderr");
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << options;
+        EXPECT_TRUE(Contains(Slurp(dir / "stderr"), "cannot write standard output: no space left on device"))
+            << options << ": " << Slurp(dir / "stderr");
+    }
+}
+
 TEST_F(Command, InfoJsonOfAMissingFileIsAnErrorOnStderr) {
     const CommandRun run = Kinestrip(dir, {"info", "--json", dir / "missing.ks"});
     EXPECT_EQ(run.status, 1);
