@@ -227,6 +227,43 @@ TEST_F(Command, FifoIsRefusedWithoutWaitingForAWriter) {
     EXPECT_EQ(Kinestrip(dir, {"make", fifo, Bitmap("a.bmp")}).status, 1);
 }
 
+// A signal before an extract's last frame is written stops it: every frame
+// it wrote is removed and it ends by the signal. Once all are written (where
+// the test hook pauses it), the signal is mentioned and the frames stay.
+TEST_F(Command, ASignalledExtractKeepsAllFramesOrNone) {
+    WriteFileBytes(strip, BuildStrip(64, 64, 400));
+    const std::string frames = dir / "frames";
+    auto framesLeft = [&] {
+        return FileExists(frames) ? std::size_t(std::distance(std::filesystem::directory_iterator(frames), {})) : 0;
+    };
+    const std::string marker = dir / "at-commit";
+    const pid_t paused = StartKinestrip({"extract", strip, frames}, dir / "err", marker);
+    ASSERT_GE(paused, 0);
+    while (!FileExists(marker) && ::waitpid(paused, nullptr, WNOHANG) == 0) ::usleep(100);
+    ::kill(paused, SIGHUP);
+    int status = 0;
+    ::waitpid(paused, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(framesLeft(), 400u);
+    EXPECT_TRUE(Contains(Slurp(dir / "err"), "came after " + frames + " was written in full")) << Slurp(dir / "err");
+
+    for (int delayMs = 0; delayMs < 60; delayMs += 6) {
+        std::filesystem::remove_all(frames);
+        const pid_t child = StartKinestrip({"extract", strip, frames}, dir / "err");
+        ASSERT_GE(child, 0);
+        ::usleep(useconds_t(delayMs) * 1000);
+        ::kill(child, SIGINT);
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            EXPECT_EQ(framesLeft(), 400u) << delayMs << " ms";
+            continue;
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << delayMs << " ms: " << status;
+        EXPECT_EQ(framesLeft(), 0u) << delayMs << " ms";
+        EXPECT_FALSE(FileExists(frames)) << delayMs << " ms: the folder it made is gone again";
+    }
+}
+
 TEST_F(Command, InterruptedExtractLeavesNoFrameCutShort) {
     Bitmap24Fixture big;
     big.width = 64;
