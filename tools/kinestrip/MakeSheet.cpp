@@ -111,8 +111,9 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
             refusal = "the sheet of " + decoding::SizeText(sheet->width, sheet->rows()) +
                       " is not a whole number of frames of " + frameText;
         } else if (countGiven && count > columns * rows) {
-            refusal = "the sheet holds " + std::to_string(columns * rows) + " frames of " + frameText + ", not " +
-                      countText;
+            const long cellCount = columns * rows;
+            refusal = "the sheet holds " + std::to_string(cellCount) + (cellCount == 1 ? " frame" : " frames") +
+                      " of " + frameText + ", not " + countText;
         } else {
             cells = std::size_t(countGiven ? count : columns * rows);
         }
