@@ -273,6 +273,7 @@ public:
     int DeleteString(UINT index) { return int(SendMessage(LB_DELETESTRING, index)); }
     void ResetContent() { SendMessage(LB_RESETCONTENT); }
     int GetCount() const { return int(::SendMessage(m_hWnd, LB_GETCOUNT, 0, 0)); }
+    int GetTopIndex() const { return int(::SendMessage(m_hWnd, LB_GETTOPINDEX, 0, 0)); }
     int GetCurSel() const { return int(::SendMessage(m_hWnd, LB_GETCURSEL, 0, 0)); }
     int SetCurSel(int index) { return int(SendMessage(LB_SETCURSEL, WPARAM(index))); }
     int GetTextLen(int index) const { return int(::SendMessage(m_hWnd, LB_GETTEXTLEN, WPARAM(index), 0)); }

@@ -204,6 +204,7 @@ inline constexpr UINT LB_SETSEL = 0x0185;
 inline constexpr UINT LB_GETSEL = 0x0187;
 inline constexpr UINT LB_GETSELCOUNT = 0x0190;
 inline constexpr UINT LB_GETSELITEMS = 0x0191;
+inline constexpr UINT LB_GETTOPINDEX = 0x018E;
 inline constexpr UINT LB_GETITEMDATA = 0x0199;
 inline constexpr UINT LB_ITEMFROMPOINT = 0x01A9;
 inline constexpr UINT LB_SETITEMDATA = 0x019A;

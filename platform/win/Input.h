@@ -28,6 +28,10 @@ void EditText(HWND edit, const std::string& text);
 // Ctrl adds or takes away the entry, Shift selects from the last entry
 // clicked without Shift to this one, and a plain click selects it alone.
 void SelectListEntry(HWND list, int index, Modifiers modifiers = {});
+// What the screen shows of a list: entry `top` first, and whole rows for
+// `rows` entries (after the user scrolled it, too). The list keeps its top
+// index and its caret in sight by these; nothing is told back.
+void ListShown(HWND list, int top, int rows);
 // The selected entries of a list of extended selection dragged with the
 // mouse and let go before entry `before` (the count: after the last). They
 // move there in their order, stay selected, and the first of them becomes

@@ -85,6 +85,8 @@ struct Window {
     std::vector<bool> listSelected;
     int listAnchor = LB_ERR;
     int listSelection = LB_ERR;
+    int listTop = 0;        // the first entry in sight
+    int listRowsShown = 0;  // whole rows the screen shows; 0: none said, the list's height tells
 
     // What GDI drew into this window. Created on the first window DC;
     // `drawn` says whether anything was drawn there yet, `drawnArea` where
