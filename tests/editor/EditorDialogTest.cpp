@@ -1095,7 +1095,7 @@ TEST_F(Editor, EnterInAnEditOrTheListKeepsTheEditorAndItsList) {
         EXPECT_EQ(user.Caption(), "About Kinestrip editor");
         user.Click(IDOK);
         EXPECT_EQ(user.Dialog(), editor);
-        user.Press(VK_RETURN);  // the focus is on "&About"
+        user.Press(VK_RETURN);  // the focus is on "A&bout"
         EXPECT_EQ(user.Caption(), "About Kinestrip editor");
         user.Press(VK_ESCAPE);
         user.Click(IDCANCEL);

@@ -7,6 +7,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/screen/fltk/Controls.h"
@@ -327,7 +328,12 @@ bool FltkScreen::DialogWindow::RouteKey(HWND target) {
         case ' ':
             if (modifiers.alt) key = VK_SPACE;
             break;
-        default: break;
+        default:
+            // Letters and digits that reach the window are access keys: the
+            // model's dialog manager answers them, never FLTK's label shortcuts.
+            if (const int typed = Fl::event_key(); typed < 128 && std::isalnum(typed) && !Fl::event_state(FL_CTRL))
+                key = UINT(std::toupper(typed));
+            break;
     }
     if (!key) return false;
     // The model's focus follows FLTK's, which the mouse may have moved.

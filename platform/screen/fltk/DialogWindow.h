@@ -62,7 +62,9 @@ private:
 
     // Hands the key of the event to a top-level window of the model; false
     // for a key the dialog manager leaves to the widgets, and for an arrow
-    // the dialog does not take, which FLTK then moves the focus with.
+    // the dialog does not take, which FLTK then moves the focus with. A
+    // letter or digit is the model's whether it answers it or not: FLTK's
+    // own label shortcuts would press a button on a letter typed in a list.
     bool RouteKey(HWND target);
 
     FltkScreen& m_screen;
