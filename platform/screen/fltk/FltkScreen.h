@@ -14,6 +14,8 @@
 
 #include "platform/screen/Screen.h"
 
+struct Fl_Menu_Item;
+
 namespace platform::screen {
 
 class FltkScreen : public Screen {
@@ -50,6 +52,9 @@ private:
     void Hide(HWND hwnd);
     // Raises a shown window and gives it the keyboard.
     void BringForward(HWND hwnd);
+    // Shows a popup menu of a window at a point of it until the user
+    // chooses (the item) or dismisses it (nullptr).
+    const Fl_Menu_Item* PopUp(HWND owner, const std::vector<Fl_Menu_Item>& items, int x, int y);
     // Shows FLTK's chooser of the given type for the request; every file chosen.
     std::vector<std::string> ShowChooser(const FileRequest& request, int type);
 
