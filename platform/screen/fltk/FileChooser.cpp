@@ -61,6 +61,7 @@ std::vector<std::string> FltkScreen::ShowChooser(const FileRequest& request, int
     chooser.filter_value(std::max(request.filterIndex - 1, 0));
     std::vector<std::string> chosen;
     SyncDisplay();  // a window raised just now (a warning's owner) stays under the chooser
+    const KeyboardToNextWindow keyboard;
     if (chooser.show() != 0) return chosen;
     for (int i = 0; i < chooser.count(); ++i)
         if (const char* path = chooser.filename(i)) chosen.emplace_back(path);
