@@ -36,6 +36,19 @@ std::string FltkFilterPattern(const std::string& pattern) {
 // of files used recently) would send the user looking for the folder again
 // every time.
 std::vector<std::string> FltkScreen::ShowChooser(const FileRequest& request, int type) {
+    FileRequest shown = request;
+    for (;;) {
+        std::vector<std::string> chosen = ShowChooserOnce(shown, type);
+        // A folder typed and entered is no file: the desktop's dialog goes
+        // into it, and so does this one, shown again there.
+        std::error_code unknown;
+        if (chosen.size() != 1 || !std::filesystem::is_directory(chosen.front(), unknown)) return chosen;
+        shown.initialFolder = chosen.front();
+        shown.initialName.clear();
+    }
+}
+
+std::vector<std::string> FltkScreen::ShowChooserOnce(const FileRequest& request, int type) {
     Fl_Native_File_Chooser chooser;
     chooser.type(type);
     if (!request.title.empty()) chooser.title(request.title.c_str());
