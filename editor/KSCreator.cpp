@@ -75,7 +75,7 @@ std::string StripFrameEntry(const FrameSource& frame) {
 // The question before writing onto a strip that holds frames.
 std::string ExistingStripQuestion(const std::string& output, const StripFacts& facts) {
     return output + " already holds " + std::to_string(facts.frames) + " frames of " + std::to_string(facts.width) +
-           " \u00d7 " + std::to_string(facts.height) + ".";
+           " \u00d7 " + std::to_string(facts.height) + ". Append the new frames to them, or replace them?";
 }
 
 bool IsFolder(const std::string& path) {

@@ -168,6 +168,7 @@ inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_GETICON = 0x007F;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
 inline constexpr UINT WM_SETICON = 0x0080;
+inline constexpr UINT STM_SETICON = 0x0170;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_CHAR = 0x0102;
@@ -238,6 +239,7 @@ inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 inline constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
 inline constexpr DWORD DS_SETFONT = 0x0040;
 inline constexpr DWORD DS_MODALFRAME = 0x0080;
+inline constexpr DWORD DS_CENTER = 0x0800;
 
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
@@ -416,7 +418,9 @@ SHORT GetKeyState(int virtualKey);
 int GetSystemMetrics(int index);
 DWORD GetSysColor(int index);
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int maxCount);
+// The program's icon of that resource id, or a stock icon (IDI_QUESTION).
 HICON LoadIcon(HINSTANCE instance, UINT id);
+inline constexpr UINT IDI_QUESTION = 32514;
 // The program's own module for no name; there are no others (nullptr).
 HINSTANCE GetModuleHandle(LPCSTR moduleName);
 // A bitmap (IMAGE_BITMAP only) from a bitmap file (LR_LOADFROMFILE, name is

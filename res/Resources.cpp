@@ -143,12 +143,14 @@ constexpr ControlTemplate kAboutKinestripEditor[] = {
     {kNoId, ControlKind::Label, "No warranty.", 45, 52, 71, 8, kLabel},
 };
 
-// The text names the strip, its frames and their size; set when it opens.
+// The text names the strip, its frames and their size, and asks; set when it
+// opens, with the question icon.
 constexpr ControlTemplate kExistingStrip[] = {
-    {IDC_EXISTING_STRIP_TEXT, ControlKind::Label, nullptr, 7, 7, 244, 26, SS_LEFT | SS_NOPREFIX | WS_GROUP},
-    {IDC_APPEND, ControlKind::DefaultPushButton, "&Append", 93, 38, 50, 14, WS_TABSTOP},
-    {IDC_REPLACE, ControlKind::PushButton, "&Replace", 147, 38, 50, 14, WS_TABSTOP},
-    {IDCANCEL, ControlKind::PushButton, "Cancel", 201, 38, 50, 14, WS_TABSTOP},
+    {IDC_EXISTING_STRIP_ICON, ControlKind::Icon, nullptr, 7, 7, 21, 20, 0},
+    {IDC_EXISTING_STRIP_TEXT, ControlKind::Label, nullptr, 35, 7, 216, 24, SS_LEFT | SS_NOPREFIX | WS_GROUP},
+    {IDC_APPEND, ControlKind::DefaultPushButton, "&Append", 93, 35, 50, 14, WS_TABSTOP},
+    {IDC_REPLACE, ControlKind::PushButton, "&Replace", 147, 35, 50, 14, WS_TABSTOP},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 201, 35, 50, 14, WS_TABSTOP},
 };
 
 // The text tells the strip and how far Make is; set as it goes.
@@ -171,7 +173,7 @@ constexpr DialogTemplate kDialogs[] = {
     {int(IDD_KSCREATOR), "Kinestrip Creator", 0, 0, 321, 222, kDialogStyle, WS_EX_ACCEPTFILES, kKinestripCreator},
     {int(IDD_ABOUTKS), "About Kinestrip editor", 0, 0, 186, 70, kDialogStyle, 0, kAboutKinestripEditor},
     {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle, 0, kPreview},
-    {int(IDD_EXISTING_STRIP), "Kinestrip Creator", 0, 0, 258, 59, kDialogStyle, 0, kExistingStrip},
+    {int(IDD_EXISTING_STRIP), "Kinestrip Creator", 0, 0, 258, 56, kDialogStyle | DS_CENTER, 0, kExistingStrip},
     {int(IDD_MAKE_PROGRESS), "Kinestrip Creator", 0, 0, 200, 52, kDialogStyle, 0, kMakeProgress},
 };
 

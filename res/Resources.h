@@ -54,6 +54,7 @@ inline constexpr int IDC_REMOVE = 1032;
 inline constexpr int IDC_EXISTING_STRIP_TEXT = 1050;
 inline constexpr int IDC_APPEND = 1051;
 inline constexpr int IDC_REPLACE = 1052;
+inline constexpr int IDC_EXISTING_STRIP_ICON = 1053;
 
 // The editor's box of a long Make's progress (136), with Cancel.
 inline constexpr int IDC_MAKE_PROGRESS_TEXT = 1060;
