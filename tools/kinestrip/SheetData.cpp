@@ -9,12 +9,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-std::string VersionText() {
-    const auto& number = res::kVersionNumber;
-    return std::to_string(number[0]) + "." + std::to_string(number[1]) + "." + std::to_string(number[2]) + "." +
-           std::to_string(number[3]);
-}
-
 json Size(std::int64_t width, std::int64_t height) { return {{"w", width}, {"h", height}}; }
 
 json Rect(const SheetRect& rect) {
@@ -35,7 +29,7 @@ std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& 
                         {"sourceSize", Size(frame.rect.width, frame.rect.height)},
                         {"duration", kFrameMilliseconds}});
     }
-    const json meta = {{"app", "Velmora"},         {"version", VersionText()},
+    const json meta = {{"app", "Velmora"},         {"version", res::VersionText()},
                        {"image", imageName},       {"format", "RGB888"},
                        {"size", Size(imageWidth, imageHeight)}, {"scale", "1"}};
     // A file name that is not UTF-8 is kept readable rather than refused.
