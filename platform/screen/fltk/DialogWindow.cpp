@@ -3,7 +3,6 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
-#include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
@@ -26,6 +25,7 @@ using fltk::HandleOf;
 using fltk::kFontSize;
 using fltk::kLabelFontSize;
 using fltk::OwnedImage;
+using fltk::PathField;
 using fltk::StaticText;
 using win::FindWindow;
 using win::Window;
@@ -54,8 +54,8 @@ void FltkScreen::DialogWindow::UpdateControl(HWND control, Change change) {
     if (!widget || !model) return;
     switch (change) {
         case Change::Text:
-            if (auto* input = dynamic_cast<Fl_Input*>(widget)) {
-                if (model->text != input->value()) input->value(model->text.c_str());
+            if (auto* input = dynamic_cast<PathField*>(widget)) {
+                if (model->text != input->value()) input->ShowText(model->text.c_str());
             } else {
                 SetLabel(*widget, *model);
             }
@@ -221,12 +221,12 @@ void FltkScreen::DialogWindow::AddControl(const Window& control) {
             }
             break;
         case win::WindowClass::Edit: {
-            auto* input = new Fl_Input(x, y, w, h);
+            auto* input = new PathField(x, y, w, h);
             input->textsize(kFontSize);
-            input->value(control.text.c_str());
+            input->ShowText(control.text.c_str());
             input->when(FL_WHEN_CHANGED);
             input->callback([](Fl_Widget* edit, void*) {
-                win::input::EditText(HandleOf(edit), static_cast<Fl_Input*>(edit)->value());
+                win::input::EditText(HandleOf(edit), static_cast<PathField*>(edit)->value());
             });
             widget = input;
             break;
