@@ -30,6 +30,14 @@ std::string FltkFilterPattern(const std::string& pattern) {
     return "{" + alternatives + "}";
 }
 
+std::string FltkFilterName(const std::string& description, const std::string& pattern) {
+    const std::string_view name(description);
+    const std::string ending = " " + pattern;
+    if (name.size() > ending.size() && name.ends_with(ending))
+        return std::string(name.substr(0, name.size() - ending.size()));
+    return description;
+}
+
 // A chooser opens where the program asks, else where the desktop's dialogs
 // open when it names no folder: in the folder of the file last chosen in this
 // run, at first in the current folder. The toolkit's own default (its list
@@ -69,7 +77,7 @@ std::vector<std::string> FltkScreen::ShowChooserOnce(const FileRequest& request,
     if (!name.empty()) chooser.preset_file(name.c_str());
     std::string filter;
     for (const auto& [description, pattern] : request.filters)
-        filter += description + "\t" + FltkFilterPattern(pattern) + "\n";
+        filter += FltkFilterName(description, pattern) + "\t" + FltkFilterPattern(pattern) + "\n";
     if (!filter.empty()) chooser.filter(filter.c_str());
     chooser.filter_value(std::max(request.filterIndex - 1, 0));
     std::vector<std::string> chosen;
