@@ -126,6 +126,7 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CKSCreator::OnInitDialog() {
     CDialog::OnInitDialog();
+    m_Layout.Capture(m_hWnd, GrowthRule());
     bool outputChosen = false;
     for (const std::string& path : std::exchange(m_StripsToOpen, {})) {
         if (!AddStripFrames(path) || outputChosen) continue;
@@ -145,6 +146,7 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_BN_CLICKED(IDC_REMOVE, OnRemove)
     ON_BN_CLICKED(IDC_PREVIEW, OnPreview)
     ON_WM_TIMER()
+    ON_WM_SIZE()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DROPFILES, OnDropFiles)
     ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
@@ -388,6 +390,39 @@ void CKSCreator::OnMake() {
 void CKSCreator::OnAbout() {
     CAboutKS dlgAbout(nullptr);
     dlgAbout.DoModal();
+}
+
+GrowingLayout::Rule CKSCreator::GrowthRule() {
+    auto placeOf = [this](const CWnd& control) {
+        RECT r{};
+        control.GetWindowRect(&r);
+        POINT topLeft{r.left, r.top};
+        ::ScreenToClient(m_hWnd, &topLeft);
+        return RECT{topLeft.x, topLeft.y, topLeft.x + r.right - r.left, topLeft.y + r.bottom - r.top};
+    };
+    const RECT list = placeOf(m_FileList), frame = placeOf(m_PictureFrame);
+    RECT pictureSelect{};
+    if (CWnd* select = GetDlgItem(IDC_SELECT_PICTURE)) pictureSelect = placeOf(*select);
+    // The list takes a third of the width gained, the picture frame the rest,
+    // and both all of the height; what lies under them moves down, the
+    // Output group and the buttons under the frame's right part to the right.
+    constexpr double kListShare = 1.0 / 3;
+    return [=](const RECT& r) {
+        auto same = [&r](const RECT& other) {
+            return r.left == other.left && r.top == other.top && r.right == other.right && r.bottom == other.bottom;
+        };
+        if (same(list)) return Growth{0, 0, kListShare, 1};
+        if (same(frame)) return Growth{kListShare, 0, 1 - kListShare, 1};
+        if (r.top >= list.bottom) return Growth{r.left >= pictureSelect.right ? 1.0 : 0.0, 1, 0, 0};
+        return Growth{};
+    };
+}
+
+void CKSCreator::OnSize(UINT, int cx, int cy) {
+    m_Layout.Apply(cx, cy);
+    // The frame's picture is drawn again where the frame now is.
+    ClearPicture();
+    if (const int shown = m_FileList.GetCurSel(); shown != LB_ERR) ShowEntry(shown);
 }
 
 void CKSCreator::ClearPicture() {

@@ -77,6 +77,11 @@ LRESULT CallTimer(CCmdTarget* target, WPARAM wParam, LPARAM) {
     return 0;
 }
 template <class Class, auto Handler>
+LRESULT CallSize(CCmdTarget* target, WPARAM wParam, LPARAM lParam) {
+    (static_cast<Class*>(target)->*Handler)(UINT(wParam), LOWORD(DWORD(lParam)), HIWORD(DWORD(lParam)));
+    return 0;
+}
+template <class Class, auto Handler>
 LRESULT CallSysCommand(CCmdTarget* target, WPARAM wParam, LPARAM lParam) {
     (static_cast<Class*>(target)->*Handler)(UINT(wParam), lParam);
     return 0;
@@ -119,6 +124,7 @@ protected:                                                                  \
 #define ON_LBN_SELCHANGE(id, memberFxn) \
     {WM_COMMAND, LBN_SELCHANGE, UINT(id), UINT(id), &::platform::mfc::CallVoid<ThisClass, &ThisClass::memberFxn>},
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, &::platform::mfc::CallTimer<ThisClass, &ThisClass::OnTimer>},
+#define ON_WM_SIZE() {WM_SIZE, 0, 0, 0, &::platform::mfc::CallSize<ThisClass, &ThisClass::OnSize>},
 #define ON_WM_SYSCOMMAND() \
     {WM_SYSCOMMAND, 0, 0, 0, &::platform::mfc::CallSysCommand<ThisClass, &ThisClass::OnSysCommand>},
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, &::platform::mfc::CallVoid<ThisClass, &ThisClass::OnPaint>},

@@ -11,6 +11,9 @@ using platform::win::DialogTemplate;
 using platform::win::kNoId;
 
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+// The editor and the Preview grow with their window: the room goes to the
+// list and the picture frame, and to the stage.
+constexpr DWORD kResizable = WS_THICKFRAME | WS_MAXIMIZEBOX;
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP;
 constexpr DWORD kLabel = WS_GROUP;
 
@@ -170,10 +173,12 @@ constexpr ControlTemplate kPreview[] = {
 
 constexpr DialogTemplate kDialogs[] = {
     {int(IDD_ABOUTBOX), "About Velmora", 0, 0, 235, 55, kDialogStyle, 0, kAboutBox},
-    {int(IDD_VELMORA_DIALOG), "Velmora", 0, 0, 325, 138, kDialogStyle | WS_VISIBLE, WS_EX_APPWINDOW, kModelDialog},
-    {int(IDD_KSCREATOR), "Kinestrip Creator", 0, 0, 321, 222, kDialogStyle, WS_EX_ACCEPTFILES, kKinestripCreator},
+    {int(IDD_VELMORA_DIALOG), "Velmora", 0, 0, 325, 138, kDialogStyle | WS_VISIBLE | WS_MINIMIZEBOX, WS_EX_APPWINDOW,
+     kModelDialog},
+    {int(IDD_KSCREATOR), "Kinestrip Creator", 0, 0, 321, 222, kDialogStyle | kResizable, WS_EX_ACCEPTFILES,
+     kKinestripCreator},
     {int(IDD_ABOUTKS), "About Kinestrip editor", 0, 0, 186, 70, kDialogStyle, 0, kAboutKinestripEditor},
-    {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle, 0, kPreview},
+    {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle | kResizable, 0, kPreview},
     {int(IDD_EXISTING_STRIP), "Kinestrip Creator", 0, 0, 258, 56, kDialogStyle | DS_CENTER, 0, kExistingStrip},
     {int(IDD_MAKE_PROGRESS), "Kinestrip Creator", 0, 0, 200, 52, kDialogStyle, 0, kMakeProgress},
 };

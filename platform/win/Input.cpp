@@ -199,6 +199,19 @@ void ChooseSystemCommand(HWND topLevel, UINT command) {
     if (AcceptsInput(topLevel)) PostMessage(topLevel, WM_SYSCOMMAND, command, 0);
 }
 
+void Resize(HWND topLevel, int width, int height) {
+    Window* top = FindWindow(topLevel);
+    if (!top || !top->IsTopLevel() || !(top->style & WS_THICKFRAME)) return;
+    width = std::max<int>(width, top->minimumSize.cx);
+    height = std::max<int>(height, top->minimumSize.cy);
+    if (width == top->Width() && height == top->Height()) return;
+    top->rect.right = top->rect.left + width;
+    top->rect.bottom = top->rect.top + height;
+    if (top->surface) top->surface->Resize(width, height);
+    top->needsPaint = true;
+    SendMessage(topLevel, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(width), WORD(height)));
+}
+
 void SetMinimized(HWND topLevel, bool minimized) {
     Window* top = FindWindow(topLevel);
     if (!top || top->minimized == minimized) return;

@@ -62,6 +62,9 @@ void ContextClick(HWND topLevel);
 void ContextMenu(HWND control, POINT at);
 // An item chosen from the system menu the screen showed: WM_SYSCOMMAND is posted.
 void ChooseSystemCommand(HWND topLevel, UINT command);
+// The user resized a top-level window of a sizing border to a client area of
+// width × height (no smaller than its minimum size): it hears WM_SIZE.
+void Resize(HWND topLevel, int width, int height);
 // The window manager minimised or restored the window.
 void SetMinimized(HWND topLevel, bool minimized);
 

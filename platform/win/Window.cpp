@@ -120,7 +120,10 @@ HWND CreateDialogFromTemplate(const DialogTemplate& dialogTemplate, HWND owner, 
     }
     fields.owner = owner;
     fields.procedure = std::move(procedure);
+    const SIZE templateSize{fields.rect.right - fields.rect.left, fields.rect.bottom - fields.rect.top};
     const HWND dialog = CreateWindowRecord(std::move(fields));
+    // A dialog that the user may resize goes no smaller than its template.
+    if (dialogTemplate.style & WS_THICKFRAME) FindWindow(dialog)->minimumSize = templateSize;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         const KindStyle kind = StyleOf(control.kind);
         NewWindow child(kind.windowClass);
@@ -348,6 +351,24 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     }
     *rect = result;
     return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+    RECT window{};
+    if (!point || !GetWindowRect(hwnd, &window)) return FALSE;
+    point->x -= window.left;
+    point->y -= window.top;
+    return TRUE;
+}
+
+HWND GetWindow(HWND hwnd, UINT relation) {
+    const Window* window = FindWindow(hwnd);
+    if (!window) return nullptr;
+    if (relation == GW_CHILD) return window->children.empty() ? nullptr : window->children.front();
+    const Window* parent = relation == GW_HWNDNEXT ? FindWindow(window->parent) : nullptr;
+    if (!parent) return nullptr;
+    const auto at = std::find(parent->children.begin(), parent->children.end(), hwnd);
+    return at == parent->children.end() || std::next(at) == parent->children.end() ? nullptr : *std::next(at);
 }
 
 HWND SetFocus(HWND hwnd) {

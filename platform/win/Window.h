@@ -74,6 +74,8 @@ struct Window {
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
     std::optional<MessageBoxRequest> messageBox;
+    // A window of a sizing border (WS_THICKFRAME) is made no smaller than this.
+    SIZE minimumSize{};
 
     // Controls.
     HICON image = nullptr;  // static icon

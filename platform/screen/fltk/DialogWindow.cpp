@@ -40,6 +40,18 @@ FltkScreen::DialogWindow::DialogWindow(FltkScreen& screen, Window& model)
     for (HWND child : model.children) AddControl(*FindWindow(child));
     end();
     UpdateIcon();
+    // FLTK would scale the widgets with the window: the model places them.
+    resizable(nullptr);
+    if (model.style & WS_THICKFRAME)
+        size_range(std::max<int>(model.minimumSize.cx, 1), std::max<int>(model.minimumSize.cy, 1));
+    else
+        size_range(w(), h(), w(), h());
+}
+
+void FltkScreen::DialogWindow::resize(int x, int y, int w, int h) {
+    const bool resized = w != this->w() || h != this->h();
+    Fl_Double_Window::resize(x, y, w, h);
+    if (resized) win::input::Resize(m_hwnd, w, h);
 }
 
 Fl_Widget* FltkScreen::DialogWindow::WidgetOf(HWND control) const {

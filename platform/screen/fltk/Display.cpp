@@ -2,6 +2,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -120,6 +121,26 @@ void RaiseAndFocus(Fl_Window& window) {
     // Focusing a window that is not viewable is an X error.
     if (XGetWindowAttributes(fl_display, xid, &attributes) && attributes.map_state == IsViewable)
         XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
+}
+
+void TellWindowKind(Fl_Window& window, const WindowKind& kind) {
+    if (!window.shown()) return;
+    const Atom type = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom typeName =
+        XInternAtom(fl_display, kind.dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL", False);
+    XChangeProperty(fl_display, fl_xid(&window), type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&typeName), 1);
+    // The Motif hints, which window managers read for this: flags, functions,
+    // decorations, input mode, status.
+    constexpr long kFunctionsGiven = 1;
+    constexpr long kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
+    const long hints[5] = {kFunctionsGiven,
+                           kMove | kClose | (kind.resizes ? kResize : 0) | (kind.minimizes ? kMinimize : 0) |
+                               (kind.maximizes ? kMaximize : 0),
+                           0, 0, 0};
+    const Atom motif = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(fl_display, fl_xid(&window), motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
 void FlushDisplay() {

@@ -221,6 +221,12 @@ void EntryList::KeepInView(int scrolledTo, int caretLine) {
     position(std::clamp(scrolledTo, lowest, highest));
 }
 
+void EntryList::resize(int x, int y, int w, int h) {
+    Fl_Browser::resize(x, y, w, h);
+    m_toldPosition = -1;
+    TellTopLine();
+}
+
 void EntryList::TellTopLine() {
     const int lineHeight = LineHeight();
     if (lineHeight <= 0 || (position() == m_toldPosition && size() == m_toldSize)) return;

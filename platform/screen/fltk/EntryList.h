@@ -36,6 +36,9 @@ public:
 
     int handle(int event) override;
 
+    // Taller or shorter, it shows more or fewer rows: the model is told.
+    void resize(int x, int y, int w, int h) override;
+
 private:
     // A press on a selected entry that then moves drags the selection; let
     // go, it moves before the entry under the mouse. A press that does not

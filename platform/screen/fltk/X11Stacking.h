@@ -28,6 +28,15 @@ private:
     std::jthread m_watcher;
 };
 
+// What the window manager is told of a shown window: a window of another's
+// (a message box, a dialog over the editor) is of the dialog type, and which
+// buttons and borders it has: a fixed-size dialog none to resize or maximise
+// it with.
+struct WindowKind {
+    bool dialog, resizes, minimizes, maximizes;
+};
+void TellWindowKind(Fl_Window& window, const WindowKind& kind);
+
 // Sends the requests waiting in the connection's buffer.
 void FlushDisplay();
 
