@@ -393,16 +393,8 @@ void CKSCreator::OnAbout() {
 }
 
 GrowingLayout::Rule CKSCreator::GrowthRule() {
-    auto placeOf = [this](const CWnd& control) {
-        RECT r{};
-        control.GetWindowRect(&r);
-        POINT topLeft{r.left, r.top};
-        ::ScreenToClient(m_hWnd, &topLeft);
-        return RECT{topLeft.x, topLeft.y, topLeft.x + r.right - r.left, topLeft.y + r.bottom - r.top};
-    };
-    const RECT list = placeOf(m_FileList), frame = placeOf(m_PictureFrame);
-    RECT pictureSelect{};
-    if (CWnd* select = GetDlgItem(IDC_SELECT_PICTURE)) pictureSelect = placeOf(*select);
+    const RECT list = PlaceInDialog(m_FileList.m_hWnd), frame = PlaceInDialog(m_PictureFrame.m_hWnd);
+    const RECT pictureSelect = PlaceInDialog(::GetDlgItem(m_hWnd, IDC_SELECT_PICTURE));
     // The list takes a third of the width gained, the picture frame the rest,
     // and both all of the height; what lies under them moves down, the
     // Output group and the buttons under the frame's right part to the right.

@@ -4,21 +4,22 @@
 #include <cmath>
 #include <utility>
 
+RECT PlaceInDialog(HWND control) {
+    RECT screen{};
+    GetWindowRect(control, &screen);
+    POINT topLeft{screen.left, screen.top};
+    ScreenToClient(GetParent(control), &topLeft);
+    return {topLeft.x, topLeft.y, topLeft.x + screen.right - screen.left, topLeft.y + screen.bottom - screen.top};
+}
+
 void GrowingLayout::Capture(HWND dialog, Rule rule) {
     m_rule = std::move(rule);
     m_controls.clear();
     RECT client{};
     GetClientRect(dialog, &client);
     m_opened = {client.right, client.bottom};
-    for (HWND control = GetWindow(dialog, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
-        RECT screen{};
-        GetWindowRect(control, &screen);
-        POINT topLeft{screen.left, screen.top};
-        ScreenToClient(dialog, &topLeft);
-        m_controls.push_back(
-            {control,
-             {topLeft.x, topLeft.y, topLeft.x + screen.right - screen.left, topLeft.y + screen.bottom - screen.top}});
-    }
+    for (HWND control = GetWindow(dialog, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT))
+        m_controls.push_back({control, PlaceInDialog(control)});
 }
 
 void GrowingLayout::Apply(int width, int height) const {

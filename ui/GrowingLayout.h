@@ -15,6 +15,9 @@ struct Growth {
     double moveX = 0, moveY = 0, growX = 0, growY = 0;
 };
 
+// Where a control lies in its dialog's client area.
+RECT PlaceInDialog(HWND control);
+
 class GrowingLayout {
 public:
     using Rule = std::function<Growth(const RECT& opened)>;
