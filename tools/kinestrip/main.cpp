@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "--version") {
-        const auto& number = res::kVersionNumber;
-        std::printf("kinestrip (Velmora) %u.%u.%u.%u\n", number[0], number[1], number[2], number[3]);
+        std::printf("kinestrip (Velmora) %s\n", res::VersionText().c_str());
         return 0;
     }
     // A script learns what happened from the exit status: once a command's
