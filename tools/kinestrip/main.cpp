@@ -22,6 +22,8 @@ constexpr const char* kUsageText =
     "                                             the first frame, scaled to fit SIZE\n"
     "       kinestrip sheet FILE.ks OUT.png [--columns N] [--data OUT.json]\n"
     "                                             every frame in one PNG, and its JSON\n"
+    "       kinestrip animation FILE.ks OUT.gif|.webp|.png [options]\n"
+    "                                             an animated GIF, WebP or APNG to share\n"
     "       kinestrip COMMAND --help              more about one command\n"
     "       kinestrip --version                   print the version\n"
     "\n"
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
         if (command == "repair") return RunRepair(rest, io);
         if (command == "thumbnail") return RunThumbnail(rest, io);
         if (command == "sheet") return RunSheet(rest, io);
+        if (command == "animation") return RunAnimation(rest, io);
     } catch (const std::bad_alloc&) {
         // A frame or a list of records larger than the memory: said plainly,
         // not as an abort.
