@@ -6,11 +6,9 @@
 // PSNR measured; then each tool is timed RUNS times in turns (median, with
 // the fastest and slowest). Last, the peak memory of writing 64 and 1000
 // frames, each in a child process of its own.
-//   animation_vs_ffmpeg [WORK_DIR]   (RUNS=N, ONLY=NAME; ffmpeg and img2webp on the PATH:
-//                                     apt-get install ffmpeg webp)
-#include <sys/resource.h>
+//   animation_vs_ffmpeg [WORK_DIR]   (RUNS=N, ONLY=NAME; ffmpeg, img2webp and GNU
+//                                     time: apt-get install ffmpeg webp time)
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -167,19 +165,15 @@ int WriteToNowhere(const char* format, const char* count) {
 }
 
 // The peak memory (KiB) of a fresh process of this program writing `count`
-// frames as `format`.
-long PeakKib(const char* format, std::uint32_t count) {
-    const std::string frames = std::to_string(count);
-    const pid_t child = fork();
-    if (child == 0) {
-        execl("/proc/self/exe", "animation_vs_ffmpeg", "--peak", format, frames.c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        bench::Fail(kBench, std::string("the child writing ") + frames + " frames as " + format + " failed");
-    return usage.ru_maxrss;
+// frames as `format`, as GNU time measures it: a process forked from this
+// one would start from this one's memory.
+long PeakKib(const std::string& self, const char* format, std::uint32_t count, const std::filesystem::path& work) {
+    const std::filesystem::path measure = work / "peak";
+    if (Run("/usr/bin/time -f %M -o " + measure.string() + " " + self + " --peak " + format + " " +
+            std::to_string(count)) != 0)
+        bench::Fail(kBench, "the process writing " + std::to_string(count) + " frames as " + format + " failed");
+    const std::vector<std::uint8_t> text = bench::ReadAll(kBench, measure);
+    return std::atol(std::string(text.begin(), text.end()).c_str());
 }
 
 }  // namespace
@@ -291,8 +285,10 @@ int main(int argc, char** argv) {
                     t.median, o.median / t.median, o.fastest, o.slowest, t.fastest, t.slowest);
     }
     std::printf("peak memory (max RSS, KiB) of a process writing photographic frames, 64 / 1000:\n");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     for (const auto& [name, format] : kFormats)
-        std::printf("  %-5s %8ld / %8ld\n", name.c_str(), PeakKib(name.c_str(), 64), PeakKib(name.c_str(), 1000));
+        std::printf("  %-5s %8ld / %8ld\n", name.c_str(), PeakKib(self, name.c_str(), 64, work),
+                    PeakKib(self, name.c_str(), 1000, work));
     std::filesystem::remove_all(work);
     return 0;
 }
