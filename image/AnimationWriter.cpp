@@ -37,7 +37,7 @@ std::string OutOfRange(const char* option, long long value, long long low, long 
 }  // namespace
 
 std::uint64_t PlayedFrames(std::uint32_t frames, bool pingPong) {
-    return pingPong && frames > 2 ? 2 * std::uint64_t(frames) - 2 : frames;
+    return pingPong && frames > 1 ? 2 * std::uint64_t(frames) - 2 : frames;
 }
 
 std::uint32_t SourceFrameOf(std::uint64_t played, std::uint32_t frames, bool pingPong) {

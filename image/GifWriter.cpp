@@ -77,8 +77,7 @@ public:
         CGIF_FrameConfig config{};
         config.delay = std::uint16_t(CarriedDelay(played, m_setup.options.framesPerSecond, 100));
         config.genFlags = CGIF_FRAME_GEN_USE_DIFF_WINDOW;
-        std::vector<std::uint8_t>& stored = m_marked;
-        stored = m_indices;
+        m_stored = m_indices;
         if (m_palette.transparentFirst) {
             // Entry 0 either clears the pixel (a frame that turns a shown
             // pixel transparent clears the whole canvas first) or keeps the
@@ -89,17 +88,17 @@ public:
             } else {
                 config.attrFlags = CGIF_FRAME_ATTR_HAS_SET_TRANS;
                 if (!m_previous.empty())
-                    for (std::size_t i = 0; i < stored.size(); ++i)
-                        if (stored[i] == m_previous[i]) stored[i] = 0;
+                    for (std::size_t i = 0; i < m_stored.size(); ++i)
+                        if (m_stored[i] == m_previous[i]) m_stored[i] = 0;
             }
         }
         m_previous.swap(m_indices);
         const std::uint32_t scale = m_setup.options.scale;
         if (scale > 1) {
-            Enlarge<1>(stored, m_setup.width, m_setup.height, scale, m_scaled);
+            Enlarge<1>(m_stored, m_setup.width, m_setup.height, scale, m_scaled);
             config.pImageData = m_scaled.data();
         } else {
-            config.pImageData = stored.data();
+            config.pImageData = m_stored.data();
         }
         const int result = cgif_addframe(m_gif, &config);
         if (result != CGIF_OK) return Failed(result, error);
@@ -201,7 +200,7 @@ private:
     CGIF* m_gif = nullptr;
     bool m_sinkStopped = false;
     bool m_outOfMemory = false;
-    std::vector<std::uint8_t> m_indices, m_previous, m_marked, m_scaled;
+    std::vector<std::uint8_t> m_indices, m_previous, m_stored, m_scaled;
 };
 
 // The frames' own colours when they fit; otherwise a quantized palette.

@@ -210,6 +210,25 @@ TEST(AnimationWriter, AGifOfManyColoursIsCloserDitheredOrNot) {
     }
 }
 
+TEST(AnimationWriter, ALossyWebpIsCloseAndKeepsItsTransparency) {
+    for (bool transparent : {false, true}) {
+        Source source{ManyColours};
+        Case test{"", {}, {0, 1, 2, 3, 4, 5}};
+        test.options.quality = 90;
+        test.options.blackTransparent = transparent;
+        std::string error;
+        const auto file = Write(AnimationFormat::Webp, source, test.options, error);
+        ASSERT_TRUE(file) << error;
+        const auto shown = ReadWebp(*file, error);
+        ASSERT_TRUE(shown) << error;
+        // Lossy WebP keeps colour at half resolution, and the blue of these
+        // frames (x · y mod 64) changes every pixel: even at quality 100 they
+        // keep 25 dB. A wrong channel or frame would give far less.
+        ExpectShows(*shown, test, source.picture, transparent, AnimationFormat::Webp, 22,
+                    transparent ? "lossy, transparent" : "lossy");
+    }
+}
+
 TEST(AnimationWriter, GifDelaysCarryTheirRounding) {
     const std::map<std::uint32_t, std::vector<std::uint32_t>> delays = {{30, {3, 3, 4, 3, 3, 4}},
                                                                         {50, {2, 2, 2, 2, 2, 2}},
