@@ -89,7 +89,7 @@ std::string StripFrameEntry(const FrameSource& frame) {
 // The question before writing onto a strip that holds frames.
 std::string ExistingStripQuestion(const std::string& output, const StripFacts& facts) {
     return output + " already holds " + std::to_string(facts.frames) + " frames of " + std::to_string(facts.width) +
-           " \u00d7 " + std::to_string(facts.height) + ".";
+           " \u00d7 " + std::to_string(facts.height) + ". Append the new frames to them, or replace them?";
 }
 
 bool IsFolder(const std::string& path) {
@@ -140,6 +140,7 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CKSCreator::OnInitDialog() {
     CDialog::OnInitDialog();
+    m_Layout.Capture(m_hWnd, GrowthRule());
     bool outputChosen = false;
     for (const std::string& path : std::exchange(m_StripsToOpen, {})) {
         if (!AddStripFrames(path) || outputChosen) continue;
@@ -159,6 +160,7 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_BN_CLICKED(IDC_REMOVE, OnRemove)
     ON_BN_CLICKED(IDC_PREVIEW, OnPreview)
     ON_WM_TIMER()
+    ON_WM_SIZE()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DROPFILES, OnDropFiles)
     ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
@@ -402,6 +404,31 @@ void CKSCreator::OnMake() {
 void CKSCreator::OnAbout() {
     CAboutKS dlgAbout(nullptr);
     dlgAbout.DoModal();
+}
+
+GrowingLayout::Rule CKSCreator::GrowthRule() {
+    const RECT list = PlaceInDialog(m_FileList.m_hWnd), frame = PlaceInDialog(m_PictureFrame.m_hWnd);
+    const RECT pictureSelect = PlaceInDialog(::GetDlgItem(m_hWnd, IDC_SELECT_PICTURE));
+    // The list takes a third of the width gained, the picture frame the rest,
+    // and both all of the height; what lies under them moves down, the
+    // Output group and the buttons under the frame's right part to the right.
+    constexpr double kListShare = 1.0 / 3;
+    return [=](const RECT& r) {
+        auto same = [&r](const RECT& other) {
+            return r.left == other.left && r.top == other.top && r.right == other.right && r.bottom == other.bottom;
+        };
+        if (same(list)) return Growth{0, 0, kListShare, 1};
+        if (same(frame)) return Growth{kListShare, 0, 1 - kListShare, 1};
+        if (r.top >= list.bottom) return Growth{r.left >= pictureSelect.right ? 1.0 : 0.0, 1, 0, 0};
+        return Growth{};
+    };
+}
+
+void CKSCreator::OnSize(UINT, int cx, int cy) {
+    m_Layout.Apply(cx, cy);
+    // The frame's picture is drawn again where the frame now is.
+    ClearPicture();
+    if (const int shown = m_FileList.GetCurSel(); shown != LB_ERR) ShowEntry(shown);
 }
 
 void CKSCreator::ClearPicture() {

@@ -11,6 +11,7 @@
 #include "kinestrip/Converter.h"
 
 #include "platform/mfc.h"
+#include "ui/GrowingLayout.h"
 
 // The entry the animation showed last, and whether it runs. Program-wide:
 // they outlive every editor, so a later one goes on from where an earlier one
@@ -111,6 +112,9 @@ protected:
     void ApplyPreviewChoices();
     // The frame shows nothing until the next picture.
     void ClearPicture();
+    // Resized by the user: the list and the picture frame take the room.
+    void OnSize(UINT type, int cx, int cy);
+    GrowingLayout::Rule GrowthRule();
 
     CButton m_PreviewButton;
     CButton m_PictureFrame;
@@ -122,6 +126,7 @@ protected:
     // its index here, 0 for an entry that is a picture file's path.
     std::vector<kinestrip::FrameSource> m_StripFrames;
     std::vector<std::string> m_StripsToOpen;
+    GrowingLayout m_Layout;
 
     DECLARE_MESSAGE_MAP()
 };
