@@ -275,13 +275,17 @@ bool CKSCreator::AppendEntries(const std::vector<FrameSource>& entries, const st
 
 LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
     const auto drop = reinterpret_cast<HDROP>(wParam);
-    std::vector<std::string> paths;
-    const UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        std::string path(DragQueryFile(drop, i, nullptr, 0), '\0');
-        DragQueryFile(drop, i, path.data(), UINT(path.size() + 1));
-        paths.push_back(std::move(path));
-    }
+    auto itemsOf = [drop](UINT (*query)(HDROP, UINT, LPSTR, UINT)) {
+        std::vector<std::string> items;
+        const UINT count = query(drop, 0xFFFFFFFFu, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::string item(query(drop, i, nullptr, 0), '\0');
+            query(drop, i, item.data(), UINT(item.size() + 1));
+            items.push_back(std::move(item));
+        }
+        return items;
+    };
+    const std::vector<std::string> paths = itemsOf(DragQueryFile), notFiles = itemsOf(DragQueryRefused);
     POINT at{};
     DragQueryPoint(drop, &at);
     DragFinish(drop);
@@ -299,6 +303,7 @@ LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
     }
     std::vector<FrameSource> entries;
     std::string refused;
+    for (const std::string& item : notFiles) refused += "\n" + item;
     for (const std::string& path : paths) {
         std::string problem;
         std::vector<FrameSource> more = EntriesFor(path, problem);

@@ -810,10 +810,13 @@ TEST_F(Editor, FilesDroppedOnTheListGoWhereTheyAreDropped) {
         EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], paths[4], paths[3], paths[1], paths[2]}));
         // Below the last entry: after it; a folder brings its pictures in natural order.
         user.DropFiles(IDC_FILE_LIST, {frames}, POINT{10, 40 * row});
-        // On entry 0: a strip's frames, and a file that does not open is named.
-        user.DropFiles(IDC_FILE_LIST, {strip, dir / "missing.bmp"}, POINT{10, 2});
+        // On entry 0: a strip's frames; a file that does not open and what
+        // names no file here are named in one box.
+        user.DropFiles(IDC_FILE_LIST, {strip, dir / "missing.bmp"}, POINT{10, 2},
+                       {"file://other/a.png: a file on another computer, other"});
         const auto box = user.MessageBox();
-        EXPECT_EQ(box.text, "Cannot add these files:\n" + (dir / "missing.bmp") + ": This is not .bmp file!");
+        EXPECT_EQ(box.text, "Cannot add these files:\nfile://other/a.png: a file on another computer, other\n" +
+                                (dir / "missing.bmp") + ": This is not .bmp file!");
         EXPECT_EQ(Entries(user),
                   (std::vector<std::string>{strip + ", frame 1", strip + ", frame 2", paths[0], paths[4], paths[3],
                                             paths[1], paths[2], frames + "/f9.bmp", frames + "/f10.bmp"}));
