@@ -39,6 +39,7 @@ using kinestrip::FrameStatus;
 using kinestrip::IsLoadableFrame;
 using kinestrip::KinestripReader;
 using kinestrip::MakeKinestripFrom;
+using kinestrip::MakeStage;
 using kinestrip::StripFacts;
 using kinestrip::StripFactsOf;
 using kinestrip::StripReport;
@@ -47,6 +48,9 @@ std::int32_t g_PreviewIndex = 0;
 bool g_PreviewRunning = false;
 
 namespace {
+
+// Posted to the editor by OnInitDialog: read the strips it was given.
+constexpr UINT kOpenGivenStrips = WM_APP + 17;
 
 std::string EntryOf(const CListBox& list, int index) {
     CString text;
@@ -140,13 +144,56 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CKSCreator::OnInitDialog() {
     CDialog::OnInitDialog();
+    // Over the editor's window, a long reading's progress box has an owner to stand on.
+    if (!m_StripsToOpen.empty()) PostMessage(kOpenGivenStrips);
+    return TRUE;
+}
+
+LRESULT CKSCreator::OnOpenGivenStrips(WPARAM, LPARAM) {
+    const std::vector<std::string> paths = std::exchange(m_StripsToOpen, {});
+    std::vector<StripFacts> facts(paths.size());
+    bool cancelled = false;
+    // The progress reports the strip being read as done of total, and the
+    // records read of it so far in place of bytes.
+    RunWithProgress(
+        *this,
+        [&](const ConvertProgress& progress) {
+            for (std::size_t i = 0; i < paths.size() && !cancelled; ++i) {
+                cancelled = !progress(MakeStage::Checking, i, paths.size(), 0);
+                if (cancelled) break;
+                facts[i] = StripFactsOf(paths[i], [&](std::uint64_t read) {
+                    cancelled = !progress(MakeStage::Checking, i, paths.size(), read);
+                    return !cancelled;
+                });
+            }
+        },
+        [&paths](MakeStage, std::size_t done, std::size_t, std::uint64_t read, bool cancelling) {
+            return ReadingText(paths[std::min(done, paths.size() - 1)], done, paths.size(), read, cancelling);
+        });
+    if (cancelled) return 0;
+
+    std::string refused, large;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!facts[i].Usable())
+            refused += "\n" + paths[i] + " is " + facts[i].problem;
+        else if (facts[i].frames > kFramesAskedAbout)
+            large += "\n" + paths[i] + ": " + std::to_string(facts[i].frames) + " frames";
+    }
+    if (!refused.empty()) MessageBox(("Cannot add these files:" + refused).c_str(), "Error", MB_OK | MB_ICONERROR);
+    const bool addLarge =
+        large.empty() || MessageBox(("These strips hold more than " + std::to_string(kFramesAskedAbout) +
+                                     " frames each:" + large + "\n\nAdd all their frames to the list?")
+                                        .c_str(),
+                                    "Kinestrip Creator", MB_YESNO | MB_ICONQUESTION) == IDYES;
     bool outputChosen = false;
-    for (const std::string& path : std::exchange(m_StripsToOpen, {})) {
-        if (!AddStripFrames(path) || outputChosen) continue;
-        m_OutputPath.SetWindowText(path.c_str());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!facts[i].Usable() || (facts[i].frames > kFramesAskedAbout && !addLarge)) continue;
+        InsertEntries(FramesOf(paths[i], facts[i].frames), m_FileList.GetCount());
+        if (outputChosen) continue;
+        m_OutputPath.SetWindowText(paths[i].c_str());
         outputChosen = true;
     }
-    return TRUE;
+    return 0;
 }
 
 BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
@@ -161,6 +208,7 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DROPFILES, OnDropFiles)
+    ON_MESSAGE(kOpenGivenStrips, OnOpenGivenStrips)
     ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
 END_MESSAGE_MAP()
 
@@ -238,11 +286,15 @@ std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::st
 }
 
 std::vector<FrameSource> CKSCreator::StripFramesOf(const std::string& path, std::string& problem) {
-    std::vector<FrameSource> frames;
     const StripFacts facts = StripFactsOf(path);
-    if (!facts.Usable()) problem = path + " is " + facts.problem;
-    for (std::uint64_t index = 0; facts.Usable() && index < facts.frames; ++index)
-        frames.push_back(FrameSource{path, index});
+    if (facts.Usable()) return FramesOf(path, facts.frames);
+    problem = path + " is " + facts.problem;
+    return {};
+}
+
+std::vector<FrameSource> CKSCreator::FramesOf(const std::string& path, std::uint64_t count) {
+    std::vector<FrameSource> frames;
+    for (std::uint64_t index = 0; index < count; ++index) frames.push_back(FrameSource{path, index});
     return frames;
 }
 

@@ -20,7 +20,9 @@ std::string StripFacts::Summary() const {
     return text;
 }
 
-StripFacts StripFactsOf(const std::string& path) {
+StripFacts StripFactsOf(const std::string& path, const ReadingOn& goingOn) {
+    // Often enough for a box to follow and Cancel to be felt; seldom enough to cost nothing.
+    constexpr std::uint64_t kRecordsBetweenCalls = 1 << 16;
     StripFacts facts;
     int error = 0;
     file::PosixFile file = file::PosixFile::OpenForReading(path, error);
@@ -62,6 +64,10 @@ StripFacts StripFactsOf(const std::string& path) {
                 else if (!otherSize && (header.width != first.width || FrameRows(header) != FrameRows(first)))
                     otherSize = facts.frames;
                 ++facts.frames;
+                if (goingOn && facts.frames % kRecordsBetweenCalls == 0 && !goingOn(facts.frames)) {
+                    facts.problem = "not read: stopped";
+                    return facts;
+                }
                 continue;
             case KinestripReader::Step::End:
                 facts.width = first.width;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "kinestrip/FrameHeader.h"
@@ -30,7 +31,12 @@ struct StripFacts {
     std::string Summary() const;
 };
 
+// Told how many records were read so far, now and then while a long strip
+// is read; returning false stops the reading.
+using ReadingOn = std::function<bool(std::uint64_t recordsRead)>;
+
 // Reads the headers only. A FIFO or a device is refused, never waited on.
-StripFacts StripFactsOf(const std::string& path);
+// A reading that goingOn stopped gives the problem "not read: stopped".
+StripFacts StripFactsOf(const std::string& path, const ReadingOn& goingOn = {});
 
 }  // namespace kinestrip
