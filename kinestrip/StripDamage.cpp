@@ -24,7 +24,7 @@ std::uint64_t BlockOf24BitFrame(const FrameHeader& header) {
 
 }  // namespace
 
-StripDamage ExamineStrip(const file::PosixFile& file) {
+StripDamage ExamineStrip(const file::PosixFile& file, const std::function<bool(std::uint64_t recordsRead)>& goingOn) {
     StripDamage damage;
     int error = 0;
     const std::int64_t size = file.Size(error);
@@ -53,6 +53,11 @@ StripDamage ExamineStrip(const file::PosixFile& file) {
             ++damage.wholeFrames;
             at += kFrameHeaderBytes + header.imageSize;
             damage.wholeLength = at;
+            if (goingOn && damage.wholeFrames % kRecordsBetweenCalls == 0 && !goingOn(damage.wholeFrames)) {
+                damage.error = "stopped";
+                damage.stopped = true;
+                return damage;
+            }
             continue;
         }
         // The file ends inside this record: is it the start of one like the others?

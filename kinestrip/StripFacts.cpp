@@ -21,8 +21,6 @@ std::string StripFacts::Summary() const {
 }
 
 StripFacts StripFactsOf(const std::string& path, const ReadingOn& goingOn) {
-    // Often enough for a box to follow and Cancel to be felt; seldom enough to cost nothing.
-    constexpr std::uint64_t kRecordsBetweenCalls = 1 << 16;
     StripFacts facts;
     int error = 0;
     file::PosixFile file = file::PosixFile::OpenForReading(path, error);
@@ -32,7 +30,11 @@ StripFacts StripFactsOf(const std::string& path, const ReadingOn& goingOn) {
                                                                        : "unreadable: " + file::ErrorText(error);
         return facts;
     }
-    const StripDamage damage = ExamineStrip(file);
+    const StripDamage damage = ExamineStrip(file, goingOn);
+    if (damage.stopped) {
+        facts.problem = "not read: stopped";
+        return facts;
+    }
     switch (damage.kind) {
         case StripDamage::Kind::Whole: break;
         case StripDamage::Kind::PartialRecord:
@@ -64,7 +66,8 @@ StripFacts StripFactsOf(const std::string& path, const ReadingOn& goingOn) {
                 else if (!otherSize && (header.width != first.width || FrameRows(header) != FrameRows(first)))
                     otherSize = facts.frames;
                 ++facts.frames;
-                if (goingOn && facts.frames % kRecordsBetweenCalls == 0 && !goingOn(facts.frames)) {
+                // The first pass counted them all: the figure shown stays.
+                if (goingOn && facts.frames % kRecordsBetweenCalls == 0 && !goingOn(damage.wholeFrames)) {
                     facts.problem = "not read: stopped";
                     return facts;
                 }

@@ -32,7 +32,8 @@ struct StripFacts {
 };
 
 // Told how many records were read so far, now and then while a long strip
-// is read; returning false stops the reading.
+// is read (every kRecordsBetweenCalls of them); returning false stops the
+// reading.
 using ReadingOn = std::function<bool(std::uint64_t recordsRead)>;
 
 // Reads the headers only. A FIFO or a device is refused, never waited on.
