@@ -8,10 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "file/PosixFile.h"
+#include "kinestrip/StripIndex.h"
 
 namespace kinestrip {
 
@@ -27,25 +26,14 @@ struct StripDamage {
     std::uint64_t wholeLength = 0;  // bytes of the whole records
     std::uint64_t fileSize = 0;
     std::string error;
-    bool stopped = false;  // Unreadable because goingOn stopped the reading
 
     std::uint64_t PartialBytes() const { return fileSize - wholeLength; }
 };
 
-// Reads the record headers of the open file (never its pixels). A trailing
-// part counts as a record's start only when its header bytes agree with the
-// strip's first record (or, with no whole record before it, when its header
-// is whole and describes a 24-bit frame): a file that merely ends in
-// something else is not taken for a strip. goingOn, when given, is told the
-// whole records read so far every 65536 of them; returning false stops the
-// reading, which is then Unreadable and stopped.
-StripDamage ExamineStrip(const file::PosixFile& file,
-                         const std::function<bool(std::uint64_t recordsRead)>& goingOn = {});
-
-// How many records a long reading of headers passes between two calls of its
-// goingOn: often enough for a box to follow and Cancel to be felt, seldom
-// enough to cost nothing.
-inline constexpr std::uint64_t kRecordsBetweenCalls = 1 << 16;
+// How the strip ends, as its index found it. A file whose first record's
+// header is not one a strip can begin with (a frame of a showable size and a
+// bitmap's bit depth) is not a strip, however its bytes chain into records.
+StripDamage DamageOf(const StripIndex& index);
 
 // The advice for a strip that ends in part of a record: what happened and how to mend it.
 std::string RepairAdvice(const std::string& path, const StripDamage& damage);

@@ -6,7 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "file/PosixFile.h"
 #include "kinestrip/FrameHeader.h"
+#include "kinestrip/StripIndex.h"
 
 namespace kinestrip {
 
@@ -39,5 +41,15 @@ using ReadingOn = std::function<bool(std::uint64_t recordsRead)>;
 // Reads the headers only. A FIFO or a device is refused, never waited on.
 // A reading that goingOn stopped gives the problem "not read: stopped".
 StripFacts StripFactsOf(const std::string& path, const ReadingOn& goingOn = {});
+
+// A strip opened and walked once: its facts, and the file and index (with
+// the starts of its first startsKept records) that a frame player loads
+// from without walking it again.
+struct OpenedStrip {
+    file::PosixFile file;
+    StripIndex index;
+    StripFacts facts;
+};
+OpenedStrip OpenStrip(const std::string& path, std::uint64_t startsKept, const ReadingOn& goingOn = {});
 
 }  // namespace kinestrip

@@ -24,9 +24,7 @@ TEST(StripFacts, ALongReadingIsToldHowFarItIsAndStopsOnItsWord) {
     });
     ASSERT_TRUE(whole.Usable()) << whole.problem;
     EXPECT_EQ(whole.frames, std::uint64_t(kFrames));
-    // Checked as a whole first, then read for the frames' size: the second
-    // pass tells the count the first found.
-    EXPECT_EQ(told, (std::vector<std::uint64_t>{65536, 131072, kFrames, kFrames}));
+    EXPECT_EQ(told, (std::vector<std::uint64_t>{65536, 131072}));
 
     const kinestrip::StripFacts stopped = kinestrip::StripFactsOf(path, [](std::uint64_t) { return false; });
     EXPECT_FALSE(stopped.Usable());

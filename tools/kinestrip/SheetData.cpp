@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <limits>
 #include <memory>
 
 #include <unistd.h>
@@ -14,16 +13,13 @@
 
 using kinestrip::SheetRect;
 
+// Sheet positions and sizes are pixel counts of a picture: 0 to 2^31 - 1.
+constexpr std::int64_t kMaxSheetNumber = 0x7fffffff;
+
 // Keys keep the order engines' own exporters write them in.
 using json = nlohmann::ordered_json;
 
 namespace {
-
-std::string VersionText() {
-    const auto& number = res::kVersionNumber;
-    return std::to_string(number[0]) + "." + std::to_string(number[1]) + "." + std::to_string(number[2]) + "." +
-           std::to_string(number[3]);
-}
 
 json Size(std::int64_t width, std::int64_t height) { return {{"w", width}, {"h", height}}; }
 
@@ -37,15 +33,17 @@ std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& 
                       std::uint32_t imageHeight) {
     json list = json::array();
     for (const SheetFrame& frame : frames) {
+        const SheetTrim whole{{0, 0, frame.rect.width, frame.rect.height}, frame.rect.width, frame.rect.height};
+        const SheetTrim& trim = frame.trim.value_or(whole);
         list.push_back({{"filename", frame.fileName},
                         {"frame", Rect(frame.rect)},
                         {"rotated", false},
-                        {"trimmed", false},
-                        {"spriteSourceSize", Rect({0, 0, frame.rect.width, frame.rect.height})},
-                        {"sourceSize", Size(frame.rect.width, frame.rect.height)},
+                        {"trimmed", frame.trim.has_value()},
+                        {"spriteSourceSize", Rect(trim.placed)},
+                        {"sourceSize", Size(trim.sourceWidth, trim.sourceHeight)},
                         {"duration", kFrameMilliseconds}});
     }
-    const json meta = {{"app", "Velmora"},         {"version", VersionText()},
+    const json meta = {{"app", "Velmora"},         {"version", res::VersionText()},
                        {"image", imageName},       {"format", "RGB888"},
                        {"size", Size(imageWidth, imageHeight)}, {"scale", "1"}};
     // A file name that is not UTF-8 is kept readable rather than refused.
@@ -66,16 +64,17 @@ const char* const kRectKeys[4] = {"x", "y", "w", "h"};
 // text that does not parse is named as such before anything it holds.
 class RectReader final : public nlohmann::json_sax<nlohmann::json> {
 public:
-    bool null() override { return Scalar(std::nullopt); }
-    bool boolean(bool) override { return Scalar(std::nullopt); }
-    bool number_integer(number_integer_t value) override { return Scalar(std::int64_t(value)); }
-    bool number_unsigned(number_unsigned_t value) override {
-        if (value > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return Scalar(std::nullopt, true);
-        return Scalar(std::int64_t(value));
+    bool null() override { return Scalar({}); }
+    bool boolean(bool) override { return Scalar({}); }
+    bool number_integer(number_integer_t value) override {
+        return Scalar({true, value < 0, value < 0 ? 0 : std::uint64_t(value), std::to_string(value)});
     }
-    bool number_float(number_float_t, const string_t&) override { return Scalar(std::nullopt); }
-    bool string(string_t&) override { return Scalar(std::nullopt); }
-    bool binary(binary_t&) override { return Scalar(std::nullopt); }
+    bool number_unsigned(number_unsigned_t value) override {
+        return Scalar({true, false, value, std::to_string(value)});
+    }
+    bool number_float(number_float_t, const string_t&) override { return Scalar({}); }
+    bool string(string_t&) override { return Scalar({}); }
+    bool binary(binary_t&) override { return Scalar({}); }
 
     bool start_object(std::size_t) override { return Open(true); }
     bool start_array(std::size_t) override { return Open(false); }
@@ -115,11 +114,12 @@ public:
     }
 
 private:
-    // A rectangle's value for one key: a whole number, or the reason it is not.
+    // A rectangle's value for one key, as the text gave it.
     struct Value {
-        std::optional<std::int64_t> number;
-        bool tooLarge = false;
-        bool given = false;
+        bool whole = false;  // a whole number, of any size or sign
+        bool negative = false;
+        std::uint64_t number = 0;  // when whole and not negative
+        std::string text;          // the number as a person reads it
     };
 
     // Where a value opened or met now stands, by the container around it and its key.
@@ -141,7 +141,7 @@ private:
         m_rects = {};  // nothing more is kept once a frame is refused
     }
 
-    bool Scalar(std::optional<std::int64_t> number, bool tooLarge = false) {
+    bool Scalar(Value value) {
         if (m_open.empty()) return true;  // the root is no object: no frames
         switch (m_open.back()) {
             case Place::RootObject:
@@ -155,7 +155,7 @@ private:
                 if (m_key == 0) m_hasRect = false;
                 break;
             case Place::Rect:
-                if (m_key >= 0) m_values[m_key] = {number, tooLarge, true};
+                if (m_key >= 0) m_values[m_key] = std::move(value);
                 break;
             case Place::Elsewhere: break;
         }
@@ -180,14 +180,14 @@ private:
         if (place == Place::Frames) StartFrames(!isObject);
         if (place == Place::Frames && isObject) place = Place::Elsewhere;
         if (place == Place::Frame && !isObject) {
-            Scalar(std::nullopt);  // a frame that is no object
+            Scalar({});  // a frame that is no object
             place = Place::Elsewhere;
         }
         if (place == Place::Rect && !isObject) {
             m_hasRect = false;
             place = Place::Elsewhere;
         }
-        if (!m_open.empty() && m_open.back() == Place::Rect && m_key >= 0) m_values[m_key] = {std::nullopt, false, true};
+        if (!m_open.empty() && m_open.back() == Place::Rect && m_key >= 0) m_values[m_key] = Value{};
         if (place == Place::Frame) m_hasRect = false;
         if (place == Place::Rect) std::fill(std::begin(m_values), std::end(m_values), Value{});
         m_open.push_back(place);
@@ -217,15 +217,17 @@ private:
         std::int64_t numbers[4] = {};
         for (int i = 0; i < 4; ++i) {
             const Value& value = m_rectValues[i];
-            if (value.tooLarge) {
-                FrameFault(which + "'s rectangle has \"" + kRectKeys[i] + "\" too large for a whole number");
-                return true;
-            }
-            if (!value.number) {
+            if (!value.whole) {
                 FrameFault(which + "'s rectangle has no whole number \"" + kRectKeys[i] + "\"");
                 return true;
             }
-            numbers[i] = *value.number;
+            // Refused by its own text: a value past 2^63 would wrap if read as a signed number.
+            if (value.negative || value.number > std::uint64_t(kMaxSheetNumber)) {
+                FrameFault(which + "'s \"" + kRectKeys[i] + "\" is " + value.text + ", not a number from 0 to " +
+                           std::to_string(kMaxSheetNumber));
+                return true;
+            }
+            numbers[i] = std::int64_t(value.number);
         }
         if (!m_frameError.empty()) return true;
         if (m_rects.size() == kMaxSheetJsonFrames) {

@@ -18,9 +18,17 @@
 #include "kinestrip/SheetFrames.h"
 #include "kinestrip/StripFacts.h"
 
+// A frame trimmed to what shows: where its rectangle's pixels lie in the
+// full frame, and the full frame's size.
+struct SheetTrim {
+    kinestrip::SheetRect placed;
+    std::int64_t sourceWidth = 0, sourceHeight = 0;
+};
+
 struct SheetFrame {
     std::string fileName;
     kinestrip::SheetRect rect;
+    std::optional<SheetTrim> trim = std::nullopt;  // none: the rectangle is the whole frame
 };
 
 // How long players show each frame.
@@ -42,7 +50,7 @@ inline constexpr std::size_t kMaxSheetJsonFrames = std::size_t{1} << 20;
 // parser meets them (nothing else of the text is held). Returns nullopt
 // with the reason in error for text that does not parse, is nested deeper
 // than kMaxSheetJsonDepth or lists more than kMaxSheetJsonFrames frames, or a
-// frame without a whole rectangle of whole numbers.
+// frame without a whole rectangle of whole numbers from 0 to 2^31 - 1.
 std::optional<std::vector<kinestrip::SheetRect>> ParseSheetJson(const std::string& text, std::string& error);
 
 // The same, read from a file of at most kMaxSheetJsonBytes, which is never

@@ -77,6 +77,8 @@ public:
                    const std::vector<std::string>& refused = {});
     void Release(UINT virtualKey);
     void CloseBox();
+    // The dialog's border dragged until its client area is width × height.
+    void Resize(int width, int height);
     void RightClick();  // on the dialog's background
     void Advance(std::uint64_t ms);
 
