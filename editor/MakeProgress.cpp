@@ -103,6 +103,16 @@ std::string ProgressText(const std::string& output, MakeStage stage, std::size_t
     return text + std::to_string(done) + " of " + std::to_string(total) + " frames, " + megabytes + " written";
 }
 
+std::string ReadingText(const std::string& strip, std::size_t stripsDone, std::size_t strips,
+                        std::uint64_t framesRead, bool cancelling) {
+    std::string text = "Reading " + std::filesystem::path(strip).filename().string();
+    if (strips > 1) text += " (strip " + std::to_string(stripsDone + 1) + " of " + std::to_string(strips) + ")";
+    text += "\n";
+    if (cancelling) return text + "Cancelling...";
+    if (framesRead == 0) return text + "Reading its frames...";
+    return text + std::to_string(framesRead) + (framesRead == 1 ? " frame read..." : " frames read...");
+}
+
 StripReport MakeWithProgress(CWnd& owner, const std::string& output, const MakeCall& make,
                              std::chrono::milliseconds showAfter) {
     StripReport report;

@@ -1,5 +1,6 @@
-// A Make that takes long, or another long task: run beside the
-// user-interface thread, its progress shown, and cancelled on the user's word.
+// A Make that takes long, or the reading of the strips the editor opens
+// with: run beside the user-interface thread, its progress shown, and
+// cancelled on the user's word.
 #pragma once
 
 #include <chrono>
@@ -42,3 +43,7 @@ using ProgressWords = std::function<std::string(kinestrip::MakeStage stage, std:
 void RunWithProgress(CWnd& owner, const std::function<void(const kinestrip::ConvertProgress& progress)>& work,
                      ProgressWords words, std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
 
+// What the box says while strips are read: "Reading hero.ks\n120000 frames
+// read...", with "(strip 2 of 3)" when there are several.
+std::string ReadingText(const std::string& strip, std::size_t stripsDone, std::size_t strips,
+                        std::uint64_t framesRead, bool cancelling);

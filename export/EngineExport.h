@@ -58,12 +58,11 @@ struct ExportResult {
 inline constexpr int kMaxFps = 1000;
 inline constexpr std::uint32_t kMaxPadding = 256;
 
-// Runs the export. Both files are made before either is written, and each
-// replaces its old file whole: a refused source (or two animations of one
-// name among them), a failure to make them or a stop on progress's word
-// writes nothing. error says why ("cancelled" for the stop);
-// when the sheet was written and its description could not be, the sheet is
-// the new one and the description the old.
+// Runs the export. Both files are made before either is written, and they
+// replace their old files whole and together (file::NewOutputs): a refused
+// source (or two animations of one name among them), an output that is a
+// source, a failure to make or write either, or a stop on progress's word
+// leaves both as they were. error says why ("cancelled" for the stop).
 ExportResult ExportAnimations(const ExportRequest& request);
 
 }  // namespace exports

@@ -36,5 +36,6 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io);
 int RunRepair(std::span<const std::string> args, const CommandOutput& io);
 int RunThumbnail(std::span<const std::string> args, const CommandOutput& io);
 int RunSheet(std::span<const std::string> args, const CommandOutput& io);
+int RunAnimation(std::span<const std::string> args, const CommandOutput& io);
 int RunExport(std::span<const std::string> args, const CommandOutput& io);
 int RunModel(std::span<const std::string> args, const CommandOutput& io);
