@@ -196,6 +196,18 @@ TEST_F(ModelCommand, MakeCreatesTheFolderAndKeepsOrReplacesWhatItHolds) {
     EXPECT_EQ(std::distance(fs::directory_iterator(made), {}), 4) << "a copy left something behind";
 }
 
+TEST_F(ModelCommand, AFolderThatIsAFileReceivesNothing) {
+    WriteFileBytes(dir / "plain", {'x'});
+    std::vector<std::string> args{"model", "make", dir / "plain"};
+    for (const std::string& arg : AllFour()) args.push_back(arg);
+    const CommandRun run = Kinestrip(dir, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kinestrip: cannot make the model:\n  " + dir / "plain/jump.wav" + ": folder not found\n  " +
+                           dir / "plain/move.wav" + ": folder not found\n  " + dir / "plain/jump.ks" +
+                           ": folder not found\n  " + dir / "plain/move.ks" + ": folder not found\n");
+    EXPECT_EQ(ReadFileBytes(dir / "plain"), Bytes{'x'});
+}
+
 TEST_F(ModelCommand, WrongUsageIsRefusedWithTheUsage) {
     const std::vector<std::vector<std::string>> wrong = {
         {"model"},
