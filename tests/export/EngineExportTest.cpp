@@ -247,7 +247,7 @@ TEST_F(EngineExport, AFileThatCannotBeWrittenLeavesBothAsTheyWere) {
     std::filesystem::create_directory(dir.Path() / "out");
     WriteFileBytes(dir / "out/good.png", {'o', 'l', 'd'});
     std::filesystem::create_directory(dir.Path() / "out/good.tres");  // in the description's place
-    const ExportRequest request{Target::Godot4, {dir / "good.ks"}, dir / "out", "good", 10, SheetKind::Packed, 0, {}, {}};
+    const ExportRequest request{Target::Godot4, {dir / "good.ks"}, dir / "out", "good", 10, SheetKind::Packed, 0, {}, {}, {}, {}};
     const exports::ExportResult result = exports::ExportAnimations(request);
     EXPECT_EQ(result.error, "cannot write " + dir / "out/good.tres" + ": is a directory");
     EXPECT_TRUE(result.files.empty());

@@ -102,7 +102,8 @@ protected:
 };
 
 TEST_F(UpdatingAModel, OnlyChosenFilesOtherThanTheFolderOwnAreInTheWay) {
-    EXPECT_EQ(ModelFilesInTheWay(hero, sources), (std::vector<std::string>{"move.ks", "jump.ks", "move.wav", "jump.wav"}));
+    EXPECT_EQ(ModelFilesInTheWay(hero, sources),
+              (std::vector<std::string>{"move.ks", "jump.ks", "move.wav", "jump.wav"}));
     const ModelSources some{"", hero + "move.wav", "", sources.moveFrames};
     EXPECT_EQ(ModelFilesInTheWay(hero, some), std::vector<std::string>{"move.ks"})
         << "an empty field and the folder's own file replace nothing";
@@ -137,7 +138,8 @@ TEST_F(UpdatingAModel, AReplaceThatFailsKeepsTheOldFileAndTheOthersAreReplaced) 
         const char* reason;
     };
     const Case cases[] = {
-        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "source is not a regular file"},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "source is not a regular file"},
         {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "is a folder, not a file"},
         {"gone", [](const std::string&) {}, "source not found"},
     };
