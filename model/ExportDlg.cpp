@@ -1,6 +1,8 @@
 #include "model/ExportDlg.h"
 
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
 
 #include "decoding/SizeText.h"
 #include "editor/MakeProgress.h"
