@@ -4,22 +4,14 @@
 
 #include <string>
 
-#include "platform/mfc.h"
+#include "res/Resources.h"
+#include "ui/QuestionDlg.h"
 
-class CReplaceFilesDlg : public CDialog {
+class CReplaceFilesDlg : public CQuestionDlg {
 public:
-    // text: the question, naming the folder and the files it holds.
-    CReplaceFilesDlg(std::string text, CWnd* pParent = nullptr);
-    ~CReplaceFilesDlg() override;
-
-    // DoModal gives IDC_REPLACE, IDC_KEEP or IDCANCEL (Cancel, Escape, the close box).
-
-protected:
-    BOOL OnInitDialog() override;
-    void OnReplace();
-    void OnKeep();
-
-    std::string m_Text;
-
-    DECLARE_MESSAGE_MAP()
+    // text: the question, naming the folder and the files it holds. DoModal
+    // gives IDC_REPLACE, IDC_KEEP or IDCANCEL.
+    explicit CReplaceFilesDlg(std::string text, CWnd* pParent = nullptr)
+        : CQuestionDlg(IDD_REPLACE_MODEL_FILES, IDC_REPLACE_MODEL_FILES_ICON, IDC_REPLACE_MODEL_FILES_TEXT,
+                       std::move(text), {IDC_REPLACE, IDC_KEEP}, pParent) {}
 };

@@ -166,10 +166,11 @@ constexpr ControlTemplate kMakeProgress[] = {
 
 // The text names the folder and the files it holds; set when it opens.
 constexpr ControlTemplate kReplaceModelFiles[] = {
-    {IDC_REPLACE_MODEL_FILES_TEXT, ControlKind::Label, nullptr, 7, 7, 244, 26, SS_LEFT | SS_NOPREFIX | WS_GROUP},
-    {IDC_REPLACE, ControlKind::DefaultPushButton, "&Replace", 93, 38, 50, 14, WS_TABSTOP},
-    {IDC_KEEP, ControlKind::PushButton, "&Keep", 147, 38, 50, 14, WS_TABSTOP},
-    {IDCANCEL, ControlKind::PushButton, "Cancel", 201, 38, 50, 14, WS_TABSTOP},
+    {IDC_REPLACE_MODEL_FILES_ICON, ControlKind::Icon, nullptr, 7, 7, 21, 20, 0},
+    {IDC_REPLACE_MODEL_FILES_TEXT, ControlKind::Label, nullptr, 35, 7, 216, 24, SS_LEFT | SS_NOPREFIX | WS_GROUP},
+    {IDC_REPLACE, ControlKind::DefaultPushButton, "&Replace", 93, 35, 50, 14, WS_TABSTOP},
+    {IDC_KEEP, ControlKind::PushButton, "&Keep", 147, 35, 50, 14, WS_TABSTOP},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 201, 35, 50, 14, WS_TABSTOP},
 };
 
 // Each list holds its choices; the first is chosen when it opens.
@@ -207,7 +208,7 @@ constexpr DialogTemplate kDialogs[] = {
     {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle | kResizable, 0, kPreview},
     {int(IDD_EXISTING_STRIP), "Kinestrip Creator", 0, 0, 258, 56, kDialogStyle | DS_CENTER, 0, kExistingStrip},
     {int(IDD_MAKE_PROGRESS), "Kinestrip Creator", 0, 0, 200, 52, kDialogStyle, 0, kMakeProgress},
-    {int(IDD_REPLACE_MODEL_FILES), "Model folder", 0, 0, 258, 59, kDialogStyle, 0, kReplaceModelFiles},
+    {int(IDD_REPLACE_MODEL_FILES), "Model folder", 0, 0, 258, 56, kDialogStyle | DS_CENTER, 0, kReplaceModelFiles},
     {int(IDD_EXPORT), "Export", 0, 0, 240, 117, kDialogStyle, 0, kExport},
 };
 

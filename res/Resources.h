@@ -46,6 +46,7 @@ inline constexpr int IDC_EXPORT = 1036;
 // own (150): Replace (IDC_REPLACE), Keep or Cancel.
 inline constexpr int IDC_REPLACE_MODEL_FILES_TEXT = 1080;
 inline constexpr int IDC_KEEP = 1081;
+inline constexpr int IDC_REPLACE_MODEL_FILES_ICON = 1082;
 
 // The model dialog's Export (152): where, how and for which engine.
 inline constexpr int IDC_EXPORT_TARGET = 1090;

@@ -59,7 +59,7 @@ xdotool windowfocus --sync "$main"
 make
 question=$(wait_for_window "Model folder") || fail "the second Make did not ask about the folder's files"
 import -window "$question" "$artifacts/model-question.png"
-click_in "$question" 258 73  # "&Keep" (147, 38, 50, 14)
+click_in "$question" 258 68  # "&Keep" (147, 35, 50, 14)
 box=$(wait_for_window "Error") || fail "the second Make did not report the files it kept"
 import -window "$box" "$artifacts/model-kept.png"
 xdotool windowfocus --sync "$box" key Return

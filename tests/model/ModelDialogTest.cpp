@@ -13,6 +13,7 @@
 #include "model/VelmoraDlg.h"
 #include "platform/audio/SoundFixtures.h"
 #include "platform/screen/headless/HeadlessScreen.h"
+#include "platform/win/Icons.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
 #include "support/FileRequestChecks.h"
@@ -64,6 +65,9 @@ protected:
         ASSERT_NE(user.Control(IDC_REPLACE_MODEL_FILES_TEXT), nullptr) << "Make did not ask";
         EXPECT_EQ(user.Caption(), "Model folder");
         EXPECT_EQ(user.Text(IDC_REPLACE_MODEL_FILES_TEXT), expected);
+        const HWND icon = user.Control(IDC_REPLACE_MODEL_FILES_ICON);
+        EXPECT_EQ(user.Run([&] { return platform::win::FindWindow(icon)->image; }),
+                  platform::win::StockIcon(MB_ICONQUESTION));
         if (button == kEscape) user.Press(VK_ESCAPE);
         else user.Click(button);
     }
