@@ -105,6 +105,7 @@ OutputFailure NewOutputs::Check(std::span<const std::string> outputs, std::span<
 }
 
 OutputFailure NewOutputs::Write(std::span<const FillNewFile> fills) {
+    if (fills.size() != m_places.size()) return {0, ErrorText(EINVAL)};  // not the outputs Check took
     const StopOnSignal stopOnSignal;
     std::vector<Pending> pending(m_places.size());
     auto removeHidden = [&] {
