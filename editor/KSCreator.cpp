@@ -417,6 +417,12 @@ void CKSCreator::OnSize(UINT, int cx, int cy) {
     if (const int shown = m_FileList.GetCurSel(); shown != LB_ERR) ShowEntry(shown);
 }
 
+RECT CKSCreator::FrameArea() const {
+    RECT frame{};
+    m_PictureFrame.GetClientRect(&frame);
+    return PictureArea(frame.right, frame.bottom);
+}
+
 void CKSCreator::ClearPicture() {
     m_PictureFrame.Invalidate();
     m_PictureFrame.UpdateWindow();
@@ -425,14 +431,14 @@ void CKSCreator::ClearPicture() {
 void CKSCreator::ShowPicture(const char* path) {
     // A smaller picture must not show in the margins of the one before.
     ClearPicture();
-    if (!g_PreviewChoices.DrawsAsBefore()) {
+    CBitmapPicture picture;
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
+    if (!g_PreviewChoices.DrawsAsBefore(info.biWidth, std::abs(info.biHeight), FrameArea())) {
         DrawPictureFileInFrame(m_PictureFrame.m_hWnd, path, g_PreviewChoices);
         return;
     }
-    CBitmapPicture picture;
     picture.LoadFromFile(path, IMAGE_BITMAP);
-    BITMAPINFOHEADER info;
-    std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
     const POINT at = CentredOn(m_PictureFrame, info.biWidth, info.biHeight);
     picture.Draw(m_PictureFrame.m_hWnd, int(at.x), int(at.y), 4000, 4000);
 }
@@ -447,7 +453,7 @@ void CKSCreator::ShowStripFrame(const FrameSource& frame) {
     if (reader.NextHeader(header) != KinestripReader::Step::Record || !IsLoadableFrame(header)) return;
     std::vector<BYTE> pixels(header.imageSize);
     if (!reader.ReadBlock(pixels)) return;
-    if (!g_PreviewChoices.DrawsAsBefore()) {
+    if (!g_PreviewChoices.DrawsAsBefore(header.width, std::abs(header.height), FrameArea())) {
         DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{header.width, header.height, pixels}, g_PreviewChoices);
         return;
     }

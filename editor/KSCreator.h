@@ -113,6 +113,8 @@ protected:
     void ApplyPreviewChoices();
     // The frame shows nothing until the next picture.
     void ClearPicture();
+    // Where the frame shows its picture, inside its line and below its caption.
+    RECT FrameArea() const;
     // Resized by the user: the list and the picture frame take the room.
     void OnSize(UINT type, int cx, int cy);
     GrowingLayout::Rule GrowthRule();

@@ -39,11 +39,14 @@ struct Shown {
 };
 
 // The size the picture takes on screen. Fit zooms by a whole factor while
-// the picture fits, so pixels stay square, and shrinks a larger one.
+// the picture fits, so pixels stay square, and shrinks a larger one, as 1×
+// does too.
 Shown ShownSize(int width, int height, const RECT& area, PreviewZoom zoom) {
     const std::int64_t roomX = area.right - area.left, roomY = area.bottom - area.top;
     switch (zoom) {
-        case PreviewZoom::One: return {width, height};
+        case PreviewZoom::One:
+            if (width <= roomX && height <= roomY) return {width, height};
+            break;  // shrunk as Fit shrinks it
         case PreviewZoom::Two: return {width * 2, height * 2};
         case PreviewZoom::Four: return {width * 4, height * 4};
         case PreviewZoom::Eight: return {width * 8, height * 8};
@@ -75,6 +78,13 @@ Placement Place(int width, int rows, int frameWidth, int frameHeight, const RECT
     // Centred on the frame as a 1:1 picture always was, each half on its own.
     place.left = frameWidth / 2 - place.shown.width / 2;
     place.top = frameHeight / 2 - place.shown.height / 2;
+    // One that the area holds stays in it whole: the caption above it would
+    // take the top rows of a picture shrunk to the area's height.
+    auto within = [](int at, int size, LONG first, LONG end) {
+        return size <= end - first ? std::clamp(at, int(first), int(end) - size) : at;
+    };
+    place.left = within(place.left, place.shown.width, area.left, area.right);
+    place.top = within(place.top, place.shown.height, area.top, area.bottom);
     place.firstX = std::max(int(area.left), place.left);
     place.lastX = std::min(int(area.right), place.left + place.shown.width);
     place.firstY = std::max(int(area.top), place.top);

@@ -12,6 +12,7 @@
 
 #include "platform/win32.h"
 
+// One draws a picture larger than the frame as Fit does: all of it in sight.
 enum class PreviewZoom { One, Two, Four, Eight, Fit };
 
 enum class PreviewBackground {
@@ -28,10 +29,12 @@ struct PreviewChoices {
     PreviewZoom zoom = PreviewZoom::One;
     PreviewBackground background = PreviewBackground::DialogColour;
 
-    // 1:1 on the frame's face: the picture is drawn as it always was, at its
-    // own place over the frame and unclipped.
-    bool DrawsAsBefore() const {
-        return zoom == PreviewZoom::One && background == PreviewBackground::DialogColour;
+    // 1:1 on the frame's face, for a picture of width × height that the
+    // frame's area holds: the picture is drawn as it always was, at its own
+    // place over the frame and unclipped. A larger one is drawn to fit.
+    bool DrawsAsBefore(int width, int height, const RECT& area) const {
+        return zoom == PreviewZoom::One && background == PreviewBackground::DialogColour &&
+               width <= area.right - area.left && height <= area.bottom - area.top;
     }
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/KSCreator.h"
+#include "editor/PreviewView.h"
 #include "kinestrip/Converter.h"
 #include "platform/commdlg/commdlg.h"
 #include "platform/screen/headless/HeadlessScreen.h"
@@ -26,6 +27,7 @@
 #include "support/Limits.h"
 #include "support/PngBuilder.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/StripBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
 
@@ -901,9 +903,48 @@ INSTANTIATE_TEST_SUITE_P(Bitmaps, Centring,
                          ::testing::Values(Placement{100, 51, 116, 94},   // 166 - 50, 119 - 25
                                            Placement{101, 51, 116, 94},   // each half truncated on its own
                                            Placement{100, -51, 116, 144}, // 119 - (-25): placed lower
-                                           Placement{400, 300, -34, -31}, // larger: its middle over the frame
                                            Placement{1, 1, 166, 119},
                                            Placement{100, 51, 116, 94, true}));  // a PNG as its upright bitmap
+
+// At 1×, a picture larger than the frame shows whole, shrunk to fit inside
+// the frame's line and below its caption, its sides in proportion.
+TEST_F(Editor, APictureLargerThanTheFrameIsShrunkToFitAtOneTimes) {
+    for (const bool strip : {false, true}) {
+        SCOPED_TRACE(strip ? "a strip's frame" : "a bitmap");
+        Bitmap24Fixture fixture;
+        fixture.width = 400;
+        fixture.height = 300;
+        fixture.pixel = [](int x, int row) {
+            return std::array<std::uint8_t, 3>{std::uint8_t(x / 2), std::uint8_t((299 - row) / 2), 77};
+        };
+        const std::string bitmap = dir / "large.bmp";
+        WriteFileBytes(bitmap, BuildBitmap24(fixture));
+        const std::string stripPath = dir / "large.ks";
+        if (strip)
+            WriteFileBytes(stripPath, StripRecord(400, 300, [](int x, int y) { return RGB(77, y / 2, x / 2); }));
+        Run([&](User& user) {
+            Add(user, strip ? stripPath : bitmap);
+            user.SelectEntry(IDC_FILE_LIST, 0);
+            const platform::gdi::Surface pixels = user.Pixels(IDC_PICTURE_FRAME);
+            const RECT area = PictureArea(pixels.Width(), pixels.Height());
+            int left = pixels.Width(), top = pixels.Height(), right = -1, bottom = -1;
+            for (int y = 0; y < pixels.Height(); ++y)
+                for (int x = 0; x < pixels.Width(); ++x)
+                    if (platform::gdi::Red(pixels.PixelAt(x, y)) == 77) {
+                        left = std::min(left, x), top = std::min(top, y);
+                        right = std::max(right, x), bottom = std::max(bottom, y);
+                    }
+            ASSERT_GE(right, 0) << "nothing drawn";
+            EXPECT_GE(left, area.left);
+            EXPECT_GE(top, area.top);
+            EXPECT_LE(right, area.right - 1);
+            EXPECT_LE(bottom, area.bottom - 1);
+            EXPECT_NEAR(double(right - left + 1) / (bottom - top + 1), 4.0 / 3, 0.02);
+            EXPECT_EQ(pixels.PixelAt(left, top), MakePixel(77, 0, 0)) << "its top left corner";
+            user.Click(IDCANCEL);
+        });
+    }
+}
 
 TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
     const std::string notes = dir / "notes.txt";
