@@ -32,6 +32,14 @@
 #include "kinestrip/FramePlayer.h"
 #include "file/PosixFile.h"
 
+using file::PosixFile;
+using kinestrip::CFramePlayer;
+using kinestrip::EncodeFrameHeader;
+using kinestrip::FrameHeader;
+using kinestrip::MakeFrameHeader;
+using kinestrip::kFrameHeaderBytes;
+using kinestrip::kMaxFrames;
+
 namespace {
 
 struct Sample {
@@ -131,7 +139,7 @@ int main(int argc, char** argv) {
         CFramePlayer player;
         player.Load(path.c_str());
         seconds = SecondsSince(start);
-        if (player.FrameCount() != UINT(std::min(frames, int(kMaxFrames)))) return false;
+        if (player.FrameCount() != std::uint32_t(std::min(frames, int(kMaxFrames)))) return false;
         // The last frame must hold the last record's bytes; compared in
         // small pieces so the check adds nothing to the peak.
         int error = 0;

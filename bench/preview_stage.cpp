@@ -22,6 +22,10 @@
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "res/Resources.h"
 
+using kinestrip::EncodeFrameHeader;
+using kinestrip::FrameHeader;
+using kinestrip::MakeFrameHeader;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,8 +1,9 @@
 // Reader of Windows bitmap (.bmp) files.
 //
 // One reader serves every part of the program that opens a bitmap: the
-// kinestrip converter and the platform's image loader. It depends on nothing
-// but the standard library, so neither of them drags the other in.
+// kinestrip converter and the platform's image loader. Below it are only the
+// file rules (file/) and the readers' error type (decoding/), so neither of
+// its users drags the other in.
 //
 // Every field of the headers is checked against what the file really holds
 // before anything is allocated, and nothing is read outside the bytes given.
@@ -15,24 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "decoding/Problem.h"
 #include "file/PosixFile.h"
 
 namespace bmp {
-
-// Why a file was refused. The words are for a person; the kind is for code.
-enum class Refusal {
-    CannotOpen,   // the file could not be opened or read
-    NotABitmap,   // no "BM" signature, or an info header of no known size
-    CutShort,     // the file ends before its headers or its pixels do
-    Unsupported,  // a valid bitmap of a kind this reader does not decode (JPEG/PNG inside, ...)
-    Damaged,      // headers that contradict themselves or the file (bad bit count, broken RLE, ...)
-    OutOfMemory,  // sound headers within the limits, but not the memory for the pixels
-};
-
-struct Problem {
-    Refusal kind;
-    std::string reason;  // e.g. "cut short: the pixels need 12288 bytes at offset 54, the file holds 4000"
-};
 
 // The largest picture accepted, in either direction and in pixels. A damaged
 // header cannot make us allocate more than this allows.
@@ -100,7 +87,7 @@ constexpr std::uint64_t StoredRow(std::int32_t height, std::uint64_t fromTop) {
 // 2^bitCount are dropped. A picture larger than 16M pixels is refused when
 // its RLE stream is too short to paint it with runs.
 std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std::uint64_t fileSize,
-                                   Problem& problem);
+                                   decoding::Problem& problem);
 
 // Decodes the pixel block (the layout.blockSize bytes at layout.pixelOffset)
 // of any kind into a 24-bit frame: FrameRowBytes(width) bytes per row, each
@@ -113,7 +100,7 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
 // the picture, or for a block shorter than the layout says.
 std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout,
                                                     std::span<const std::uint8_t> block,
-                                                    Problem& problem);
+                                                    decoding::Problem& problem);
 
 // A whole file, decoded.
 struct Bitmap {
@@ -124,10 +111,10 @@ struct Bitmap {
 // Opens, checks and decodes a file; the file is closed on every path. When
 // the memory for the frame cannot be had, the file is refused (OutOfMemory,
 // "not enough memory"); nothing is thrown.
-std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem);
+std::optional<Bitmap> ReadBitmapFile(const std::string& path, decoding::Problem& problem);
 // The same from a file already open; path names it in the reasons. Throws
 // std::bad_alloc when the memory for the frame cannot be had.
-std::optional<Bitmap> ReadBitmapFrom(const PosixFile& file, const std::string& path, Problem& problem);
+std::optional<Bitmap> ReadBitmapFrom(const file::PosixFile& file, const std::string& path, decoding::Problem& problem);
 
 // Turns blue, green, red pixels into red, green, blue (and back) in place:
 // exchanges the first and third byte of every 3-byte pixel of `rows`, where a

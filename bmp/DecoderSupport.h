@@ -4,19 +4,9 @@
 #include "bmp/BitmapFile.h"
 
 #include <array>
-#include <optional>
-#include <string>
+#include <cstddef>
 
 namespace bmp {
-
-// Records why something was refused; returns the empty result every
-// refusing function of the reader gives back.
-inline std::nullopt_t Refuse(Problem& problem, Refusal kind, std::string reason)
-{
-    problem.kind = kind;
-    problem.reason = std::move(reason);
-    return std::nullopt;
-}
 
 // The palette widened to every index a pixel can hold. Indices beyond the
 // palette the file gives show black, so no pixel value reads outside it.

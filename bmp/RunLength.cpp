@@ -7,6 +7,11 @@
 #include <string>
 
 namespace bmp {
+
+using decoding::Problem;
+using decoding::Refusal;
+using decoding::Refuse;
+
 namespace {
 
 // The pen of an RLE stream: where the next pixel goes, in the file's row order.

@@ -16,6 +16,6 @@ namespace bmp {
 // paint outside the picture otherwise (above its top row, or pixels given one
 // by one past the end of the row); nothing is written outside the frame.
 bool DecodeRunLength(const Layout& layout, std::span<const std::uint8_t> stream, std::span<std::uint8_t> frame,
-                     Problem& problem);
+                     decoding::Problem& problem);
 
 }  // namespace bmp

@@ -12,6 +12,8 @@
 #include "image/ImageFile.h"
 #include "platform/kernel/kernel32.h"
 
+using file::OpenRegularFile;
+
 namespace {
 
 struct FileCloser {

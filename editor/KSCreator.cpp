@@ -14,6 +14,7 @@
 
 #include "editor/AboutKS.h"
 #include "ui/FileSelection.h"
+#include "ui/FrameDrawing.h"
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
 #include "editor/ExistingStripDlg.h"
@@ -23,11 +24,24 @@
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
-#include "kinestrip/FramePlayer.h"
-#include "kinestrip/KinestripReader.h"
+#include "kinestrip/FrameOfStrip.h"
 #include "kinestrip/StripFacts.h"
 #include "file/PosixFile.h"
 #include "res/Resources.h"
+
+using file::OpenRegularFile;
+using kinestrip::ConvertProgress;
+using kinestrip::ExistingStrip;
+using kinestrip::FrameHeader;
+using kinestrip::FrameRead;
+using kinestrip::FrameResult;
+using kinestrip::FrameSource;
+using kinestrip::FrameStatus;
+using kinestrip::MakeKinestripFrom;
+using kinestrip::ReadFrame;
+using kinestrip::StripFacts;
+using kinestrip::StripFactsOf;
+using kinestrip::StripReport;
 
 std::int32_t g_PreviewIndex = 0;
 bool g_PreviewRunning = false;
@@ -445,14 +459,10 @@ void CKSCreator::ShowPicture(const char* path) {
 
 void CKSCreator::ShowStripFrame(const FrameSource& frame) {
     ClearPicture();
-    const std::optional<std::uint64_t> start = m_StripFrameFinder.StartOf(frame.path, *frame.stripFrame);
-    KinestripReader reader;
-    if (!start || !reader.Open(frame.path)) return;
-    reader.ResumeAt(*start);
-    FrameHeader header;
-    if (reader.NextHeader(header) != KinestripReader::Step::Record || !IsLoadableFrame(header)) return;
-    std::vector<BYTE> pixels(header.imageSize);
-    if (!reader.ReadBlock(pixels)) return;
+    std::vector<BYTE> pixels;
+    const FrameRead read = ReadFrame(frame.path, *frame.stripFrame, pixels);
+    if (read.outcome != FrameRead::Outcome::Read) return;
+    const FrameHeader& header = read.header;
     if (!g_PreviewChoices.DrawsAsBefore(header.width, std::abs(header.height), FrameArea())) {
         DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{header.width, header.height, pixels}, g_PreviewChoices);
         return;

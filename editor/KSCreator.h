@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/StripFrameFinder.h"
 #include "kinestrip/Converter.h"
 
 #include "platform/mfc.h"
@@ -64,18 +63,18 @@ protected:
     // The entries a path adds: every frame of a kinestrip file, every picture
     // directly in a folder (natural order), or the file itself when it opens.
     // None, with the reason in problem, when there is nothing to add.
-    std::vector<FrameSource> EntriesFor(const std::string& path, std::string& problem) const;
+    std::vector<kinestrip::FrameSource> EntriesFor(const std::string& path, std::string& problem) const;
     // Every frame of a kinestrip file, whatever its name; none, with the
     // reason in problem, for a file that is no usable strip.
-    static std::vector<FrameSource> StripFramesOf(const std::string& path, std::string& problem);
+    static std::vector<kinestrip::FrameSource> StripFramesOf(const std::string& path, std::string& problem);
     // Puts entries at the list's end; none says problem in an error box (false).
-    bool AppendEntries(const std::vector<FrameSource>& entries, const std::string& problem);
+    bool AppendEntries(const std::vector<kinestrip::FrameSource>& entries, const std::string& problem);
     // Puts entries into the list from index at on, strip frames with their item data.
-    void InsertEntries(const std::vector<FrameSource>& entries, int at);
+    void InsertEntries(const std::vector<kinestrip::FrameSource>& entries, int at);
     // Files and folders dropped from a file manager go where they are dropped.
     LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
     // What Make writes for entry i: its picture file, or the strip frame it stands for.
-    FrameSource SourceOf(int index) const;
+    kinestrip::FrameSource SourceOf(int index) const;
     // The selected entries, first to last.
     std::vector<int> SelectedEntries() const;
     // Moves the selected entries one place up (-1) or down (+1), as a block
@@ -102,7 +101,7 @@ protected:
     // preview's choices say.
     void ShowPicture(const char* path);
     // Draws a strip's frame centred in the picture frame, as a bitmap of its size.
-    void ShowStripFrame(const FrameSource& frame);
+    void ShowStripFrame(const kinestrip::FrameSource& frame);
     // Shows the entry at index as a preview step does: selected, with the counter.
     void ShowStep(int index);
     // Left and Right while stopped: the entry before or after the one shown.
@@ -127,8 +126,7 @@ protected:
     CString m_OutputText;
     // The strip frames that entries stand for: an entry's item data is 1 +
     // its index here, 0 for an entry that is a picture file's path.
-    std::vector<FrameSource> m_StripFrames;
-    StripFrameFinder m_StripFrameFinder;
+    std::vector<kinestrip::FrameSource> m_StripFrames;
     std::vector<std::string> m_StripsToOpen;
     GrowingLayout m_Layout;
 

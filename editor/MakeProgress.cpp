@@ -10,6 +10,9 @@
 
 #include "res/Resources.h"
 
+using kinestrip::MakeStage;
+using kinestrip::StripReport;
+
 namespace {
 
 // The box's message that the make has stopped, posted by the make's thread.

@@ -11,7 +11,7 @@
 #include "platform/mfc.h"
 
 // A make, given the progress callback to report through.
-using MakeCall = std::function<StripReport(const ConvertProgress& progress)>;
+using MakeCall = std::function<kinestrip::StripReport(const kinestrip::ConvertProgress& progress)>;
 
 // Runs make on a thread of its own and returns its report. A make still at
 // work after showAfter shows a box over owner with the pictures checked, then
@@ -22,10 +22,10 @@ using MakeCall = std::function<StripReport(const ConvertProgress& progress)>;
 // as it was (the report says Cancelled); the box closes once the make has
 // stopped. A shorter make shows nothing. What the make throws is thrown here,
 // once its thread has ended.
-StripReport MakeWithProgress(CWnd& owner, const std::string& output, const MakeCall& make,
+kinestrip::StripReport MakeWithProgress(CWnd& owner, const std::string& output, const MakeCall& make,
                              std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
 
 // What the box says: "Writing hero.ks\nChecking 120 of 300 pictures...", then
 // "Writing hero.ks\n12 of 300 frames, 37.7 MB written".
-std::string ProgressText(const std::string& output, MakeStage stage, std::size_t done, std::size_t total,
+std::string ProgressText(const std::string& output, kinestrip::MakeStage stage, std::size_t done, std::size_t total,
                          std::uint64_t bytes, bool cancelling);

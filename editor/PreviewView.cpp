@@ -15,6 +15,8 @@
 #include "file/PosixFile.h"
 #include "image/ImageFile.h"
 
+using file::PosixFile;
+
 PreviewChoices g_PreviewChoices;
 
 namespace {
@@ -115,7 +117,7 @@ std::optional<ShownRows> ReadShownRows(const std::string& path, int frameWidth, 
     if (got < 0) return std::nullopt;
     start.resize(std::size_t(got));
     if (image::KindOf(start) != image::Kind::Bitmap) return std::nullopt;
-    bmp::Problem problem;
+    decoding::Problem problem;
     const std::optional<bmp::Layout> layout = bmp::ParseHeaders(start, std::uint64_t(size), problem);
     if (!layout || !layout->isPlain24()) return std::nullopt;
     const std::int64_t rows = layout->rows();
@@ -325,7 +327,7 @@ void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewCh
         if (const auto rows = ReadShownRows(path, size.width, size.height, area, choices.zoom)) {
             pixels = ComposeFrame(rows->View(), size.width, size.height, area, choices.zoom, choices.background);
         } else {
-            bmp::Problem problem;
+            decoding::Problem problem;
             const std::optional<image::Picture> picture = image::ReadImageFile(path, problem);
             if (!picture) return;
             pixels = ComposeFrame(FrameView{picture->width, picture->height, picture->frame}, size.width, size.height,

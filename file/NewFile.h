@@ -10,6 +10,8 @@
 
 #include "file/PosixFile.h"
 
+namespace file {
+
 // What the file system and the process offer. Tests turn features off to run
 // each fallback as it runs where the real lack is (FAT has neither unnamed
 // files nor hard links, many network file systems lack unnamed files). A
@@ -55,5 +57,11 @@ PosixFile OpenFolderForNewFiles(const std::string& folder, int& error);
 int WriteNewFileIn(const PosixFile& folder, const std::string& name, mode_t mode, ExistingFile existing,
                    const FillNewFile& fill, const FileSystemFeatures& features = {});
 
+// A hidden file beside `name` in `folder` (".NAME.XXXXXXXX.part"), created
+// exclusively for writing, its name in scratchName; -1 with errno.
+int CreateHiddenScratch(int folder, const std::string& name, mode_t mode, std::string& scratchName);
+
 // The folder part of a path: "." for a bare name, "/" for a file in the root.
 std::string FolderOf(const std::string& path);
+
+}  // namespace file

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+namespace file {
+
 PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
     if (this != &other) {
         Close();
@@ -110,7 +112,7 @@ std::int64_t PosixFile::Read(std::span<std::uint8_t> buffer, int& error) const {
                      [&](std::uint8_t* to, std::size_t count, std::size_t) { return ::read(m_fd, to, count); });
 }
 
-int PosixFile::WriteAll(std::span<const std::uint8_t> data) const { return ::WriteAll(m_fd, data); }
+int PosixFile::WriteAll(std::span<const std::uint8_t> data) const { return file::WriteAll(m_fd, data); }
 
 int WriteAll(int descriptor, std::span<const std::uint8_t> data) {
     std::size_t total = 0;
@@ -132,3 +134,5 @@ std::string ErrorText(int error) {
     if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
 }
+
+}  // namespace file

@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+namespace file {
+
 class PosixFile {
 public:
     PosixFile() = default;
@@ -64,3 +66,5 @@ int WriteAll(int descriptor, std::span<const std::uint8_t> data);
 
 // "No such file or directory" and the like, for messages.
 std::string ErrorText(int error);
+
+}  // namespace file

@@ -1,5 +1,5 @@
 // Any bytes as a kinestrip file: summarised as `kinestrip info` does, then
-// loaded and drawn by the frame player, which must hold exactly the leading
+// loaded by the frame player, which must hold exactly the leading
 // records that share the first one's header and whose blocks are their
 // pictures' rows, at most 256, byte for byte.
 #include <sys/mman.h>
@@ -12,7 +12,15 @@
 #include <vector>
 
 #include "kinestrip/FramePlayer.h"
-#include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripIndex.h"
+
+using kinestrip::CFramePlayer;
+using kinestrip::FrameHeader;
+using kinestrip::IsLoadableFrame;
+using kinestrip::IndexStrip;
+using kinestrip::StripIndex;
+using kinestrip::kFrameHeaderBytes;
+using kinestrip::kMaxFrames;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const int fd = ::memfd_create("strip", MFD_CLOEXEC);
@@ -24,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint64_t offset;
     };
     std::vector<Record> records;
-    const KinestripSummary summary = SummariseKinestrip(
-        path, [&records](const FrameHeader& header, std::uint64_t offset) { records.push_back({header, offset}); });
+    const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&records](const FrameHeader& header, std::uint64_t offset) {
+                                                     records.push_back({header, offset});
+                                                 }});
     if (!summary.Readable() || summary.fileSize != size || summary.frames != records.size()) __builtin_trap();
     std::uint64_t covered = 0;
     for (const auto& record : records) {
@@ -34,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (covered > size) __builtin_trap();
     if (summary.WellFormed() != (covered == size)) __builtin_trap();
-    if (summary.cutShort && summary.cutAt != covered) __builtin_trap();
+    if (summary.wholeLength != covered) __builtin_trap();
 
     CFramePlayer player;
     player.Load(path.c_str());
@@ -47,25 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++expected;
     }
     if (player.FrameCount() != expected || player.CurrentFrame() != 0) __builtin_trap();
-    for (UINT i = 0; i < player.FrameCount(); ++i) {
+    for (std::uint32_t i = 0; i < player.FrameCount(); ++i) {
         const Record& record = records[i];
-        const BYTE* block = player.GetFrame(i);
+        const std::uint8_t* block = player.GetFrame(i);
         if (block == nullptr ||
             !std::equal(block, block + record.header.imageSize, data + record.offset + kFrameHeaderBytes))
             __builtin_trap();
     }
     if (player.GetFrame(player.FrameCount()) != nullptr) __builtin_trap();
+    // Stepping once per frame comes back to the first.
+    for (std::uint32_t i = 0; i < player.FrameCount(); ++i) player.NextFrame();
+    if (player.CurrentFrame() != 0) __builtin_trap();
 
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP target = CreateCompatibleBitmap(dc, 16, 16);
-    HGDIOBJ old = SelectObject(dc, target);
-    for (UINT i = 0; i < player.FrameCount() && i < 4; ++i) {
-        player.Draw(dc, -3, 5);
-        player.NextFrame();
-    }
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
     player.FreeFrames();
     if (player.FrameCount() != 0 || player.GetFrame(0) != nullptr) __builtin_trap();
     ::close(fd);

@@ -13,9 +13,15 @@
 #include "kinestrip/Converter.h"
 #include "kinestrip/FrameHeader.h"
 
+using kinestrip::AppendBitmapFrameList;
+using kinestrip::EncodeFrameHeader;
+using kinestrip::FrameResult;
+using kinestrip::MakeFrameHeader;
+using kinestrip::kFrameHeaderBytes;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
-    bmp::Problem problem;
+    decoding::Problem problem;
     std::optional<image::PngPicture> picture;
     try {
         picture = image::DecodePng(file, problem);

@@ -3,24 +3,35 @@
 #include <cerrno>
 #include <new>
 
-#include "bmp/DecoderSupport.h"
+#include "decoding/Problem.h"
 #include "image/PngFile.h"
 
+using file::ErrorText;
+using file::PosixFile;
+using file::kNotARegularFile;
+
 namespace image {
+
+using decoding::Problem;
+using decoding::Refusal;
+using decoding::Refuse;
+
 namespace {
 
-std::optional<Picture> ReadImageFileOrThrow(const std::string& path, bmp::Problem& problem)
+std::optional<Picture> ReadImageFileOrThrow(const std::string& path, Problem& problem)
 {
     int error = 0;
     std::int64_t size = -1;
     const PosixFile file = PosixFile::OpenForReading(path, error, size);
     if (error == EISDIR) error = kNotARegularFile;
     if (!file.IsOpen())
-        return bmp::Refuse(problem, bmp::Refusal::CannotOpen, "cannot open \"" + path + "\": " + ErrorText(error));
+        return Refuse(problem, Refusal::CannotOpen, "cannot open \"" + path + "\": " + ErrorText(error));
     std::uint8_t start[sizeof kPngSignature] = {};
     const std::int64_t got = size < 0 ? -1 : file.ReadAt(0, start, error);
     if (got < 0)
-        return bmp::Refuse(problem, bmp::Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
+        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
+    // Said as what it is: no kind of picture can be empty, whatever its name.
+    if (got == 0) return Refuse(problem, Refusal::NotABitmap, "an empty file, not a picture");
     if (KindOf(std::span(start, std::size_t(got))) == Kind::Png) return ReadPngFrom(file, std::uint64_t(size), problem);
     std::optional<bmp::Bitmap> bitmap = bmp::ReadBitmapFrom(file, path, problem);
     if (!bitmap) return std::nullopt;
@@ -41,29 +52,29 @@ bool IsPictureFile(const std::string& path)
     return (start[0] == 'B' && start[1] == 'M') || IsPng(std::span(start, std::size_t(got)));
 }
 
-std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, bmp::Problem& problem,
+std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, Problem& problem,
                                    std::vector<std::uint8_t> storage)
 {
     if (size > kMaxPngFileBytes)
-        return bmp::Refuse(problem, bmp::Refusal::Unsupported,
-                           "unsupported kind: a PNG file of " + std::to_string(size) + " bytes, more than " +
-                               std::to_string(kMaxPngFileBytes));
+        return Refuse(problem, Refusal::Unsupported,
+                      "unsupported kind: a PNG file of " + std::to_string(size) + " bytes, more than " +
+                          std::to_string(kMaxPngFileBytes));
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     int error = 0;
     const std::int64_t got = file.ReadAt(0, bytes, error);
-    if (got < 0) return bmp::Refuse(problem, bmp::Refusal::CannotOpen, "cannot read: " + ErrorText(error));
+    if (got < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read: " + ErrorText(error));
     bytes.resize(std::size_t(got));
     std::optional<PngPicture> png = DecodePng(bytes, problem, std::move(storage));
     if (!png) return std::nullopt;
     return Picture{png->header.width, png->header.height, std::move(png->frame)};
 }
 
-std::optional<Picture> ReadImageFile(const std::string& path, bmp::Problem& problem)
+std::optional<Picture> ReadImageFile(const std::string& path, Problem& problem)
 {
     try {
         return ReadImageFileOrThrow(path, problem);
     } catch (const std::bad_alloc&) {
-        return bmp::Refuse(problem, bmp::Refusal::OutOfMemory, "cannot read \"" + path + "\": not enough memory");
+        return Refuse(problem, Refusal::OutOfMemory, "cannot read \"" + path + "\": not enough memory");
     }
 }
 
@@ -74,7 +85,7 @@ std::optional<PictureSize> ReadPngSize(const std::string& path)
     std::uint8_t start[kPngHeaderBytes] = {};
     const std::int64_t got = file.IsOpen() ? file.ReadAt(0, start, error) : -1;
     if (got < 0) return std::nullopt;
-    bmp::Problem problem;
+    Problem problem;
     try {
         const std::optional<PngHeader> header = ReadPngHeader(std::span(start, std::size_t(got)), problem);
         if (!header) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bmp/BitmapFile.h"
+#include "decoding/Problem.h"
 #include "file/PosixFile.h"
 
 namespace image {
@@ -38,7 +39,7 @@ struct Picture {
 // Opens, checks and decodes a picture file; the file is closed on every path.
 // Returns nullopt with the reason in problem, also when memory for the frame
 // cannot be had ("not enough memory"); nothing is thrown.
-std::optional<Picture> ReadImageFile(const std::string& path, bmp::Problem& problem);
+std::optional<Picture> ReadImageFile(const std::string& path, decoding::Problem& problem);
 
 // Whether a path names a regular file that starts as a bitmap ("BM") or a
 // PNG file does; nothing else is read, and a FIFO is never waited on.
@@ -47,7 +48,7 @@ bool IsPictureFile(const std::string& path);
 // Reads a whole PNG file from an open descriptor (size bytes, at most
 // kMaxPngFileBytes) and decodes it, into storage's memory where it is large
 // enough (see DecodePng). Throws std::bad_alloc when memory runs out.
-std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, bmp::Problem& problem,
+std::optional<Picture> ReadPngFrom(const file::PosixFile& file, std::uint64_t size, decoding::Problem& problem,
                                    std::vector<std::uint8_t> storage = {});
 
 // The width and height a PNG file's header gives, checked; nullopt for a file

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bmp/BitmapFile.h"
+#include "decoding/Problem.h"
 
 namespace image {
 
@@ -41,7 +42,7 @@ struct PngHeader {
 // nullopt and fills problem when the file is refused (NotABitmap without the
 // signature, CutShort before the header ends, Damaged for a header that breaks
 // the format, Unsupported beyond our limits).
-std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> file, bmp::Problem& problem);
+std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> file, decoding::Problem& problem);
 
 // A decoded PNG: FrameRowBytes(width) bytes per row, each pixel red, green,
 // blue, fill bytes 0, the bottom row first as in an upright bitmap, so its
@@ -56,7 +57,7 @@ struct PngPicture {
 // thrown but std::bad_alloc, when the machine lacks the memory for a frame
 // within the limits. The frame is decoded into storage's memory where it is
 // large enough, so a caller decoding many files can use one buffer again.
-std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, bmp::Problem& problem,
+std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, decoding::Problem& problem,
                                     std::vector<std::uint8_t> storage = {});
 
 }  // namespace image

@@ -17,6 +17,8 @@
 #include "file/PosixFile.h"
 #include "kinestrip/WorkSharing.h"
 
+namespace kinestrip {
+
 Chunk* DirectChunks::Acquire() {
     if (m_stopped) return nullptr;
     m_chunk.Clear();
@@ -105,7 +107,7 @@ namespace {
 class WaitingToRun {
 public:
     void Start() {
-        m_counts = PosixFile(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC));
+        m_counts = file::PosixFile(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC));
         if (!Read(m_ranBefore, m_waitedBefore)) m_counts.Close();
     }
 
@@ -135,7 +137,7 @@ private:
         return waitedError == std::errc() && ran >= m_ranBefore && waited >= m_waitedBefore;
     }
 
-    PosixFile m_counts;
+    file::PosixFile m_counts;
     std::uint64_t m_ranBefore = 0;
     std::uint64_t m_waitedBefore = 0;
 };
@@ -442,3 +444,5 @@ void ProduceAndTake(const MakeNextRecord& makeNext, const MakeNextRecord& makeAh
     if (failure) std::rethrow_exception(failure);
     if (pipe.HandedOver()) ProduceHere(makeNext, take);
 }
+
+}  // namespace kinestrip

@@ -23,6 +23,8 @@
 
 #include "kinestrip/Converter.h"
 
+namespace kinestrip {
+
 // Grows a vector without zeroing the new elements: a chunk's bytes are
 // read into as soon as they exist, and zeroing half a megabyte first would
 // be one more pass over memory for every chunk.
@@ -156,3 +158,5 @@ private:
 // gives: the second thread stops claiming, and the rest is made here,
 // through DirectChunks, free to run wherever there is room.
 void ProduceAndTake(const MakeNextRecord& makeNext, const MakeNextRecord& makeAhead, const TakeChunk& take);
+
+}  // namespace kinestrip

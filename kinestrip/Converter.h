@@ -1,4 +1,7 @@
-// Turns bitmap files into kinestrip frame records appended to a file.
+// The converter's calls: pictures (bitmaps and PNG files) and frames of other
+// strips turned into kinestrip frame records, appended to a file or replacing
+// it. The sources' checks, the records' making and the read-ahead of a make
+// live in files of their own beside this one.
 //
 // A record is written whole or not at all, and only sound records are
 // written: a bitmap that is damaged, foreign or of another size than the
@@ -20,6 +23,8 @@
 #include <tuple>
 #include <type_traits>
 #include <vector>
+
+namespace kinestrip {
 
 enum class FrameStatus {
     Written,
@@ -135,3 +140,5 @@ enum class ExistingStrip {
 // kinestrip file is refused either way.
 StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const FrameSource> sources,
                               ExistingStrip existing, const ConvertProgress& progress = {});
+
+}  // namespace kinestrip

@@ -2,6 +2,8 @@
 
 #include "bmp/BitmapFile.h"
 
+namespace kinestrip {
+
 namespace {
 
 void PutLittleEndian(std::uint8_t* out, std::uint32_t value) {
@@ -53,6 +55,10 @@ std::uint64_t FrameRows(const FrameHeader& header) {
     return header.height < 0 ? std::uint64_t(-std::int64_t(header.height)) : std::uint64_t(header.height);
 }
 
+bool SameFrameSize(const FrameHeader& a, const FrameHeader& b) {
+    return a.width == b.width && a.height == b.height;
+}
+
 bool HasShowableSize(const FrameHeader& header) {
     const std::uint64_t rows = FrameRows(header);
     return header.width > 0 && header.width <= bmp::kMaxDimension && rows > 0 &&
@@ -62,3 +68,5 @@ bool HasShowableSize(const FrameHeader& header) {
 bool IsLoadableFrame(const FrameHeader& header) {
     return HasShowableSize(header) && header.imageSize == bmp::FrameRowBytes(header.width) * FrameRows(header);
 }
+
+}  // namespace kinestrip

@@ -1,43 +1,36 @@
 #include "kinestrip/FramePlayer.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
-#include <new>
-#include <vector>
 
-#include "bmp/BitmapFile.h"
-#include "kinestrip/KinestripReader.h"
 #include "kinestrip/Memory.h"
 
-namespace {
-
-bool SameFrames(const FrameHeader& a, const FrameHeader& b) {
-    return a.width == b.width && a.height == b.height && a.imageSize == b.imageSize;
-}
-
-}  // namespace
+namespace kinestrip {
 
 CFramePlayer::CFramePlayer() : m_Frames{}, m_FrameCount(0), m_Header{}, m_Current(0) {}
 
 CFramePlayer::~CFramePlayer() { FreeFrames(); }
 
 void CFramePlayer::Load(const char* path) {
-    KinestripReader reader;
-    if (path == nullptr || !reader.Open(path)) return;
-    FreeFrames();
+    if (path == nullptr) return;
+    int error = 0;
+    const file::PosixFile file = file::PosixFile::OpenForReading(path, error);
+    if (file.IsOpen()) Load(file, IndexStrip(file, {.startsKept = kMaxFrames, .each = {}}));
+}
 
-    FrameHeader header;
-    while (m_FrameCount < kMaxFrames && reader.NextHeader(header) == KinestripReader::Step::Record) {
-        // Every frame is drawn with one header, so a record that differs
-        // from the first would be drawn wrongly or read past its block.
-        if (m_FrameCount > 0 && !SameFrames(header, m_Header)) break;
-        // The block is allocated as the header claims: only once the claim
-        // is its picture's rows (and the reader found it in the file).
-        if (!IsLoadableFrame(header)) break;
-        BYTE* block = AllocZeroed(header.imageSize);
+void CFramePlayer::Load(const file::PosixFile& file, const StripIndex& index) {
+    FreeFrames();
+    // Every frame is drawn with one header, so loading stops at a record
+    // that differs from the first (it would be drawn wrongly or read past
+    // its block); a block is allocated as its header claims only once the
+    // claim is its picture's rows and the index found it in the file.
+    const std::uint64_t playable = std::min({index.PlayableFrames(), std::uint64_t(index.starts.size()), std::uint64_t(kMaxFrames)});
+    for (std::uint32_t i = 0; i < playable; ++i) {
+        const FrameHeader& header = index.first->header;
+        std::uint8_t* block = AllocZeroed(header.imageSize);
+        int error = 0;
         if (block == nullptr) break;
-        if (!reader.ReadBlock({block, header.imageSize})) {
+        const std::int64_t got = file.ReadAt(index.starts[i] + kFrameHeaderBytes, {block, header.imageSize}, error);
+        if (got != std::int64_t(header.imageSize)) {
             FreeBuffer(block);
             break;
         }
@@ -52,50 +45,17 @@ void CFramePlayer::NextFrame() {
     if (m_Current >= m_FrameCount) m_Current = 0;
 }
 
-void CFramePlayer::Draw(HDC hdc, int x, int y) {
-    if (m_FrameCount == 0) return;
-    DrawFrameBlock(hdc, x, y, m_Header, m_Frames[m_Current]);
+const std::uint8_t* CFramePlayer::GetFrame(std::uint32_t index) const {
+    return index < m_FrameCount ? m_Frames[index] : nullptr;
 }
-
-void DrawFrameBlock(HDC hdc, int x, int y, const FrameHeader& header, const BYTE* block) {
-    const int rows = int(FrameRows(header));
-    // A frame whose far edge lies past the largest int is outside every
-    // target (none is 2^31 pixels wide), and its edge cannot be computed.
-    if (std::int64_t(x) + header.width - 1 > INT_MAX || std::int64_t(y) + rows - 1 > INT_MAX) return;
-
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = header.width;
-    info.bmiHeader.biHeight = header.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biSizeImage = header.imageSize;
-    info.bmiHeader.biXPelsPerMeter = 3780;
-    info.bmiHeader.biYPelsPerMeter = 3780;
-
-    // Frames hold red, green, blue; a device-independent bitmap is blue,
-    // green, red. Exchange them in a copy so the frame keeps its bytes.
-    std::vector<BYTE> pixels;
-    try {
-        pixels.assign(block, block + header.imageSize);
-    } catch (const std::bad_alloc&) {
-        return;  // no memory for the copy: nothing is drawn, as for no frame
-    }
-    bmp::SwapRedBlue24(pixels, header.width, bmp::FrameRowBytes(header.width));
-    // The block's own header says which row comes first; a negative size
-    // here would mirror the picture instead.
-    StretchDIBits(hdc, x, y, header.width, rows, 0, 0, header.width, rows, pixels.data(), &info,
-                  DIB_RGB_COLORS, SRCCOPY);
-}
-
-BYTE* CFramePlayer::GetFrame(UINT index) { return index < m_FrameCount ? m_Frames[index] : nullptr; }
 
 void CFramePlayer::FreeFrames() {
-    for (UINT i = 0; i < m_FrameCount; ++i) {
+    for (std::uint32_t i = 0; i < m_FrameCount; ++i) {
         FreeBuffer(m_Frames[i]);
         m_Frames[i] = nullptr;
     }
     m_FrameCount = 0;
     m_Current = 0;
 }
+
+}  // namespace kinestrip

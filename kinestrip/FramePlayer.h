@@ -1,15 +1,15 @@
-// Loads a whole kinestrip file into memory, one block per frame, and draws
-// one frame at a time, stepping through them in a loop.
+// Loads a whole kinestrip file into memory, one block per frame, and steps
+// through the frames in a loop. It holds plain frame data: drawing a frame
+// is its user's (ui/FrameDrawing.h).
 #pragma once
 
-#include "kinestrip/FrameHeader.h"
-#include "platform/win32.h"
+#include <cstdint>
 
-// Draws a loadable frame's block (IsLoadableFrame) at its own size with its
-// top-left corner at (x, y), clipped to the target, in the colours of the
-// bitmap it came from. Draws nothing when the frame's far edge would lie
-// past the largest int, or when there is no memory for the block's copy.
-void DrawFrameBlock(HDC hdc, int x, int y, const FrameHeader& header, const BYTE* block);
+#include "file/PosixFile.h"
+#include "kinestrip/FrameHeader.h"
+#include "kinestrip/StripIndex.h"
+
+namespace kinestrip {
 
 class CFramePlayer {
 public:
@@ -25,26 +25,26 @@ public:
     // before the stop stay loaded. A file that cannot be opened leaves the
     // player as it was.
     void Load(const char* path);
+    // The same from a strip already open and walked, whose index kept the
+    // starts of its first kMaxFrames records.
+    void Load(const file::PosixFile& file, const StripIndex& index);
     // Makes the next frame current, going back to frame 0 after the last.
     void NextFrame();
-    // Draws the current frame at its own size with its top-left corner at
-    // (x, y), clipped to the target, in the colours of the bitmap it came
-    // from. Draws nothing when no frame is loaded, or when the frame's far
-    // edge would lie past the largest int.
-    void Draw(HDC hdc, int x, int y);
-    // The pixel block of a loaded frame, still owned by the player; null for
-    // an index that is not loaded.
-    BYTE* GetFrame(UINT index);
+    // The pixel block of a loaded frame (Header() says its layout), still
+    // owned by the player; null for an index that is not loaded.
+    const std::uint8_t* GetFrame(std::uint32_t index) const;
     // Releases every frame: the player is empty (no frames, index 0).
     void FreeFrames();
 
-    UINT FrameCount() const { return m_FrameCount; }
-    UINT CurrentFrame() const { return m_Current; }
+    std::uint32_t FrameCount() const { return m_FrameCount; }
+    std::uint32_t CurrentFrame() const { return m_Current; }
     const FrameHeader& Header() const { return m_Header; }
 
 private:
-    BYTE* m_Frames[kMaxFrames];
-    UINT m_FrameCount;
+    std::uint8_t* m_Frames[kMaxFrames];
+    std::uint32_t m_FrameCount;
     FrameHeader m_Header;
-    UINT m_Current;
+    std::uint32_t m_Current;
 };
+
+}  // namespace kinestrip

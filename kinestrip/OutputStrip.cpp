@@ -1,5 +1,6 @@
 #include "kinestrip/OutputStrip.h"
 
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,27 +9,33 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "kinestrip/KinestripReader.h"
+#include "decoding/SizeText.h"
 #include "kinestrip/StripDamage.h"
+#include "kinestrip/StripIndex.h"
+
+namespace kinestrip {
 
 namespace {
 
 // Reasons of our own, past every errno value and kNotARegularFile.
-constexpr int kOutputBusy = kNotARegularFile + 1;
-constexpr int kOutputKeptMoving = kNotARegularFile + 2;
-constexpr int kStoppedBySignal = kNotARegularFile + 3;
+constexpr int kOutputBusy = file::kNotARegularFile + 1;
+constexpr int kOutputKeptMoving = file::kNotARegularFile + 2;
+constexpr int kStoppedBySignal = file::kNotARegularFile + 3;
+constexpr int kOutputRefused = file::kNotARegularFile + 4;  // the reason is the strip's own
 
 // How often a strip that another make removed or replaced while this one
 // waited for it is looked at again before giving up.
 constexpr int kInspections = 100;
 
-// Takes the lock; returns 0, or kOutputBusy when another make holds it.
+// Takes the lock, waiting for it when asked to; returns 0, or kOutputBusy
+// when another make holds it.
 // A file system without locks is written without them.
-int Lock(int fd) {
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+int Lock(int fd, bool wait = false) {
+    while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) return kOutputBusy;
         return 0;
@@ -59,20 +66,14 @@ std::optional<std::string> DanglingLinkTarget(const std::string& path) {
 
 const int OutputStrip::kStopped = kStoppedBySignal;
 
-std::string Describe(FrameSize size) {
-    std::string text = std::to_string(size.width) + " x " + std::to_string(size.height);
-    if (size.height < 0) text += " (top row first)";
-    return text;
-}
-
 std::string OutputErrorText(int error) {
     if (error == kOutputBusy) return "another program is writing to it";
     if (error == kOutputKeptMoving) return "another program kept removing or replacing it";
     if (error == kStoppedBySignal) {
-        const char* name = ::sigdescr_np(StopOnSignal::Requested());
+        const char* name = ::sigdescr_np(file::StopOnSignal::Requested());
         return std::string("stopped by a signal (") + (name ? name : "unknown") + ")";
     }
-    return ErrorText(error);
+    return file::ErrorText(error);
 }
 
 bool OutputStrip::Inspect(FrameStatus& status, std::string& reason) {
@@ -94,7 +95,7 @@ bool OutputStrip::Inspect(FrameStatus& status, std::string& reason) {
 
 OutputStrip::Inspection OutputStrip::InspectOnce(FrameStatus& status, std::string& reason) {
     int error = 0;
-    int fd = OpenRegularFile(m_path, O_RDWR | O_APPEND, error);
+    int fd = file::OpenRegularFile(m_path, O_RDWR | O_APPEND, error);
     if (fd < 0 && error == ENOENT) {
         if (auto target = DanglingLinkTarget(m_path)) {
             status = FrameStatus::CannotWrite;
@@ -107,72 +108,86 @@ OutputStrip::Inspection OutputStrip::InspectOnce(FrameStatus& status, std::strin
         // It cannot be written, but it can still be told from a foreign
         // file; the reason goes to the first record that is to be written.
         m_openError = error;
-        fd = OpenRegularFile(m_path, O_RDONLY, error);
+        fd = file::OpenRegularFile(m_path, O_RDONLY, error);
     }
     if (fd < 0) {
         status = FrameStatus::CannotWrite;
-        reason = error == kNotARegularFile ? ErrorText(error) : "cannot open: " + ErrorText(error);
+        reason = error == file::kNotARegularFile ? file::ErrorText(error) : "cannot open: " + file::ErrorText(error);
         return Inspection::Refused;
     }
-    PosixFile file(fd);
+    file::PosixFile file(fd);
     if (m_openError == 0) {
-        if (int locked = Lock(fd)) {
+        if (int locked = Lock(fd, m_waitForLock)) {
             status = FrameStatus::CannotWrite;
             reason = OutputErrorText(locked);
             return Inspection::Refused;
         }
         if (!StillNamedBy(fd, m_path)) return Inspection::PathMoved;
     }
-    KinestripReader reader;
-    if (!reader.Open(PosixFile(::fcntl(fd, F_DUPFD_CLOEXEC, 0)))) {
+    const StripIndex index = IndexStrip(file);
+    if (!index.Readable()) {
         status = FrameStatus::CannotWrite;
-        reason = reader.Error();
+        reason = index.error;
         return Inspection::Refused;
     }
-    FrameHeader header;
-    bool first = true;
-    for (;;) {
-        switch (reader.NextHeader(header)) {
-            case KinestripReader::Step::Record:
-                if (first) m_frameSize = FrameSize{header.width, header.height, header.imageSize};
-                first = false;
-                continue;
-            case KinestripReader::Step::End:
-                if (m_openError == 0) {
-                    m_file = std::move(file);
-                    m_length = reader.FileSize();
-                }
-                return Inspection::Usable;
-            case KinestripReader::Step::CutShort: {
-                status = FrameStatus::NotAKinestrip;
-                const StripDamage damage = ExamineStrip(file);
-                if (damage.kind == StripDamage::Kind::PartialRecord) {
-                    reason = RepairAdvice(m_path, damage);
-                } else {
-                    reason = "not a kinestrip file: its records do not fill it (the one at byte " +
-                             std::to_string(reader.RecordOffset()) + " is cut short); it was left untouched";
-                }
-                return Inspection::Refused;
-            }
-            case KinestripReader::Step::Failed:
-                status = FrameStatus::CannotWrite;
-                reason = reader.Error();
-                return Inspection::Refused;
-        }
+    if (index.first) {
+        const FrameHeader& first = index.first->header;
+        m_frameSize = FrameSize{first.width, first.height, first.imageSize};
     }
+    switch (index.ending) {
+        case StripIndex::Ending::Whole: break;
+        case StripIndex::Ending::PartialRecord:
+            status = FrameStatus::NotAKinestrip;
+            reason = RepairAdvice(m_path, DamageOf(index));
+            return Inspection::Refused;
+        case StripIndex::Ending::ForeignBytes:
+            status = FrameStatus::NotAKinestrip;
+            reason = "not a kinestrip file: its records do not fill it (the one at byte " +
+                     std::to_string(index.wholeLength) + " is cut short); it was left untouched";
+            return Inspection::Refused;
+    }
+    if (m_openError == 0) {
+        m_file = std::move(file);
+        m_length = index.fileSize;
+    }
+    return Inspection::Usable;
 }
 
-int OutputStrip::Open() {
-    if (m_file.IsOpen()) {
-        if (!m_stopOnSignal) m_stopOnSignal.emplace();
-        return 0;
+int OutputStrip::Open(const std::optional<FrameSize>& framesToWrite) {
+    for (int attempt = 0; attempt < kInspections; ++attempt) {
+        if (m_file.IsOpen()) {
+            if (framesToWrite && m_frameSize && *m_frameSize != *framesToWrite) {
+                m_refusal = "another program made it meanwhile, with frames of " + decoding::SizeText(m_frameSize->width, m_frameSize->height) +
+                            ", not " + decoding::SizeText(framesToWrite->width, framesToWrite->height);
+                m_file.Close();
+                return kOutputRefused;
+            }
+            if (!m_stopOnSignal) m_stopOnSignal.emplace();
+            return 0;
+        }
+        if (m_openError != 0) return m_openError;
+        const int error = Create();
+        if (error != EEXIST) return error;
+        // Another make created it since Inspect: this one waits for that one
+        // to finish (its lock), checks what it wrote, and appends after it, as
+        // if it had come second.
+        m_waitForLock = true;
+        FrameStatus status = FrameStatus::Written;
+        if (!Inspect(status, m_refusal)) return kOutputRefused;
     }
-    if (m_openError != 0) return m_openError;
+    return kOutputKeptMoving;
+}
+
+std::string OutputStrip::OpenErrorText(int error) const {
+    return error == kOutputRefused ? m_refusal : OutputErrorText(error);
+}
+
+int OutputStrip::Create() {
     // Exclusive: a file that appeared since Inspect was not checked.
     int error = 0;
-    const int fd = OpenRegularFile(m_path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, error, 0666);
+    const int fd = file::OpenRegularFile(m_path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, error, 0666);
     if (fd < 0) return error;
-    m_file = PosixFile(fd);
+    m_file = file::PosixFile(fd);
     m_created = true;
     m_length = 0;
     if (int locked = Lock(fd)) {
@@ -201,7 +216,7 @@ int OutputStrip::Open() {
 }
 
 int OutputStrip::Write(std::span<const std::uint8_t> bytes) {
-    if (StopOnSignal::Requested() != 0) return kStoppedBySignal;
+    if (file::StopOnSignal::Requested() != 0) return kStoppedBySignal;
     const int error = m_file.WriteAll(bytes);
     if (error == 0) m_length += bytes.size();
     return error;
@@ -225,9 +240,9 @@ StripRepair RepairStrip(const std::string& path) {
     StripRepair repair;
     int error = 0;
     for (int attempt = 0; attempt < kInspections; ++attempt) {
-        PosixFile file(OpenRegularFile(path, O_RDWR, error));
+        file::PosixFile file(file::OpenRegularFile(path, O_RDWR, error));
         if (!file.IsOpen()) {
-            repair.error = error == kNotARegularFile ? ErrorText(error) : "cannot open: " + ErrorText(error);
+            repair.error = error == file::kNotARegularFile ? file::ErrorText(error) : "cannot open: " + file::ErrorText(error);
             return repair;
         }
         if (int locked = Lock(file.Descriptor())) {
@@ -235,18 +250,18 @@ StripRepair RepairStrip(const std::string& path) {
             return repair;
         }
         if (!StillNamedBy(file.Descriptor(), path)) continue;
-        repair.damage = ExamineStrip(file);
+        repair.damage = DamageOf(IndexStrip(file));
         if (repair.damage.kind == StripDamage::Kind::Unreadable) {
             repair.error = repair.damage.error;
             return repair;
         }
         if (repair.damage.kind != StripDamage::Kind::PartialRecord) return repair;
         if (::ftruncate(file.Descriptor(), off_t(repair.damage.wholeLength)) != 0 || ::fsync(file.Descriptor()) != 0) {
-            repair.error = "cannot cut it: " + ErrorText(errno);
+            repair.error = "cannot cut it: " + file::ErrorText(errno);
             return repair;
         }
         if (int closeError = file.Close()) {
-            repair.error = "cannot cut it: " + ErrorText(closeError);
+            repair.error = "cannot cut it: " + file::ErrorText(closeError);
             return repair;
         }
         repair.repaired = true;
@@ -255,3 +270,34 @@ StripRepair RepairStrip(const std::string& path) {
     repair.error = OutputErrorText(kOutputKeptMoving);
     return repair;
 }
+
+bool StartMake(OutputStrip& out, StripReport& report, const FrameSize& framesToWrite) {
+    if (int error = out.Open(framesToWrite)) {
+        report.outputStatus = FrameStatus::CannotWrite;
+        report.outputReason = out.OpenErrorText(error);
+        return false;
+    }
+    report.lengthBefore = out.Length();
+    return true;
+}
+
+void EndMake(OutputStrip& out, StripReport& report, bool failed) {
+    if (failed) {
+        if (int error = out.CutBack(report.lengthBefore)) {
+            report.outputStatus = FrameStatus::CannotWrite;
+            if (!report.outputReason.empty()) report.outputReason += "; ";
+            report.outputReason += "cutting it back to " + std::to_string(report.lengthBefore) +
+                                   " bytes failed, so it ends in part of a record: " + file::ErrorText(error);
+        }
+        report.framesWritten = 0;
+        return;
+    }
+    if (int error = out.Finish()) {
+        // The frames are in the file as far as this process can tell, but the
+        // system lost a write it had accepted: say so, not "nothing written".
+        report.outputStatus = FrameStatus::CannotWrite;
+        report.outputReason = "closing it failed, so the frames just written may be lost: " + file::ErrorText(error);
+    }
+}
+
+}  // namespace kinestrip

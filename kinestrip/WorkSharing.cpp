@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace kinestrip {
+
 namespace {
 
 constexpr std::size_t kMostHelpers = 7;
@@ -57,3 +59,5 @@ void ShareWork(std::size_t count, const std::function<void(std::size_t)>& work) 
     for (std::thread& helper : helpers) helper.join();
     if (failure) std::rethrow_exception(failure);
 }
+
+}  // namespace kinestrip

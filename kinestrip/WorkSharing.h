@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <functional>
 
+namespace kinestrip {
+
 // How many processors this process may run on: those of its affinity mask
 // (taskset, a container's cpuset), which can be fewer than the machine has.
 std::size_t UsableProcessors();
@@ -16,3 +18,5 @@ std::size_t UsableProcessors();
 // remaining jobs are skipped and the first exception is thrown here once the
 // helpers have stopped.
 void ShareWork(std::size_t count, const std::function<void(std::size_t)>& work);
+
+}  // namespace kinestrip

@@ -6,6 +6,8 @@
 #include "file/PosixFile.h"
 #include "platform/kernel/kernel32.h"
 
+using file::ErrorText;
+
 std::string FolderPrefix(const std::string& folder) {
     if (folder.empty() || folder.back() == '/') return folder;
     return folder + '/';

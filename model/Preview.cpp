@@ -6,6 +6,13 @@
 #include "model/StageFit.h"
 #include "res/Resources.h"
 #include "sound/SoundFacts.h"
+#include "ui/FrameDrawing.h"
+
+using kinestrip::CFramePlayer;
+using kinestrip::StripFacts;
+using kinestrip::OpenStrip;
+using kinestrip::OpenedStrip;
+using kinestrip::kMaxFrames;
 
 namespace {
 
@@ -69,11 +76,13 @@ void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixe
         m_Unchosen.push_back(fixedName);
         return;
     }
-    const StripFacts facts = StripFactsOf(path);
+    // One walk over the strip tells what it is and what the player loads.
+    const OpenedStrip opened = OpenStrip(path, kMaxFrames);
+    const StripFacts& facts = opened.facts;
     if (!facts.Usable()) AddProblem(m_Problems, NameOf(path), facts.problem);
     // A strip cut short still plays the whole records before the cut.
     if (facts.frames == 0) return;
-    strip.player.Load(path.c_str());
+    strip.player.Load(opened.file, opened.index);
     if (strip.player.FrameCount() == 0) return;
     const int width = strip.player.Header().width;
     const int height = std::abs(strip.player.Header().height);
@@ -237,6 +246,10 @@ void CPreview::Perform(const std::vector<SoundCue>& cues) {
                 if (m_FadeTicksLeft > 0) EndFade();
                 m_JumpSound.Play(true, false);
                 break;
+            case SoundCue::PlayStep:
+                if (m_FadeTicksLeft > 0) EndFade();
+                m_MoveSound.Play(true, false);
+                break;
         }
     }
 }
@@ -281,7 +294,7 @@ void CPreview::Render() {
         const int frameWidth = strip.plain.Width(), frameHeight = strip.plain.Height();
         if (strip.shown != frame) {
             ShowFrame(strip.player, frame);
-            strip.player.Draw(strip.plain.Dc(), 0, 0);
+            DrawCurrentFrame(strip.plain.Dc(), 0, 0, strip.player);
             strip.shown = frame;
         }
         const bool left = state.facing == Facing::Left;

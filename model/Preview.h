@@ -43,7 +43,7 @@ protected:
 
 private:
     struct Strip {
-        CFramePlayer player;
+        kinestrip::CFramePlayer player;
         CCanvas plain;     // the current frame as loaded
         CCanvas mirrored;  // and facing left
         int drawnWidth = 0;

@@ -472,6 +472,18 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, UINT transparentColor);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+// Draws the icon's image of width × height at (x, y), clipped to the target:
+// 32 × 32 (or 0 × 0, as DrawIcon draws) or 16 × 16, the small one. DI_NORMAL
+// leaves its transparent pixels out; one part alone is copied whole:
+// DI_IMAGE the colours (black where the icon is transparent), DI_MASK the
+// mask (black where the icon is opaque, white where it is transparent).
+// FALSE for a size the icon has no image of, other flags, an animation step
+// or a flicker-free brush.
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree,
+                UINT flags);
+inline constexpr UINT DI_MASK = 0x0001;
+inline constexpr UINT DI_IMAGE = 0x0002;
+inline constexpr UINT DI_NORMAL = DI_MASK | DI_IMAGE;
 COLORREF GetPixel(HDC hdc, int x, int y);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;

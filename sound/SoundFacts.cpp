@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/audio/Decoder.h"
+#include "platform/audio/SoundHeader.h"
 
-using platform::audio::Decoder;
 using platform::audio::DecoderError;
 
 std::string SoundFacts::Summary() const {
@@ -19,12 +18,12 @@ std::string SoundFacts::Summary() const {
 SoundFacts SoundFactsOf(const std::string& path) {
     SoundFacts facts;
     DecoderError error = DecoderError::None;
-    const Decoder decoder = Decoder::Open(path, error);
+    const platform::audio::SoundHeader header = platform::audio::ReadSoundHeader(path, error);
     switch (error) {
         case DecoderError::None:
-            facts.frames = decoder.Frames();
-            facts.rate = decoder.SampleRate();
-            facts.channels = decoder.Channels();
+            facts.frames = header.frames;
+            facts.rate = header.sampleRate;
+            facts.channels = header.channels;
             break;
         case DecoderError::NotFound: facts.problem = "missing"; break;
         case DecoderError::Unreadable: facts.problem = "unreadable"; break;

@@ -10,6 +10,9 @@
 #include "file/PosixFile.h"
 #include "platform/audio/Libraries.h"
 
+using file::PosixFile;
+using file::kNotARegularFile;
+
 namespace platform::audio {
 
 namespace {

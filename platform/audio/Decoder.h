@@ -8,16 +8,10 @@
 #include <sndfile.h>
 
 #include "file/PosixFile.h"
+#include "platform/audio/SoundHeader.h"
 #include "platform/audio/Source.h"
 
 namespace platform::audio {
-
-enum class DecoderError {
-    None,
-    NotFound,     // no such file, or an empty name
-    Unreadable,   // the file exists but cannot be read
-    Unsupported,  // readable, but not a sound file libsndfile decodes, or of an implausible rate
-};
 
 // Sample rates a sound file may have, in frames per second.
 inline constexpr int kLowestRate = 1000;
@@ -57,7 +51,7 @@ private:
     void Close();
     bool SeekByReading(std::int64_t frame);
 
-    PosixFile m_descriptor;
+    file::PosixFile m_descriptor;
     SNDFILE* m_file = nullptr;
     SF_INFO m_info{};
     std::vector<float> m_interleaved;  // one chunk of a file of more than two channels

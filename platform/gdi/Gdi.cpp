@@ -343,12 +343,35 @@ int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, 
     return sourceHeight;
 }
 
-BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) { return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
+
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree,
+                UINT flags) {
     Surface* target = TargetOf(hdc);
-    const Icon* image = FindIcon(icon);
-    if (!target || !image) return FALSE;
-    DrawImage(*target, x, y, image->big);
-    Drew(hdc, x, y, image->big.Width(), image->big.Height());
+    const Icon* icons = FindIcon(icon);
+    if (!target || !icons || step != 0 || flickerFree != nullptr || flags == 0 || (flags & ~DI_NORMAL) != 0)
+        return FALSE;
+    if (width == 0 && height == 0) width = height = icons->big.Width();
+    const Surface* image = nullptr;
+    for (const Surface* candidate : {&icons->big, &icons->small})
+        if (candidate->Width() == width && candidate->Height() == height) image = candidate;
+    if (!image) return FALSE;
+    if (flags == DI_NORMAL) {
+        DrawImage(*target, x, y, *image);
+    } else {
+        Surface part(width, height);
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column) {
+                const Pixel p = image->PixelAt(column, row);
+                const bool opaque = Alpha(p) != 0;
+                if (flags == DI_MASK)
+                    part.SetPixel(column, row, opaque ? MakePixel(0, 0, 0) : MakePixel(0xFF, 0xFF, 0xFF));
+                else
+                    part.SetPixel(column, row, opaque ? p : MakePixel(0, 0, 0));
+            }
+        DrawImage(*target, x, y, part);
+    }
+    Drew(hdc, x, y, width, height);
     return TRUE;
 }
 

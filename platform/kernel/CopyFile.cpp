@@ -12,6 +12,14 @@
 #include "platform/kernel/CopyFileRoutes.h"
 #include "platform/kernel/kernel32.h"
 
+using file::ExistingFile;
+using file::FileSystemFeatures;
+using file::OpenRegularFile;
+using file::PosixFile;
+using file::WriteAll;
+using file::WriteNewFile;
+using file::kNotARegularFile;
+
 namespace {
 
 // The code for an errno value of any side of the copy.

@@ -37,7 +37,7 @@ Surface SurfaceOf(const image::Picture& picture) {
 }
 
 std::optional<image::Picture> DecodeResource(std::span<const std::uint8_t> file) {
-    bmp::Problem problem;
+    decoding::Problem problem;
     std::optional<bmp::Layout> layout =
         bmp::ParseHeaders(file.first(std::min(file.size(), bmp::kHeaderWindow)), file.size(), problem);
     if (!layout) return std::nullopt;
@@ -83,7 +83,7 @@ HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int width, int heig
     KeepImageBlocksInTheHeap();
     std::optional<image::Picture> bitmap;
     if (flags & LR_LOADFROMFILE) {
-        bmp::Problem problem;
+        decoding::Problem problem;
         bitmap = image::ReadImageFile(name, problem);
     } else {
         // Resources live in the program's module only, under numeric ids.

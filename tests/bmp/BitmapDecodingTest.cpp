@@ -7,6 +7,8 @@
 
 using namespace bmp;
 using namespace bmp::test;
+using decoding::Problem;
+using decoding::Refusal;
 
 namespace {
 

@@ -11,6 +11,8 @@
 
 using namespace bmp;
 using namespace bmp::test;
+using decoding::Problem;
+using decoding::Refusal;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-namespace bmp {
+namespace decoding {
 
 inline void PrintTo(Refusal kind, std::ostream* out)
 {
@@ -21,6 +21,9 @@ inline void PrintTo(Refusal kind, std::ostream* out)
     *out << "Refusal(" << int(kind) << ")";
 }
 
+}  // namespace decoding
+
+namespace bmp {
 namespace test {
 
 // Names each case of a parameterised test after the `name` of its parameter.

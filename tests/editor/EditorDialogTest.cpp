@@ -31,6 +31,8 @@
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
 
+using kinestrip::MakeKinestrip;
+
 namespace {
 
 using platform::gdi::MakePixel;
@@ -521,7 +523,7 @@ TEST_F(Editor, EntriesThatVanishOrChangeAfterAddAreRefusedAtMake) {
         MakeInto(user, out);
         EXPECT_EQ(user.MessageBox().text, "Cannot convert these files:\n" + paths[1] +
                                               ": cannot open: no such file or directory\n" + paths[2] +
-                                              ": size 4 x 7 differs from the strip's frames, 4 x 4");
+                                              ": size 4 × 7 differs from the strip's frames, 4 × 4");
         user.Click(IDCANCEL);
     });
     EXPECT_FALSE(FileExists(out));

@@ -20,6 +20,12 @@
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
 
+using kinestrip::ConvertProgress;
+using kinestrip::FrameStatus;
+using kinestrip::MakeKinestrip;
+using kinestrip::MakeStage;
+using kinestrip::StripReport;
+
 namespace {
 
 using platform::screen::User;

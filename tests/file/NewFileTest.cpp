@@ -11,6 +11,16 @@
 #include "file/PosixFile.h"
 #include "support/TempDir.h"
 
+using file::ErrorText;
+using file::ExistingFile;
+using file::FileSystemFeatures;
+using file::OpenFolderForNewFiles;
+using file::OpenRegularFile;
+using file::PosixFile;
+using file::WriteAll;
+using file::WriteNewFile;
+using file::WriteNewFileIn;
+
 namespace {
 
 std::size_t EntriesIn(const std::filesystem::path& folder) {

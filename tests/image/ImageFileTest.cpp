@@ -38,7 +38,7 @@ TEST(ImageFile, APngAndABitmapOfOnePictureGiveOneFrame) {
     // Names that lie: the content decides.
     WriteFileBytes(dir / "picture.bmp", BuildPng(PngPicture()));
     WriteFileBytes(dir / "picture.png", BuildBitmap24(BitmapPicture()));
-    bmp::Problem problem;
+    decoding::Problem problem;
     const auto png = image::ReadImageFile(dir / "picture.bmp", problem);
     ASSERT_TRUE(png) << problem.reason;
     const auto bitmap = image::ReadImageFile(dir / "picture.png", problem);
@@ -58,17 +58,17 @@ TEST(ImageFile, RefusalsNameTheFileAndTheReason) {
     std::filesystem::create_directory(dir / "folder.png");
     const struct {
         std::string name;
-        bmp::Refusal kind;
+        decoding::Refusal kind;
         std::string reasonStart;
     } cases[] = {
-        {"cut.png", bmp::Refusal::CutShort, "cut short"},
-        {"notes.txt", bmp::Refusal::NotABitmap, "not a bitmap file"},
-        {"folder.png", bmp::Refusal::CannotOpen, "cannot open \"" + (dir / "folder.png") + "\""},
-        {"missing.png", bmp::Refusal::CannotOpen, "cannot open \"" + (dir / "missing.png") + "\""},
+        {"cut.png", decoding::Refusal::CutShort, "cut short"},
+        {"notes.txt", decoding::Refusal::NotABitmap, "not a bitmap file"},
+        {"folder.png", decoding::Refusal::CannotOpen, "cannot open \"" + (dir / "folder.png") + "\""},
+        {"missing.png", decoding::Refusal::CannotOpen, "cannot open \"" + (dir / "missing.png") + "\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        bmp::Problem problem;
+        decoding::Problem problem;
         EXPECT_FALSE(image::ReadImageFile(dir / c.name, problem));
         EXPECT_EQ(problem.kind, c.kind) << problem.reason;
         EXPECT_EQ(problem.reason.rfind(c.reasonStart, 0), 0u) << problem.reason;

@@ -24,17 +24,17 @@ std::vector<std::uint8_t> Claiming(std::uint32_t width, std::uint32_t height) {
 TEST(PngAllocation, AHeaderBeyondWhatTheFileHoldsAllocatesNoFrame) {
     const struct {
         std::uint32_t width, height;
-        bmp::Refusal kind;
+        decoding::Refusal kind;
     } cases[] = {
-        {32768, 8192, bmp::Refusal::CutShort},      // within the limits, 805 MB of frame
-        {30000, 30000, bmp::Refusal::Unsupported},  // a frame beyond the limit
-        {100000, 10, bmp::Refusal::Unsupported},    // wider than the limit
+        {32768, 8192, decoding::Refusal::CutShort},      // within the limits, 805 MB of frame
+        {30000, 30000, decoding::Refusal::Unsupported},  // a frame beyond the limit
+        {100000, 10, decoding::Refusal::Unsupported},    // wider than the limit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const std::vector<std::uint8_t> file = Claiming(c.width, c.height);
         bmp::test::ForgetAllocations();
-        bmp::Problem problem;
+        decoding::Problem problem;
         EXPECT_FALSE(image::DecodePng(file, problem));
         EXPECT_EQ(problem.kind, c.kind) << problem.reason;
         EXPECT_LT(bmp::test::LargestAllocation(), std::size_t{1} << 16);
@@ -48,7 +48,7 @@ TEST(PngAllocation, NoMemoryForTheFrameIsThrownNotCrashed) {
     recipe.samples.assign(std::size_t(256) * 256 * 3, 7);
     const std::vector<std::uint8_t> file = BuildPng(recipe);
     bmp::test::RefuseAllocationsAbove(std::size_t{64} << 10);
-    bmp::Problem problem;
+    decoding::Problem problem;
     EXPECT_THROW(image::DecodePng(file, problem), std::bad_alloc);
     bmp::test::RefuseAllocationsAbove(0);
 }
@@ -62,10 +62,10 @@ TEST(PngAllocation, NoMemoryForTheFrameOfAFileIsARefusalOfItsOwnKind) {
     const std::string path = dir / "large.png";
     WriteFileBytes(path, BuildPng(recipe));
     bmp::test::RefuseAllocationsAbove(std::size_t{64} << 10);
-    bmp::Problem problem;
+    decoding::Problem problem;
     EXPECT_FALSE(image::ReadImageFile(path, problem));
     bmp::test::RefuseAllocationsAbove(0);
-    EXPECT_EQ(problem.kind, bmp::Refusal::OutOfMemory) << problem.reason;
+    EXPECT_EQ(problem.kind, decoding::Refusal::OutOfMemory) << problem.reason;
 }
 
 }  // namespace

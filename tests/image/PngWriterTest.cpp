@@ -49,4 +49,43 @@ TEST(PngWriter, ASourceThatGivesNoRowStopsTheEncoding) {
     EXPECT_EQ(error, "the source's reason");
 }
 
+// Rows of red, green, blue, alpha come back as they went in, in a file
+// whose header says it holds alpha.
+TEST(PngWriter, PixelsWithAlphaKeepTheirAlpha) {
+    constexpr std::uint32_t kWidth = 3, kHeight = 2;
+    auto alphaAt = [](std::uint32_t x, std::uint32_t y) { return std::uint8_t(x == 1 ? 0 : 0x80 + y); };
+    std::vector<std::uint8_t> rows;
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const auto rgb = DistinctPixel(0, int(x), int(y));
+            rows.insert(rows.end(), rgb.begin(), rgb.end());
+            rows.push_back(alphaAt(x, y));
+        }
+    std::string error;
+    const auto png = image::EncodePngWithAlpha(kWidth, kHeight, [&](std::uint32_t y) {
+        return std::span<const std::uint8_t>(rows).subspan(y * kWidth * 4, kWidth * 4);
+    }, error);
+    ASSERT_TRUE(png) << error;
+    TempDir dir;
+    WriteFileBytes(dir / "a.png", *png);
+    const auto pixels = ReadPngPixels(dir / "a.png", true);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->colourType, 6) << "not truecolour with alpha";
+    ASSERT_EQ(pixels->width, kWidth);
+    ASSERT_EQ(pixels->height, kHeight);
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            ASSERT_EQ(pixels->At(x, y), DistinctPixel(0, int(x), int(y))) << "at " << x << ", " << y;
+            ASSERT_EQ(pixels->alpha[y * kWidth + x], alphaAt(x, y)) << "at " << x << ", " << y;
+        }
+}
+
+TEST(PngWriter, ARowWithoutItsAlphaIsRefused) {
+    const std::vector<std::uint8_t> row(3 * 3);
+    std::string error;
+    EXPECT_FALSE(image::EncodePngWithAlpha(3, 1, [&](std::uint32_t) { return std::span<const std::uint8_t>(row); },
+                                           error));
+    EXPECT_NE(error.find("holds 9 bytes, not 12"), std::string::npos) << error;
+}
+
 }  // namespace

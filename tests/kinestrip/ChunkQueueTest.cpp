@@ -19,6 +19,18 @@
 #include "kinestrip/WorkSharing.h"
 #include "support/Limits.h"
 
+using kinestrip::Chunk;
+using kinestrip::ChunkBytes;
+using kinestrip::ChunkQueue;
+using kinestrip::DirectChunks;
+using kinestrip::FrameResult;
+using kinestrip::FrameStatus;
+using kinestrip::MakeNextRecord;
+using kinestrip::ProduceAndTake;
+using kinestrip::RecordsAhead;
+using kinestrip::TakeChunk;
+using kinestrip::UsableProcessors;
+
 namespace {
 
 // Records of three chunks, chunk n holding its own number n % 7 + 1 times,

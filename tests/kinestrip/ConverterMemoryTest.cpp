@@ -7,6 +7,12 @@
 #include "support/BitmapRecipe.h"
 #include "support/TempDir.h"
 
+using kinestrip::AppendBitmapFrames;
+using kinestrip::FrameResult;
+using kinestrip::FrameStatus;
+using kinestrip::MakeKinestrip;
+using kinestrip::StripReport;
+
 namespace {
 
 // A 4000 x 4000 RLE8 bitmap of 200 bytes: a frame of 48 MB.

@@ -4,15 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <filesystem>
-#include <utility>
+#include <vector>
 
 #include "bmp/BitmapFile.h"
 #include "kinestrip/Converter.h"
-#include "support/BitmapBuilder.h"
 #include "support/KinestripRecords.h"
+#include "support/StripPlayerFixture.h"
 #include "support/TempDir.h"
+
+using kinestrip::AppendBitmapFrames;
+using kinestrip::CFramePlayer;
+using kinestrip::EncodeFrameHeader;
+using kinestrip::FrameHeader;
+using kinestrip::MakeFrameHeader;
+using kinestrip::kFrameHeaderBytes;
 
 namespace {
 
@@ -32,21 +38,12 @@ Bytes Claiming(std::int32_t width, std::int32_t height, std::uint32_t claimed) {
     return HandMadeRecord(width, height, claimed, claimed, 1);
 }
 
-class FramePlayer : public ::testing::Test {
-protected:
-    void Load(const Bytes& content) {
-        WriteFileBytes(path, content);
-        player.Load(path.c_str());
-    }
-    TempDir dir;
-    std::string path = dir / "strip.ks";
-    CFramePlayer player;
-};
+class FramePlayer : public StripPlayerFixture {};
 
 struct LoadCase {
     const char* name;
     Bytes content;
-    UINT frames;
+    std::uint32_t frames;
     friend void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -55,7 +52,7 @@ class Loading : public FramePlayer, public ::testing::WithParamInterface<LoadCas
 TEST_P(Loading, KeepsTheWholeFramesBeforeAnyBreak) {
     Load(GetParam().content);
     EXPECT_EQ(player.FrameCount(), GetParam().frames);
-    for (UINT i = 0; i < player.FrameCount(); ++i) {
+    for (std::uint32_t i = 0; i < player.FrameCount(); ++i) {
         ASSERT_NE(player.GetFrame(i), nullptr);
         EXPECT_EQ(player.GetFrame(i)[0], std::uint8_t(i + 1)) << "frame " << i << " holds another's pixels";
     }
@@ -92,12 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FramePlayer, NextFrameLoopsOverTheFrames) {
     Load(ManyFrames(3));
-    std::vector<UINT> seen;
+    std::vector<std::uint32_t> seen;
     for (int i = 0; i < 4; ++i) {
         player.NextFrame();
         seen.push_back(player.CurrentFrame());
     }
-    EXPECT_EQ(seen, (std::vector<UINT>{1, 2, 0, 1}));
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 2, 0, 1}));
 
     Load(ManyFrames(1));
     player.NextFrame();
@@ -141,85 +138,6 @@ TEST_F(FramePlayer, FifoLeavesThePlayerAsItWasWithoutWaiting) {
     EXPECT_EQ(player.FrameCount(), 3u);
 }
 
-// Pixels drawn into a memory bitmap, as the bitmap file had them.
-class Drawing : public FramePlayer, public ::testing::WithParamInterface<std::int32_t> {
-protected:
-    COLORREF PixelAt(HDC dc, int x, int y) { return GetPixel(dc, x, y); }
-};
-
-TEST_P(Drawing, ShowsTheSourceBitmapsPixelsAtTheGivenPlace) {
-    Bitmap24Fixture fixture;
-    fixture.height = GetParam();
-    fixture.pixel = [](int x, int row) {
-        return std::array<std::uint8_t, 3>{std::uint8_t(0x10 + x), std::uint8_t(0x40 + row), std::uint8_t(0x80 + x + 2 * row)};
-    };
-    const std::string bitmap = dir / "a.bmp";
-    WriteFileBytes(bitmap, BuildBitmap24(fixture));
-    ASSERT_TRUE(AppendBitmapFrames(path, bitmap, nullptr)[0].Written());
-    player.Load(path.c_str());
-
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP target = CreateCompatibleBitmap(dc, 6, 5);
-    HGDIOBJ old = SelectObject(dc, target);
-    const COLORREF background = GetPixel(dc, 0, 0);
-    player.Draw(dc, 3, 2);
-
-    for (int y = 0; y < 5; ++y) {
-        for (int x = 0; x < 6; ++x) {
-            COLORREF expected = background;
-            if (x >= 3 && x < 5 && y >= 2 && y < 4) {
-                const int px = x - 3, top = y - 2;
-                // Stored rows run bottom-up for a positive height.
-                const int row = fixture.height > 0 ? 1 - top : top;
-                const auto bgr = fixture.pixel(px, row);
-                expected = RGB(bgr[2], bgr[1], bgr[0]);
-            }
-            ASSERT_EQ(PixelAt(dc, x, y), expected) << "first wrong pixel at (" << x << ", " << y << ")";
-        }
-    }
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
-}
-
-INSTANTIATE_TEST_SUITE_P(Heights, Drawing, ::testing::Values(2, -2));
-
-TEST_F(FramePlayer, DrawFarOutsideTheTargetDrawsNothingAndOverflowsNothing) {
-    Load(Join({Record(3, -2, 0x55)}));
-    ASSERT_EQ(player.FrameCount(), 1u);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP target = CreateCompatibleBitmap(dc, 4, 4);
-    HGDIOBJ old = SelectObject(dc, target);
-    const COLORREF before = GetPixel(dc, 0, 0);
-    // The frame's far edge lies past the largest int: UndefinedBehaviorSanitizer
-    // stops the test if any sum of a position and a size overflows.
-    for (const auto& [x, y] : {std::pair{INT_MAX, 0}, std::pair{0, INT_MAX}, std::pair{INT_MAX - 1, INT_MAX - 1},
-                               std::pair{INT_MIN, INT_MIN}}) {
-        player.Draw(dc, x, y);
-    }
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) ASSERT_EQ(GetPixel(dc, x, y), before) << "drawn at (" << x << ", " << y << ")";
-    player.Draw(dc, -1, -1);  // partly inside: clipped, not refused
-    EXPECT_NE(GetPixel(dc, 0, 0), before);
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
-}
-
-TEST_F(FramePlayer, DrawWithNoFrameDrawsNothing) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP target = CreateCompatibleBitmap(dc, 2, 2);
-    HGDIOBJ old = SelectObject(dc, target);
-    const COLORREF before = GetPixel(dc, 1, 1);
-    player.Draw(dc, 0, 0);
-    Load(Join({Record(2, 2, 0xFF, 24)}));  // a header whose block is missing
-    player.Draw(dc, 0, 0);
-    EXPECT_EQ(GetPixel(dc, 1, 1), before);
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
-}
-
 }  // namespace
 
 namespace {
@@ -230,7 +148,7 @@ TEST(FramePlayerRoundTrip, ConverterOutputOfEveryKindLoadsBack) {
     TempDir dir;
     std::size_t checked = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(VELMORA_TEST_INPUTS) + "/bmpsuite/g")) {
-        bmp::Problem problem;
+        decoding::Problem problem;
         const auto original = bmp::ReadBitmapFile(entry.path().string(), problem);
         if (!original) continue;  // the reader's own tests say which good files it takes
         const std::string strip = dir / (entry.path().stem().string() + ".ks");
@@ -238,7 +156,7 @@ TEST(FramePlayerRoundTrip, ConverterOutputOfEveryKindLoadsBack) {
         CFramePlayer player;
         player.Load(strip.c_str());
         ASSERT_EQ(player.FrameCount(), 1u) << entry.path();
-        const BYTE* frame = player.GetFrame(0);
+        const std::uint8_t* frame = player.GetFrame(0);
         EXPECT_TRUE(std::equal(original->frame.begin(), original->frame.end(), frame)) << entry.path();
         EXPECT_EQ(player.Header().imageSize, original->frame.size()) << entry.path();
         ++checked;

@@ -7,6 +7,8 @@
 
 #include "kinestrip/WorkSharing.h"
 
+using kinestrip::UsableProcessors;
+
 namespace {
 
 const bool g_confined = [] {

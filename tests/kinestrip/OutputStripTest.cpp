@@ -22,6 +22,17 @@
 #include "support/Limits.h"
 #include "support/TempDir.h"
 
+using kinestrip::EncodeFrameHeader;
+using kinestrip::FrameHeader;
+using kinestrip::FrameStatus;
+using kinestrip::MakeFrameHeader;
+using kinestrip::MakeKinestrip;
+using kinestrip::MakeStage;
+using kinestrip::RepairStrip;
+using kinestrip::StripDamage;
+using kinestrip::StripRepair;
+using kinestrip::StripReport;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
+using kinestrip::ShareWork;
+
 namespace {
 
 TEST(ShareWork, CallsEveryJobExactlyOnce) {

@@ -242,6 +242,59 @@ TEST(DrawIcon, DrawsOnlyWhatLiesOnTheTarget) {
     }
 }
 
+// An icon whose small image starts with red, a hole, green / a hole, blue, a
+// hole; its big image is white.
+HICON IconWithHoles() {
+    using platform::gdi::MakePixel;
+    platform::gdi::Surface small(16, 16, Pixel(0));
+    small.SetPixel(0, 0, MakePixel(0xFF, 0, 0));
+    small.SetPixel(2, 0, MakePixel(0, 0xFF, 0));
+    small.SetPixel(1, 1, MakePixel(0, 0, 0xFF));
+    return platform::gdi::AddIcon({platform::gdi::Surface(32, 32, MakePixel(0xFF, 0xFF, 0xFF)), std::move(small)});
+}
+
+TEST(DrawIconEx, DrawsTheImageOfTheSizeAskedForWholeOrInItsParts) {
+    const HICON icon = IconWithHoles();
+    const struct Case {
+        int size;
+        UINT flags;
+        Picture expected;  // of a 3 × 2 target
+    } cases[] = {
+        {16, DI_NORMAL, {"r.g", ".b."}},
+        {16, DI_IMAGE, {"rkg", "kbk"}},
+        {16, DI_MASK, {"kwk", "wkw"}},
+        {32, DI_NORMAL, {"www", "www"}},
+        {0, DI_NORMAL, {"www", "www"}},
+    };
+    for (const Case& c : cases) {
+        MemoryDC dc(3, 2, kBackground);
+        EXPECT_TRUE(DrawIconEx(dc, 0, 0, icon, c.size, c.size, 0, nullptr, c.flags));
+        EXPECT_EQ(FirstWrongPixel(dc, c.expected), "") << "size " << c.size << ", flags " << c.flags;
+    }
+}
+
+TEST(DrawIconEx, RefusesWhatItCannotDrawAndLeavesTheTarget) {
+    const HICON icon = IconWithHoles();
+    const struct Case {
+        const char* name;
+        HICON icon;
+        int size;
+        UINT step;
+        UINT flags;
+    } cases[] = {
+        {"no icon", nullptr, 16, 0, DI_NORMAL},
+        {"a size it has no image of", icon, 24, 0, DI_NORMAL},
+        {"no part", icon, 16, 0, 0},
+        {"another flag", icon, 16, 0, DI_NORMAL | 0x0008},
+        {"an animation step", icon, 16, 1, DI_NORMAL},
+    };
+    for (const Case& c : cases) {
+        MemoryDC dc(3, 2, kBackground);
+        EXPECT_FALSE(DrawIconEx(dc, 0, 0, c.icon, c.size, c.size, c.step, nullptr, c.flags)) << c.name;
+        EXPECT_EQ(FirstWrongPixel(dc, {"...", "..."}), "") << c.name;
+    }
+}
+
 }  // namespace
 
 // A surface holds no pixels until drawn into; sizing and filling it must

@@ -75,7 +75,7 @@ inline std::vector<std::uint8_t> BuildBitmap(const BitmapRecipe& recipe)
 }
 
 // Parses what BuildBitmap made, giving the whole file as the header window.
-inline std::optional<Layout> Parse(const std::vector<std::uint8_t>& file, Problem& problem)
+inline std::optional<Layout> Parse(const std::vector<std::uint8_t>& file, decoding::Problem& problem)
 {
     return ParseHeaders(file, file.size(), problem);
 }

@@ -12,9 +12,9 @@
 // claims a block of `claimed` bytes; then `held` bytes of `fill`.
 inline std::vector<std::uint8_t> HandMadeRecord(std::int32_t width, std::int32_t height, std::uint32_t claimed,
                                                 std::size_t held, std::uint8_t fill = 0x77) {
-    FrameHeader header = MakeFrameHeader(width, height);
+    kinestrip::FrameHeader header = kinestrip::MakeFrameHeader(width, height);
     header.imageSize = claimed;
-    const auto encoded = EncodeFrameHeader(header);
+    const auto encoded = kinestrip::EncodeFrameHeader(header);
     std::vector<std::uint8_t> record(encoded.size() + held, fill);
     std::copy(encoded.begin(), encoded.end(), record.begin());
     return record;

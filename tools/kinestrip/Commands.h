@@ -1,5 +1,6 @@
-// The subcommands of the kinestrip tool. Each returns the exit status:
-// 0 done, 1 refused input or failed write, 2 usage.
+// The subcommands of the kinestrip tool, each in a file of its own, and the
+// exit statuses and help convention they share. Each returns the exit
+// status: 0 done, 1 refused input or failed write, 2 usage.
 #pragma once
 
 #include <cstdio>
@@ -35,3 +36,4 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io);
 int RunRepair(std::span<const std::string> args, const CommandOutput& io);
 int RunThumbnail(std::span<const std::string> args, const CommandOutput& io);
 int RunSheet(std::span<const std::string> args, const CommandOutput& io);
+int RunExport(std::span<const std::string> args, const CommandOutput& io);

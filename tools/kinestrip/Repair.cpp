@@ -3,6 +3,10 @@
 #include "Commands.h"
 #include "kinestrip/OutputStrip.h"
 
+using kinestrip::RepairStrip;
+using kinestrip::StripDamage;
+using kinestrip::StripRepair;
+
 namespace {
 
 std::string Frames(std::size_t count) {
@@ -38,6 +42,11 @@ int RunRepair(std::span<const std::string> args, const CommandOutput& io) {
         case StripDamage::Kind::NotAStrip:
         case StripDamage::Kind::Unreadable:
             break;
+    }
+    if (damage.wholeFrames == 0) {
+        std::fprintf(io.err, "kinestrip: %s: not a kinestrip file: it does not start with a frame's header; left untouched\n",
+                     path.c_str());
+        return kRefused;
     }
     std::fprintf(io.err,
                  "kinestrip: %s: not a kinestrip file that ends in part of a record (after %s, %" PRIu64

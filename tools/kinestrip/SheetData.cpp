@@ -4,6 +4,11 @@
 
 #include "res/Version.h"
 
+using kinestrip::SheetRect;
+
+// Sheet positions and sizes are pixel counts of a picture: 0 to 2^31 - 1.
+constexpr std::int64_t kMaxSheetNumber = 0x7fffffff;
+
 // Keys keep the order engines' own exporters write them in.
 using json = nlohmann::ordered_json;
 
@@ -21,12 +26,14 @@ std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& 
                       std::uint32_t imageHeight) {
     json list = json::array();
     for (const SheetFrame& frame : frames) {
+        const SheetTrim whole{{0, 0, frame.rect.width, frame.rect.height}, frame.rect.width, frame.rect.height};
+        const SheetTrim& trim = frame.trim.value_or(whole);
         list.push_back({{"filename", frame.fileName},
                         {"frame", Rect(frame.rect)},
                         {"rotated", false},
-                        {"trimmed", false},
-                        {"spriteSourceSize", Rect({0, 0, frame.rect.width, frame.rect.height})},
-                        {"sourceSize", Size(frame.rect.width, frame.rect.height)},
+                        {"trimmed", frame.trim.has_value()},
+                        {"spriteSourceSize", Rect(trim.placed)},
+                        {"sourceSize", Size(trim.sourceWidth, trim.sourceHeight)},
                         {"duration", kFrameMilliseconds}});
     }
     const json meta = {{"app", "Velmora"},         {"version", res::VersionText()},
@@ -61,7 +68,14 @@ std::optional<std::vector<SheetRect>> ParseSheetJson(const std::string& text, st
                 error = which + "'s rectangle has no whole number \"" + keys[i] + "\"";
                 return std::nullopt;
             }
-            values[i] = rect[keys[i]].get<std::int64_t>();
+            // Refused by its own text: a value past 2^63 would wrap if read as a signed number.
+            const json& value = rect[keys[i]];
+            if (!value.is_number_unsigned() || value.get<std::uint64_t>() > std::uint64_t(kMaxSheetNumber)) {
+                error = which + "'s \"" + keys[i] + "\" is " + value.dump() + ", not a number from 0 to " +
+                        std::to_string(kMaxSheetNumber);
+                return std::nullopt;
+            }
+            values[i] = value.get<std::int64_t>();
         }
         rects.push_back({values[0], values[1], values[2], values[3]});
     }

@@ -17,13 +17,21 @@
 #include "kinestrip/SheetFrames.h"
 #include "kinestrip/StripFacts.h"
 
+// A frame trimmed to what shows: where its rectangle's pixels lie in the
+// full frame, and the full frame's size.
+struct SheetTrim {
+    kinestrip::SheetRect placed;
+    std::int64_t sourceWidth = 0, sourceHeight = 0;
+};
+
 struct SheetFrame {
     std::string fileName;
-    SheetRect rect;
+    kinestrip::SheetRect rect;
+    std::optional<SheetTrim> trim = std::nullopt;  // none: the rectangle is the whole frame
 };
 
 // How long players show each frame.
-inline constexpr int kFrameMilliseconds = 1000 / kFramesPerSecond;
+inline constexpr int kFrameMilliseconds = 1000 / kinestrip::kFramesPerSecond;
 
 // The description of a sheet of imageWidth × imageHeight pixels stored as
 // imageName (relative to the JSON file), pretty-printed.
@@ -31,5 +39,5 @@ std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& 
                       std::uint32_t imageHeight);
 
 // The frames' rectangles of such a description, in its order. Returns nullopt with the reason in error for text that does not parse or
-// a frame without a whole rectangle of whole numbers.
-std::optional<std::vector<SheetRect>> ParseSheetJson(const std::string& text, std::string& error);
+// a frame without a whole rectangle of whole numbers from 0 to 2^31 - 1.
+std::optional<std::vector<kinestrip::SheetRect>> ParseSheetJson(const std::string& text, std::string& error);

@@ -18,6 +18,8 @@
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 
+using file::FileSystemFeatures;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

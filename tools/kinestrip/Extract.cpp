@@ -1,29 +1,39 @@
-#include "Commands.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
-#include <string_view>
+#include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "bmp/BitmapFile.h"
-#include "bmp/BitmapWriter.h"
 #include "CommandSupport.h"
+#include "Commands.h"
+#include "bmp/BitmapWriter.h"
 #include "file/NewFile.h"
 #include "file/PosixFile.h"
+#include "file/StopOnSignal.h"
 #include "image/PngWriter.h"
-#include "kinestrip/Converter.h"
 #include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripIndex.h"
 #include "kinestrip/WorkSharing.h"
+
+using file::ErrorText;
+using file::ExistingFile;
+using file::OpenFolderForNewFiles;
+using file::PosixFile;
+using file::WriteAll;
+using file::WriteNewFileIn;
+using kinestrip::FrameHeader;
+using kinestrip::KinestripReader;
+using kinestrip::ShareWork;
+using kinestrip::IndexStrip;
+using kinestrip::kFrameHeaderBytes;
 
 namespace {
 
@@ -38,6 +48,41 @@ struct ExtractJob {
 // (their pixels are read by the thread that encodes them, so the window
 // holds no pixels).
 constexpr std::size_t kExtractWindow = 128;
+// A frame's answer when a signal asked the writing to stop.
+const std::string kStopped = "stopped";
+// What the frames of one window may cost in memory together, so that the
+// threads never hold more: a frame that costs more than this is a window of
+// its own.
+constexpr std::uint64_t kExtractBudget = std::uint64_t{256} << 20;
+
+// The memory one frame costs while it is written: its file's bytes, and for
+// a PNG the encoded file beside its pixels (no larger than them, plus a little).
+std::uint64_t MemoryOf(const FrameHeader& header, bool png) {
+    return png ? 2 * std::uint64_t(header.imageSize) + 1024 : bmp::kBitmap24HeaderBytes + std::uint64_t(header.imageSize);
+}
+
+// The frame files one run wrote, removed again when the run fails, so that
+// the folder is left as it was (and the folder itself, if the run made it).
+class WrittenFrames {
+public:
+    WrittenFrames(const PosixFile& folder, std::string folderPath, bool folderMade)
+        : m_folder(folder), m_folderPath(std::move(folderPath)), m_folderMade(folderMade) {}
+
+    void Add(std::size_t index) { m_indices.push_back(index); }
+
+    void RemoveAll(std::size_t frames, const char* extension) {
+        for (const std::size_t index : m_indices)
+            ::unlinkat(m_folder.Descriptor(), FrameFileName(index, frames, extension).c_str(), 0);
+        m_indices.clear();
+        if (m_folderMade) ::rmdir(m_folderPath.c_str());
+    }
+
+private:
+    const PosixFile& m_folder;
+    std::string m_folderPath;
+    bool m_folderMade;
+    std::vector<std::size_t> m_indices;  // indices, not names: a million frames cost 8 MB
+};
 
 // The headers extract reads before it writes a frame. A strip that ends among
 // them is counted by them (the names' width), so it is not read twice.
@@ -107,10 +152,9 @@ public:
             std::fprintf(m_io.err, "kinestrip: frame %zu (%s, %u bits, %u bytes) is not a 24-bit frame; skipped\n",
                          m_first, SizeText(m_header).c_str(), m_header.bitCount, m_header.imageSize);
         else if (m_count > 1)
-            std::fprintf(m_io.err,
-                         "kinestrip: frames %zu to %zu (%s, %u bits, %u bytes) are not 24-bit frames; skipped\n",
-                         m_first, m_first + m_count - 1, SizeText(m_header).c_str(), m_header.bitCount,
-                         m_header.imageSize);
+            std::fprintf(
+                m_io.err, "kinestrip: frames %zu to %zu (%s, %u bits, %u bytes) are not 24-bit frames; skipped\n",
+                m_first, m_first + m_count - 1, SizeText(m_header).c_str(), m_header.bitCount, m_header.imageSize);
         m_count = 0;
     }
 
@@ -123,148 +167,14 @@ private:
 
 }  // namespace
 
-int RunMake(std::span<const std::string> args, const CommandOutput& io) {
-    constexpr const char* kText =
-        "usage: kinestrip make OUT.ks BITMAP.bmp...\n"
-        "       kinestrip make OUT.ks --sheet SHEET.png --frame WxH [--count N]\n"
-        "       kinestrip make OUT.ks --sheet SHEET.png --data SHEET.json\n"
-        "Appends one frame to OUT.ks (created when missing) for each bitmap, in order.\n"
-        "Every bitmap is checked first: it must convert, and all must have the size of\n"
-        "the first one and of the frames already in OUT.ks. If any is refused, nothing\n"
-        "is written and each refused file is named with its reason.\n"
-        "With --sheet, the frames are cut out of one picture (PNG or bitmap): cells of\n"
-        "W x H pixels row by row from the top left, all of them or the first N, or the\n"
-        "rectangles of a JSON description such as kinestrip sheet writes.\n";
-    if (AsksForHelp(args) || args.size() < 2) return Usage(io, AsksForHelp(args), kText);
-    if (std::find(args.begin(), args.end(), "--sheet") != args.end()) return RunMakeFromSheet(args, io, kText);
-
-    const std::string& output = args[0];
-    ProgressLine progress(io, "made");
-    const StripReport report =
-        MakeKinestrip(output, args.subspan(1), [&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t) {
-            if (stage == MakeStage::Writing) progress.Update(done, total);
-            return true;
-        });
-    return ReportMade(io, output, report);
-}
-
-namespace {
-
-// What breaks players' expectations of a strip: a kind for scripts, where
-// (a frame's index or a byte offset) and the words for a person.
-struct StripProblem {
-    const char* kind;
-    std::uint64_t at;
-    std::string message;
-};
-
-std::vector<StripProblem> ProblemsOf(const KinestripSummary& summary) {
-    std::vector<StripProblem> problems;
-    if (summary.cutShort)
-        problems.push_back({"cutShort", summary.cutAt,
-                            "cut short: the record at byte " + std::to_string(summary.cutAt) +
-                                " runs past the end of the file"});
-    if (const auto& other = summary.otherSize) {
-        const std::string at = std::to_string(other->index);
-        problems.push_back({"differentSizes", other->index,
-                            "frames of different sizes: frame " + at + " is " + SizeText(other->header) +
-                                ", frame 0 is " + SizeText(summary.first->header) + "; players stop at frame " + at});
-    }
-    if (const auto& unloadable = summary.unloadable) {
-        const FrameHeader& header = unloadable->header;
-        const std::string at = std::to_string(unloadable->index);
-        problems.push_back(
-            {"unloadableFrame", unloadable->index,
-             HasShowableSize(header)
-                 ? "frame " + at + " claims a block of " + std::to_string(header.imageSize) + " bytes, its " +
-                       SizeText(header) + " pixels take " +
-                       std::to_string(bmp::FrameRowBytes(header.width) * FrameRows(header)) + "; players stop at frame " + at
-                 : "frame " + at + " is " + SizeText(header) + ", not a picture players can show; players stop at frame " + at});
-    }
-    if (summary.frames > kMaxFrames)
-        problems.push_back({"tooManyFrames", kMaxFrames,
-                            "more than " + std::to_string(kMaxFrames) + " frames: players load only the first " +
-                                std::to_string(kMaxFrames)});
-    return problems;
-}
-
-// info --json: what info says, as one JSON object.
-int PrintInfoJson(const std::string& path, const CommandOutput& io) {
-    nlohmann::ordered_json frames = nlohmann::ordered_json::array();
-    const KinestripSummary summary = SummariseKinestrip(path, [&](const FrameHeader& header, std::uint64_t offset) {
-        frames.push_back({{"index", frames.size()},
-                          {"width", header.width},
-                          {"height", header.height},
-                          {"bitsPerPixel", header.bitCount},
-                          {"blockBytes", header.imageSize},
-                          {"offset", offset}});
-    });
-    if (!summary.Readable()) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
-        return kRefused;
-    }
-    nlohmann::ordered_json problems = nlohmann::ordered_json::array();
-    const std::vector<StripProblem> found = ProblemsOf(summary);
-    for (const StripProblem& problem : found) {
-        const bool atByte = std::string_view(problem.kind) == "cutShort";
-        const bool limit = std::string_view(problem.kind) == "tooManyFrames";
-        problems.push_back({{"kind", problem.kind},
-                            {atByte ? "offset" : limit ? "limit" : "frame", problem.at},
-                            {"message", problem.message}});
-    }
-    nlohmann::ordered_json info = {{"file", path}, {"bytes", summary.fileSize}, {"frames", std::move(frames)}};
-    if (summary.first)
-        info["frameSize"] = {{"width", summary.first->header.width}, {"height", summary.first->header.height}};
-    info["problems"] = std::move(problems);
-    info["sound"] = found.empty();
-    // A path that is not UTF-8 is kept readable rather than refused.
-    const std::string text = info.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
-    std::fprintf(io.out, "%s\n", text.c_str());
-    return found.empty() ? kDone : kRefused;
-}
-
-}  // namespace
-
-int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
-    constexpr const char* kText =
-        "usage: kinestrip info [--json] FILE.ks\n"
-        "Lists every frame (index, width, height, bits per pixel, block size) and says\n"
-        "plainly when the file breaks what players expect. Exit status 1 then.\n"
-        "With --json the same as one JSON object on standard output, for scripts.\n";
-    const bool json = !args.empty() && args[0] == "--json";
-    if (json) args = args.subspan(1);
-    if (AsksForHelp(args) || args.size() != 1) return Usage(io, AsksForHelp(args), kText);
-
-    const std::string& path = args[0];
-    if (json) return PrintInfoJson(path, io);
-    std::uint64_t index = 0;
-    const KinestripSummary summary = SummariseKinestrip(path, [&](const FrameHeader& header, std::uint64_t) {
-        std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++), SizeText(header).c_str(),
-                     header.bitCount, header.imageSize);
-    });
-    if (!summary.Readable()) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
-        return kRefused;
-    }
-    const std::uintmax_t count = summary.frames;
-    if (!summary.first) std::fprintf(io.out, "no frames, %ju bytes\n", std::uintmax_t(summary.fileSize));
-    else
-        std::fprintf(io.out, "%ju frame%s of %s, %ju bytes\n", count, count == 1 ? "" : "s",
-                     SizeText(summary.first->header).c_str(), std::uintmax_t(summary.fileSize));
-    const std::vector<StripProblem> problems = ProblemsOf(summary);
-    for (const StripProblem& problem : problems) std::fprintf(io.out, "%s\n", problem.message.c_str());
-    return problems.empty() ? kDone : kRefused;
-}
-
-
 int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
-    constexpr const char* kText =
-        "usage: kinestrip extract [--png] FILE.ks DIR\n"
-        "Writes every frame as a 24-bit bitmap DIR/frame0000.bmp, frame0001.bmp, ...\n"
-        "(more digits for more than 10000 frames) with its source's colours and row\n"
-        "order, or with --png as a PNG file DIR/frame0000.png, ... DIR is created\n"
-        "when missing; existing files are never replaced, and each file is written\n"
-        "whole or not at all.\n";
+    constexpr const char* kText = "usage: kinestrip extract [--png] FILE.ks DIR\n"
+                                  "Writes every frame as a 24-bit bitmap DIR/frame0000.bmp, frame0001.bmp, ...\n"
+                                  "(more digits for more than 10000 frames) with its source's colours and row\n"
+                                  "order, or with --png as a PNG file DIR/frame0000.png, ... DIR is created\n"
+                                  "when missing; existing files are never replaced, and each file is written\n"
+                                  "whole or not at all. A run that fails (a write, a taken name, a signal)\n"
+                                  "removes every frame it wrote, leaving DIR as it was.\n";
     const bool png = !args.empty() && args[0] == "--png";
     if (png) args = args.subspan(1);
     if (AsksForHelp(args) || args.size() != 2) return Usage(io, AsksForHelp(args), kText);
@@ -284,8 +194,9 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     // when there are too many to be named with the fewest digits.
     HeadersReadAhead headers(reader, kFramesNamedWithFewestDigits);
     const std::optional<std::size_t> counted = headers.Records();
-    const std::size_t frames = counted ? *counted : std::size_t(SummariseKinestrip(input).frames);
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    const std::size_t frames = counted ? *counted : std::size_t(IndexStrip(input).frames);
+    const bool folderMade = ::mkdir(folder.c_str(), 0777) == 0;
+    if (!folderMade && errno != EEXIST) {
         std::fprintf(io.err, "kinestrip: cannot create %s: %s\n", folder.c_str(), ErrorText(errno).c_str());
         return kRefused;
     }
@@ -293,13 +204,20 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     const PosixFile into = OpenFolderForNewFiles(folder, openError);
     if (!into.IsOpen()) {
         std::fprintf(io.err, "kinestrip: cannot write into %s: %s\n", folder.c_str(), ErrorText(openError).c_str());
+        if (folderMade) ::rmdir(folder.c_str());
         return kRefused;
     }
+    // A signal stops the writing between frames, and what was written is
+    // removed before it ends the process; a file-size limit fails a write.
+    const file::StopOnSignal stopOnSignal;
+    WrittenFrames written(into, folder, folderMade);
+    const char* extension = png ? ".png" : ".bmp";
 
     // Encoding a frame costs far more than reading its header, so frames are
     // taken a window at a time: their headers in file order, then each frame
     // read, encoded and written by whichever thread is free.
     auto extract = [&](const ExtractJob& job) -> std::string {
+        if (file::StopOnSignal::Requested() != 0) return kStopped;
         // A bitmap's rows are read straight into the file they go out in,
         // after room for its headers: no second buffer, nothing zeroed first.
         const std::size_t room = png ? 0 : bmp::kBitmap24HeaderBytes;
@@ -311,7 +229,7 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         const std::int64_t got = pixels.ReadAt(job.blockOffset, block, error);
         if (got < 0 || std::uint64_t(got) != block.size())
             return input + ": " + (got < 0 ? "cannot read: " + ErrorText(error) : "cut short while reading");
-        const std::string name = FrameFileName(job.index, frames, png ? ".png" : ".bmp");
+        const std::string name = FrameFileName(job.index, frames, extension);
         const std::string path = PathInFolder(folder, name);
         std::optional<std::vector<std::uint8_t>> encoded;
         if (png) {
@@ -329,6 +247,19 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         return error ? "cannot write " + path + ": " + ErrorText(error) : std::string();
     };
 
+    // Every frame written is removed again: the folder is as it was.
+    auto fail = [&](const std::string& failure) {
+        written.RemoveAll(frames, extension);
+        if (failure == kStopped) {
+            const char* name = ::sigdescr_np(file::StopOnSignal::Requested());
+            std::fprintf(io.err, "kinestrip: stopped by a signal (%s)\n", name ? name : "unknown");
+        } else {
+            std::fprintf(io.err, "kinestrip: %s\n", failure.c_str());
+        }
+        std::fprintf(io.err, "kinestrip: no frame was written to %s\n", folder.c_str());
+        return kRefused;
+    };
+
     int status = kDone;
     ProgressLine progress(io, "extracted");
     SkippedFrames skipped(io);
@@ -336,10 +267,19 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     std::string endOfRecords;  // why the records end before the file does
     FrameHeader header;
     std::uint64_t recordOffset = 0;
+    std::optional<ExtractJob> pendingFrame;
     bool ended = false;
     for (std::size_t index = 0; !ended;) {
         window.clear();
+        std::uint64_t windowMemory = 0;
         while (window.size() < kExtractWindow) {
+            if (pendingFrame) {
+                // The frame that did not fit in the last window's budget.
+                window.push_back(*pendingFrame);
+                windowMemory += MemoryOf(pendingFrame->header, png);
+                pendingFrame.reset();
+                continue;
+            }
             const KinestripReader::Step step = headers.Next(header, recordOffset);
             if (step == KinestripReader::Step::End) {
                 ended = true;
@@ -358,23 +298,35 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
                 continue;
             }
             skipped.Say();
-            window.push_back({index++, header, recordOffset + kFrameHeaderBytes});
+            const ExtractJob job{index++, header, recordOffset + kFrameHeaderBytes};
+            if (!window.empty() && windowMemory + MemoryOf(header, png) > kExtractBudget) {
+                pendingFrame = job;
+                break;
+            }
+            window.push_back(job);
+            windowMemory += MemoryOf(header, png);
         }
         std::vector<std::string> failures(window.size());
         ShareWork(window.size(), [&](std::size_t i) { failures[i] = extract(window[i]); });
+        for (std::size_t i = 0; i < window.size(); ++i)
+            if (failures[i].empty()) written.Add(window[i].index);
         for (const std::string& failure : failures) {
             if (failure.empty()) continue;
             skipped.Say();
-            std::fprintf(io.err, "kinestrip: %s\n", failure.c_str());
-            return kRefused;
+            written.RemoveAll(frames, extension);
+            return fail(failure);
         }
         if (!window.empty()) {
             // Records of one strip share a size, so the first tells how many there are.
-            const std::size_t estimate = std::size_t(reader.FileSize() / (kFrameHeaderBytes + window[0].header.imageSize));
+            const std::size_t estimate =
+                std::size_t(reader.FileSize() / (kFrameHeaderBytes + window[0].header.imageSize));
             progress.Update(index, std::max(estimate, index));
         }
     }
     skipped.Say();
+    // Asked to stop after the last frame: undone as any stop. Else the
+    // frames are committed, and a signal from now on stops nothing.
+    if (!file::StopOnSignal::Commit()) return fail(kStopped);
     if (!endOfRecords.empty()) {
         std::fprintf(io.err, "kinestrip: %s\n", endOfRecords.c_str());
         return kRefused;

@@ -1,0 +1,58 @@
+// The checks a frame's source passes before any record is written: a picture
+// file (BMP or PNG) opened, its headers read and, unless its rows can be
+// streamed, decoded; or a frame read from a kinestrip file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "bmp/BitmapFile.h"
+#include "file/PosixFile.h"
+#include "kinestrip/Converter.h"
+#include "kinestrip/FrameMemory.h"
+#include "kinestrip/OutputStrip.h"
+
+namespace kinestrip {
+
+inline FrameResult Refuse(const std::string& path, FrameStatus status, std::string reason) {
+    return FrameResult{path, status, std::move(reason)};
+}
+
+// A picture whose headers were checked against the file, open for reading.
+// A PNG file gives a layout of its size alone.
+struct CheckedBitmap {
+    file::PosixFile file;
+    bmp::Layout layout;
+    // Plain 24-bit bitmap rows are streamed from the file, not decoded.
+    bool streamed = false;
+    // Decoded pixels for every kind that is not streamed.
+    FrameMemory::Lease decoded;
+
+    FrameSize Size() const;
+};
+
+// What a check needs beside its source: the size the strip's frames have, if
+// it is known (a picture of another size is refused before it is decoded),
+// and the memory to decode into (none: each frame gets its own).
+struct CheckContext {
+    const std::optional<FrameSize>& stripSize;
+    FrameMemory* memory = nullptr;
+
+    // Whether a frame of this size fits the strip; else the refusal says why.
+    bool Fits(const std::string& path, FrameSize size, FrameResult& refusal) const {
+        if (!stripSize) return true;
+        auto mismatch = SizeRefusal(path, size, *stripSize);
+        if (!mismatch) return true;
+        refusal = std::move(*mismatch);
+        return false;
+    }
+};
+
+// Checks a picture file or a strip's frame, as the source names it: the
+// checked source, or nullopt with the reason in refusal.
+std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult& refusal, const CheckContext& context);
+
+}  // namespace kinestrip

@@ -1,0 +1,254 @@
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "file/NewFile.h"
+#include "kinestrip/ChunkQueue.h"
+#include "kinestrip/Converter.h"
+#include "kinestrip/Descriptors.h"
+#include "kinestrip/FrameHeader.h"
+#include "kinestrip/FrameMemory.h"
+#include "kinestrip/FramesAhead.h"
+#include "kinestrip/OutputStrip.h"
+#include "kinestrip/RecordProducer.h"
+#include "kinestrip/SourceCheck.h"
+#include "file/StopOnSignal.h"
+#include "kinestrip/WorkSharing.h"
+
+namespace kinestrip {
+
+namespace {
+
+// The mode a replacing strip gets: the old one's, or a new file's.
+mode_t ModeForReplacement(const std::string& path) {
+    struct stat old {};
+    return ::stat(path.c_str(), &old) == 0 ? mode_t(old.st_mode & 07777) : mode_t(0666);
+}
+
+// One make, all or nothing: every source is checked first, so that a refusal
+// writes nothing at all; then every record is written, appended to the
+// output or into the new strip that replaces it.
+class StripMake {
+public:
+    StripMake(const std::string& outputPath, std::span<const FrameSource> sources, ExistingStrip existing,
+              const ConvertProgress& progress)
+        : m_outputPath(outputPath), m_sources(sources), m_replacing(existing == ExistingStrip::Replace),
+          m_progress(progress), m_out(outputPath) {}
+
+    StripReport Run() {
+        if (m_sources.empty()) return std::move(m_report);
+        if (!m_out.Inspect(m_report.outputStatus, m_report.outputReason)) return std::move(m_report);
+        if (!CheckEverySource() || !RefuseAnyMisfit()) return std::move(m_report);
+        if (m_replacing) {
+            Replace();
+        } else if (StartMake(m_out, m_report, *m_stripSize)) {
+            Append();
+        }
+        return std::move(m_report);
+    }
+
+private:
+    // Checks run side by side (a check waits on the system, or decodes);
+    // their verdicts are taken in list order. Plain bitmaps stay open for
+    // their writing (see PicturesKeptOpen); nothing decoded is kept beside
+    // the verdicts, so memory does not grow with the list. False when the
+    // progress callback cancelled the make.
+    bool CheckEverySource() {
+        const std::size_t count = m_sources.size();
+        m_refusals.resize(count);
+        m_sizes.resize(count);
+        const std::optional<FrameSize> unknownSize;
+        std::mutex progressMutex;
+        std::size_t checked = 0;  // under progressMutex
+        std::atomic<bool> cancelled{false};
+        m_keptOpen.resize(PicturesKeptOpen(count));
+        if (!m_keptOpen.empty()) MakeRoomForDescriptors(m_keptOpen.size());
+        ShareWork(count, [&](std::size_t i) {
+            if (cancelled.load(std::memory_order_relaxed)) return;
+            FrameResult refusal;
+            if (auto bitmap =
+                    CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory})) {
+                m_sizes[i] = bitmap->Size();
+                if (!bitmap->streamed) {
+                    // A strip's frame is read as it stands, with nothing to decode.
+                    if (!m_sources[i].IsStripFrame()) m_anyDecoded.store(true, std::memory_order_relaxed);
+                } else if (i < m_keptOpen.size()) {
+                    m_keptOpen[i] = std::move(bitmap);
+                }
+            } else {
+                m_refusals[i] = std::move(refusal);
+            }
+            if (!m_progress) return;
+            std::lock_guard lock(progressMutex);
+            if (!cancelled && !m_progress(MakeStage::Checking, ++checked, count, 0)) cancelled = true;
+        });
+        if (!cancelled) return true;
+        m_report.outputStatus = FrameStatus::Cancelled;
+        m_report.outputReason = "cancelled";
+        return false;
+    }
+
+    // Reports every source refused, by its check or by a size that differs
+    // from the strip's frames; true when there is none.
+    bool RefuseAnyMisfit() {
+        // A replacing strip holds these frames alone: the old ones set no size.
+        m_stripSize = m_replacing ? std::nullopt : m_out.FrameSizeOfStrip();
+        for (std::size_t i = 0; i < m_sources.size(); ++i) {
+            if (m_refusals[i]) {
+                m_report.refused.push_back(std::move(*m_refusals[i]));
+            } else if (!m_stripSize) {
+                m_stripSize = m_sizes[i];
+            } else if (auto mismatch = SizeRefusal(m_sources[i].path, m_sizes[i], *m_stripSize)) {
+                m_report.refused.push_back(std::move(*mismatch));
+            }
+        }
+        return m_report.refused.empty();
+    }
+
+    // Appends the records to the open output, which goes back to its length
+    // before the make if any fails.
+    void Append() {
+        WriteEveryRecord();
+        if (!m_failure && !file::StopOnSignal::Commit()) {
+            // Asked to stop after the last write: the process ends as the signal
+            // says, so the strip goes back to what it held, as for any stop.
+            // Else the frames are committed: a signal from now on stops nothing.
+            m_failure = Refuse(m_sources.back().path, FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
+        }
+        if (m_failure) ReportFailure();
+        EndMake(m_out, m_report, m_failure.has_value());
+    }
+
+    // Writes the records whole beside the old strip, then renames them over
+    // it. The old strip stays locked meanwhile, so no other make appends to it.
+    void Replace() {
+        const int error =
+            file::WriteNewFile(m_outputPath, ModeForReplacement(m_outputPath), file::ExistingFile::Replace, [&](int descriptor) {
+                m_replacement = descriptor;
+                m_report.framesWritten = 0;
+                m_bytesWritten = 0;
+                m_failure.reset();
+                WriteEveryRecord();
+                m_replacement = -1;
+                if (!m_failure && !file::StopOnSignal::Commit())
+                    m_failure =
+                        Refuse(m_sources.back().path, FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
+                return m_failure ? ECANCELED : 0;
+            });
+        if (error != 0 && !m_failure)
+            m_failure = Refuse(m_sources.back().path, FrameStatus::CannotWrite, OutputErrorText(error));
+        if (m_failure) {
+            ReportFailure();
+            m_report.framesWritten = 0;
+        }
+    }
+
+    // The bitmaps are read and converted on a second thread while this one
+    // writes the records before them, and on this one too while it would
+    // wait. A bitmap kept open since its check is read as it was checked (one
+    // that shrank since is refused); any other is checked again as it is
+    // read, through the descriptor its pixels come from: it may have changed
+    // since. Frames to decode are decoded again, ahead, on helpers.
+    void WriteEveryRecord() {
+        const MakeNextRecord makeNext = [this](ChunkQueue& chunks) { return MakeRecord(chunks, false); };
+        const MakeNextRecord makeAhead = [this](ChunkQueue& chunks) { return MakeRecord(chunks, true); };
+        // The writer holds a record it made ahead: only one that fits what it
+        // may hold, and only where making it never waits for a decoding helper.
+        const bool mayMakeAhead =
+            kFrameHeaderBytes + std::uint64_t(m_stripSize->imageSize) <= RecordsAhead::kMostBytesHeld;
+        m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory},
+                         m_anyDecoded ? DecodersAhead() : 0, m_keptOpen);
+        ProduceAndTake(makeNext, mayMakeAhead && !m_frames->HasHelpers() ? makeAhead : MakeNextRecord{},
+                       [this](Chunk& chunk) { return Take(chunk); });
+        m_frames.reset();
+    }
+
+    // Makes the record of the next frame claimed; nullopt when none is left.
+    std::optional<std::size_t> MakeRecord(ChunkQueue& chunks, bool ownBuffer) {
+        const std::optional<std::size_t> index = m_frames->Claim();
+        if (!index) return std::nullopt;
+        FrameResult refusal;
+        std::optional<CheckedBitmap> bitmap = m_frames->Take(*index, refusal, ownBuffer);
+        const bool whole = bitmap ? ProduceRecord(*bitmap, m_sources[*index].path, chunks)
+                                  : (PublishRefusal(chunks, std::move(refusal)), false);
+        if (!whole) m_frames->EndClaims();
+        return index;
+    }
+
+    // Writes a chunk of the record under way; false, with the failure noted,
+    // when it is a refusal, cannot be written or the make was cancelled.
+    bool Take(Chunk& chunk) {
+        const std::string& path = m_sources[m_report.framesWritten].path;
+        FrameResult why;
+        const bool written =
+            m_replacement < 0 ? AppendChunk(m_out, chunk, path, why) : WriteChunk(m_replacement, chunk, path, why);
+        if (!written) {
+            m_failure = std::move(why);
+            return false;
+        }
+        m_bytesWritten += chunk.Output().size();
+        if (chunk.endsRecord) {
+            ++m_report.framesWritten;
+            if (m_progress &&
+                !m_progress(MakeStage::Writing, m_report.framesWritten, m_sources.size(), m_bytesWritten)) {
+                m_failure = Refuse(path, FrameStatus::Cancelled, "cancelled");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A failure of the output is the output's; any other refuses its bitmap.
+    void ReportFailure() {
+        if (m_failure->status == FrameStatus::CannotWrite || m_failure->status == FrameStatus::Cancelled) {
+            m_report.outputStatus = m_failure->status;
+            m_report.outputReason = m_failure->reason;
+        } else {
+            m_report.refused.push_back(std::move(*m_failure));
+        }
+    }
+
+    const std::string& m_outputPath;
+    std::span<const FrameSource> m_sources;
+    const bool m_replacing;
+    const ConvertProgress& m_progress;
+    StripReport m_report;
+    OutputStrip m_out;
+
+    // What the checks found, by list index.
+    std::vector<std::optional<FrameResult>> m_refusals;
+    std::vector<FrameSize> m_sizes;
+    std::atomic<bool> m_anyDecoded{false};
+    FrameMemory m_memory;
+    std::vector<std::optional<CheckedBitmap>> m_keptOpen;
+    std::optional<FrameSize> m_stripSize;
+
+    // The writing.
+    std::optional<FramesAhead> m_frames;
+    std::optional<FrameResult> m_failure;
+    int m_replacement = -1;  // the new strip's descriptor while a replacement is written
+    std::uint64_t m_bytesWritten = 0;
+};
+
+}  // namespace
+
+StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::string> bitmapPaths,
+                          const ConvertProgress& progress) {
+    std::vector<FrameSource> sources;
+    sources.reserve(bitmapPaths.size());
+    for (const std::string& path : bitmapPaths) sources.push_back(FrameSource{path, std::nullopt});
+    return MakeKinestripFrom(outputPath, sources, ExistingStrip::Append, progress);
+}
+
+StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const FrameSource> sources,
+                              ExistingStrip existing, const ConvertProgress& progress) {
+    return StripMake(outputPath, sources, existing, progress).Run();
+}
+
+}  // namespace kinestrip
