@@ -15,6 +15,7 @@
 #include "editor/AboutKS.h"
 #include "ui/FileSelection.h"
 #include "ui/FrameDrawing.h"
+#include "ui/WindowSize.h"
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
 #include "editor/ExistingStripDlg.h"
@@ -141,6 +142,7 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
 BOOL CKSCreator::OnInitDialog() {
     CDialog::OnInitDialog();
     m_Layout.Capture(m_hWnd, GrowthRule());
+    RestoreWindowSize(m_hWnd, "editor");
     bool outputChosen = false;
     for (const std::string& path : std::exchange(m_StripsToOpen, {})) {
         if (!AddStripFrames(path) || outputChosen) continue;
@@ -676,6 +678,7 @@ void CKSCreator::ShowListMenu(POINT at) {
 }
 
 void CKSCreator::OnDestroy() {
+    KeepWindowSize(m_hWnd, "editor");
     if (g_PreviewRunning) {
         KillTimer(kPreviewTimer);
         g_PreviewRunning = false;
