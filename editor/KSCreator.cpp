@@ -326,6 +326,7 @@ void CKSCreator::ShowEntry(int index) {
         ShowStripFrame(source);
     else
         ShowPicture(source.path.c_str());
+    ShowViewCorner(index);
 }
 
 void CKSCreator::OnRemove() {
@@ -520,6 +521,7 @@ void CKSCreator::StepBy(int delta) {
 }
 
 bool CKSCreator::PreviewKey(UINT key) {
+    if (GetKeyState(VK_SHIFT) < 0 && PanBy(key)) return true;
     switch (key) {
         case VK_SPACE: OnPreview(); return true;
         case VK_LEFT:
@@ -544,7 +546,62 @@ void CKSCreator::ApplyPreviewChoices() {
     // Setting the running timer again gives it the new interval.
     if (g_PreviewRunning) SetTimer(kPreviewTimer, PreviewIntervalMs(g_PreviewChoices.framesPerSecond), nullptr);
     const int selected = m_FileList.GetCurSel();
+    const std::optional<SIZE> size = selected != LB_ERR ? EntrySize(selected) : std::nullopt;
+    // A pan the new zoom leaves no room for is taken back as far as it must.
+    const SIZE room = size ? PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom) : SIZE{};
+    POINT& pan = g_PreviewChoices.pan;
+    pan = {std::clamp<LONG>(pan.x, -room.cx, room.cx), std::clamp<LONG>(pan.y, -room.cy, room.cy)};
     if (selected != LB_ERR) ShowEntry(selected);
+}
+
+void CKSCreator::ShowViewCorner(int index) {
+    // The frame's caption says which pixel of the picture its corner shows
+    // while the picture is larger than the frame.
+    std::string caption = "Picture :";
+    const std::optional<SIZE> size = EntrySize(index);
+    const SIZE room = size ? PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom) : SIZE{};
+    if (room.cx > 0 || room.cy > 0) {
+        RECT frame{};
+        m_PictureFrame.GetClientRect(&frame);
+        const POINT corner = PannedCorner(size->cx, size->cy, frame.right, frame.bottom, FrameArea(),
+                                          g_PreviewChoices.zoom, g_PreviewChoices.pan);
+        caption += " " + std::to_string(corner.x) + ", " + std::to_string(corner.y);
+    }
+    CString shown;
+    m_PictureFrame.GetWindowText(shown);
+    if (shown.Str() != caption) m_PictureFrame.SetWindowText(caption.c_str());
+}
+
+bool CKSCreator::PanBy(UINT key) {
+    const int selected = m_FileList.GetCurSel();
+    const std::optional<SIZE> size = selected != LB_ERR ? EntrySize(selected) : std::nullopt;
+    if (!size) return false;
+    const SIZE room = PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom);
+    const bool across = key == VK_LEFT || key == VK_RIGHT;
+    if ((!across && key != VK_UP && key != VK_DOWN) || (across ? room.cx : room.cy) == 0) return false;
+    const int step = key == VK_LEFT || key == VK_UP ? -kPanStep : kPanStep;
+    POINT& pan = g_PreviewChoices.pan;
+    if (across)
+        pan.x = std::clamp<LONG>(pan.x + step, -room.cx, room.cx);
+    else
+        pan.y = std::clamp<LONG>(pan.y + step, -room.cy, room.cy);
+    ApplyPreviewChoices();
+    return true;
+}
+
+std::optional<SIZE> CKSCreator::EntrySize(int index) {
+    const FrameSource source = SourceOf(index);
+    if (source.IsStripFrame()) {
+        std::vector<BYTE> none;
+        // The header alone: the frame's block is not read.
+        const FrameRead read = ReadFrame(source.path, *source.stripFrame, none, [](const FrameHeader&) { return false; });
+        if (read.outcome != FrameRead::Outcome::Declined) return std::nullopt;
+        return SIZE{read.header.width, std::abs(read.header.height)};
+    }
+    CBitmapPicture picture;
+    const BITMAPINFOHEADER* info = picture.ReadHeaders(source.path.c_str());
+    if (info->biWidth <= 0 || info->biHeight == 0) return std::nullopt;
+    return SIZE{info->biWidth, std::abs(info->biHeight)};
 }
 
 LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {

@@ -28,6 +28,10 @@ struct PreviewChoices {
     int framesPerSecond = 10;
     PreviewZoom zoom = PreviewZoom::One;
     PreviewBackground background = PreviewBackground::DialogColour;
+    // How far the view is moved from the picture's middle, in pixels of the
+    // picture as shown, where it is larger than the frame's area; held to
+    // what keeps the area covered.
+    POINT pan{};
 
     // 1:1 on the frame's face, for a picture of width × height that the
     // frame's area holds: the picture is drawn as it always was, at its own
@@ -48,6 +52,14 @@ UINT PreviewIntervalMs(int framesPerSecond);
 PreviewZoom ZoomedIn(PreviewZoom zoom);
 PreviewZoom ZoomedOut(PreviewZoom zoom);
 
+// How far a picture of width × height may be moved each way from its
+// middle at that zoom so that it still covers the frame's area: 0 across or
+// down where it fits.
+SIZE PanRoom(int width, int height, const RECT& area, PreviewZoom zoom);
+// The picture's pixel that the area's top left corner shows.
+POINT PannedCorner(int width, int height, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom,
+                   POINT pan);
+
 // "3 / 8" for the entry at index 2 of 8.
 std::string FrameCounterText(int index, int count);
 
@@ -65,11 +77,11 @@ struct FrameView {
 };
 
 // Lays the picture over the background into area (frame coordinates) of a
-// frame of frameWidth × frameHeight: centred on the frame, nearest
-// neighbour, clipped to the area. Returns the area's pixels (0xRRGGBB), top
+// frame of frameWidth × frameHeight: centred on the frame (moved by pan
+// where it is larger than the area), nearest neighbour, clipped to the area. Returns the area's pixels (0xRRGGBB), top
 // row first.
 std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
-                                        PreviewZoom zoom, PreviewBackground background);
+                                        PreviewZoom zoom, PreviewBackground background, POINT pan = {});
 
 // Draws the picture into the frame window as the choices say.
 void DrawPictureInFrame(HWND frame, const FrameView& picture, const PreviewChoices& choices);

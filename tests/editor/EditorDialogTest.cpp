@@ -948,6 +948,51 @@ TEST_F(Editor, APictureLargerThanTheFrameIsShrunkToFitAtOneTimes) {
     }
 }
 
+// Zoomed past the frame, Shift and the arrows move the view over the picture,
+// no further than its edges, and the frame's caption says where it is.
+TEST_F(Editor, ShiftAndTheArrowsPanAPictureLargerThanTheFrame) {
+    Bitmap24Fixture fixture;
+    fixture.width = fixture.height = 64;
+    fixture.pixel = [](int x, int row) {
+        return std::array<std::uint8_t, 3>{77, std::uint8_t(4 * (63 - row)), std::uint8_t(4 * x)};
+    };
+    const std::string path = dir / "wide.bmp";
+    WriteFileBytes(path, BuildBitmap24(fixture));
+    g_PreviewChoices.zoom = PreviewZoom::Eight;  // 512 × 512 in a frame of 329 × 222
+    std::vector<std::string> captions;
+    std::vector<Pixel> corners;
+    Run([&](User& user) {
+        Add(user, path);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        auto look = [&] {
+            captions.push_back(user.Text(IDC_PICTURE_FRAME));
+            const platform::gdi::Surface pixels = user.Pixels(IDC_PICTURE_FRAME);
+            const RECT area = PictureArea(pixels.Width(), pixels.Height());
+            corners.push_back(pixels.PixelAt(int(area.left), int(area.top)) & 0xFFFFFFu);
+        };
+        look();
+        user.Press(VK_RIGHT, platform::screen::kShift);
+        look();
+        for (int i = 0; i < 20; ++i) user.Press(VK_RIGHT, platform::screen::kShift);  // past the edge: held there
+        look();
+        user.Press(VK_DOWN, platform::screen::kShift);
+        look();
+        EXPECT_EQ(Entries(user).size(), 1u);
+        user.Click(IDCANCEL);
+    });
+    g_PreviewChoices = {};
+    ASSERT_EQ(captions.size(), 4u);
+    // 512 shown pixels centred on the frame's x = 166: the area's corner at
+    // (3, 14) shows (3 + 90) / 8 = 11 across and (14 + 137) / 8 = 18 down.
+    EXPECT_EQ(captions[0], "Picture : 11, 18");
+    EXPECT_EQ(captions[1], "Picture : 15, 18") << "32 shown pixels: 4 of the picture";
+    EXPECT_EQ(captions[2], "Picture : 23, 18") << "the view's right edge at the picture's: (3 + 182) / 8";
+    EXPECT_EQ(captions[3], "Picture : 23, 22") << "and down, not the list's Shift+Down";
+    EXPECT_EQ(corners[0], MakePixel(4 * 11, 4 * 18, 77) & 0xFFFFFFu);
+    EXPECT_EQ(corners[1], MakePixel(4 * 15, 4 * 18, 77) & 0xFFFFFFu);
+    EXPECT_EQ(corners[3], MakePixel(4 * 23, 4 * 22, 77) & 0xFFFFFFu);
+}
+
 TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
     const std::string notes = dir / "notes.txt";
     WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});
