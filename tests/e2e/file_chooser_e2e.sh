@@ -66,13 +66,6 @@ chooser_has_keyboard() {
   done
   return 1
 }
-wait_until_gone_id() {
-  for _ in $(seq 50); do
-    xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
-    sleep 0.1
-  done
-  return 1
-}
 shots=file-chooser
 add_and_show() {  # COLOUR WHY
   click_in "$editor" 60 287  # "&Add"
