@@ -163,6 +163,9 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_BN_CLICKED(IDC_PREVIEW, OnPreview)
     ON_WM_TIMER()
     ON_WM_SIZE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DROPFILES, OnDropFiles)
     ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
@@ -571,6 +574,33 @@ void CKSCreator::ShowViewCorner(int index) {
     m_PictureFrame.GetWindowText(shown);
     if (shown.Str() != caption) m_PictureFrame.SetWindowText(caption.c_str());
 }
+
+void CKSCreator::OnLButtonDown(UINT, POINT point) {
+    const int selected = m_FileList.GetCurSel();
+    const std::optional<SIZE> size = selected != LB_ERR ? EntrySize(selected) : std::nullopt;
+    RECT frame{};
+    m_PictureFrame.GetWindowRect(&frame);
+    POINT corner{frame.left, frame.top};
+    ::ScreenToClient(m_hWnd, &corner);
+    const RECT area = FrameArea();
+    const POINT inFrame{point.x - corner.x, point.y - corner.y};
+    const bool onPicture = inFrame.x >= area.left && inFrame.x < area.right && inFrame.y >= area.top &&
+                           inFrame.y < area.bottom;
+    if (!size || !onPicture) return;
+    const SIZE room = PanRoom(size->cx, size->cy, area, g_PreviewChoices.zoom);
+    if (room.cx == 0 && room.cy == 0) return;
+    m_Drag = Drag{point, g_PreviewChoices.pan};
+}
+
+void CKSCreator::OnMouseMove(UINT flags, POINT point) {
+    if (!m_Drag || !(flags & MK_LBUTTON)) return;
+    // The picture follows the mouse: the view moves the other way.
+    g_PreviewChoices.pan = {m_Drag->panFrom.x - (point.x - m_Drag->from.x),
+                            m_Drag->panFrom.y - (point.y - m_Drag->from.y)};
+    ApplyPreviewChoices();
+}
+
+void CKSCreator::OnLButtonUp(UINT, POINT) { m_Drag.reset(); }
 
 bool CKSCreator::PanBy(UINT key) {
     const int selected = m_FileList.GetCurSel();

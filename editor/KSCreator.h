@@ -118,6 +118,15 @@ protected:
     static constexpr int kPanStep = 32;  // pixels of the picture as shown
     // The frame's caption: where the view is over entry i's picture.
     void ShowViewCorner(int index);
+    // A drag of the picture, where it is larger than the frame, moves it.
+    void OnLButtonDown(UINT flags, POINT point);
+    void OnMouseMove(UINT flags, POINT point);
+    void OnLButtonUp(UINT flags, POINT point);
+    struct Drag {
+        POINT from;     // where the button went down, in the dialog
+        POINT panFrom;  // the pan then
+    };
+    std::optional<Drag> m_Drag;
     // The size of entry i's picture; nullopt when it cannot be read.
     std::optional<SIZE> EntrySize(int index);
     // The frame shows nothing until the next picture.

@@ -948,9 +948,9 @@ TEST_F(Editor, APictureLargerThanTheFrameIsShrunkToFitAtOneTimes) {
     }
 }
 
-// Zoomed past the frame, Shift and the arrows move the view over the picture,
-// no further than its edges, and the frame's caption says where it is.
-TEST_F(Editor, ShiftAndTheArrowsPanAPictureLargerThanTheFrame) {
+// Zoomed past the frame, Shift and the arrows or a drag move the view over
+// the picture, no further than its edges, and the frame's caption says where.
+TEST_F(Editor, ShiftAndTheArrowsOrADragPanAPictureLargerThanTheFrame) {
     Bitmap24Fixture fixture;
     fixture.width = fixture.height = 64;
     fixture.pixel = [](int x, int row) {
@@ -977,11 +977,14 @@ TEST_F(Editor, ShiftAndTheArrowsPanAPictureLargerThanTheFrame) {
         look();
         user.Press(VK_DOWN, platform::screen::kShift);
         look();
+        // Dragged 40 pixels to the right, the picture follows the mouse.
+        user.DragOn(IDC_PICTURE_FRAME, {150, 100}, {190, 100});
+        look();
         EXPECT_EQ(Entries(user).size(), 1u);
         user.Click(IDCANCEL);
     });
     g_PreviewChoices = {};
-    ASSERT_EQ(captions.size(), 4u);
+    ASSERT_EQ(captions.size(), 5u);
     // 512 shown pixels centred on the frame's x = 166: the area's corner at
     // (3, 14) shows (3 + 90) / 8 = 11 across and (14 + 137) / 8 = 18 down.
     EXPECT_EQ(captions[0], "Picture : 11, 18");
@@ -991,6 +994,7 @@ TEST_F(Editor, ShiftAndTheArrowsPanAPictureLargerThanTheFrame) {
     EXPECT_EQ(corners[0], MakePixel(4 * 11, 4 * 18, 77) & 0xFFFFFFu);
     EXPECT_EQ(corners[1], MakePixel(4 * 15, 4 * 18, 77) & 0xFFFFFFu);
     EXPECT_EQ(corners[3], MakePixel(4 * 23, 4 * 22, 77) & 0xFFFFFFu);
+    EXPECT_EQ(captions[4], "Picture : 18, 22") << "40 shown pixels: 5 of the picture back";
 }
 
 TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
