@@ -74,7 +74,8 @@ TEST_F(EditorLayout, TheListAndTheFrameTakeTheRoomAtEverySize) {
             seen.push_back(Measure(user));
             // The picture stands in the middle of the frame, wherever that now is.
             const platform::gdi::Surface frame = user.Pixels(IDC_PICTURE_FRAME);
-            EXPECT_EQ(frame.PixelAt(frame.Width() / 2, frame.Height() / 2) & 0xFFFFFFu, platform::gdi::MakePixel(20, 60, 200) & 0xFFFFFFu)
+            EXPECT_EQ(frame.PixelAt(frame.Width() / 2, frame.Height() / 2) & 0xFFFFFFu,
+                      platform::gdi::MakePixel(20, 60, 200) & 0xFFFFFFu)
                 << "at " << size.cx << " x " << size.cy;
         }
         user.Click(IDCANCEL);
