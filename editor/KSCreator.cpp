@@ -15,6 +15,7 @@
 #include "editor/AboutKS.h"
 #include "ui/FileSelection.h"
 #include "ui/FrameDrawing.h"
+#include "ui/WindowSize.h"
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
 #include "editor/ExistingStripDlg.h"
@@ -145,6 +146,7 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
 BOOL CKSCreator::OnInitDialog() {
     CDialog::OnInitDialog();
     m_Layout.Capture(m_hWnd, GrowthRule());
+    RestoreWindowSize(m_hWnd, "editor");
     // Over the editor's window, a long reading's progress box has an owner to stand on.
     if (!m_StripsToOpen.empty()) PostMessage(kOpenGivenStrips);
     return TRUE;
@@ -208,6 +210,9 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_BN_CLICKED(IDC_PREVIEW, OnPreview)
     ON_WM_TIMER()
     ON_WM_SIZE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DROPFILES, OnDropFiles)
     ON_MESSAGE(kOpenGivenStrips, OnOpenGivenStrips)
@@ -381,6 +386,7 @@ void CKSCreator::ShowEntry(int index) {
         ShowStripFrame(source);
     else
         ShowPicture(source.path.c_str());
+    ShowViewCorner(index);
 }
 
 void CKSCreator::OnRemove() {
@@ -488,6 +494,12 @@ void CKSCreator::OnSize(UINT, int cx, int cy) {
     if (const int shown = m_FileList.GetCurSel(); shown != LB_ERR) ShowEntry(shown);
 }
 
+RECT CKSCreator::FrameArea() const {
+    RECT frame{};
+    m_PictureFrame.GetClientRect(&frame);
+    return PictureArea(frame.right, frame.bottom);
+}
+
 void CKSCreator::ClearPicture() {
     m_PictureFrame.Invalidate();
     m_PictureFrame.UpdateWindow();
@@ -496,14 +508,14 @@ void CKSCreator::ClearPicture() {
 void CKSCreator::ShowPicture(const char* path) {
     // A smaller picture must not show in the margins of the one before.
     ClearPicture();
-    if (!g_PreviewChoices.DrawsAsBefore()) {
+    CBitmapPicture picture;
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
+    if (!g_PreviewChoices.DrawsAsBefore(info.biWidth, std::abs(info.biHeight), FrameArea())) {
         DrawPictureFileInFrame(m_PictureFrame.m_hWnd, path, g_PreviewChoices);
         return;
     }
-    CBitmapPicture picture;
     picture.LoadFromFile(path, IMAGE_BITMAP);
-    BITMAPINFOHEADER info;
-    std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
     const POINT at = CentredOn(m_PictureFrame, info.biWidth, info.biHeight);
     picture.Draw(m_PictureFrame.m_hWnd, int(at.x), int(at.y), 4000, 4000);
 }
@@ -514,7 +526,7 @@ void CKSCreator::ShowStripFrame(const FrameSource& frame) {
     const FrameRead read = ReadFrame(frame.path, *frame.stripFrame, pixels);
     if (read.outcome != FrameRead::Outcome::Read) return;
     const FrameHeader& header = read.header;
-    if (!g_PreviewChoices.DrawsAsBefore()) {
+    if (!g_PreviewChoices.DrawsAsBefore(header.width, std::abs(header.height), FrameArea())) {
         DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{header.width, header.height, pixels}, g_PreviewChoices);
         return;
     }
@@ -569,6 +581,7 @@ void CKSCreator::StepBy(int delta) {
 }
 
 bool CKSCreator::PreviewKey(UINT key) {
+    if (GetKeyState(VK_SHIFT) < 0 && PanBy(key)) return true;
     switch (key) {
         case VK_SPACE: OnPreview(); return true;
         case VK_LEFT:
@@ -593,7 +606,89 @@ void CKSCreator::ApplyPreviewChoices() {
     // Setting the running timer again gives it the new interval.
     if (g_PreviewRunning) SetTimer(kPreviewTimer, PreviewIntervalMs(g_PreviewChoices.framesPerSecond), nullptr);
     const int selected = m_FileList.GetCurSel();
+    const std::optional<SIZE> size = selected != LB_ERR ? EntrySize(selected) : std::nullopt;
+    // A pan the new zoom leaves no room for is taken back as far as it must.
+    const SIZE room = size ? PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom) : SIZE{};
+    POINT& pan = g_PreviewChoices.pan;
+    pan = {std::clamp<LONG>(pan.x, -room.cx, room.cx), std::clamp<LONG>(pan.y, -room.cy, room.cy)};
     if (selected != LB_ERR) ShowEntry(selected);
+}
+
+void CKSCreator::ShowViewCorner(int index) {
+    // The frame's caption says which pixel of the picture its corner shows
+    // while the picture is larger than the frame.
+    std::string caption = "Picture :";
+    const std::optional<SIZE> size = EntrySize(index);
+    const SIZE room = size ? PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom) : SIZE{};
+    if (room.cx > 0 || room.cy > 0) {
+        RECT frame{};
+        m_PictureFrame.GetClientRect(&frame);
+        const POINT corner = PannedCorner(size->cx, size->cy, frame.right, frame.bottom, FrameArea(),
+                                          g_PreviewChoices.zoom, g_PreviewChoices.pan);
+        caption += " " + std::to_string(corner.x) + ", " + std::to_string(corner.y);
+    }
+    CString shown;
+    m_PictureFrame.GetWindowText(shown);
+    if (shown.Str() != caption) m_PictureFrame.SetWindowText(caption.c_str());
+}
+
+void CKSCreator::OnLButtonDown(UINT, POINT point) {
+    const int selected = m_FileList.GetCurSel();
+    const std::optional<SIZE> size = selected != LB_ERR ? EntrySize(selected) : std::nullopt;
+    RECT frame{};
+    m_PictureFrame.GetWindowRect(&frame);
+    POINT corner{frame.left, frame.top};
+    ::ScreenToClient(m_hWnd, &corner);
+    const RECT area = FrameArea();
+    const POINT inFrame{point.x - corner.x, point.y - corner.y};
+    const bool onPicture = inFrame.x >= area.left && inFrame.x < area.right && inFrame.y >= area.top &&
+                           inFrame.y < area.bottom;
+    if (!size || !onPicture) return;
+    const SIZE room = PanRoom(size->cx, size->cy, area, g_PreviewChoices.zoom);
+    if (room.cx == 0 && room.cy == 0) return;
+    m_Drag = Drag{point, g_PreviewChoices.pan};
+}
+
+void CKSCreator::OnMouseMove(UINT flags, POINT point) {
+    if (!m_Drag || !(flags & MK_LBUTTON)) return;
+    // The picture follows the mouse: the view moves the other way.
+    g_PreviewChoices.pan = {m_Drag->panFrom.x - (point.x - m_Drag->from.x),
+                            m_Drag->panFrom.y - (point.y - m_Drag->from.y)};
+    ApplyPreviewChoices();
+}
+
+void CKSCreator::OnLButtonUp(UINT, POINT) { m_Drag.reset(); }
+
+bool CKSCreator::PanBy(UINT key) {
+    const int selected = m_FileList.GetCurSel();
+    const std::optional<SIZE> size = selected != LB_ERR ? EntrySize(selected) : std::nullopt;
+    if (!size) return false;
+    const SIZE room = PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom);
+    const bool across = key == VK_LEFT || key == VK_RIGHT;
+    if ((!across && key != VK_UP && key != VK_DOWN) || (across ? room.cx : room.cy) == 0) return false;
+    const int step = key == VK_LEFT || key == VK_UP ? -kPanStep : kPanStep;
+    POINT& pan = g_PreviewChoices.pan;
+    if (across)
+        pan.x = std::clamp<LONG>(pan.x + step, -room.cx, room.cx);
+    else
+        pan.y = std::clamp<LONG>(pan.y + step, -room.cy, room.cy);
+    ApplyPreviewChoices();
+    return true;
+}
+
+std::optional<SIZE> CKSCreator::EntrySize(int index) {
+    const FrameSource source = SourceOf(index);
+    if (source.IsStripFrame()) {
+        std::vector<BYTE> none;
+        // The header alone: the frame's block is not read.
+        const FrameRead read = ReadFrame(source.path, *source.stripFrame, none, [](const FrameHeader&) { return false; });
+        if (read.outcome != FrameRead::Outcome::Declined) return std::nullopt;
+        return SIZE{read.header.width, std::abs(read.header.height)};
+    }
+    CBitmapPicture picture;
+    const BITMAPINFOHEADER* info = picture.ReadHeaders(source.path.c_str());
+    if (info->biWidth <= 0 || info->biHeight == 0) return std::nullopt;
+    return SIZE{info->biWidth, std::abs(info->biHeight)};
 }
 
 LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {
@@ -727,6 +822,7 @@ void CKSCreator::ShowListMenu(POINT at) {
 }
 
 void CKSCreator::OnDestroy() {
+    KeepWindowSize(m_hWnd, "editor");
     if (g_PreviewRunning) {
         KillTimer(kPreviewTimer);
         g_PreviewRunning = false;

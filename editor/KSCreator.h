@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,8 +118,28 @@ protected:
     bool PreviewKey(UINT key);
     // The choices changed: the timer and the frame follow.
     void ApplyPreviewChoices();
+    // Shift and an arrow while the picture is larger than the frame that
+    // way: the view moves by kPanStep. False for any other key, and where
+    // the picture fits, so that Shift and an arrow reach the list then.
+    bool PanBy(UINT key);
+    static constexpr int kPanStep = 32;  // pixels of the picture as shown
+    // The frame's caption: where the view is over entry i's picture.
+    void ShowViewCorner(int index);
+    // A drag of the picture, where it is larger than the frame, moves it.
+    void OnLButtonDown(UINT flags, POINT point);
+    void OnMouseMove(UINT flags, POINT point);
+    void OnLButtonUp(UINT flags, POINT point);
+    struct Drag {
+        POINT from;     // where the button went down, in the dialog
+        POINT panFrom;  // the pan then
+    };
+    std::optional<Drag> m_Drag;
+    // The size of entry i's picture; nullopt when it cannot be read.
+    std::optional<SIZE> EntrySize(int index);
     // The frame shows nothing until the next picture.
     void ClearPicture();
+    // Where the frame shows its picture, inside its line and below its caption.
+    RECT FrameArea() const;
     // Resized by the user: the list and the picture frame take the room.
     void OnSize(UINT type, int cx, int cy);
     GrowingLayout::Rule GrowthRule();

@@ -41,11 +41,14 @@ struct Shown {
 };
 
 // The size the picture takes on screen. Fit zooms by a whole factor while
-// the picture fits, so pixels stay square, and shrinks a larger one.
+// the picture fits, so pixels stay square, and shrinks a larger one, as 1×
+// does too.
 Shown ShownSize(int width, int height, const RECT& area, PreviewZoom zoom) {
     const std::int64_t roomX = area.right - area.left, roomY = area.bottom - area.top;
     switch (zoom) {
-        case PreviewZoom::One: return {width, height};
+        case PreviewZoom::One:
+            if (width <= roomX && height <= roomY) return {width, height};
+            break;  // shrunk as Fit shrinks it
         case PreviewZoom::Two: return {width * 2, height * 2};
         case PreviewZoom::Four: return {width * 4, height * 4};
         case PreviewZoom::Eight: return {width * 8, height * 8};
@@ -72,11 +75,24 @@ struct Placement {
     std::int64_t SourceRow(int y, std::int64_t rows) const { return std::int64_t(y - top) * rows / shown.height; }
 };
 
-Placement Place(int width, int rows, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom) {
+Placement Place(int width, int rows, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom, POINT pan) {
     Placement place{ShownSize(width, rows, area, zoom), 0, 0, 0, 0, 0, 0};
     // Centred on the frame as a 1:1 picture always was, each half on its own.
     place.left = frameWidth / 2 - place.shown.width / 2;
     place.top = frameHeight / 2 - place.shown.height / 2;
+    // One that the area holds stays in it whole: the caption above it would
+    // take the top rows of a picture shrunk to the area's height.
+    auto within = [](int at, int size, LONG first, LONG end) {
+        return size <= end - first ? std::clamp(at, int(first), int(end) - size) : at;
+    };
+    place.left = within(place.left, place.shown.width, area.left, area.right);
+    place.top = within(place.top, place.shown.height, area.top, area.bottom);
+    // One larger than the area moves by the pan, and always covers the area.
+    auto panned = [](int at, int size, LONG first, LONG end, LONG by) {
+        return size > end - first ? std::clamp(at - int(by), int(end) - size, int(first)) : at;
+    };
+    place.left = panned(place.left, place.shown.width, area.left, area.right, pan.x);
+    place.top = panned(place.top, place.shown.height, area.top, area.bottom, pan.y);
     place.firstX = std::max(int(area.left), place.left);
     place.lastX = std::min(int(area.right), place.left + place.shown.width);
     place.firstY = std::max(int(area.top), place.top);
@@ -97,7 +113,7 @@ struct ShownRows {
 };
 
 std::optional<ShownRows> ReadShownRows(const std::string& path, int frameWidth, int frameHeight, const RECT& area,
-                                       PreviewZoom zoom) {
+                                       PreviewZoom zoom, POINT pan) {
     int error = 0;
     std::int64_t size = -1;
     const PosixFile file = PosixFile::OpenForReading(path, error, size);
@@ -118,7 +134,7 @@ std::optional<ShownRows> ReadShownRows(const std::string& path, int frameWidth, 
     // Not zeroed: only the rows read are ever looked at.
     shown.block.reset(new (std::nothrow) std::uint8_t[shown.size]);
     if (!shown.block) return std::nullopt;
-    const Placement place = Place(layout->width, int(rows), frameWidth, frameHeight, area, zoom);
+    const Placement place = Place(layout->width, int(rows), frameWidth, frameHeight, area, zoom, pan);
     std::int64_t lastRead = -1;
     for (int y = place.firstY; place.Covers() && y < place.lastY; ++y) {
         const std::int64_t row = place.SourceRow(y, rows);
@@ -199,10 +215,11 @@ struct ComposedKey {
     std::int64_t modifiedNs;
     PreviewZoom zoom;
     PreviewBackground background;
+    LONG panX, panY;
     int frameWidth;
     int frameHeight;
     auto Tied() const {
-        return std::tie(path, device, inode, size, modifiedNs, zoom, background, frameWidth, frameHeight);
+        return std::tie(path, device, inode, size, modifiedNs, zoom, background, panX, panY, frameWidth, frameHeight);
     }
     bool operator<(const ComposedKey& other) const { return Tied() < other.Tied(); }
 };
@@ -248,13 +265,26 @@ std::string FrameCounterText(int index, int count) {
     return std::to_string(index + 1) + " / " + std::to_string(count);
 }
 
+SIZE PanRoom(int width, int height, const RECT& area, PreviewZoom zoom) {
+    const Shown shown = ShownSize(width, height, area, zoom);
+    return {std::max(0, (shown.width - int(area.right - area.left) + 1) / 2),
+            std::max(0, (shown.height - int(area.bottom - area.top) + 1) / 2)};
+}
+
+POINT PannedCorner(int width, int height, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom,
+                   POINT pan) {
+    const Placement place = Place(width, height, frameWidth, frameHeight, area, zoom, pan);
+    return {LONG(std::int64_t(area.left - place.left) * width / place.shown.width),
+            LONG(place.SourceRow(int(area.top), height))};
+}
+
 RECT PictureArea(int frameWidth, int frameHeight) {
     return {kFrameLine, kCaptionHeight, std::max(kFrameLine, frameWidth - kFrameLine),
             std::max(kCaptionHeight, frameHeight - kFrameLine)};
 }
 
 std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
-                                        PreviewZoom zoom, PreviewBackground background) {
+                                        PreviewZoom zoom, PreviewBackground background, POINT pan) {
     const int areaWidth = std::max(0, int(area.right - area.left)), areaHeight = std::max(0, int(area.bottom - area.top));
     std::vector<std::uint32_t> out(std::size_t(areaWidth) * std::size_t(areaHeight));
     const bool checkered = background != PreviewBackground::DialogColour;
@@ -270,7 +300,7 @@ std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth
         areaWidth == 0 || areaHeight == 0)
         return out;
 
-    const Placement place = Place(width, int(rows), frameWidth, frameHeight, area, zoom);
+    const Placement place = Place(width, int(rows), frameWidth, frameHeight, area, zoom, pan);
     if (!place.Covers()) return out;
     // Nearest neighbour: each shown column and row takes the picture's pixel under its start.
     std::vector<std::size_t> sourceOffset(std::size_t(place.lastX - place.firstX));
@@ -298,7 +328,7 @@ void DrawPictureInFrame(HWND frame, const FrameView& picture, const PreviewChoic
     const FrameSize size = SizeOf(frame);
     const RECT area = PictureArea(size.width, size.height);
     const std::vector<std::uint32_t> pixels =
-        ComposeFrame(picture, size.width, size.height, area, choices.zoom, choices.background);
+        ComposeFrame(picture, size.width, size.height, area, choices.zoom, choices.background, choices.pan);
     BlitArea(frame, area, pixels);
 }
 
@@ -309,19 +339,20 @@ void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewCh
     if (::stat(path.c_str(), &facts) != 0) return;
     const ComposedKey key{path, facts.st_dev, facts.st_ino, facts.st_size,
                           std::int64_t(facts.st_mtim.tv_sec) * 1'000'000'000 + facts.st_mtim.tv_nsec,
-                          choices.zoom, choices.background, size.width, size.height};
+                          choices.zoom, choices.background, choices.pan.x, choices.pan.y, size.width, size.height};
     ComposedFrames& composed = Composed();
     auto found = composed.frames.find(key);
     if (found == composed.frames.end()) {
         std::vector<std::uint32_t> pixels;
-        if (const auto rows = ReadShownRows(path, size.width, size.height, area, choices.zoom)) {
-            pixels = ComposeFrame(rows->View(), size.width, size.height, area, choices.zoom, choices.background);
+        if (const auto rows = ReadShownRows(path, size.width, size.height, area, choices.zoom, choices.pan)) {
+            pixels = ComposeFrame(rows->View(), size.width, size.height, area, choices.zoom, choices.background,
+                                  choices.pan);
         } else {
             decoding::Problem problem;
             const std::optional<image::Picture> picture = image::ReadImageFile(path, problem);
             if (!picture) return;
             pixels = ComposeFrame(FrameView{picture->width, picture->height, picture->frame}, size.width, size.height,
-                                  area, choices.zoom, choices.background);
+                                  area, choices.zoom, choices.background, choices.pan);
         }
         const std::size_t bytes = pixels.size() * sizeof pixels[0];
         if (composed.bytes + bytes > kComposedBytes) composed = {};

@@ -4,6 +4,7 @@
 
 #include "kinestrip/StripFacts.h"
 #include "model/StageFit.h"
+#include "ui/WindowSize.h"
 #include "res/Resources.h"
 #include "sound/SoundFacts.h"
 #include "ui/FrameDrawing.h"
@@ -127,6 +128,7 @@ BOOL CPreview::OnInitDialog() {
         for (const char* name : m_Unchosen) names += (names.empty() ? "" : ", ") + std::string(name);
         AddProblem(m_Problems, "not chosen", names);
     }
+    RestoreWindowSize(m_hWnd, "preview");
     LayOutStage();
     SetTimer(kStageTimer, kStageIntervalMs, nullptr);
     return TRUE;
@@ -268,6 +270,7 @@ LRESULT CPreview::OnMciNotify(WPARAM code, LPARAM device) {
 }
 
 void CPreview::OnDestroy() {
+    KeepWindowSize(m_hWnd, "preview");
     KillTimer(kStageTimer);
     m_MoveLooping = false;
     if (m_FadeTicksLeft > 0) EndFade();
