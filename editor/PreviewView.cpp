@@ -14,6 +14,7 @@
 #include "bmp/BitmapFile.h"
 #include "file/PosixFile.h"
 #include "image/ImageFile.h"
+#include "image/Nearest.h"
 
 using file::PosixFile;
 
@@ -69,7 +70,7 @@ struct Placement {
     int firstY, lastY;        // the rows of the area it covers
     bool Covers() const { return firstX < lastX && firstY < lastY; }
     // The picture's row (top first) that the frame's row y shows: nearest neighbour.
-    std::int64_t SourceRow(int y, std::int64_t rows) const { return std::int64_t(y - top) * rows / shown.height; }
+    std::int64_t SourceRow(int y, std::int64_t rows) const { return image::NearestSource(y - top, 0, rows, shown.height); }
 };
 
 Placement Place(int width, int rows, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom) {
@@ -273,10 +274,8 @@ std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth
     const Placement place = Place(width, int(rows), frameWidth, frameHeight, area, zoom);
     if (!place.Covers()) return out;
     // Nearest neighbour: each shown column and row takes the picture's pixel under its start.
-    std::vector<std::size_t> sourceOffset(std::size_t(place.lastX - place.firstX));
-    for (int x = place.firstX; x < place.lastX; ++x)
-        sourceOffset[std::size_t(x - place.firstX)] =
-            std::size_t(std::int64_t(x - place.left) * width / place.shown.width) * 3;
+    const std::vector<std::int64_t> sourceColumn =
+        image::NearestSources(place.firstX - place.left, place.lastX - place.left, 0, width, place.shown.width);
     const bool blackShowsThrough = background == PreviewBackground::BlackAsTransparent;
     for (int y = place.firstY; y < place.lastY; ++y) {
         const std::int64_t row = place.SourceRow(y, rows);
@@ -284,8 +283,8 @@ std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth
         const std::uint8_t* from = picture.rgb.data() + std::uint64_t(storedRow) * rowBytes;
         std::uint32_t* to =
             out.data() + std::size_t(y - area.top) * std::size_t(areaWidth) + std::size_t(place.firstX - area.left);
-        for (std::size_t i = 0; i < sourceOffset.size(); ++i) {
-            const std::uint8_t* rgb = from + sourceOffset[i];
+        for (std::size_t i = 0; i < sourceColumn.size(); ++i) {
+            const std::uint8_t* rgb = from + sourceColumn[i] * 3;
             const std::uint32_t p = std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
             if (blackShowsThrough && p == 0) continue;
             to[i] = p;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bmp/BitmapFile.h"
+#include "image/Nearest.h"
 
 namespace image {
 
@@ -38,10 +39,11 @@ RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std
 
     if (box >= std::max(sourceWidth, sourceRows)) {
         // Enlarging (or copying): each output pixel repeats the source pixel it falls on.
+        const std::vector<std::int64_t> sourceColumn = NearestSources(0, picture.width, 0, sourceWidth, picture.width);
         for (std::uint32_t y = 0; y < picture.height; ++y) {
-            const std::uint8_t* in = sourceRow(std::uint32_t(std::uint64_t(y) * sourceRows / picture.height));
-            for (std::uint32_t x = 0; x < picture.width; ++x) {
-                const std::uint8_t* pixel = in + std::size_t(std::uint64_t(x) * sourceWidth / picture.width) * 3;
+            const std::uint8_t* in = sourceRow(std::uint32_t(NearestSource(y, 0, sourceRows, picture.height)));
+            for (const std::int64_t column : sourceColumn) {
+                const std::uint8_t* pixel = in + column * 3;
                 out = std::copy(pixel, pixel + 3, out);
             }
         }

@@ -48,17 +48,6 @@ std::optional<image::Picture> DecodeResource(std::span<const std::uint8_t> file)
     return image::Picture{layout->width, layout->height, std::move(*frame)};
 }
 
-// Nearest-neighbour scaling, as a stretched load draws it.
-Surface Scaled(const Surface& image, int width, int height) {
-    Surface scaled(width, height);
-    for (int y = 0; y < height; ++y) {
-        const int fromY = int(std::int64_t(y) * image.Height() / height);
-        for (int x = 0; x < width; ++x)
-            scaled.SetPixel(x, y, image.PixelAt(int(std::int64_t(x) * image.Width() / width), fromY));
-    }
-    return scaled;
-}
-
 // The largest stretched image: a scaled load cannot ask for more memory
 // than the largest bitmap the reader accepts.
 constexpr std::int64_t kMaxScaledPixels = std::int64_t(bmp::kMaxDimension) * 8192;
@@ -98,7 +87,7 @@ HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int width, int heig
     const int wantedHeight = height ? height : surface.Height();
     if (wantedWidth != surface.Width() || wantedHeight != surface.Height()) {
         if (std::int64_t(wantedWidth) * wantedHeight > kMaxScaledPixels) return nullptr;
-        surface = Scaled(surface, wantedWidth, wantedHeight);
+        surface = platform::gdi::Scaled(surface, wantedWidth, wantedHeight);
     }
     return platform::gdi::AddBitmap(std::move(surface));
 }
