@@ -2,6 +2,7 @@
 
 #include "model/VelmoraDlg.h"
 #include "sound/SoundPlayer.h"
+#include "ui/Settings.h"
 
 BEGIN_MESSAGE_MAP(CVelmoraApp, CWinApp)
     ON_COMMAND(ID_HELP, CWinApp::OnHelp)
@@ -28,5 +29,6 @@ BOOL CVelmoraApp::InitInstance() {
     dlg.DoModal();
     // The dialog object goes with this scope; leave no pointer to it behind.
     m_pMainWnd = nullptr;
+    ui::ProgramSettings().Save();
     return FALSE;
 }

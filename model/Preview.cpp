@@ -225,6 +225,10 @@ void CPreview::Perform(const std::vector<SoundCue>& cues) {
                 if (m_FadeTicksLeft > 0) EndFade();
                 m_JumpSound.Play(true, false);
                 break;
+            case SoundCue::PlayStep:
+                if (m_FadeTicksLeft > 0) EndFade();
+                m_MoveSound.Play(true, false);
+                break;
         }
     }
 }

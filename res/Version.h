@@ -6,10 +6,17 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace res {
 
 inline constexpr std::array<std::uint16_t, 4> kVersionNumber{1, 0, 0, 1};
+
+// "1.0.0.1", as files we write name their maker's version.
+inline std::string VersionText() {
+    return std::to_string(kVersionNumber[0]) + "." + std::to_string(kVersionNumber[1]) + "." +
+           std::to_string(kVersionNumber[2]) + "." + std::to_string(kVersionNumber[3]);
+}
 
 struct VersionInfo {
     std::array<std::uint16_t, 4> fileVersion;

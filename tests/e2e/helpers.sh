@@ -276,3 +276,5 @@ close_editor_and_exit() {
 
 work=$(mktemp -d)
 trap end_of_script EXIT
+# The program keeps its settings and state in the script's own folder.
+export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"

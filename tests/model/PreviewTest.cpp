@@ -142,7 +142,7 @@ TEST_F(Preview, ArrowsAndTicksWalkTheCharacterAndDriveItsSounds) {
         EXPECT_EQ(State(user).x, start.x) << "a press moves at the next tick";
         user.Advance(CPreview::kStageIntervalMs);
         StageState state = State(user);
-        EXPECT_EQ(state.x, start.x + Stage::kStep);
+        EXPECT_EQ(state.x, start.x + Stage::kDefaultWalkSpeed);
         EXPECT_EQ(state.moveFrame, 1u);
         EXPECT_TRUE(state.walking);
         EXPECT_EQ(CommandsTo(dir / "move.wav", opened), (Commands{kRewind, {MCI_PLAY, MCI_NOTIFY}}))
@@ -151,7 +151,7 @@ TEST_F(Preview, ArrowsAndTicksWalkTheCharacterAndDriveItsSounds) {
         user.Press(VK_RIGHT);  // the key repeats
         user.Advance(2 * CPreview::kStageIntervalMs);
         state = State(user);
-        EXPECT_EQ(state.x, start.x + 3 * Stage::kStep);
+        EXPECT_EQ(state.x, start.x + 3 * Stage::kDefaultWalkSpeed);
         EXPECT_EQ(state.moveFrame, 0u) << "three frames: 1, 2, 0";
         EXPECT_EQ(CommandsTo(dir / "move.wav", opened).size(), 2u) << "no restart while it walks";
 
@@ -174,7 +174,7 @@ TEST_F(Preview, ArrowsAndTicksWalkTheCharacterAndDriveItsSounds) {
         user.Advance(CPreview::kStageIntervalMs);
         state = State(user);
         EXPECT_EQ(state.facing, Facing::Left);
-        EXPECT_EQ(state.x, start.x + 2 * Stage::kStep);
+        EXPECT_EQ(state.x, start.x + 2 * Stage::kDefaultWalkSpeed);
         EXPECT_GT(state.lift, 0);
         user.Release(VK_LEFT);
         user.Advance(6 * CPreview::kStageIntervalMs);
@@ -305,7 +305,7 @@ TEST_F(Preview, TheCharacterIsDrawnWithBlackLeftOutAndMirroredFacingLeft) {
         user.Press(VK_LEFT);
         user.Advance(CPreview::kStageIntervalMs);
         const Seen left = Look(user.Pixels(IDC_STAGE));
-        EXPECT_EQ(left.left, seen.left - Stage::kStep);
+        EXPECT_EQ(left.left, seen.left - Stage::kDefaultWalkSpeed);
         EXPECT_GT(left.frontX, left.backX) << "facing left, mirrored";
         stage = user.Pixels(IDC_STAGE);
         EXPECT_TRUE(Same(stage.PixelAt(left.right, left.top), AsPixel(FramePixel(1, 2, 2)))) << "frame 1, mirrored";
@@ -354,7 +354,7 @@ TEST_F(Preview, AFileThatCannotBeUsedIsNamedAndTheRestPlays) {
         const int x = State(user).x;
         user.Press(VK_RIGHT);
         user.Advance(CPreview::kStageIntervalMs);
-        EXPECT_EQ(State(user).x, x + Stage::kStep);
+        EXPECT_EQ(State(user).x, x + Stage::kDefaultWalkSpeed);
         user.Release(VK_RIGHT);
         user.Press(VK_UP);  // jumps with the move frames, silently
         user.Advance(CPreview::kStageIntervalMs);

@@ -10,6 +10,7 @@
 #include "SheetData.h"
 #include "bmp/BitmapFile.h"
 #include "decoding/SizeText.h"
+#include "export/SpriteSheet.h"
 #include "image/PngWriter.h"
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripIndex.h"
@@ -76,21 +77,71 @@ std::string ImageNameFrom(const std::string& json, const std::string& image) {
     return error || relative.empty() ? image : relative.string();
 }
 
+// The sheet with --pack: each frame trimmed to what is not black, identical
+// frames stored once, the pictures packed; the JSON says where each frame's
+// picture lies in it.
+int RunPackedSheet(const CommandOutput& io, const std::string& input, const std::string& output,
+                   const std::string& dataPath) {
+    std::string error;
+    std::vector<exports::Animation> strip;
+    std::optional<exports::SpriteSheet> sheet;
+    std::optional<std::vector<std::uint8_t>> png;
+    if (std::filesystem::is_directory(input))
+        error = input + ": not a kinestrip file";
+    else if (exports::ReadSource(input, strip, error))
+        sheet = exports::LayOutSheet(std::move(strip), exports::SheetKind::Packed, {}, 0, error);
+    if (sheet) png = exports::EncodeSheet(*sheet, error);
+    if (!png) {
+        std::fprintf(io.err, "kinestrip: %s\n", error.c_str());
+        return kRefused;
+    }
+    const std::size_t count = sheet->frames.size();
+    std::string json;
+    if (!dataPath.empty()) {
+        std::vector<SheetFrame> frames;
+        for (std::size_t i = 0; i < count; ++i) {
+            const exports::SheetFrame& frame = sheet->frames[i];
+            const exports::Rect& place = sheet->places[frame.picture];
+            SheetFrame described{FrameFileName(i, count, ".png"), {place.x, place.y, place.width, place.height}, {}};
+            if (frame.Trimmed())
+                described.trim = SheetTrim{{frame.box.x, frame.box.y, frame.box.width, frame.box.height},
+                                           frame.sourceWidth,
+                                           frame.sourceHeight};
+            frames.push_back(std::move(described));
+        }
+        json = SheetJson(frames, ImageNameFrom(dataPath, output), sheet->width, sheet->height);
+    }
+    if (!WriteWholeFile(io, output, *png, ExistingFile::Replace)) return kRefused;
+    if (!dataPath.empty() &&
+        !WriteWholeFile(io, dataPath, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
+                        ExistingFile::Replace))
+        return kRefused;
+    const exports::SheetFrame& first = sheet->frames.front();
+    std::fprintf(io.out, "%s: %zu frames of %s packed in %s, %zu stored\n", output.c_str(), count,
+                 decoding::SizeText(first.sourceWidth, first.sourceHeight).c_str(),
+                 decoding::SizeText(sheet->width, sheet->height).c_str(), sheet->places.size());
+    return kDone;
+}
+
 }  // namespace
 
 int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
     constexpr const char* kText =
-        "usage: kinestrip sheet FILE.ks OUT.png [--columns N] [--data OUT.json]\n"
+        "usage: kinestrip sheet FILE.ks OUT.png [--columns N | --pack] [--data OUT.json]\n"
         "Writes every frame of FILE.ks into one PNG, in a grid of N columns (a\n"
         "near-square grid by default) filled row by row from the top left, and with\n"
         "--data a JSON description in the array layout of sprite-sheet importers: each\n"
         "frame's file name, rectangle, source size and a duration of 100 ms. The\n"
-        "frames must be whole 24-bit frames of one size. OUT.png and OUT.json are\n"
-        "replaced whole, or left as they were when the strip is refused.\n";
+        "frames must be whole 24-bit frames of one size. With --pack each frame is\n"
+        "trimmed to what is not black (black is marked transparent), identical frames\n"
+        "are stored once and packed tightly, and the JSON gives each frame's place in\n"
+        "its full frame. OUT.png and OUT.json are replaced whole, or left as they\n"
+        "were when the strip is refused.\n";
     if (AsksForHelp(args)) return Usage(io, true, kText);
     std::vector<std::string> files;
     long columnsAsked = 0;
     std::string dataPath;
+    bool pack = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
         if (args[i] == "--columns" && hasValue) {
@@ -101,15 +152,18 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
             }
         } else if (args[i] == "--data" && hasValue) {
             dataPath = args[++i];
+        } else if (args[i] == "--pack") {
+            pack = true;
         } else if (args[i].starts_with("--")) {
             return Usage(io, false, kText);
         } else {
             files.push_back(args[i]);
         }
     }
-    if (files.size() != 2) return Usage(io, false, kText);
+    if (files.size() != 2 || (pack && columnsAsked > 0)) return Usage(io, false, kText);
     const std::string& input = files[0];
     const std::string& output = files[1];
+    if (pack) return RunPackedSheet(io, input, output, dataPath);
 
     FrameHeader frame;
     const std::size_t count = CheckFrames(io, input, frame);

@@ -11,12 +11,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-std::string VersionText() {
-    const auto& number = res::kVersionNumber;
-    return std::to_string(number[0]) + "." + std::to_string(number[1]) + "." + std::to_string(number[2]) + "." +
-           std::to_string(number[3]);
-}
-
 json Size(std::int64_t width, std::int64_t height) { return {{"w", width}, {"h", height}}; }
 
 json Rect(const SheetRect& rect) {
@@ -29,15 +23,17 @@ std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& 
                       std::uint32_t imageHeight) {
     json list = json::array();
     for (const SheetFrame& frame : frames) {
+        const SheetTrim whole{{0, 0, frame.rect.width, frame.rect.height}, frame.rect.width, frame.rect.height};
+        const SheetTrim& trim = frame.trim.value_or(whole);
         list.push_back({{"filename", frame.fileName},
                         {"frame", Rect(frame.rect)},
                         {"rotated", false},
-                        {"trimmed", false},
-                        {"spriteSourceSize", Rect({0, 0, frame.rect.width, frame.rect.height})},
-                        {"sourceSize", Size(frame.rect.width, frame.rect.height)},
+                        {"trimmed", frame.trim.has_value()},
+                        {"spriteSourceSize", Rect(trim.placed)},
+                        {"sourceSize", Size(trim.sourceWidth, trim.sourceHeight)},
                         {"duration", kFrameMilliseconds}});
     }
-    const json meta = {{"app", "Velmora"},         {"version", VersionText()},
+    const json meta = {{"app", "Velmora"},         {"version", res::VersionText()},
                        {"image", imageName},       {"format", "RGB888"},
                        {"size", Size(imageWidth, imageHeight)}, {"scale", "1"}};
     // A file name that is not UTF-8 is kept readable rather than refused.

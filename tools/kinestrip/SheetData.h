@@ -17,9 +17,17 @@
 #include "kinestrip/SheetFrames.h"
 #include "kinestrip/StripFacts.h"
 
+// A frame trimmed to what shows: where its rectangle's pixels lie in the
+// full frame, and the full frame's size.
+struct SheetTrim {
+    kinestrip::SheetRect placed;
+    std::int64_t sourceWidth = 0, sourceHeight = 0;
+};
+
 struct SheetFrame {
     std::string fileName;
     kinestrip::SheetRect rect;
+    std::optional<SheetTrim> trim = std::nullopt;  // none: the rectangle is the whole frame
 };
 
 // How long players show each frame.

@@ -20,8 +20,10 @@ constexpr const char* kUsageText =
     "       kinestrip repair FILE.ks              cut off what a stopped make left\n"
     "       kinestrip thumbnail [-s SIZE] FILE.ks OUT.png\n"
     "                                             the first frame, scaled to fit SIZE\n"
-    "       kinestrip sheet FILE.ks OUT.png [--columns N] [--data OUT.json]\n"
+    "       kinestrip sheet FILE.ks OUT.png [--columns N | --pack] [--data OUT.json]\n"
     "                                             every frame in one PNG, and its JSON\n"
+    "       kinestrip export --to godot4|godot3|aseprite SOURCE... OUT_DIR [--pack]\n"
+    "                                             a sheet and what an engine reads of it\n"
     "       kinestrip COMMAND --help              more about one command\n"
     "       kinestrip --version                   print the version\n"
     "\n"
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
         if (command == "repair") return RunRepair(rest, io);
         if (command == "thumbnail") return RunThumbnail(rest, io);
         if (command == "sheet") return RunSheet(rest, io);
+        if (command == "export") return RunExport(rest, io);
     } catch (const std::bad_alloc&) {
         // A frame or a list of records larger than the memory: said plainly,
         // not as an abort.
