@@ -30,7 +30,7 @@ OpenedStrip OpenStrip(const std::string& path, std::uint64_t startsKept) {
                                                                              : "unreadable: " + file::ErrorText(error);
         return opened;
     }
-    opened.index = IndexStrip(opened.file, {.startsKept = startsKept, .each = {}});
+    opened.index = IndexStrip(opened.file, startsKept);
     const StripIndex& index = opened.index;
     if (!index.Readable()) {
         facts.problem = "unreadable: " + index.error;

@@ -51,17 +51,13 @@ struct StripIndex {
 // that header in the file.
 using EachRecord = std::function<void(const FrameHeader& header, std::uint64_t offset)>;
 
-struct IndexRequest {
-    // How many record starts to keep: none by default, so that memory stays
-    // flat however many records a strip holds.
-    std::uint64_t startsKept = 0;
-    EachRecord each;
-};
-
-// Walks the open file, which stays the caller's.
-StripIndex IndexStrip(const file::PosixFile& file, const IndexRequest& request = {});
+// Walks the open file, which stays the caller's. startsKept: how many
+// record starts to keep, none by default, so that memory stays flat however
+// many records a strip holds; each, when given, is called for every whole
+// record.
+StripIndex IndexStrip(const file::PosixFile& file, std::uint64_t startsKept = 0, const EachRecord& each = {});
 // Opens path (a regular file only: a FIFO or a device is refused, never
 // waited on) and walks it.
-StripIndex IndexStrip(const std::string& path, const IndexRequest& request = {});
+StripIndex IndexStrip(const std::string& path, std::uint64_t startsKept = 0, const EachRecord& each = {});
 
 }  // namespace kinestrip

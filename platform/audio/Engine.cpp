@@ -1,6 +1,7 @@
 #include "platform/audio/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -25,6 +26,9 @@ constexpr int kChunkFrames = 512;
 // a Play right after has its first periods ready however late the decoding
 // thread comes.
 constexpr std::int64_t kReadyFrames = 8 * kPeriodFrames;
+// How long the output tries for the lock before a period plays silence: a
+// hundredth of a period at 44.1 kHz.
+constexpr std::chrono::microseconds kLockPatience{100};
 
 float ChannelGain(std::uint32_t volume, int shift) {
     return static_cast<float>((volume >> shift) & 0xFFFF) / 65535.0f;
@@ -243,9 +247,14 @@ void Engine::Callback(void* self, Uint8* out, int length) {
     int frames = length / static_cast<int>(kOutputChannels * sizeof(std::int16_t));
     bool changed = false;
     {
-        // The output never waits: a period that finds the state held plays
-        // silence, counted as an underrun.
-        std::unique_lock guard(engine.m_lock, std::try_to_lock);
+        // Nobody allocates, frees or reads a file under the lock, so it is
+        // let go within microseconds unless its holder was preempted: the
+        // output tries for a moment, and a period that still finds the state
+        // held plays silence, counted as an underrun, rather than wait.
+        std::unique_lock guard(engine.m_lock, std::defer_lock);
+        const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+        while (!guard.try_lock() && std::chrono::steady_clock::now() < giveUp) {
+        }
         if (!guard.owns_lock()) {
             std::fill_n(samples, kOutputChannels * frames, std::int16_t{0});
             ++engine.m_underruns;

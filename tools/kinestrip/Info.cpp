@@ -63,14 +63,14 @@ std::vector<StripProblem> ProblemsOf(const StripIndex& summary) {
 // info --json: what info says, as one JSON object.
 int PrintInfoJson(const std::string& path, const CommandOutput& io) {
     nlohmann::ordered_json frames = nlohmann::ordered_json::array();
-    const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t offset) {
+    const StripIndex summary = IndexStrip(path, 0, [&](const FrameHeader& header, std::uint64_t offset) {
         frames.push_back({{"index", frames.size()},
                           {"width", header.width},
                           {"height", header.height},
                           {"bitsPerPixel", header.bitCount},
                           {"blockBytes", header.imageSize},
                           {"offset", offset}});
-    }});
+    });
     if (!summary.Readable()) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
         return kRefused;
@@ -112,10 +112,10 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
     const std::string& path = args[0];
     if (json) return PrintInfoJson(path, io);
     std::uint64_t index = 0;
-    const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t) {
+    const StripIndex summary = IndexStrip(path, 0, [&](const FrameHeader& header, std::uint64_t) {
         std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++), SizeText(header).c_str(),
                      header.bitCount, header.imageSize);
-    }});
+    });
     if (!summary.Readable()) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
         return kRefused;
