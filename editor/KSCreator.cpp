@@ -16,7 +16,6 @@
 #include "ui/FileSelection.h"
 #include "ui/FrameDrawing.h"
 #include "ui/WindowText.h"
-#include "editor/BitmapPicture.h"
 #include "editor/ExistingStripDlg.h"
 #include "editor/MakeProgress.h"
 #include "editor/NaturalOrder.h"
@@ -24,7 +23,7 @@
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
-#include "kinestrip/FrameOfStrip.h"
+#include "kinestrip/FrameHeader.h"
 #include "kinestrip/StripFacts.h"
 #include "file/PosixFile.h"
 #include "res/Resources.h"
@@ -32,13 +31,11 @@
 using file::OpenRegularFile;
 using kinestrip::ConvertProgress;
 using kinestrip::ExistingStrip;
-using kinestrip::FrameHeader;
-using kinestrip::FrameRead;
 using kinestrip::FrameResult;
 using kinestrip::FrameSource;
 using kinestrip::FrameStatus;
+using kinestrip::MakeFrameHeader;
 using kinestrip::MakeKinestripFrom;
-using kinestrip::ReadFrame;
 using kinestrip::StripFacts;
 using kinestrip::StripFactsOf;
 using kinestrip::StripReport;
@@ -317,11 +314,26 @@ FrameSource CKSCreator::SourceOf(int index) const {
 }
 
 void CKSCreator::ShowEntry(int index) {
+    // A smaller picture must not show in the margins of the one before.
+    ClearPicture();
     const FrameSource source = SourceOf(index);
-    if (source.IsStripFrame())
-        ShowStripFrame(source);
-    else
-        ShowPicture(source.path.c_str());
+    if (!source.IsStripFrame() && !g_PreviewChoices.DrawsAsBefore()) {
+        // Composed once for each zoom and background, and kept so.
+        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, source.path, g_PreviewChoices);
+        return;
+    }
+    const std::shared_ptr<const EntryPicture> picture = m_EntryPixels.PixelsOf(source);
+    if (!picture) return;
+    if (!g_PreviewChoices.DrawsAsBefore()) {
+        DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{picture->width, picture->height, picture->frame},
+                           g_PreviewChoices);
+        return;
+    }
+    // Placed and drawn as a bitmap of its size always was.
+    const POINT at = CentredOn(m_PictureFrame, picture->width, picture->height);
+    const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
+    DrawFrameBlock(dc, int(at.x), int(at.y), MakeFrameHeader(picture->width, picture->height), picture->frame.data());
+    ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
 }
 
 void CKSCreator::OnRemove() {
@@ -407,38 +419,6 @@ void CKSCreator::OnAbout() {
 void CKSCreator::ClearPicture() {
     m_PictureFrame.Invalidate();
     m_PictureFrame.UpdateWindow();
-}
-
-void CKSCreator::ShowPicture(const char* path) {
-    // A smaller picture must not show in the margins of the one before.
-    ClearPicture();
-    if (!g_PreviewChoices.DrawsAsBefore()) {
-        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, path, g_PreviewChoices);
-        return;
-    }
-    CBitmapPicture picture;
-    picture.LoadFromFile(path, IMAGE_BITMAP);
-    BITMAPINFOHEADER info;
-    std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
-    const POINT at = CentredOn(m_PictureFrame, info.biWidth, info.biHeight);
-    picture.Draw(m_PictureFrame.m_hWnd, int(at.x), int(at.y), 4000, 4000);
-}
-
-void CKSCreator::ShowStripFrame(const FrameSource& frame) {
-    ClearPicture();
-    std::vector<BYTE> pixels;
-    const FrameRead read = ReadFrame(frame.path, *frame.stripFrame, pixels);
-    if (read.outcome != FrameRead::Outcome::Read) return;
-    const FrameHeader& header = read.header;
-    if (!g_PreviewChoices.DrawsAsBefore()) {
-        DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{header.width, header.height, pixels}, g_PreviewChoices);
-        return;
-    }
-    // Placed as a bitmap of its size would be.
-    const POINT at = CentredOn(m_PictureFrame, header.width, header.height);
-    const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
-    DrawFrameBlock(dc, int(at.x), int(at.y), header, pixels.data());
-    ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
 }
 
 void CKSCreator::OnSelchangeFileList() {
