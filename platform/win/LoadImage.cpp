@@ -1,7 +1,5 @@
 // The image loader: picture files (bitmap or PNG) and bitmap resources,
 // decoded by the readers the converter uses too.
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -52,24 +50,10 @@ std::optional<image::Picture> DecodeResource(std::span<const std::uint8_t> file)
 // than the largest bitmap the reader accepts.
 constexpr std::int64_t kMaxScaledPixels = std::int64_t(bmp::kMaxDimension) * 8192;
 
-// A preview loads a bitmap ten times a second, each time into fresh blocks
-// of megabytes (the file's pixels, the decoded frame, the surface). Left to
-// itself, glibc hands such blocks back to the system when they are freed,
-// and faulting them in again costs more than reading and decoding the file:
-// keep them in the heap for the next load instead.
-void KeepImageBlocksInTheHeap() {
-    [[maybe_unused]] static const bool kept = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 128 << 20);
-        return true;
-    }();
-}
-
 }  // namespace
 
 HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags) {
     if (type != IMAGE_BITMAP || !name || width < 0 || height < 0) return nullptr;
-    KeepImageBlocksInTheHeap();
     std::optional<image::Picture> bitmap;
     if (flags & LR_LOADFROMFILE) {
         decoding::Problem problem;
