@@ -15,6 +15,7 @@
 #include "file/PosixFile.h"
 #include "image/ImageFile.h"
 #include "image/Nearest.h"
+#include "ui/BitmapInfoHeader.h"
 
 using file::PosixFile;
 
@@ -165,12 +166,7 @@ const Glyph* GlyphOf(char c) {
 void Blit(HWND window, int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels) {
     if (width <= 0 || height <= 0) return;
     BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader = BitmapInfoHeader(width, -height, 32);
     const HDC dc = GetDC(window);
     StretchDIBits(dc, x, y, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     ReleaseDC(window, dc);
