@@ -3,7 +3,7 @@
 #include "image/ImageFile.h"
 #include "kinestrip/FrameOfStrip.h"
 
-std::shared_ptr<const EntryPicture> EntryPixels::PixelsOf(const kinestrip::FrameSource& entry) {
+std::shared_ptr<const bmp::Frame> EntryPixels::PixelsOf(const kinestrip::FrameSource& entry) {
     const std::optional<file::FileIdentity> identity = file::IdentityOf(entry.path);
     if (!identity) return nullptr;
     const Key key{*identity, entry.stripFrame.value_or(kNoFrame)};
@@ -13,14 +13,14 @@ std::shared_ptr<const EntryPicture> EntryPixels::PixelsOf(const kinestrip::Frame
     }
     // Should the file change while it is read, it has another identity by
     // the next showing, and is read again then.
-    std::shared_ptr<const EntryPicture> picture = Read(entry);
+    std::shared_ptr<const bmp::Frame> picture = Read(entry);
     if (picture) Keep(key, picture);
     return picture;
 }
 
-std::shared_ptr<const EntryPicture> EntryPixels::Read(const kinestrip::FrameSource& entry) {
+std::shared_ptr<const bmp::Frame> EntryPixels::Read(const kinestrip::FrameSource& entry) {
     ++m_filesRead;
-    auto picture = std::make_shared<EntryPicture>();
+    auto picture = std::make_shared<bmp::Frame>();
     if (entry.IsStripFrame()) {
         const kinestrip::FrameRead read = kinestrip::ReadFrame(entry.path, *entry.stripFrame, picture->frame);
         if (read.outcome != kinestrip::FrameRead::Outcome::Read) return nullptr;
@@ -31,13 +31,10 @@ std::shared_ptr<const EntryPicture> EntryPixels::Read(const kinestrip::FrameSour
     decoding::Problem problem;
     std::optional<image::Picture> decoded = image::ReadImageFile(entry.path, problem);
     if (!decoded) return nullptr;
-    picture->width = decoded->width;
-    picture->height = decoded->height;
-    picture->frame = std::move(decoded->frame);
-    return picture;
+    return std::make_shared<const bmp::Frame>(std::move(*decoded));
 }
 
-void EntryPixels::Keep(const Key& key, const std::shared_ptr<const EntryPicture>& picture) {
+void EntryPixels::Keep(const Key& key, const std::shared_ptr<const bmp::Frame>& picture) {
     const std::size_t bytes = picture->frame.size();
     if (bytes > m_mostBytes) return;
     while (m_bytes + bytes > m_mostBytes) {

@@ -13,14 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "bmp/BitmapFile.h"
 #include "file/FileIdentity.h"
 #include "kinestrip/Converter.h"
-
-struct EntryPicture {
-    std::int32_t width = 0;
-    std::int32_t height = 0;          // negative: top row first
-    std::vector<std::uint8_t> frame;  // rows of red, green, blue as a strip's frame holds them
-};
 
 class EntryPixels {
 public:
@@ -30,7 +25,7 @@ public:
 
     // The entry's pixels as its file holds them now; nullptr when they
     // cannot be read (no such file or frame, not a picture).
-    std::shared_ptr<const EntryPicture> PixelsOf(const kinestrip::FrameSource& entry);
+    std::shared_ptr<const bmp::Frame> PixelsOf(const kinestrip::FrameSource& entry);
 
     // How many times a file was read, for the tests of what is kept.
     std::uint64_t FilesRead() const { return m_filesRead; }
@@ -43,12 +38,12 @@ private:
     };
     static constexpr std::uint64_t kNoFrame = ~std::uint64_t{0};
     struct Kept {
-        std::shared_ptr<const EntryPicture> picture;
+        std::shared_ptr<const bmp::Frame> picture;
         std::list<Key>::iterator recency;
     };
 
-    std::shared_ptr<const EntryPicture> Read(const kinestrip::FrameSource& entry);
-    void Keep(const Key& key, const std::shared_ptr<const EntryPicture>& picture);
+    std::shared_ptr<const bmp::Frame> Read(const kinestrip::FrameSource& entry);
+    void Keep(const Key& key, const std::shared_ptr<const bmp::Frame>& picture);
 
     std::size_t m_mostBytes;
     std::size_t m_bytes = 0;

@@ -322,11 +322,10 @@ void CKSCreator::ShowEntry(int index) {
         DrawPictureFileInFrame(m_PictureFrame.m_hWnd, source.path, g_PreviewChoices);
         return;
     }
-    const std::shared_ptr<const EntryPicture> picture = m_EntryPixels.PixelsOf(source);
+    const std::shared_ptr<const bmp::Frame> picture = m_EntryPixels.PixelsOf(source);
     if (!picture) return;
     if (!g_PreviewChoices.DrawsAsBefore()) {
-        DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{picture->width, picture->height, picture->frame},
-                           g_PreviewChoices);
+        DrawPictureInFrame(m_PictureFrame.m_hWnd, bmp::ViewOf(*picture), g_PreviewChoices);
         return;
     }
     // Placed and drawn as a bitmap of its size always was.

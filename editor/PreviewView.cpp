@@ -95,7 +95,7 @@ struct ShownRows {
     std::int32_t height = 0;
     std::unique_ptr<std::uint8_t[]> block;
     std::size_t size = 0;
-    FrameView View() const { return {width, height, {block.get(), size}}; }
+    bmp::FrameView View() const { return {width, height, {block.get(), size}}; }
 };
 
 std::optional<ShownRows> ReadShownRows(const std::string& path, int frameWidth, int frameHeight, const RECT& area,
@@ -124,7 +124,7 @@ std::optional<ShownRows> ReadShownRows(const std::string& path, int frameWidth, 
     std::int64_t lastRead = -1;
     for (int y = place.firstY; place.Covers() && y < place.lastY; ++y) {
         const std::int64_t row = place.SourceRow(y, rows);
-        const std::int64_t stored = layout->topDown() ? row : rows - 1 - row;
+        const std::int64_t stored = std::int64_t(bmp::StoredRow(layout->height, std::uint64_t(row)));
         if (stored == lastRead) continue;
         lastRead = stored;
         const std::span<std::uint8_t> line(shown.block.get() + std::uint64_t(stored) * rowBytes, rowBytes);
@@ -250,7 +250,7 @@ RECT PictureArea(int frameWidth, int frameHeight) {
             std::max(kCaptionHeight, frameHeight - kFrameLine)};
 }
 
-std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
+std::vector<std::uint32_t> ComposeFrame(const bmp::FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
                                         PreviewZoom zoom, PreviewBackground background) {
     const int areaWidth = std::max(0, int(area.right - area.left)), areaHeight = std::max(0, int(area.bottom - area.top));
     std::vector<std::uint32_t> out(std::size_t(areaWidth) * std::size_t(areaHeight));
@@ -260,23 +260,18 @@ std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth
         for (int x = 0; x < areaWidth; ++x)
             out[std::size_t(y) * std::size_t(areaWidth) + std::size_t(x)] =
                 checkered ? Checker(int(area.left) + x, int(area.top) + y) : face;
+    if (!picture.whole() || areaWidth == 0 || areaHeight == 0) return out;
     const int width = picture.width;
-    const std::int64_t rows = picture.height < 0 ? -std::int64_t(picture.height) : picture.height;
-    const std::uint64_t rowBytes = width > 0 ? bmp::FrameRowBytes(width) : 0;
-    if (width <= 0 || rows == 0 || rows > INT32_MAX || picture.rgb.size() < rowBytes * std::uint64_t(rows) ||
-        areaWidth == 0 || areaHeight == 0)
-        return out;
+    const int rows = picture.rows();
 
-    const Placement place = Place(width, int(rows), frameWidth, frameHeight, area, zoom);
+    const Placement place = Place(width, rows, frameWidth, frameHeight, area, zoom);
     if (!place.Covers()) return out;
     // Nearest neighbour: each shown column and row takes the picture's pixel under its start.
     const std::vector<std::int64_t> sourceColumn =
         image::NearestSources(place.firstX - place.left, place.lastX - place.left, 0, width, place.shown.width);
     const bool blackShowsThrough = background == PreviewBackground::BlackAsTransparent;
     for (int y = place.firstY; y < place.lastY; ++y) {
-        const std::int64_t row = place.SourceRow(y, rows);
-        const std::int64_t storedRow = picture.height > 0 ? rows - 1 - row : row;
-        const std::uint8_t* from = picture.rgb.data() + std::uint64_t(storedRow) * rowBytes;
+        const std::uint8_t* from = picture.rowFromTop(std::uint64_t(place.SourceRow(y, rows)));
         std::uint32_t* to =
             out.data() + std::size_t(y - area.top) * std::size_t(areaWidth) + std::size_t(place.firstX - area.left);
         for (std::size_t i = 0; i < sourceColumn.size(); ++i) {
@@ -289,7 +284,7 @@ std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth
     return out;
 }
 
-void DrawPictureInFrame(HWND frame, const FrameView& picture, const PreviewChoices& choices) {
+void DrawPictureInFrame(HWND frame, const bmp::FrameView& picture, const PreviewChoices& choices) {
     const FrameSize size = SizeOf(frame);
     const RECT area = PictureArea(size.width, size.height);
     const std::vector<std::uint32_t> pixels =
@@ -315,7 +310,7 @@ void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewCh
             decoding::Problem problem;
             const std::optional<image::Picture> picture = image::ReadImageFile(path, problem);
             if (!picture) return;
-            pixels = ComposeFrame(FrameView{picture->width, picture->height, picture->frame}, size.width, size.height,
+            pixels = ComposeFrame(bmp::ViewOf(*picture), size.width, size.height,
                                   area, choices.zoom, choices.background);
         }
         const std::size_t bytes = pixels.size() * sizeof pixels[0];

@@ -19,10 +19,10 @@ void FittedSize(std::uint32_t width, std::uint32_t height, std::uint32_t box, st
 
 RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame,
                     std::uint32_t box) {
+    const bmp::FrameView original{width, height, frame};
     const std::uint32_t sourceWidth = std::uint32_t(width);
-    const std::uint32_t sourceRows = height < 0 ? std::uint32_t(-std::int64_t(height)) : std::uint32_t(height);
-    const std::uint64_t stride = bmp::FrameRowBytes(width);
-    auto sourceRow = [&](std::uint32_t fromTop) { return frame.data() + bmp::StoredRow(height, fromTop) * stride; };
+    const std::uint32_t sourceRows = std::uint32_t(original.rows());
+    auto sourceRow = [&](std::uint32_t fromTop) { return original.rowFromTop(fromTop); };
 
     RgbPicture picture;
     FittedSize(sourceWidth, sourceRows, box, picture.width, picture.height);

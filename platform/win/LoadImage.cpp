@@ -22,12 +22,10 @@ using platform::gdi::Surface;
 // preview converts a bitmap ten times a second.
 Surface SurfaceOf(const image::Picture& picture) {
     const int width = picture.width, rows = picture.rows();
-    const std::uint64_t rowBytes = bmp::FrameRowBytes(width);
     std::vector<platform::gdi::Pixel> pixels;
     pixels.reserve(std::size_t(width) * std::size_t(rows));
     for (int y = 0; y < rows; ++y) {
-        const int stored = picture.topDown() ? y : rows - 1 - y;
-        const std::uint8_t* line = picture.frame.data() + std::uint64_t(stored) * rowBytes;
+        const std::uint8_t* line = picture.rowFromTop(std::uint64_t(y));
         for (const std::uint8_t* end = line + 3 * std::size_t(width); line != end; line += 3)
             pixels.push_back(MakePixel(line[0], line[1], line[2]));
     }
