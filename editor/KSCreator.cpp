@@ -36,6 +36,7 @@ using kinestrip::FrameSource;
 using kinestrip::FrameStatus;
 using kinestrip::MakeFrameHeader;
 using kinestrip::MakeKinestripFrom;
+using kinestrip::MakeStage;
 using kinestrip::StripFacts;
 using kinestrip::StripFactsOf;
 using kinestrip::StripReport;
@@ -44,6 +45,9 @@ std::int32_t g_PreviewIndex = 0;
 bool g_PreviewRunning = false;
 
 namespace {
+
+// Posted to the editor by OnInitDialog: read the strips it was given.
+constexpr UINT kOpenGivenStrips = WM_APP + 17;
 
 std::string EntryOf(const CListBox& list, int index) {
     CString text;
@@ -86,7 +90,7 @@ std::string StripFrameEntry(const FrameSource& frame) {
 // The question before writing onto a strip that holds frames.
 std::string ExistingStripQuestion(const std::string& output, const StripFacts& facts) {
     return output + " already holds " + std::to_string(facts.frames) + " frames of " + std::to_string(facts.width) +
-           " \u00d7 " + std::to_string(facts.height) + ".";
+           " \u00d7 " + std::to_string(facts.height) + ". Append the new frames to them, or replace them?";
 }
 
 bool IsFolder(const std::string& path) {
@@ -137,13 +141,57 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CKSCreator::OnInitDialog() {
     CDialog::OnInitDialog();
+    m_Layout.Capture(m_hWnd, GrowthRule());
+    // Over the editor's window, a long reading's progress box has an owner to stand on.
+    if (!m_StripsToOpen.empty()) PostMessage(kOpenGivenStrips);
+    return TRUE;
+}
+
+LRESULT CKSCreator::OnOpenGivenStrips(WPARAM, LPARAM) {
+    const std::vector<std::string> paths = std::exchange(m_StripsToOpen, {});
+    std::vector<StripFacts> facts(paths.size());
+    bool cancelled = false;
+    // The progress reports the strip being read as done of total, and the
+    // records read of it so far in place of bytes.
+    RunWithProgress(
+        *this,
+        [&](const ConvertProgress& progress) {
+            for (std::size_t i = 0; i < paths.size() && !cancelled; ++i) {
+                cancelled = !progress(MakeStage::Checking, i, paths.size(), 0);
+                if (cancelled) break;
+                facts[i] = StripFactsOf(paths[i], [&](std::uint64_t read) {
+                    cancelled = !progress(MakeStage::Checking, i, paths.size(), read);
+                    return !cancelled;
+                });
+            }
+        },
+        [&paths](MakeStage, std::size_t done, std::size_t, std::uint64_t read, bool cancelling) {
+            return ReadingText(paths[std::min(done, paths.size() - 1)], done, paths.size(), read, cancelling);
+        });
+    if (cancelled) return 0;
+
+    std::string refused, large;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!facts[i].Usable())
+            refused += "\n" + paths[i] + " is " + facts[i].problem;
+        else if (facts[i].frames > kFramesAskedAbout)
+            large += "\n" + paths[i] + ": " + std::to_string(facts[i].frames) + " frames";
+    }
+    if (!refused.empty()) MessageBox(("Cannot add these files:" + refused).c_str(), "Error", MB_OK | MB_ICONERROR);
+    const bool addLarge =
+        large.empty() || MessageBox(("These strips hold more than " + std::to_string(kFramesAskedAbout) +
+                                     " frames each:" + large + "\n\nAdd all their frames to the list?")
+                                        .c_str(),
+                                    "Kinestrip Creator", MB_YESNO | MB_ICONQUESTION) == IDYES;
     bool outputChosen = false;
-    for (const std::string& path : std::exchange(m_StripsToOpen, {})) {
-        if (!AddStripFrames(path) || outputChosen) continue;
-        m_OutputPath.SetWindowText(path.c_str());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!facts[i].Usable() || (facts[i].frames > kFramesAskedAbout && !addLarge)) continue;
+        InsertEntries(FramesOf(paths[i], facts[i].frames), m_FileList.GetCount());
+        if (outputChosen) continue;
+        m_OutputPath.SetWindowText(paths[i].c_str());
         outputChosen = true;
     }
-    return TRUE;
+    return 0;
 }
 
 BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
@@ -156,8 +204,10 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_BN_CLICKED(IDC_REMOVE, OnRemove)
     ON_BN_CLICKED(IDC_PREVIEW, OnPreview)
     ON_WM_TIMER()
+    ON_WM_SIZE()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DROPFILES, OnDropFiles)
+    ON_MESSAGE(kOpenGivenStrips, OnOpenGivenStrips)
     ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
 END_MESSAGE_MAP()
 
@@ -235,11 +285,15 @@ std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::st
 }
 
 std::vector<FrameSource> CKSCreator::StripFramesOf(const std::string& path, std::string& problem) {
-    std::vector<FrameSource> frames;
     const StripFacts facts = StripFactsOf(path);
-    if (!facts.Usable()) problem = path + " is " + facts.problem;
-    for (std::uint64_t index = 0; facts.Usable() && index < facts.frames; ++index)
-        frames.push_back(FrameSource{path, index});
+    if (facts.Usable()) return FramesOf(path, facts.frames);
+    problem = path + " is " + facts.problem;
+    return {};
+}
+
+std::vector<FrameSource> CKSCreator::FramesOf(const std::string& path, std::uint64_t count) {
+    std::vector<FrameSource> frames;
+    for (std::uint64_t index = 0; index < count; ++index) frames.push_back(FrameSource{path, index});
     return frames;
 }
 
@@ -272,13 +326,17 @@ bool CKSCreator::AppendEntries(const std::vector<FrameSource>& entries, const st
 
 LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
     const auto drop = reinterpret_cast<HDROP>(wParam);
-    std::vector<std::string> paths;
-    const UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        std::string path(DragQueryFile(drop, i, nullptr, 0), '\0');
-        DragQueryFile(drop, i, path.data(), UINT(path.size() + 1));
-        paths.push_back(std::move(path));
-    }
+    auto itemsOf = [drop](UINT (*query)(HDROP, UINT, LPSTR, UINT)) {
+        std::vector<std::string> items;
+        const UINT count = query(drop, 0xFFFFFFFFu, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::string item(query(drop, i, nullptr, 0), '\0');
+            query(drop, i, item.data(), UINT(item.size() + 1));
+            items.push_back(std::move(item));
+        }
+        return items;
+    };
+    const std::vector<std::string> paths = itemsOf(DragQueryFile), notFiles = itemsOf(DragQueryRefused);
     POINT at{};
     DragQueryPoint(drop, &at);
     DragFinish(drop);
@@ -296,6 +354,7 @@ LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
     }
     std::vector<FrameSource> entries;
     std::string refused;
+    for (const std::string& item : notFiles) refused += "\n" + item;
     for (const std::string& path : paths) {
         std::string problem;
         std::vector<FrameSource> more = EntriesFor(path, problem);
@@ -413,6 +472,31 @@ void CKSCreator::OnMake() {
 void CKSCreator::OnAbout() {
     CAboutKS dlgAbout(nullptr);
     dlgAbout.DoModal();
+}
+
+GrowingLayout::Rule CKSCreator::GrowthRule() {
+    const RECT list = PlaceInDialog(m_FileList.m_hWnd), frame = PlaceInDialog(m_PictureFrame.m_hWnd);
+    const RECT pictureSelect = PlaceInDialog(::GetDlgItem(m_hWnd, IDC_SELECT_PICTURE));
+    // The list takes a third of the width gained, the picture frame the rest,
+    // and both all of the height; what lies under them moves down, the
+    // Output group and the buttons under the frame's right part to the right.
+    constexpr double kListShare = 1.0 / 3;
+    return [=](const RECT& r) {
+        auto same = [&r](const RECT& other) {
+            return r.left == other.left && r.top == other.top && r.right == other.right && r.bottom == other.bottom;
+        };
+        if (same(list)) return Growth{0, 0, kListShare, 1};
+        if (same(frame)) return Growth{kListShare, 0, 1 - kListShare, 1};
+        if (r.top >= list.bottom) return Growth{r.left >= pictureSelect.right ? 1.0 : 0.0, 1, 0, 0};
+        return Growth{};
+    };
+}
+
+void CKSCreator::OnSize(UINT, int cx, int cy) {
+    m_Layout.Apply(cx, cy);
+    // The frame's picture is drawn again where the frame now is.
+    ClearPicture();
+    if (const int shown = m_FileList.GetCurSel(); shown != LB_ERR) ShowEntry(shown);
 }
 
 void CKSCreator::ClearPicture() {

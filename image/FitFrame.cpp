@@ -20,9 +20,15 @@ void FittedSize(std::uint32_t width, std::uint32_t height, std::uint32_t box, st
 RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame,
                     std::uint32_t box) {
     const bmp::FrameView original{width, height, frame};
+    return *FitRows(width, height, box, [&](std::uint32_t fromTop) {
+        return std::span<const std::uint8_t>(original.rowFromTop(fromTop), std::size_t(width) * 3);
+    });
+}
+
+std::optional<RgbPicture> FitRows(std::int32_t width, std::int32_t height, std::uint32_t box,
+                                  const RowFromTop& sourceRow) {
     const std::uint32_t sourceWidth = std::uint32_t(width);
-    const std::uint32_t sourceRows = std::uint32_t(original.rows());
-    auto sourceRow = [&](std::uint32_t fromTop) { return original.rowFromTop(fromTop); };
+    const std::uint32_t sourceRows = height < 0 ? std::uint32_t(-std::int64_t(height)) : std::uint32_t(height);
 
     RgbPicture picture;
     FittedSize(sourceWidth, sourceRows, box, picture.width, picture.height);
@@ -39,9 +45,17 @@ RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std
 
     if (box >= std::max(sourceWidth, sourceRows)) {
         // Enlarging (or copying): each output pixel repeats the source pixel it falls on.
+        const std::size_t outRowBytes = std::size_t(picture.width) * 3;
         const std::vector<std::int64_t> sourceColumn = NearestSources(0, picture.width, 0, sourceWidth, picture.width);
         for (std::uint32_t y = 0; y < picture.height; ++y) {
-            const std::uint8_t* in = sourceRow(std::uint32_t(NearestSource(y, 0, sourceRows, picture.height)));
+            const std::uint32_t row = std::uint32_t(NearestSource(y, 0, sourceRows, picture.height));
+            if (y > 0 && row == std::uint32_t(NearestSource(y - 1, 0, sourceRows, picture.height))) {
+                out = std::copy(out - outRowBytes, out, out);  // the same source row again
+                continue;
+            }
+            const std::span<const std::uint8_t> source = sourceRow(row);
+            if (source.empty()) return std::nullopt;
+            const std::uint8_t* in = source.data();
             for (const std::int64_t column : sourceColumn) {
                 const std::uint8_t* pixel = in + column * 3;
                 out = std::copy(pixel, pixel + 3, out);
@@ -57,7 +71,9 @@ RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std
         std::fill(sums.begin(), sums.end(), 0);
         const std::uint32_t top = rows[y], bottom = rows[y + 1];
         for (std::uint32_t row = top; row < bottom; ++row) {
-            const std::uint8_t* in = sourceRow(row);
+            const std::span<const std::uint8_t> source = sourceRow(row);
+            if (source.empty()) return std::nullopt;
+            const std::uint8_t* in = source.data();
             for (std::uint32_t x = 0; x < picture.width; ++x) {
                 const std::uint32_t left = columns[x], right = columns[x + 1];
                 std::uint64_t* sum = &sums[std::size_t(x) * 3];

@@ -30,6 +30,8 @@ std::optional<Picture> ReadImageFileOrThrow(const std::string& path, Problem& pr
     const std::int64_t got = size < 0 ? -1 : file.ReadAt(0, start, error);
     if (got < 0)
         return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
+    // Said as what it is: no kind of picture can be empty, whatever its name.
+    if (got == 0) return Refuse(problem, Refusal::NotABitmap, "an empty file, not a picture");
     if (KindOf(std::span(start, std::size_t(got))) == Kind::Png) return ReadPngFrom(file, std::uint64_t(size), problem);
     std::optional<bmp::Bitmap> bitmap = bmp::ReadBitmapFrom(file, path, problem);
     if (!bitmap) return std::nullopt;
@@ -53,16 +55,7 @@ bool IsPictureFile(const std::string& path)
 std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, Problem& problem,
                                    std::vector<std::uint8_t> storage)
 {
-    if (size > kMaxPngFileBytes)
-        return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: a PNG file of " + std::to_string(size) + " bytes, more than " +
-                          std::to_string(kMaxPngFileBytes));
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    int error = 0;
-    const std::int64_t got = file.ReadAt(0, bytes, error);
-    if (got < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read: " + ErrorText(error));
-    bytes.resize(std::size_t(got));
-    std::optional<PngPicture> png = DecodePng(bytes, problem, std::move(storage));
+    std::optional<PngPicture> png = DecodePngFile(file, size, problem, std::move(storage));
     if (!png) return std::nullopt;
     return Picture{png->header.width, png->header.height, std::move(png->frame)};
 }

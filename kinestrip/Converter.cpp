@@ -10,8 +10,8 @@
 #include "kinestrip/OutputStrip.h"
 #include "kinestrip/RecordProducer.h"
 #include "kinestrip/SourceCheck.h"
-#include "kinestrip/StopOnSignal.h"
 #include "decoding/SizeText.h"
+#include "file/StopOnSignal.h"
 
 namespace kinestrip {
 
@@ -70,9 +70,9 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
                                                                  file::ErrorText(error) + "); nothing more is appended")));
             continue;
         }
-        if (int error = out.Open()) {
+        if (int error = out.Open(bitmap->Size())) {
             results.push_back(
-                Refuse(path, FrameStatus::CannotWrite, AboutOutput(outputPath, OutputErrorText(error))));
+                Refuse(path, FrameStatus::CannotWrite, AboutOutput(outputPath, out.OpenErrorText(error))));
             continue;
         }
         const std::uint64_t recordStart = out.Length();
@@ -91,7 +91,7 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
         if (record.Written()) out.AdoptFrameSize(bitmap->Size());
         results.push_back(std::move(record));
     }
-    if (lengthBeforeCall && StopOnSignal::Requested() != 0) {
+    if (lengthBeforeCall && !file::StopOnSignal::Commit()) {
         // The process ends as the signal says: the strip goes back to what it
         // held before this call, and no record of it counts as written.
         const int error = out.CutBack(*lengthBeforeCall);

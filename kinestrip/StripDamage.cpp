@@ -1,6 +1,23 @@
 #include "kinestrip/StripDamage.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace kinestrip {
+
+namespace {
+
+// Whether a strip can begin with this header: one frame of a showable size
+// in one of the bit depths of a bitmap, with the fields every record fixes.
+// Anything else (zeros, text) is a foreign file, however its bytes happen to
+// chain into "records".
+bool CanStartAStrip(const FrameHeader& header) {
+    constexpr std::uint32_t kBitDepths[] = {1, 4, 8, 16, 24, 32};
+    return header.reserved1 == 1 && header.reserved2 == 1 && HasShowableSize(header) &&
+           std::find(std::begin(kBitDepths), std::end(kBitDepths), header.bitCount) != std::end(kBitDepths);
+}
+
+}  // namespace
 
 StripDamage DamageOf(const StripIndex& index) {
     StripDamage damage;
@@ -9,6 +26,13 @@ StripDamage DamageOf(const StripIndex& index) {
     damage.fileSize = index.fileSize;
     damage.error = index.error;
     if (!index.Readable()) return damage;
+    if (index.first && !CanStartAStrip(index.first->header)) {
+        // Its "records" are none of a strip's.
+        damage.kind = StripDamage::Kind::NotAStrip;
+        damage.wholeFrames = 0;
+        damage.wholeLength = 0;
+        return damage;
+    }
     switch (index.ending) {
         case StripIndex::Ending::Whole: damage.kind = StripDamage::Kind::Whole; break;
         case StripIndex::Ending::PartialRecord: damage.kind = StripDamage::Kind::PartialRecord; break;

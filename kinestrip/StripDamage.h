@@ -30,7 +30,9 @@ struct StripDamage {
     std::uint64_t PartialBytes() const { return fileSize - wholeLength; }
 };
 
-// How the strip ends, as its index found it.
+// How the strip ends, as its index found it. A file whose first record's
+// header is not one a strip can begin with (a frame of a showable size and a
+// bitmap's bit depth) is not a strip, however its bytes chain into records.
 StripDamage DamageOf(const StripIndex& index);
 
 // The advice for a strip that ends in part of a record: what happened and how to mend it.

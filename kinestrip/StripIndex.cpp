@@ -54,7 +54,7 @@ std::uint64_t StripIndex::PlayableFrames() const {
     return playable;
 }
 
-StripIndex IndexStrip(const file::PosixFile& file, std::uint64_t startsKept, const EachRecord& each) {
+StripIndex IndexStrip(const file::PosixFile& file, const IndexRequest& request, const WalkGoingOn& goingOn) {
     StripIndex index;
     KinestripReader reader;
     if (!reader.Borrow(file)) {
@@ -70,9 +70,14 @@ StripIndex IndexStrip(const file::PosixFile& file, std::uint64_t startsKept, con
                 if (!index.first) index.first = frame;
                 if (!index.otherSize && !SameFrameSize(header, index.first->header)) index.otherSize = frame;
                 if (!index.unloadable && !IsLoadableFrame(header)) index.unloadable = frame;
-                if (index.starts.size() < startsKept) index.starts.push_back(reader.RecordOffset());
+                if (index.starts.size() < request.startsKept) index.starts.push_back(reader.RecordOffset());
                 index.wholeLength = reader.RecordOffset() + kFrameHeaderBytes + header.imageSize;
-                if (each) each(header, reader.RecordOffset());
+                if (request.each) request.each(header, reader.RecordOffset());
+                if (goingOn && index.frames % kRecordsBetweenCalls == 0 && !goingOn(index.frames)) {
+                    index.error = "stopped";
+                    index.stopped = true;
+                    return index;
+                }
                 continue;
             }
             case KinestripReader::Step::End: return index;
@@ -82,7 +87,7 @@ StripIndex IndexStrip(const file::PosixFile& file, std::uint64_t startsKept, con
     }
 }
 
-StripIndex IndexStrip(const std::string& path, std::uint64_t startsKept, const EachRecord& each) {
+StripIndex IndexStrip(const std::string& path, const IndexRequest& request) {
     int error = 0;
     const file::PosixFile file = file::PosixFile::OpenForReading(path, error);
     if (!file.IsOpen()) {
@@ -90,7 +95,7 @@ StripIndex IndexStrip(const std::string& path, std::uint64_t startsKept, const E
         index.error = "cannot open: " + file::ErrorText(error);
         return index;
     }
-    return IndexStrip(file, startsKept, each);
+    return IndexStrip(file, request);
 }
 
 }  // namespace kinestrip

@@ -18,7 +18,7 @@
 #include "kinestrip/OutputStrip.h"
 #include "kinestrip/RecordProducer.h"
 #include "kinestrip/SourceCheck.h"
-#include "kinestrip/StopOnSignal.h"
+#include "file/StopOnSignal.h"
 #include "kinestrip/WorkSharing.h"
 
 namespace kinestrip {
@@ -47,7 +47,7 @@ public:
         if (!CheckEverySource() || !RefuseAnyMisfit()) return std::move(m_report);
         if (m_replacing) {
             Replace();
-        } else if (StartMake(m_out, m_report)) {
+        } else if (StartMake(m_out, m_report, *m_stripSize)) {
             Append();
         }
         return std::move(m_report);
@@ -115,9 +115,10 @@ private:
     // before the make if any fails.
     void Append() {
         WriteEveryRecord();
-        if (!m_failure && StopOnSignal::Requested() != 0) {
+        if (!m_failure && !file::StopOnSignal::Commit()) {
             // Asked to stop after the last write: the process ends as the signal
             // says, so the strip goes back to what it held, as for any stop.
+            // Else the frames are committed: a signal from now on stops nothing.
             m_failure = Refuse(m_sources.back().path, FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
         }
         if (m_failure) ReportFailure();
@@ -135,7 +136,7 @@ private:
                 m_failure.reset();
                 WriteEveryRecord();
                 m_replacement = -1;
-                if (!m_failure && StopOnSignal::Requested() != 0)
+                if (!m_failure && !file::StopOnSignal::Commit())
                     m_failure =
                         Refuse(m_sources.back().path, FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
                 return m_failure ? ECANCELED : 0;

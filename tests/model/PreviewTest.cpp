@@ -15,6 +15,7 @@
 #include "platform/win/ResourceModule.h"
 #include "res/Resources.h"
 #include "sound/WaveVolume.h"
+#include "support/LayoutChecks.h"
 #include "support/StripBuilder.h"
 #include "support/TestScreen.h"
 
@@ -343,6 +344,61 @@ TEST_F(Preview, AFrameTallerThanTheStageIsScaledDownInItsRowOrder) {
             user.Press(VK_ESCAPE);
         },
         {"", "", "", dir / "tall.ks"});
+}
+
+TEST_F(Preview, A256PixelModelShowsWholeStandingAndAtTheTopOfItsJumpWithItsScale) {
+    // Frames of 256 × 256: a black border of 32, the character inside.
+    auto pixel = [](int x, int y) {
+        const bool inside = x >= 32 && x < 224 && y >= 32 && y < 224;
+        return inside ? (x < 128 ? kFront : kBack) : RGB(0, 0, 0);
+    };
+    StripBytes strip;
+    for (int i = 0; i < 6; ++i) {
+        const StripBytes record = StripRecord(256, 256, pixel);
+        strip.insert(strip.end(), record.begin(), record.end());
+    }
+    WriteFileBytes(dir / "big-move.ks", strip);
+    WriteFileBytes(dir / "big-jump.ks", strip);
+    Run(
+        [&](User& user) {
+            EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "¼×");
+            const Seen standing = Look(user.Pixels(IDC_STAGE));
+            ASSERT_TRUE(standing.found());
+            EXPECT_EQ(standing.bottom - standing.top + 1, 192 / 4) << "the character at a quarter";
+            int highest = standing.top;
+            user.Press(VK_UP);
+            for (int tick = 0; tick < 8; ++tick) {
+                user.Advance(CPreview::kStageIntervalMs);
+                const Seen jumping = Look(user.Pixels(IDC_STAGE));
+                ASSERT_TRUE(jumping.found());
+                EXPECT_EQ(jumping.bottom - jumping.top + 1, 192 / 4) << "its head left the stage at tick " << tick;
+                highest = std::min(highest, jumping.top);
+            }
+            EXPECT_LT(highest, standing.top) << "it jumped";
+            EXPECT_GT(highest, 0);
+            user.Press(VK_ESCAPE);
+        },
+        {"", "", dir / "big-jump.ks", dir / "big-move.ks"});
+}
+
+TEST_F(Preview, TheStageTakesTheRoomAtEverySize) {
+    Run([&](User& user) {
+        const HWND preview = user.Dialog();
+        const SIZE opened = user.Run([&] {
+            const platform::win::Window* window = platform::win::FindWindow(preview);
+            return SIZE{window->Width(), window->Height()};
+        });
+        int stageWidth = 0;
+        for (const SIZE size : {opened, SIZE{opened.cx + 120, opened.cy + 80}, SIZE{opened.cx + 600, opened.cy + 400}}) {
+            user.Resize(size.cx, size.cy);
+            EXPECT_EQ(user.Run([&] { return FirstLayoutFault(preview); }), "") << size.cx << " x " << size.cy;
+            const Surface stage = user.Pixels(IDC_STAGE);
+            EXPECT_GT(stage.Width(), stageWidth) << "the stage grew";
+            stageWidth = stage.Width();
+            EXPECT_TRUE(Look(stage).found()) << "the character is drawn on the stage of " << size.cx << " x " << size.cy;
+        }
+        user.Press(VK_ESCAPE);
+    });
 }
 
 TEST_F(Preview, AFileThatCannotBeUsedIsNamedAndTheRestPlays) {

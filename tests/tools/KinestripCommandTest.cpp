@@ -148,16 +148,41 @@ TEST_F(Command, ExtractSaysARunOfLikeFramesItSkipsOnce) {
     EXPECT_TRUE(FileExists(dir / "frames/frame0003.bmp"));
 }
 
-TEST_F(Command, ExtractNeverReplacesAFile) {
-    ASSERT_EQ(Kinestrip(dir, {"make", strip, Bitmap("a.bmp")}).status, 0);
+// An extract that fails part way removes every frame it wrote, and the
+// folder if it made it: the folder is as it was. A file that was there
+// already is never replaced.
+TEST_F(Command, AFailedExtractLeavesTheFolderAsItWas) {
     const std::string out = dir / "frames";
-    ASSERT_EQ(Kinestrip(dir, {"extract", strip, out}).status, 0);
-    const std::string first = out + "/frame0000.bmp";
-    WriteFileBytes(first, {'k', 'e', 'e', 'p'});
-    const CommandRun again = Kinestrip(dir, {"extract", strip, out});
-    EXPECT_EQ(again.status, 1);
-    EXPECT_TRUE(Contains(again.err, "frame0000.bmp")) << again.err;
-    EXPECT_EQ(ReadFileBytes(first), (Bytes{'k', 'e', 'e', 'p'}));
+    const Bytes threeSmallOneLarge = Join({BuildStrip(2, 2, 3), BuildStrip(64, 64, 1)});
+    WriteFileBytes(strip, threeSmallOneLarge);
+    const struct {
+        const char* what;
+        bool folderThere;
+        const char* taken;  // a frame's name taken in the folder beforehand
+        std::string shellPrefix;
+        const char* says;
+    } cases[] = {
+        {"a taken name", true, "frame0001.bmp", "", "frame0001.bmp: file exists"},
+        {"a file-size limit in a new folder", false, nullptr, "ulimit -f 8; ", "frame0003.bmp: file too large"},
+        {"a file-size limit in a folder there", true, nullptr, "ulimit -f 8; ", "frame0003.bmp: file too large"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(out);
+        if (c.folderThere) std::filesystem::create_directory(out);
+        if (c.taken) WriteFileBytes(out + "/" + c.taken, {'k', 'e', 'e', 'p'});
+        const CommandRun run = Kinestrip(dir, {"extract", strip, out}, c.shellPrefix);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_TRUE(Contains(run.err, c.says)) << c.what << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, "no frame was written to " + out)) << c.what << ": " << run.err;
+        EXPECT_EQ(FileExists(out), c.folderThere) << c.what;
+        if (!c.folderThere) continue;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) left.push_back(entry.path().filename());
+        EXPECT_EQ(left, c.taken ? std::vector<std::string>{c.taken} : std::vector<std::string>{}) << c.what;
+        if (c.taken) {
+            EXPECT_EQ(ReadFileBytes(out + "/" + c.taken), (Bytes{'k', 'e', 'e', 'p'})) << c.what;
+        }
+    }
 }
 
 // make then extract gives back the pixels of every kind of bitmap the
@@ -202,6 +227,43 @@ TEST_F(Command, FifoIsRefusedWithoutWaitingForAWriter) {
     EXPECT_EQ(Kinestrip(dir, {"make", fifo, Bitmap("a.bmp")}).status, 1);
 }
 
+// A signal before an extract's last frame is written stops it: every frame
+// it wrote is removed and it ends by the signal. Once all are written (where
+// the test hook pauses it), the signal is mentioned and the frames stay.
+TEST_F(Command, ASignalledExtractKeepsAllFramesOrNone) {
+    WriteFileBytes(strip, BuildStrip(64, 64, 400));
+    const std::string frames = dir / "frames";
+    auto framesLeft = [&] {
+        return FileExists(frames) ? std::size_t(std::distance(std::filesystem::directory_iterator(frames), {})) : 0;
+    };
+    const std::string marker = dir / "at-commit";
+    const pid_t paused = StartKinestrip({"extract", strip, frames}, dir / "err", marker);
+    ASSERT_GE(paused, 0);
+    while (!FileExists(marker) && ::waitpid(paused, nullptr, WNOHANG) == 0) ::usleep(100);
+    ::kill(paused, SIGHUP);
+    int status = 0;
+    ::waitpid(paused, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(framesLeft(), 400u);
+    EXPECT_TRUE(Contains(Slurp(dir / "err"), "came after " + frames + " was written in full")) << Slurp(dir / "err");
+
+    for (int delayMs = 0; delayMs < 60; delayMs += 6) {
+        std::filesystem::remove_all(frames);
+        const pid_t child = StartKinestrip({"extract", strip, frames}, dir / "err");
+        ASSERT_GE(child, 0);
+        ::usleep(useconds_t(delayMs) * 1000);
+        ::kill(child, SIGINT);
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            EXPECT_EQ(framesLeft(), 400u) << delayMs << " ms";
+            continue;
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << delayMs << " ms: " << status;
+        EXPECT_EQ(framesLeft(), 0u) << delayMs << " ms";
+        EXPECT_FALSE(FileExists(frames)) << delayMs << " ms: the folder it made is gone again";
+    }
+}
+
 TEST_F(Command, InterruptedExtractLeavesNoFrameCutShort) {
     Bitmap24Fixture big;
     big.width = 64;
@@ -209,9 +271,9 @@ TEST_F(Command, InterruptedExtractLeavesNoFrameCutShort) {
     ASSERT_EQ(Kinestrip(dir, {"make", strip, Bitmap("big.bmp", big)}).status, 0);
     const std::string frames = dir / "frames";
     std::filesystem::create_directory(frames);
-    // Files may not grow past 4 KiB: the write is stopped part way by SIGXFSZ.
+    // Files may not grow past 8 KiB: the write fails part way, as on a full disk.
     const CommandRun cut = Kinestrip(dir, {"extract", strip, frames}, "ulimit -f 8; ");
-    EXPECT_NE(cut.status, 0);
+    EXPECT_EQ(cut.status, 1) << "a file-size limit is said, not a death by SIGXFSZ";
     EXPECT_FALSE(FileExists(frames + "/frame0000.bmp")) << "a frame cut short is left under a frame's name";
     // Run again, it writes the frame whole.
     EXPECT_EQ(Kinestrip(dir, {"extract", strip, frames}).status, 0);
@@ -273,23 +335,15 @@ TEST_F(Command, MakeEndedBySignalsPartWayLeavesTheStripAsItWas) {
     const std::string bitmap = Bitmap("big.bmp", big);
     ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap, bitmap}).status, 0);
     const Bytes before = ReadFileBytes(strip);
-    std::vector<std::string> args = {KINESTRIP_COMMAND, "make", strip};
+    std::vector<std::string> args = {"make", strip};
     args.insert(args.end(), 400, bitmap);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         // Sent once the strip has begun to grow; a make that wins the race
         // and ends first is run again.
         bool stoppedPartWay = false;
         for (int attempt = 0; attempt < 5 && !stoppedPartWay; ++attempt) {
-            const pid_t child = ::fork();
+            const pid_t child = StartKinestrip(args, dir / "stderr");
             ASSERT_GE(child, 0);
-            if (child == 0) {
-                ::alarm(60);
-                ::execv(argv[0], argv.data());
-                ::_exit(127);
-            }
             struct stat grown {};
             while (::stat(strip.c_str(), &grown) == 0 && std::size_t(grown.st_size) <= before.size() &&
                    ::waitpid(child, nullptr, WNOHANG) == 0)
@@ -306,6 +360,69 @@ TEST_F(Command, MakeEndedBySignalsPartWayLeavesTheStripAsItWas) {
             EXPECT_EQ(ReadFileBytes(strip), before) << ::sigdescr_np(signal);
         }
         EXPECT_TRUE(stoppedPartWay) << "every make ended before the signal";
+    }
+}
+
+// At the moment a make's frames are committed (where the test hook pauses
+// it), a signal no longer stops it: the frames stay, the make reports them
+// and exits 0, and the signal is mentioned. A script that retries a make
+// killed by a signal then never appends the frames twice.
+TEST_F(Command, MakeSignalledOnceItsFramesAreCommittedSucceeds) {
+    const std::string bitmap = Bitmap("frame.bmp");
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap}).status, 0);
+    const Bytes one = ReadFileBytes(strip);
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, dir / "sheet.png"}).status, 0);
+    const std::string marker = dir / "at-commit";
+    const std::vector<std::vector<std::string>> makes = {
+        {"make", strip, bitmap, bitmap},
+        {"make", strip, "--sheet", dir / "sheet.png", "--frame", "2x2"},
+    };
+    for (const auto& make : makes) {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            const std::string which = make[2] + " " + ::sigdescr_np(signal);
+            WriteFileBytes(strip, one);
+            std::filesystem::remove(marker);
+            const std::string err = dir / "stderr";
+            const pid_t child = StartKinestrip(make, err, marker);
+            ASSERT_GE(child, 0);
+            while (!FileExists(marker) && ::waitpid(child, nullptr, WNOHANG) == 0) ::usleep(100);
+            ::kill(child, signal);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << which << ": status " << status;
+            const Bytes after = ReadFileBytes(strip);
+            EXPECT_EQ(after.size(), one.size() * (make[2] == "--sheet" ? 2 : 3)) << which;
+            EXPECT_TRUE(Contains(Slurp(err), "came after " + strip + " was written in full")) << which << ": "
+                                                                                                << Slurp(err);
+        }
+    }
+}
+
+// Two makes of a strip that does not exist yet, started together: the one
+// that loses the race to create it appends after the winner, as if it had
+// come second, or (when it looks only once the winner holds the strip) says
+// another program is writing to it. Never "file exists", never a frame lost.
+TEST_F(Command, TwoMakesOfANewStripAppendOneAfterTheOther) {
+    const std::string bitmap = Bitmap("frame.bmp");
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap}).status, 0);
+    const std::size_t record = ReadFileBytes(strip).size();
+    for (int round = 0; round < 40; ++round) {
+        std::filesystem::remove(strip);
+        pid_t children[2];
+        for (int i = 0; i < 2; ++i) {
+            children[i] = StartKinestrip({"make", strip, bitmap, bitmap}, dir / ("stderr" + std::to_string(i)));
+            ASSERT_GE(children[i], 0);
+        }
+        std::size_t succeeded = 0;
+        for (int i = 0; i < 2; ++i) {
+            int status = 0;
+            ::waitpid(children[i], &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            const std::string err = Slurp(dir / ("stderr" + std::to_string(i)));
+            if (WEXITSTATUS(status) == 0) ++succeeded;
+            else EXPECT_TRUE(Contains(err, "another program is writing to it")) << "round " << round << ": " << err;
+        }
+        EXPECT_EQ(ReadFileBytes(strip).size(), succeeded * 2 * record) << "round " << round;
     }
 }
 
@@ -327,13 +444,26 @@ TEST_F(Command, RepairCutsOffOnlyAPartialRecord) {
     EXPECT_EQ(run.out, strip + ": removed 30 bytes of a partial record; 2 whole frames remain\n");
     EXPECT_EQ(ReadFileBytes(strip), whole);
 
-    Bytes foreign = whole;
-    foreign.insert(foreign.end(), 30, 'x');
-    WriteFileBytes(strip, foreign);
-    run = Kinestrip(dir, {"repair", strip});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "left untouched")) << run.err;
-    EXPECT_EQ(ReadFileBytes(strip), foreign);
+    Bytes strayTail = whole;
+    strayTail.insert(strayTail.end(), 30, 'x');
+    const std::string text = "not a strip at all, but its bytes chain into records\n";
+    const struct {
+        const char* what;
+        Bytes bytes;
+        const char* says;
+    } foreign[] = {
+        {"whole frames and a foreign tail", strayTail, "bytes that do not start a record like them"},
+        {"zeros, which chain into empty records", Bytes(1000, 0), "it does not start with a frame's header"},
+        {"text", Bytes(text.begin(), text.end()), "it does not start with a frame's header"},
+    };
+    for (const auto& c : foreign) {
+        WriteFileBytes(strip, c.bytes);
+        run = Kinestrip(dir, {"repair", strip});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_TRUE(Contains(run.err, c.says)) << c.what << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, "left untouched")) << c.what << ": " << run.err;
+        EXPECT_EQ(ReadFileBytes(strip), c.bytes) << c.what;
+    }
 }
 
 // Every frame comes out as a PNG of its pixels, whatever its width's fill
@@ -427,6 +557,18 @@ TEST_F(Command, InfoJsonListsTheFramesAndWhatBreaksPlayers) {
         }
         EXPECT_EQ(info.at("sound"), c.problems.empty()) << c.what;
         EXPECT_EQ(info.contains("frameSize"), c.frames > 0) << c.what;
+    }
+}
+
+TEST_F(Command, InfoOntoAFullDiskSaysSo) {
+    WriteFileBytes(strip, BuildStrip(2, 2, 3));
+    for (const char* options : {"", "--json "}) {
+        const std::string command =
+            Quote(KINESTRIP_COMMAND) + " info " + options + Quote(strip) + " >/dev/full 2>" + Quote(dir / "stderr");
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << options;
+        EXPECT_TRUE(Contains(Slurp(dir / "stderr"), "cannot write standard output: no space left on device"))
+            << options << ": " << Slurp(dir / "stderr");
     }
 }
 

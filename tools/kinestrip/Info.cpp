@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "bmp/BitmapFile.h"
+#include "file/PosixFile.h"
 #include "kinestrip/StripIndex.h"
 
 using kinestrip::FrameHeader;
@@ -60,21 +63,50 @@ std::vector<StripProblem> ProblemsOf(const StripIndex& summary) {
     return problems;
 }
 
-// info --json: what info says, as one JSON object.
+// The value as info --json writes it at `depth` tabs in: a tab an indent, and
+// a name that is not UTF-8 kept readable rather than refused.
+std::string JsonText(const nlohmann::ordered_json& value, int depth) {
+    std::string text = value.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        text.insert(at + 1, std::size_t(depth), '\t');
+    return text;
+}
+
+// A member of the top-level object, at its indent.
+std::string MemberText(const char* key, const nlohmann::ordered_json& value) {
+    return "\t" + JsonText(key, 0) + ": " + JsonText(value, 1);
+}
+
+// info --json: what info says, as one JSON object. The frames are written
+// one by one as the walk finds them, so memory stays flat however many the
+// file holds; the object is opened with the first frame, so a file that
+// cannot be opened writes nothing to standard output, and one that fails
+// part way still ends in a whole document, with the error in it.
 int PrintInfoJson(const std::string& path, const CommandOutput& io) {
-    nlohmann::ordered_json frames = nlohmann::ordered_json::array();
-    const StripIndex summary = IndexStrip(path, 0, [&](const FrameHeader& header, std::uint64_t offset) {
-        frames.push_back({{"index", frames.size()},
-                          {"width", header.width},
-                          {"height", header.height},
-                          {"bitsPerPixel", header.bitCount},
-                          {"blockBytes", header.imageSize},
-                          {"offset", offset}});
-    });
+    bool opened = false;
+    std::uint64_t index = 0;
+    auto open = [&] {
+        if (opened) return;
+        opened = true;
+        std::fprintf(io.out, "{\n%s,\n\t\"frames\": [", MemberText("file", path).c_str());
+    };
+    const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t offset) {
+        open();
+        const nlohmann::ordered_json frame = {{"index", index},
+                                              {"width", header.width},
+                                              {"height", header.height},
+                                              {"bitsPerPixel", header.bitCount},
+                                              {"blockBytes", header.imageSize},
+                                              {"offset", offset}};
+        std::fprintf(io.out, "%s\n\t\t%s", index++ == 0 ? "" : ",", JsonText(frame, 2).c_str());
+    }});
     if (!summary.Readable()) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
+        if (opened) std::fprintf(io.out, "\n\t],\n%s\n}\n", MemberText("error", summary.error).c_str());
         return kRefused;
     }
+    open();
+    std::fputs(index == 0 ? "],\n" : "\n\t],\n", io.out);
     nlohmann::ordered_json problems = nlohmann::ordered_json::array();
     const std::vector<StripProblem> found = ProblemsOf(summary);
     for (const StripProblem& problem : found) {
@@ -87,35 +119,24 @@ int PrintInfoJson(const std::string& path, const CommandOutput& io) {
                              problem.at},
                             {"message", problem.message}});
     }
-    nlohmann::ordered_json info = {{"file", path}, {"bytes", summary.fileSize}, {"frames", std::move(frames)}};
-    if (summary.first)
-        info["frameSize"] = {{"width", summary.first->header.width}, {"height", summary.first->header.height}};
-    info["problems"] = std::move(problems);
-    info["sound"] = found.empty();
-    // A path that is not UTF-8 is kept readable rather than refused.
-    const std::string text = info.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
-    std::fprintf(io.out, "%s\n", text.c_str());
+    std::fprintf(io.out, "%s,\n", MemberText("bytes", summary.fileSize).c_str());
+    if (summary.first) {
+        const nlohmann::ordered_json size = {{"width", summary.first->header.width},
+                                             {"height", summary.first->header.height}};
+        std::fprintf(io.out, "%s,\n", MemberText("frameSize", size).c_str());
+    }
+    std::fprintf(io.out, "%s,\n%s\n}\n", MemberText("problems", problems).c_str(),
+                 MemberText("sound", found.empty()).c_str());
     return found.empty() ? kDone : kRefused;
 }
 
-}  // namespace
-
-int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
-    constexpr const char* kText = "usage: kinestrip info [--json] FILE.ks\n"
-                                  "Lists every frame (index, width, height, bits per pixel, block size) and says\n"
-                                  "plainly when the file breaks what players expect. Exit status 1 then.\n"
-                                  "With --json the same as one JSON object on standard output, for scripts.\n";
-    const bool json = !args.empty() && args[0] == "--json";
-    if (json) args = args.subspan(1);
-    if (AsksForHelp(args) || args.size() != 1) return Usage(io, AsksForHelp(args), kText);
-
-    const std::string& path = args[0];
-    if (json) return PrintInfoJson(path, io);
+// info: one line a frame, then the strip in words.
+int PrintInfo(const std::string& path, const CommandOutput& io) {
     std::uint64_t index = 0;
-    const StripIndex summary = IndexStrip(path, 0, [&](const FrameHeader& header, std::uint64_t) {
+    const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t) {
         std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++), SizeText(header).c_str(),
                      header.bitCount, header.imageSize);
-    });
+    }});
     if (!summary.Readable()) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
         return kRefused;
@@ -129,4 +150,24 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
     const std::vector<StripProblem> problems = ProblemsOf(summary);
     for (const StripProblem& problem : problems) std::fprintf(io.out, "%s\n", problem.message.c_str());
     return problems.empty() ? kDone : kRefused;
+}
+
+}  // namespace
+
+int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
+    constexpr const char* kText = "usage: kinestrip info [--json] FILE.ks\n"
+                                  "Lists every frame (index, width, height, bits per pixel, block size) and says\n"
+                                  "plainly when the file breaks what players expect. Exit status 1 then.\n"
+                                  "With --json the same as one JSON object on standard output, for scripts.\n";
+    const bool json = !args.empty() && args[0] == "--json";
+    if (json) args = args.subspan(1);
+    if (AsksForHelp(args) || args.size() != 1) return Usage(io, AsksForHelp(args), kText);
+
+    const int status = json ? PrintInfoJson(args[0], io) : PrintInfo(args[0], io);
+    // A listing cut short by a full disk is no listing: said, not taken for one.
+    if (std::fflush(io.out) != 0 || std::ferror(io.out)) {
+        std::fprintf(io.err, "kinestrip: cannot write standard output: %s\n", file::ErrorText(errno).c_str());
+        return kRefused;
+    }
+    return status;
 }

@@ -15,7 +15,6 @@
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripIndex.h"
 
-using file::ExistingFile;
 using decoding::SizeText;
 using kinestrip::FrameHeader;
 using kinestrip::IndexStrip;
@@ -81,7 +80,7 @@ std::string ImageNameFrom(const std::string& json, const std::string& image) {
 // frames stored once, the pictures packed; the JSON says where each frame's
 // picture lies in it.
 int RunPackedSheet(const CommandOutput& io, const std::string& input, const std::string& output,
-                   const std::string& dataPath) {
+                   const std::string& dataPath, file::NewOutputs& outputs, std::span<const std::string> outputPaths) {
     std::string error;
     std::vector<exports::Animation> strip;
     std::optional<exports::SpriteSheet> sheet;
@@ -111,13 +110,11 @@ int RunPackedSheet(const CommandOutput& io, const std::string& input, const std:
         }
         json = SheetJson(frames, ImageNameFrom(dataPath, output), sheet->width, sheet->height);
     }
-    if (!WriteWholeFile(io, output, *png, ExistingFile::Replace)) return kRefused;
-    if (!dataPath.empty() &&
-        !WriteWholeFile(io, dataPath, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
-                        ExistingFile::Replace))
-        return kRefused;
+    std::vector<std::span<const std::uint8_t>> contents = {*png};
+    if (!dataPath.empty()) contents.push_back(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+    if (!WriteOutputs(io, outputs, outputPaths, contents)) return kRefused;
     const exports::SheetFrame& first = sheet->frames.front();
-    std::fprintf(io.out, "%s: %zu frames of %s packed in %s, %zu stored\n", output.c_str(), count,
+    std::fprintf(io.out, "%s: %zu frame%s of %s packed in %s, %zu stored\n", output.c_str(), count, count == 1 ? "" : "s",
                  decoding::SizeText(first.sourceWidth, first.sourceHeight).c_str(),
                  decoding::SizeText(sheet->width, sheet->height).c_str(), sheet->places.size());
     return kDone;
@@ -135,8 +132,8 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
         "frames must be whole 24-bit frames of one size. With --pack each frame is\n"
         "trimmed to what is not black (black is marked transparent), identical frames\n"
         "are stored once and packed tightly, and the JSON gives each frame's place in\n"
-        "its full frame. OUT.png and OUT.json are replaced whole, or left as they\n"
-        "were when the strip is refused.\n";
+        "its full frame. OUT.png and OUT.json are replaced whole and together, or\n"
+        "both left as they were when the strip is refused or either cannot be written.\n";
     if (AsksForHelp(args)) return Usage(io, true, kText);
     std::vector<std::string> files;
     long columnsAsked = 0;
@@ -163,7 +160,11 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
     if (files.size() != 2 || (pack && columnsAsked > 0)) return Usage(io, false, kText);
     const std::string& input = files[0];
     const std::string& output = files[1];
-    if (pack) return RunPackedSheet(io, input, output, dataPath);
+    std::vector<std::string> outputPaths = {output};
+    if (!dataPath.empty()) outputPaths.push_back(dataPath);
+    file::NewOutputs outputs;
+    if (!CheckOutputs(io, outputs, outputPaths, std::span(files).first(1))) return kRefused;
+    if (pack) return RunPackedSheet(io, input, output, dataPath, outputs, outputPaths);
 
     FrameHeader frame;
     const std::size_t count = CheckFrames(io, input, frame);
@@ -239,13 +240,11 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
         }
         json = SheetJson(frames, ImageNameFrom(dataPath, output), std::uint32_t(sheetWidth), std::uint32_t(sheetHeight));
     }
-    // Both files are made before either is written: a refusal leaves both as they were.
-    if (!WriteWholeFile(io, output, *png, ExistingFile::Replace)) return kRefused;
-    if (!dataPath.empty() &&
-        !WriteWholeFile(io, dataPath, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
-                        ExistingFile::Replace))
-        return kRefused;
-    std::fprintf(io.out, "%s: %zu frames of %s in %s\n", output.c_str(), count, SizeText(frame).c_str(),
-                 SizeText(columns, gridRows).c_str());
+    // Both files are made before either is written, and replaced together.
+    std::vector<std::span<const std::uint8_t>> contents = {*png};
+    if (!dataPath.empty()) contents.push_back(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+    if (!WriteOutputs(io, outputs, outputPaths, contents)) return kRefused;
+    std::fprintf(io.out, "%s: %zu frame%s of %s in %s\n", output.c_str(), count, count == 1 ? "" : "s",
+                 SizeText(frame).c_str(), SizeText(columns, gridRows).c_str());
     return kDone;
 }

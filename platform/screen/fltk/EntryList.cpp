@@ -4,6 +4,8 @@
 #include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
@@ -26,6 +28,7 @@ EntryList::EntryList(int x, int y, int w, int h, bool selectsMany) : Fl_Browser(
 EntryList::~EntryList() {
     Fl::remove_timeout(ShowPendingEntries, this);
     Fl::remove_timeout(ScrollWhileDragging, this);
+    Fl::remove_timeout(DeliverDrop, this);
 }
 
 int EntryList::LineChosen() {
@@ -64,6 +67,7 @@ void EntryList::ShowEntries(const Window& control) {
         value(caret >= 1 && caret <= size() ? caret : 0);
     }
     KeepInView(scrolledTo, caret);
+    TellTopLine();
     m_tipLine = -1;
 }
 
@@ -88,14 +92,26 @@ int EntryList::handle(int event) {
             m_dropAt = Fl::event_y();
             m_dropping = true;
             return 1;
-        case FL_PASTE:
+        case FL_PASTE: {
             if (!m_dropping) break;
             m_dropping = false;
-            DropPaths(win::PathsOfUriList(std::string_view(Fl::event_text(), std::size_t(Fl::event_length()))));
+            // FLTK tells the source the drop is done once this returns: the
+            // items go to the model after that, so that a box they bring up
+            // does not keep the source waiting.
+            win::UriListItems items =
+                win::ItemsOfUriList(std::string_view(Fl::event_text(), std::size_t(Fl::event_length())), HostName());
+            if (!m_pendingDrop) {
+                m_pendingDrop.emplace();
+                Fl::add_timeout(0.0, DeliverDrop, this);
+            }
+            m_pendingDrop->paths.insert(m_pendingDrop->paths.end(), items.paths.begin(), items.paths.end());
+            m_pendingDrop->refused.insert(m_pendingDrop->refused.end(), items.refused.begin(), items.refused.end());
             return 1;
+        }
         default: break;
     }
     const int used = Fl_Browser::handle(event);
+    TellTopLine();  // the bar, the wheel or a key may have scrolled it
     switch (event) {
         case FL_ENTER:
         case FL_MOVE: TellPathUnderMouse(); return 1;  // FL_MOVE comes only to a widget that took FL_ENTER
@@ -184,6 +200,7 @@ void EntryList::ScrollWhileDragging(void* data) {
     const int step = list->Marking() ? list->ScrollStep() : 0;
     if (step == 0) return;
     list->position(std::clamp(list->position() + step * list->LineHeight(), 0, list->LowestPosition()));
+    list->TellTopLine();
     list->redraw();
     Fl::repeat_timeout(kDragScrollSeconds, ScrollWhileDragging, data);
 }
@@ -199,14 +216,24 @@ void EntryList::draw() {
     fl_pop_clip();
 }
 
-void EntryList::DropPaths(const std::vector<std::string>& paths) {
-    const int entry = DropBefore(m_dropAt);
-    win::input::DropFiles(HandleOf(this), paths, POINT{2, entry * win::kListItemHeight + 1});
+void EntryList::DeliverDrop(void* data) {
+    auto* list = static_cast<EntryList*>(data);
+    const win::UriListItems items = std::move(*list->m_pendingDrop);
+    list->m_pendingDrop.reset();
+    const int entry = list->DropBefore(list->m_dropAt);
+    win::input::DropFiles(HandleOf(list), items.paths, POINT{2, entry * win::kListItemHeight + 1}, items.refused);
+}
+
+std::string EntryList::HostName() {
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
 }
 
 void EntryList::KeepInView(int scrolledTo, int caretLine) {
+    // Fewer entries than before leave the list no lower than its last line
+    // at the bottom: scrolled further, it would show nothing.
     if (caretLine < 1 || caretLine > size()) {
-        position(scrolledTo);
+        position(std::clamp(scrolledTo, 0, LowestPosition()));
         return;
     }
     bottomline(caretLine);
@@ -214,6 +241,23 @@ void EntryList::KeepInView(int scrolledTo, int caretLine) {
     topline(caretLine);
     const int highest = std::max(lowest, position());
     position(std::clamp(scrolledTo, lowest, highest));
+}
+
+void EntryList::resize(int x, int y, int w, int h) {
+    Fl_Browser::resize(x, y, w, h);
+    m_toldPosition = -1;
+    TellTopLine();
+}
+
+void EntryList::TellTopLine() {
+    const int lineHeight = LineHeight();
+    if (lineHeight <= 0 || (position() == m_toldPosition && size() == m_toldSize)) return;
+    m_toldPosition = position();
+    m_toldSize = size();
+    const Rows rows = RowsInSight();
+    // Whole lines: a line cut at the top is not the one in sight.
+    win::input::ListShown(HandleOf(this), (position() + lineHeight - 1) / lineHeight,
+                          (rows.bottom - rows.top) / lineHeight);
 }
 
 void EntryList::ShowPendingEntries(void* data) {

@@ -7,9 +7,11 @@
 
 #include <FL/Fl_Browser.H>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/win/UriList.h"
 #include "platform/win/Window.h"
 
 namespace platform::screen::fltk {
@@ -35,6 +37,9 @@ public:
     void ShowEntries(const win::Window& control);
 
     int handle(int event) override;
+
+    // Taller or shorter, it shows more or fewer rows: the model is told.
+    void resize(int x, int y, int w, int h) override;
 
 private:
     // A press on a selected entry that then moves drags the selection; let
@@ -75,14 +80,23 @@ private:
     // While entries or files are dragged over it, a bar marks where they would go.
     void draw() override;
 
-    // Hands the dropped files to the model at the entry under the drop, in
+    // Hands the dropped items to the model at the entry under the drop, in
     // its unscrolled coordinates: entry i at i × kListItemHeight.
-    void DropPaths(const std::vector<std::string>& paths);
+    static void DeliverDrop(void* data);
+
+    // This computer's name, as a file manager may write it in a file's URI.
+    static std::string HostName();
 
     // The list stays scrolled where it was, as the desktop's does when its
     // entries or selection change, unless that would leave the caret (the
-    // entry last chosen) out of sight: then it scrolls just far enough.
+    // entry last chosen) out of sight, or rows below the last entry empty
+    // while entries above are hidden: then it scrolls just far enough.
     void KeepInView(int scrolledTo, int caretLine);
+
+    // The model keeps the entry at the top and how many rows show: what
+    // the list shows now, after a scroll of its own (its bar, the wheel, a
+    // drag at its edge) too, is told to it.
+    void TellTopLine();
 
     static void ShowPendingEntries(void* data);
 
@@ -94,6 +108,8 @@ private:
     void TellPathUnderMouse();
 
     int m_tipLine = -1;
+    int m_toldPosition = -1;  // the scroll position and entries the model was last told of
+    int m_toldSize = -1;
     bool m_showPending = false;
     bool m_dropping = false;  // a drop was released here; its paste comes next
     int m_dragFrom = 0;       // the selected line pressed on, while the button is down
@@ -102,6 +118,7 @@ private:
     bool m_dragging = false;
     bool m_filesOver = false;  // files from a file manager are dragged over the list
     int m_dropAt = 0;
+    std::optional<win::UriListItems> m_pendingDrop;  // dropped, not yet handed to the model
     static constexpr double kDragScrollSeconds = 0.05;  // a line scrolled each time
     static constexpr int kFilesScrollEdge = 6;          // pixels
 };
