@@ -26,7 +26,7 @@ TEST(StripIndexMemory, StaysFlatWithTheNumberOfRecords) {
     bmp::test::ForgetAllocations();
     std::size_t seen = 0;
     const StripIndex summary =
-        IndexStrip(path, 0, [&seen](const FrameHeader&, std::uint64_t) { ++seen; });
+        IndexStrip(path, {.startsKept = 0, .each = [&seen](const FrameHeader&, std::uint64_t) { ++seen; }});
     const std::size_t largest = bmp::test::LargestAllocation();
     ASSERT_TRUE(summary.Readable()) << summary.error;
     EXPECT_EQ(summary.frames, kRecords);

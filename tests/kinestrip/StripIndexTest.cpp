@@ -55,7 +55,7 @@ TEST_P(Strips, EveryReaderAgreesWithTheIndex) {
     const std::string path = dir / "strip.ks";
     WriteFileBytes(path, strip.content);
 
-    const StripIndex index = IndexStrip(path, 1000);
+    const StripIndex index = IndexStrip(path, {.startsKept = 1000});
     ASSERT_TRUE(index.Readable()) << index.error;
     EXPECT_EQ(index.fileSize, strip.content.size());
     EXPECT_EQ(index.frames, strip.frames);
@@ -143,7 +143,7 @@ TEST(StripIndex, KeepsOnlyTheStartsAskedFor) {
     WriteFileBytes(path, Join({kFrame, kBig, kFrame}));
     std::vector<std::uint64_t> seen;
     const StripIndex index = IndexStrip(
-        path, 2, [&](const kinestrip::FrameHeader&, std::uint64_t at) { seen.push_back(at); });
+        path, {.startsKept = 2, .each = [&](const kinestrip::FrameHeader&, std::uint64_t at) { seen.push_back(at); }});
     EXPECT_EQ(index.starts, (std::vector<std::uint64_t>{0, 40}));
     EXPECT_EQ(seen, (std::vector<std::uint64_t>{0, 40, 40 + kBig.size()}));
     EXPECT_TRUE(IndexStrip(path).starts.empty());

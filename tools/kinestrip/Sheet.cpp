@@ -30,11 +30,11 @@ namespace {
 std::size_t CheckFrames(const CommandOutput& io, const std::string& input, FrameHeader& first) {
     std::uint64_t seen = 0;
     std::optional<IndexedFrame> not24Bits;
-    const StripIndex index = IndexStrip(input, 0, [&](const FrameHeader& header, std::uint64_t) {
+    const StripIndex index = IndexStrip(input, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t) {
                                                     if (!not24Bits && !Is24BitFrame(header))
                                                         not24Bits = IndexedFrame{seen, header};
                                                     ++seen;
-                                                });
+                                                }});
     if (!index.Readable()) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), index.error.c_str());
         return 0;
