@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     std::vector<Record> records;
     const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&records](const FrameHeader& header, std::uint64_t offset) {
-                                                     records.push_back({header, offset}});
-                                                 });
+                                                     records.push_back({header, offset});
+                                                 }});
     if (!summary.Readable() || summary.fileSize != size || summary.frames != records.size()) __builtin_trap();
     std::uint64_t covered = 0;
     for (const auto& record : records) {
