@@ -1,6 +1,5 @@
 #include "editor/PreviewView.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -9,13 +8,13 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <tuple>
 
 #include "bmp/BitmapFile.h"
 #include "file/PosixFile.h"
 #include "image/ImageFile.h"
 #include "image/Nearest.h"
 #include "ui/BitmapInfoHeader.h"
+#include "file/FileIdentity.h"
 
 using file::PosixFile;
 
@@ -189,19 +188,12 @@ FrameSize SizeOf(HWND frame) {
 
 // Frames composed before, by what was shown and how. The program's thread alone uses them.
 struct ComposedKey {
-    std::string path;
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    std::int64_t modifiedNs;
+    file::FileIdentity file;
     PreviewZoom zoom;
     PreviewBackground background;
     int frameWidth;
     int frameHeight;
-    auto Tied() const {
-        return std::tie(path, device, inode, size, modifiedNs, zoom, background, frameWidth, frameHeight);
-    }
-    bool operator<(const ComposedKey& other) const { return Tied() < other.Tied(); }
+    auto operator<=>(const ComposedKey&) const = default;
 };
 constexpr std::size_t kComposedBytes = std::size_t{64} << 20;
 struct ComposedFrames {
@@ -295,11 +287,9 @@ void DrawPictureInFrame(HWND frame, const bmp::FrameView& picture, const Preview
 void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewChoices& choices) {
     const FrameSize size = SizeOf(frame);
     const RECT area = PictureArea(size.width, size.height);
-    struct stat facts {};
-    if (::stat(path.c_str(), &facts) != 0) return;
-    const ComposedKey key{path, facts.st_dev, facts.st_ino, facts.st_size,
-                          std::int64_t(facts.st_mtim.tv_sec) * 1'000'000'000 + facts.st_mtim.tv_nsec,
-                          choices.zoom, choices.background, size.width, size.height};
+    const std::optional<file::FileIdentity> identity = file::IdentityOf(path);
+    if (!identity) return;
+    const ComposedKey key{*identity, choices.zoom, choices.background, size.width, size.height};
     ComposedFrames& composed = Composed();
     auto found = composed.frames.find(key);
     if (found == composed.frames.end()) {
