@@ -1,6 +1,5 @@
 #include "editor/PreviewView.h"
 
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
