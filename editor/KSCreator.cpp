@@ -17,7 +17,6 @@
 #include "ui/FrameDrawing.h"
 #include "ui/WindowSize.h"
 #include "ui/WindowText.h"
-#include "editor/BitmapPicture.h"
 #include "editor/ExistingStripDlg.h"
 #include "editor/MakeProgress.h"
 #include "editor/NaturalOrder.h"
@@ -25,7 +24,7 @@
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
-#include "kinestrip/FrameOfStrip.h"
+#include "kinestrip/FrameHeader.h"
 #include "kinestrip/StripFacts.h"
 #include "file/PosixFile.h"
 #include "res/Resources.h"
@@ -33,14 +32,12 @@
 using file::OpenRegularFile;
 using kinestrip::ConvertProgress;
 using kinestrip::ExistingStrip;
-using kinestrip::FrameHeader;
-using kinestrip::FrameRead;
 using kinestrip::FrameResult;
 using kinestrip::FrameSource;
 using kinestrip::FrameStatus;
+using kinestrip::MakeFrameHeader;
 using kinestrip::MakeKinestripFrom;
 using kinestrip::MakeStage;
-using kinestrip::ReadFrame;
 using kinestrip::StripFacts;
 using kinestrip::StripFactsOf;
 using kinestrip::StripReport;
@@ -381,12 +378,32 @@ FrameSource CKSCreator::SourceOf(int index) const {
 }
 
 void CKSCreator::ShowEntry(int index) {
+    // A smaller picture must not show in the margins of the one before.
+    ClearPicture();
     const FrameSource source = SourceOf(index);
-    if (source.IsStripFrame())
-        ShowStripFrame(source);
-    else
-        ShowPicture(source.path.c_str());
+    ShowSource(source);
     ShowViewCorner(index);
+}
+
+void CKSCreator::ShowSource(const FrameSource& source) {
+    const bool plainView =
+        g_PreviewChoices.zoom == PreviewZoom::One && g_PreviewChoices.background == PreviewBackground::DialogColour;
+    if (!source.IsStripFrame() && !plainView) {
+        // Composed once for each zoom and background, and kept so.
+        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, source.path, g_PreviewChoices);
+        return;
+    }
+    const std::shared_ptr<const bmp::Frame> picture = m_EntryPixels.PixelsOf(source);
+    if (!picture) return;
+    if (!g_PreviewChoices.DrawsAsBefore(picture->width, picture->rows(), FrameArea())) {
+        DrawPictureInFrame(m_PictureFrame.m_hWnd, bmp::ViewOf(*picture), g_PreviewChoices);
+        return;
+    }
+    // Placed and drawn as a bitmap of its size always was.
+    const POINT at = CentredOn(m_PictureFrame, picture->width, picture->height);
+    const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
+    DrawFrameBlock(dc, int(at.x), int(at.y), MakeFrameHeader(picture->width, picture->height), picture->frame.data());
+    ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
 }
 
 void CKSCreator::OnRemove() {
@@ -503,38 +520,6 @@ RECT CKSCreator::FrameArea() const {
 void CKSCreator::ClearPicture() {
     m_PictureFrame.Invalidate();
     m_PictureFrame.UpdateWindow();
-}
-
-void CKSCreator::ShowPicture(const char* path) {
-    // A smaller picture must not show in the margins of the one before.
-    ClearPicture();
-    CBitmapPicture picture;
-    BITMAPINFOHEADER info;
-    std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
-    if (!g_PreviewChoices.DrawsAsBefore(info.biWidth, std::abs(info.biHeight), FrameArea())) {
-        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, path, g_PreviewChoices);
-        return;
-    }
-    picture.LoadFromFile(path, IMAGE_BITMAP);
-    const POINT at = CentredOn(m_PictureFrame, info.biWidth, info.biHeight);
-    picture.Draw(m_PictureFrame.m_hWnd, int(at.x), int(at.y), 4000, 4000);
-}
-
-void CKSCreator::ShowStripFrame(const FrameSource& frame) {
-    ClearPicture();
-    std::vector<BYTE> pixels;
-    const FrameRead read = ReadFrame(frame.path, *frame.stripFrame, pixels);
-    if (read.outcome != FrameRead::Outcome::Read) return;
-    const FrameHeader& header = read.header;
-    if (!g_PreviewChoices.DrawsAsBefore(header.width, std::abs(header.height), FrameArea())) {
-        DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{header.width, header.height, pixels}, g_PreviewChoices);
-        return;
-    }
-    // Placed as a bitmap of its size would be.
-    const POINT at = CentredOn(m_PictureFrame, header.width, header.height);
-    const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
-    DrawFrameBlock(dc, int(at.x), int(at.y), header, pixels.data());
-    ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
 }
 
 void CKSCreator::OnSelchangeFileList() {

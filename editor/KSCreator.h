@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/EntryPixels.h"
 #include "kinestrip/Converter.h"
 
 #include "platform/mfc.h"
@@ -103,13 +104,11 @@ protected:
     void RearrangeEntries(UINT command);
     // Copies of the selected entries after the last of them, selected instead.
     void DuplicateSelection();
-    // Shows entry i: its picture, or its strip frame.
+    // Shows entry i, its picture or its strip frame, centred in the picture
+    // frame as the preview's choices say (at 1:1 as a bitmap of its size).
     void ShowEntry(int index);
-    // Draws the bitmap of an entry centred in the picture frame, as the
-    // preview's choices say.
-    void ShowPicture(const char* path);
-    // Draws a strip's frame centred in the picture frame, as a bitmap of its size.
-    void ShowStripFrame(const kinestrip::FrameSource& frame);
+    // Draws what source holds into the picture frame, the frame cleared before.
+    void ShowSource(const FrameSource& source);
     // Shows the entry at index as a preview step does: selected, with the counter.
     void ShowStep(int index);
     // Left and Right while stopped: the entry before or after the one shown.
@@ -153,6 +152,7 @@ protected:
     // The strip frames that entries stand for: an entry's item data is 1 +
     // its index here, 0 for an entry that is a picture file's path.
     std::vector<kinestrip::FrameSource> m_StripFrames;
+    EntryPixels m_EntryPixels;
     std::vector<std::string> m_StripsToOpen;
     GrowingLayout m_Layout;
 

@@ -6,10 +6,10 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "bmp/BitmapFile.h"
 #include "platform/win32.h"
 
 // One draws a picture larger than the frame as Fit does: all of it in sight.
@@ -67,24 +67,16 @@ std::string FrameCounterText(int index, int count);
 // inside the frame's line, below its caption.
 RECT PictureArea(int frameWidth, int frameHeight);
 
-// A picture as a kinestrip record holds it: red, green, blue,
-// bmp::FrameRowBytes(width) bytes a row, bottom row first for a positive
-// height. A view shorter than its size needs counts as no picture.
-struct FrameView {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::span<const std::uint8_t> rgb;
-};
-
 // Lays the picture over the background into area (frame coordinates) of a
 // frame of frameWidth × frameHeight: centred on the frame (moved by pan
 // where it is larger than the area), nearest neighbour, clipped to the area. Returns the area's pixels (0xRRGGBB), top
 // row first.
-std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
+// A view shorter than its size needs (bmp::FrameView::whole) counts as no picture.
+std::vector<std::uint32_t> ComposeFrame(const bmp::FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
                                         PreviewZoom zoom, PreviewBackground background, POINT pan = {});
 
 // Draws the picture into the frame window as the choices say.
-void DrawPictureInFrame(HWND frame, const FrameView& picture, const PreviewChoices& choices);
+void DrawPictureInFrame(HWND frame, const bmp::FrameView& picture, const PreviewChoices& choices);
 
 // The same for the picture file (bitmap or PNG) at path, drawn again from
 // memory when it was shown so before and has not changed since (same file,

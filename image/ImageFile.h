@@ -20,17 +20,9 @@ enum class Kind { Bitmap, Png };
 // every other file goes to the bitmap reader, which says what it is not.
 Kind KindOf(std::span<const std::uint8_t> fileStart);
 
-// A decoded picture as a 24-bit frame: bmp::FrameRowBytes(width) bytes per
-// row, each pixel red, green, blue, fill bytes 0. Rows in the order the
+// A decoded picture as a 24-bit frame (bmp::Frame): rows in the order the
 // height says, as in a kinestrip record: positive is bottom row first.
-struct Picture {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::vector<std::uint8_t> frame;
-
-    std::int32_t rows() const { return height < 0 ? -height : height; }
-    bool topDown() const { return height < 0; }
-};
+using Picture = bmp::Frame;
 
 // Opens, checks and decodes a picture file; the file is closed on every path.
 // Returns nullopt with the reason in problem, also when memory for the frame

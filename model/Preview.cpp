@@ -8,6 +8,7 @@
 #include "res/Resources.h"
 #include "sound/SoundFacts.h"
 #include "ui/FrameDrawing.h"
+#include "ui/BitmapInfoHeader.h"
 
 using kinestrip::CFramePlayer;
 using kinestrip::StripFacts;
@@ -152,12 +153,7 @@ void CPreview::LayOutStage() {
     std::fill(column.begin() + m_GroundY, column.end(), kGround);
     column[std::size_t(m_GroundY)] = column[std::size_t(m_GroundY) + 1] = kGroundLine;
     BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 1;
-    info.bmiHeader.biHeight = -stageHeight;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader = BitmapInfoHeader(1, -stageHeight, 32);  // top row first
     if (m_Backdrop.Create(stageWidth, stageHeight))
         StretchDIBits(m_Backdrop.Dc(), 0, 0, stageWidth, stageHeight, 0, 0, 1, stageHeight, column.data(), &info,
                       DIB_RGB_COLORS, SRCCOPY);

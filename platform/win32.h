@@ -478,6 +478,21 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
 // negative or zero size.
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, UINT transparentColor);
+// How AlphaBlend lays the source on the destination: the source over it
+// (AC_SRC_OVER) at one opacity for every pixel, 0 leaving the destination
+// as it was and 255 copying the source.
+struct BLENDFUNCTION {
+    BYTE BlendOp;
+    BYTE BlendFlags;
+    BYTE SourceConstantAlpha;
+    BYTE AlphaFormat;  // 0: the source's own alpha is not used
+};
+inline constexpr BYTE AC_SRC_OVER = 0;
+// As TransparentBlt, each destination pixel the source's laid over it at the
+// blend's constant opacity, rounded to nearest. FALSE for a negative or zero
+// size or a blend other than a constant one over the destination.
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
+                int sourceHeight, BLENDFUNCTION blend);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 // Draws the icon's image of width × height at (x, y), clipped to the target:
 // 32 × 32 (or 0 × 0, as DrawIcon draws) or 16 × 16, the small one. DI_NORMAL

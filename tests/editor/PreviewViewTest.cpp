@@ -31,7 +31,7 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgb;
-    FrameView View() const { return {width, height, rgb}; }
+    bmp::FrameView View() const { return {width, height, rgb}; }
 };
 Picture Stored(int width, int height, const std::vector<std::uint32_t>& colours, bool topDown = false) {
     Picture picture{width, topDown ? -height : height, {}};
