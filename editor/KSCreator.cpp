@@ -662,18 +662,9 @@ bool CKSCreator::PanBy(UINT key) {
 }
 
 std::optional<SIZE> CKSCreator::EntrySize(int index) {
-    const FrameSource source = SourceOf(index);
-    if (source.IsStripFrame()) {
-        std::vector<BYTE> none;
-        // The header alone: the frame's block is not read.
-        const FrameRead read = ReadFrame(source.path, *source.stripFrame, none, [](const FrameHeader&) { return false; });
-        if (read.outcome != FrameRead::Outcome::Declined) return std::nullopt;
-        return SIZE{read.header.width, std::abs(read.header.height)};
-    }
-    CBitmapPicture picture;
-    const BITMAPINFOHEADER* info = picture.ReadHeaders(source.path.c_str());
-    if (info->biWidth <= 0 || info->biHeight == 0) return std::nullopt;
-    return SIZE{info->biWidth, std::abs(info->biHeight)};
+    const std::shared_ptr<const bmp::Frame> picture = m_EntryPixels.PixelsOf(SourceOf(index));
+    if (!picture) return std::nullopt;
+    return SIZE{picture->width, picture->rows()};
 }
 
 LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {

@@ -108,7 +108,7 @@ protected:
     // frame as the preview's choices say (at 1:1 as a bitmap of its size).
     void ShowEntry(int index);
     // Draws what source holds into the picture frame, the frame cleared before.
-    void ShowSource(const FrameSource& source);
+    void ShowSource(const kinestrip::FrameSource& source);
     // Shows the entry at index as a preview step does: selected, with the counter.
     void ShowStep(int index);
     // Left and Right while stopped: the entry before or after the one shown.
