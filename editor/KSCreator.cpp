@@ -19,17 +19,19 @@
 #include "ui/WindowText.h"
 #include "editor/ExistingStripDlg.h"
 #include "editor/MakeProgress.h"
-#include "editor/NaturalOrder.h"
 #include "editor/PreviewMenu.h"
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/StripFacts.h"
+#include "file/NaturalOrder.h"
 #include "file/PosixFile.h"
 #include "res/Resources.h"
 
+using file::NaturalLess;
 using file::OpenRegularFile;
+using file::SortNaturally;
 using kinestrip::ConvertProgress;
 using kinestrip::ExistingStrip;
 using kinestrip::FrameResult;
@@ -97,18 +99,6 @@ std::string ExistingStripQuestion(const std::string& output, const StripFacts& f
 bool IsFolder(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
-}
-
-// Every bitmap and PNG file directly inside a folder, in natural order.
-std::vector<std::string> PicturesIn(const std::string& folder) {
-    std::vector<std::string> pictures;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string path = entry.path().string();
-        if (image::IsPictureFile(path)) pictures.push_back(path);
-    }
-    SortNaturally(pictures);
-    return pictures;
 }
 
 std::string DescribeFailure(const StripReport& report, const std::string& output) {
@@ -278,7 +268,7 @@ std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::st
     if (IsKinestripName(path)) return StripFramesOf(path, problem);
     std::vector<FrameSource> entries;
     if (IsFolder(path)) {
-        for (const std::string& picture : PicturesIn(path)) entries.push_back(FrameSource{picture, std::nullopt});
+        for (const std::string& picture : image::PicturesInFolder(path)) entries.push_back(FrameSource{picture, std::nullopt});
         if (entries.empty()) problem = path + " holds no bitmap or PNG file";
     } else if (CanOpenForReading(path)) {
         // Only whether the file opens is asked here; Make checks the content.

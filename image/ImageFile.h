@@ -33,6 +33,10 @@ std::optional<Picture> ReadImageFile(const std::string& path, decoding::Problem&
 // PNG file does; nothing else is read, and a FIFO is never waited on.
 bool IsPictureFile(const std::string& path);
 
+// Every bitmap and PNG file directly in folder (IsPictureFile), in natural
+// order (walk2 before walk10); none for a folder that cannot be read.
+std::vector<std::string> PicturesInFolder(const std::string& folder);
+
 // Decodes a PNG file of size bytes from an open descriptor, read in pieces,
 // into storage's memory where it is large enough (see DecodePngFile).
 // Throws std::bad_alloc when memory runs out.

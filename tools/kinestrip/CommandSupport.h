@@ -24,6 +24,8 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
     void Update(std::size_t done, std::size_t total);
+    // Takes the line off the terminal, before the command's last words.
+    void Clear();
 
 private:
     const CommandOutput& m_io;
@@ -59,6 +61,9 @@ bool WriteOutputs(const CommandOutput& io, file::NewOutputs& outputs, std::span<
 // Mentions, on err, a signal that came once output was complete: it ended
 // nothing, and the output stands.
 void NoteLateSignal(const CommandOutput& io, const std::string& output);
+
+// Warns on err when the strip at output holds more frames than players load.
+void WarnOfFramesPastPlayers(const CommandOutput& io, const std::string& output);
 
 // Says what a make did: each refusal, a failed write, or how many frames
 // were appended; returns the exit status.

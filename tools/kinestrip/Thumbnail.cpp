@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CommandSupport.h"
+#include "UsageErrors.h"
 #include "bmp/BitmapFile.h"
 #include "file/PosixFile.h"
 #include "image/FitFrame.h"
@@ -38,13 +39,12 @@ int RunThumbnail(std::span<const std::string> args, const CommandOutput& io) {
     long size = kDefaultSize;
     if (args.size() == 4 && args[0] == "-s") {
         if (!ParseBounded(args[1], 1, kLargestSize, size)) {
-            std::fprintf(io.err, "kinestrip: the size '%s' is not a number from 1 to %ld\n", args[1].c_str(),
-                         kLargestSize);
-            return kUsage;
+            return UsageError(io, "-s " + args[1] + ": the size must be a number from 1 to " + std::to_string(kLargestSize),
+                              kText);
         }
         args = args.subspan(2);
     }
-    if (args.size() != 2) return Usage(io, false, kText);
+    if (args.size() != 2) return WrongArguments(io, args, {"-s"}, "[-s SIZE] FILE.ks OUT.png", kText);
     const std::string& input = args[0];
     const std::string& output = args[1];
     file::NewOutputs outputs;
