@@ -1,5 +1,7 @@
 #include "CommandSupport.h"
 
+#include <fcntl.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include "file/PosixFile.h"
 #include "decoding/SizeText.h"
 #include "file/StopOnSignal.h"
+#include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripIndex.h"
 
 using file::ErrorText;
@@ -83,6 +86,19 @@ void NoteLateSignal(const CommandOutput& io, const std::string& output) {
         std::fprintf(io.err, "kinestrip: %s came after %s was written in full; it is kept as written\n",
                      name ? name : "a signal", output.c_str());
     }
+}
+
+bool OpenStripTwice(const CommandOutput& io, const std::string& input, file::PosixFile& pixels,
+                    kinestrip::KinestripReader& reader) {
+    int openError = 0;
+    pixels = file::PosixFile::OpenForReading(input, openError);
+    // One open file: the reader takes a descriptor of its own onto it.
+    if (!pixels.IsOpen() || !reader.Open(file::PosixFile(::fcntl(pixels.Descriptor(), F_DUPFD_CLOEXEC, 0)))) {
+        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(),
+                     pixels.IsOpen() ? reader.Error().c_str() : ("cannot open: " + file::ErrorText(openError)).c_str());
+        return false;
+    }
+    return true;
 }
 
 void WarnOfFramesPastPlayers(const CommandOutput& io, const std::string& output) {

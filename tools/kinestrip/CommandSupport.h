@@ -14,6 +14,7 @@
 #include "file/NewOutputs.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/FrameHeader.h"
+#include "kinestrip/KinestripReader.h"
 
 // "12/300 frames" on one line that rewrites itself, for jobs long enough to
 // leave the user wondering; silent when stderr is not a terminal.
@@ -61,6 +62,11 @@ bool WriteOutputs(const CommandOutput& io, file::NewOutputs& outputs, std::span<
 // Mentions, on err, a signal that came once output was complete: it ended
 // nothing, and the output stands.
 void NoteLateSignal(const CommandOutput& io, const std::string& output);
+
+// Opens the strip at input once, for two users: pixels, read at any offset,
+// and reader, which walks its headers in order. False having said why on err.
+bool OpenStripTwice(const CommandOutput& io, const std::string& input, file::PosixFile& pixels,
+                    kinestrip::KinestripReader& reader);
 
 // Warns on err when the strip at output holds more frames than players load.
 void WarnOfFramesPastPlayers(const CommandOutput& io, const std::string& output);

@@ -183,15 +183,10 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     const std::string& input = args[0];
     const std::string& folder = args[1];
 
-    int openError = 0;
-    const PosixFile pixels = PosixFile::OpenForReading(input, openError);
+    PosixFile pixels;
     KinestripReader reader;
-    // The headers are read in order, the pixels side by side, all through one open file.
-    if (!pixels.IsOpen() || !reader.Open(PosixFile(::fcntl(pixels.Descriptor(), F_DUPFD_CLOEXEC, 0)))) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(),
-                     pixels.IsOpen() ? reader.Error().c_str() : ("cannot open: " + ErrorText(openError)).c_str());
-        return kRefused;
-    }
+    // The headers are read in order, the pixels side by side.
+    if (!OpenStripTwice(io, input, pixels, reader)) return kRefused;
     // The number of frames, for the width of the names: counted apart only
     // when there are too many to be named with the fewest digits.
     HeadersReadAhead headers(reader, kFramesNamedWithFewestDigits);
@@ -203,6 +198,7 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         return kRefused;
     }
     // Looked up once, not once a frame.
+    int openError = 0;
     const PosixFile into = OpenFolderForNewFiles(folder, openError);
     if (!into.IsOpen()) {
         std::fprintf(io.err, "kinestrip: cannot write into %s: %s\n", folder.c_str(), ErrorText(openError).c_str());

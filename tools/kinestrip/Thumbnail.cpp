@@ -1,7 +1,6 @@
 // kinestrip thumbnail: the first frame of a strip as a small PNG, for the
 // desktop's thumbnailers. Only the first record is read, so a long strip
 // costs no more than a short one.
-#include <fcntl.h>
 
 #include <cstdio>
 #include <vector>
@@ -50,15 +49,10 @@ int RunThumbnail(std::span<const std::string> args, const CommandOutput& io) {
     file::NewOutputs outputs;
     if (!CheckOutputs(io, outputs, args.subspan(1), args.first(1))) return kRefused;
 
-    int openError = 0;
-    const PosixFile pixels = PosixFile::OpenForReading(input, openError);
+    PosixFile pixels;
     KinestripReader reader;
-    // The header is read by the reader, the rows one by one, through one open file.
-    if (!pixels.IsOpen() || !reader.Open(PosixFile(::fcntl(pixels.Descriptor(), F_DUPFD_CLOEXEC, 0)))) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(),
-                     pixels.IsOpen() ? reader.Error().c_str() : ("cannot open: " + ErrorText(openError)).c_str());
-        return kRefused;
-    }
+    // The header is read by the reader, the rows one by one.
+    if (!OpenStripTwice(io, input, pixels, reader)) return kRefused;
     FrameHeader header;
     switch (reader.NextHeader(header)) {
         case KinestripReader::Step::Record: break;
