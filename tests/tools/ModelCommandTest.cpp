@@ -208,22 +208,27 @@ TEST_F(ModelCommand, AFolderThatIsAFileReceivesNothing) {
     EXPECT_EQ(ReadFileBytes(dir / "plain"), Bytes{'x'});
 }
 
-TEST_F(ModelCommand, WrongUsageIsRefusedWithTheUsage) {
-    const std::vector<std::vector<std::string>> wrong = {
-        {"model"},
-        {"model", "frob"},
-        {"model", "make"},
-        {"model", "make", "--move", "a.ks"},
-        {"model", "make", hero, "--json"},
-        {"model", "check", "--replace"},
-        {"model", "check", hero, hero},
-        {"model", "check", "--move"},
+TEST_F(ModelCommand, WrongUsageSaysWhatIsWrongAndGivesTheUsage) {
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } wrong[] = {
+        {{"model"}, "model expects check or make"},
+        {{"model", "chek"}, "model expects check or make, not chek; did you mean check?"},
+        {{"model", "frob"}, "model expects check or make, not frob"},
+        {{"model", "make"}, "make expects the model folder DIR"},
+        {{"model", "make", "--move", "a.ks"}, "make expects the model folder DIR"},
+        {{"model", "make", hero, "--json"}, "unknown option --json"},
+        {{"model", "check", "--replace"}, "unknown option --replace"},
+        {{"model", "check", "--jsn"}, "unknown option --jsn; did you mean --json?"},
+        {{"model", "check", hero, dir / "other"}, "expects one model folder, not " + hero + " and " + dir / "other"},
+        {{"model", "check", "--move"}, "--move needs a file"},
     };
-    for (const auto& args : wrong) {
-        SCOPED_TRACE(args.back());
-        const CommandRun run = Kinestrip(dir, args);
+    for (const auto& c : wrong) {
+        SCOPED_TRACE(c.says);
+        const CommandRun run = Kinestrip(dir, c.args);
         EXPECT_EQ(run.status, 2);
-        EXPECT_TRUE(run.err.starts_with("usage: kinestrip model check")) << run.err;
+        EXPECT_TRUE(run.err.starts_with("kinestrip: " + c.says + "\nusage: kinestrip model check")) << run.err;
     }
     const CommandRun help = Kinestrip(dir, {"model", "--help"});
     EXPECT_EQ(help.status, 0);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandSupport.h"
+#include "UsageErrors.h"
 #include "model/rules/ModelCheck.h"
 #include "model/rules/ModelFolder.h"
 
@@ -43,26 +44,31 @@ std::string* FieldOf(ModelSources& fields, const std::string& option) {
     return nullptr;
 }
 
-// Reads the arguments after check or make; false on wrong usage.
-bool ParseModelArguments(std::span<const std::string> args, bool make, ModelArguments& parsed) {
+// Reads the arguments after check or make; says what is wrong with them,
+// or nothing.
+std::string ParseModelArguments(std::span<const std::string> args, bool make, ModelArguments& parsed) {
     bool folderGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (std::string* field = FieldOf(parsed.fields, arg)) {
-            if (i + 1 == args.size()) return false;
+            if (i + 1 == args.size()) return arg + " needs a file";
             *field = args[++i];
         } else if (arg == "--json" && !make) {
             parsed.json = true;
         } else if (arg == "--replace" && make) {
             parsed.replace = true;
-        } else if (arg.starts_with("--") || folderGiven) {
-            return false;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return make ? UnknownOption(arg, {"--move", "--jump", "--move-sound", "--jump-sound", "--replace"})
+                        : UnknownOption(arg, {"--move", "--jump", "--move-sound", "--jump-sound", "--json"});
+        } else if (folderGiven) {
+            return "expects one model folder, not " + parsed.folder + " and " + arg;
         } else {
             parsed.folder = arg;
             folderGiven = true;
         }
     }
-    return make ? folderGiven && !parsed.folder.empty() : true;
+    if (make && parsed.folder.empty()) return "make expects the model folder DIR";
+    return {};
 }
 
 void PrintFailures(const CommandOutput& io, const std::vector<std::string>& failures) {
@@ -149,9 +155,17 @@ int RunMakeModel(const ModelArguments& args, const CommandOutput& io) {
 
 int RunModel(std::span<const std::string> args, const CommandOutput& io) {
     if (AsksForHelp(args)) return Usage(io, true, kModelText);
-    if (args.empty() || (args[0] != "check" && args[0] != "make")) return Usage(io, false, kModelText);
+    if (args.empty()) return UsageError(io, "model expects check or make", kModelText);
+    if (args[0] != "check" && args[0] != "make") {
+        const std::string nearest = NearestOf(args[0], {"check", "make"});
+        return UsageError(io,
+                          "model expects check or make, not " + args[0] +
+                              (nearest.empty() ? "" : "; did you mean " + nearest + "?"),
+                          kModelText);
+    }
     const bool make = args[0] == "make";
     ModelArguments parsed;
-    if (!ParseModelArguments(args.subspan(1), make, parsed)) return Usage(io, false, kModelText);
+    if (const std::string wrong = ParseModelArguments(args.subspan(1), make, parsed); !wrong.empty())
+        return UsageError(io, wrong, kModelText);
     return make ? RunMakeModel(parsed, io) : RunCheck(parsed, io);
 }
