@@ -19,22 +19,15 @@ EOF
 
 start_velmora "$velmora"
 
-# Types text into the edit whose centre is at (x, y) pixels of window $1's client area.
-type_into() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.1
-  xdotool type --delay 2 "$4"
-}
-
 # Centres of the edits and buttons, from their dialog-unit rectangles (x × 6/4, y × 13/8).
-type_into "$main" 147 43 "$work/j.ks"    # jump frames, 1009
-type_into "$main" 147 68 "$work/m.ks"    # move frames, 1007
-type_into "$main" 399 45 "$work/hero/"   # model folder, 1001: names the export
-click_in "$main" 433 99                  # "E&xport..." (267, 54, 44, 14)
+type_in "$main" 147 43 "$work/j.ks"    # jump frames, 1009
+type_in "$main" 147 68 "$work/m.ks"    # move frames, 1007
+type_in "$main" 399 45 "$work/hero/"   # model folder, 1001: names the export
+click_in "$main" 433 99                #  "E&xport..." (267, 54, 44, 14)
 dialog=$(wait_for_window "Export") || fail "Export... opened no dialog"
-type_into "$dialog" 213 105 "$work/out"  # folder, 1093 (52, 58, 180, 14)
+type_in "$dialog" 213 105 "$work/out"  # folder, 1093 (52, 58, 180, 14)
 import -window "$dialog" "$artifacts/model-export.png"
-click_in "$dialog" 229 167               # "&Export" (128, 96, 50, 14)
+click_in "$dialog" 229 167             # "&Export" (128, 96, 50, 14)
 box=$(wait_for_window "Message.") || fail "the export did not report what it wrote"
 import -window "$box" "$artifacts/model-exported.png"
 xdotool windowfocus --sync "$box" key Return

@@ -26,19 +26,12 @@ mkdir "$work/hero"
 
 start_velmora "$velmora"
 
-# Types text into the edit whose centre is at (x, y) pixels of the client area.
-type_into() {
-  xdotool mousemove --window "$main" "$1" "$2" click 1
-  sleep 0.1
-  xdotool type --delay 2 "$3"
-}
-
 # Centres of the edits, from their dialog-unit rectangles (x × 6/4, y × 13/8).
-type_into 147 43 "$work/j.ks"      # jump frames, 1009
-type_into 147 68 "$work/m.ks"      # move frames, 1007
-type_into 115 154 "$work/m.wav"    # move sound, 1011
-type_into 115 178 "$work/j.wav"    # jump sound, 1012
-type_into 399 45 "$work/hero/"     # model folder, 1001
+type_in "$main" 147 43 "$work/j.ks"      # jump frames, 1009
+type_in "$main" 147 68 "$work/m.ks"      # move frames, 1007
+type_in "$main" 115 154 "$work/m.wav"    # move sound, 1011
+type_in "$main" 115 178 "$work/j.wav"    # jump sound, 1012
+type_in "$main" 399 45 "$work/hero/"     # model folder, 1001
 
 make() { xdotool mousemove --window "$main" 363 99 click 1; }
 
