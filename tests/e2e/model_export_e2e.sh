@@ -23,7 +23,7 @@ start_velmora "$velmora"
 type_in "$main" 147 43 "$work/j.ks"    # jump frames, 1009
 type_in "$main" 147 68 "$work/m.ks"    # move frames, 1007
 type_in "$main" 399 45 "$work/hero/"   # model folder, 1001: names the export
-click_in "$main" 433 99                #  "E&xport..." (267, 54, 44, 14)
+click_in "$main" 433 99                # "E&xport..." (267, 54, 44, 14)
 dialog=$(wait_for_window "Export") || fail "Export... opened no dialog"
 type_in "$dialog" 213 105 "$work/out"  # folder, 1093 (52, 58, 180, 14)
 import -window "$dialog" "$artifacts/model-export.png"
