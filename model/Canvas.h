@@ -12,6 +12,7 @@ public:
     // A new bitmap of that size, black; false (and no DC) if none can be had.
     bool Create(int width, int height);
     HDC Dc() const { return m_Dc; }
+    HBITMAP Bitmap() const { return m_Bitmap; }
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
 

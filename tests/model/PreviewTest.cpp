@@ -18,6 +18,7 @@
 #include "support/LayoutChecks.h"
 #include "support/StripBuilder.h"
 #include "support/TestScreen.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -33,10 +34,14 @@ using platform::screen::User;
 constexpr auto kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr COLORREF kFront = RGB(200, 30, 30);  // a frame's left half
 constexpr COLORREF kBack = RGB(30, 30, 200);   // and its right half
-constexpr Pixel kSky = platform::gdi::MakePixel(0xE0, 0xEC, 0xF4);
+constexpr Pixel kGroundLine = platform::gdi::MakePixel(0x40, 0x40, 0x40);
+// The note of a model of 1× with nothing wrong, at the first speed.
+constexpr const char* kPlainNote = "6 px/frame \u00b7 1\u00d7 \u00b7 steps looped";
 
 Pixel AsPixel(COLORREF c) { return platform::gdi::MakePixel(GetRValue(c), GetGValue(c), GetBValue(c)); }
 bool Same(Pixel a, Pixel b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); }
+// The stage's backdrop by default: the dialog's colour.
+Pixel Face() { return AsPixel(GetSysColor(COLOR_BTNFACE)); }
 
 // 20 × 20 frames: a 2-pixel black border around a square whose left half
 // is kFront and right half kBack; frame i's green channel is i, so frames
@@ -93,6 +98,7 @@ protected:
         WriteSound(dir / "jump.wav", kWav, 44100, 2, jumpSamples);
         SetWaveVolume(0xFFFFFFFF);
         RecordCommands(true);
+        ui::KeepProgramSettingsIn(dir / "settings.ini");
     }
     void TearDown() override {
         RecordCommands(false);
@@ -295,12 +301,13 @@ TEST_F(Preview, TheCharacterIsDrawnWithBlackLeftOutAndMirroredFacingLeft) {
         EXPECT_EQ(seen.bottom - seen.top + 1, 16);
         EXPECT_LT(seen.frontX, seen.backX) << "facing right, as drawn";
         Surface stage = user.Pixels(IDC_STAGE);
-        // Its black border is the backdrop's, and the ground line lies
-        // under it, two rows below its last coloured row.
-        EXPECT_TRUE(Same(stage.PixelAt(seen.left - 1, seen.top), kSky));
-        EXPECT_TRUE(Same(stage.PixelAt(seen.left - 2, seen.top - 2), kSky));
-        EXPECT_FALSE(Same(stage.PixelAt(seen.left, seen.bottom + 3), kSky)) << "the ground line";
-        EXPECT_TRUE(Same(stage.PixelAt(seen.left, seen.bottom + 2), kSky));
+        // Its black border is the backdrop's, and its last coloured row
+        // stands on the ground line, one row thick.
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left - 1, seen.top), Face()));
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left - 2, seen.top - 2), Face()));
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left, seen.bottom + 1), kGroundLine)) << "the ground line";
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left - 40, seen.bottom + 1), kGroundLine)) << "across the stage";
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left, seen.bottom + 2), Face()));
         EXPECT_TRUE(Same(stage.PixelAt(seen.left, seen.top), AsPixel(FramePixel(0, 2, 2))));
 
         user.Press(VK_LEFT);
@@ -340,7 +347,7 @@ TEST_F(Preview, AFrameTallerThanTheStageIsScaledDownInItsRowOrder) {
             EXPECT_LT(drawn, 400);
             for (int h : heights) EXPECT_NEAR(h, drawn / 4, 1) << "bands of one height, in order";
             EXPECT_EQ(width, 40 * drawn / 400) << "the width shrinks by as much";
-            EXPECT_FALSE(Same(stage.PixelAt(column, y), kSky)) << "it stands on the ground line";
+            EXPECT_TRUE(Same(stage.PixelAt(column, y), kGroundLine)) << "it stands on the ground line";
             user.Press(VK_ESCAPE);
         },
         {"", "", "", dir / "tall.ks"});
@@ -361,7 +368,7 @@ TEST_F(Preview, A256PixelModelShowsWholeStandingAndAtTheTopOfItsJumpWithItsScale
     WriteFileBytes(dir / "big-jump.ks", strip);
     Run(
         [&](User& user) {
-            EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "¼×");
+            EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "6 px/frame \u00b7 \u00bc\u00d7 \u00b7 steps looped");
             const Seen standing = Look(user.Pixels(IDC_STAGE));
             ASSERT_TRUE(standing.found());
             EXPECT_EQ(standing.bottom - standing.top + 1, 192 / 4) << "the character at a quarter";
@@ -405,7 +412,7 @@ TEST_F(Preview, AFileThatCannotBeUsedIsNamedAndTheRestPlays) {
     WriteFileBytes(dir / "jump.ks", {'n', 'o', 't', 'e', 's', ' ', 'o', 'n', ' ', 'a', ' ', 'j', 'u', 'm', 'p', ' ', 'f', 'r', 'o', 'm', ' ', 'h', 'e', 'r', 'e'});
     std::filesystem::remove(dir.Path() / "jump.wav");
     Run([&](User& user) {
-        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "jump.ks: not a kinestrip file; jump.wav: missing");
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), kPlainNote + std::string("; jump.ks: not a kinestrip file; jump.wav: missing"));
         EXPECT_FALSE(user.MessageBoxOpen());
         const int x = State(user).x;
         user.Press(VK_RIGHT);
@@ -425,7 +432,8 @@ TEST_F(Preview, TheStageNamesWhatIsNotChosenAndTheFirstWordsOfWhy) {
     cut.insert(cut.end(), cut.begin(), cut.begin() + 30);
     WriteFileBytes(dir / "cut.ks", cut);
     screen.Script([&](User& user) {
-        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "cut.ks: cut short; not chosen: jump.ks, move.wav, jump.wav");
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE),
+                  kPlainNote + std::string("; cut.ks: cut short; not chosen: jump.ks, move.wav, jump.wav"));
         const Surface stage = user.Pixels(IDC_STAGE);
         EXPECT_TRUE(std::any_of(stage.Pixels().begin(), stage.Pixels().end(),
                                 [](Pixel p) { return Same(p, AsPixel(RGB(1, 2, 3))); }))
@@ -442,7 +450,7 @@ TEST_F(Preview, TheModelDialogsPreviewPlaysTheFieldsAndTheFolderForEmptyOnes) {
         user.Type(IDC_MODEL_FOLDER, dir.Path().string());
         user.Type(IDC_JUMP_SOUND, dir / "other.wav");
         user.Click(IDC_PREVIEW);
-        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "");
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), kPlainNote);
         user.Press(VK_ESCAPE);
         user.Click(IDOK);
     });
