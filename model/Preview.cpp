@@ -430,10 +430,11 @@ void CPreview::OnTimer(UINT nIDEvent) {
     if (nIDEvent == kStageTimer && m_Stage) {
         std::vector<SoundCue> cues;
         const StageState before = m_Stage->State();
+        const bool marksFade = m_Choices.footprints && !m_Stage->Footprints().empty();
         m_Stage->Tick(cues);
         Perform(cues);
-        // Standing still, the stage stays as drawn.
-        if (!(m_Stage->State() == before)) Render();
+        // Standing still, with no mark fading, the stage stays as drawn.
+        if (!(m_Stage->State() == before) || marksFade) Render();
     } else if (nIDEvent == kFadeTimer && m_FadeTicksLeft > 0) {
         m_MoveSound.FadeStep(kFadeTimer);
         if (--m_FadeTicksLeft == 0) EndFade();
