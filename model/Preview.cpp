@@ -256,7 +256,7 @@ std::unique_ptr<Stage> CPreview::MakeStage() const {
 
 void CPreview::LoadPicture() {
     m_BackdropProblem.clear();
-    m_Picture.Create(0, 0);
+    m_Picture.Release();
     if (m_Choices.backdrop != Backdrop::Picture) return;
     decoding::Problem problem{};
     const std::optional<image::Picture> picture = image::ReadImageFile(m_Choices.picture, problem);
@@ -370,9 +370,12 @@ bool CPreview::ApplyCommand(UINT command) {
 }
 
 LRESULT CPreview::OnContextMenu(WPARAM wParam, LPARAM lParam) {
-    if (reinterpret_cast<HWND>(wParam) != m_StageBox.m_hWnd || !m_Stage) return Default();
+    // The menu key asks for it wherever the focus is: the stage is what the
+    // dialog shows.
+    const bool fromKey = lParam == -1;
+    if ((!fromKey && reinterpret_cast<HWND>(wParam) != m_StageBox.m_hWnd) || !m_Stage) return Default();
     POINT at{SHORT(LOWORD(UINT_PTR(lParam))), SHORT(HIWORD(UINT_PTR(lParam)))};
-    if (lParam == -1) {
+    if (fromKey) {
         // From the keyboard: inside the stage's top left corner.
         RECT stage;
         m_StageBox.GetWindowRect(&stage);

@@ -777,3 +777,22 @@ TEST_F(PreviewStage, SaveAsGifRecordsTheWalkRightThenLeftAsTheStageDrawsIt) {
     EXPECT_LT(first.left, turn.left);
     EXPECT_LT(last.left, turn.left);
 }
+
+TEST_F(PreviewStage, AGifThatCannotBeWrittenIsSaidAndLeavesNothing) {
+    std::filesystem::create_directory(dir.Path() / "walk.gif");  // a name a file cannot take
+    Run([&](User& user) {
+        user.Press(VK_APPS);  // the menu key: the stage's menu wherever the focus is
+        ASSERT_TRUE(user.PopupMenuOpen());
+        user.ChooseFromPopupMenu(kSaveGif);
+        user.FileDialog(dir / "walk.gif");
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE).substr(0, 10), "not saved:") << user.Text(IDC_STAGE_NOTE);
+        EXPECT_FALSE(user.MessageBoxOpen());
+        user.RightClickOn(IDC_STAGE);
+        user.ChooseFromPopupMenu(kSaveGif);
+        user.FileDialog(std::nullopt);  // cancelled: nothing said, nothing written
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), kPlainNote);
+        user.Press(VK_ESCAPE);
+    });
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "walk.gif"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 5) << "nothing left beside them";
+}
