@@ -11,8 +11,10 @@
 #include "model/WalkGif.h"
 #include "res/Resources.h"
 #include "sound/SoundFacts.h"
+#include "ui/BitmapInfoHeader.h"
 #include "ui/FileSelection.h"
 #include "ui/FrameDrawing.h"
+#include "ui/WindowSize.h"
 
 using kinestrip::CFramePlayer;
 using kinestrip::StripFacts;
@@ -51,12 +53,7 @@ void AddProblem(std::string& problems, const std::string& name, const std::strin
 // A 32-bit block of width × height pixels, top row first.
 BITMAPINFO TopDownBlock(int width, int height) {
     BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader = BitmapInfoHeader(width, -height, 32);
     return info;
 }
 
@@ -191,6 +188,7 @@ BOOL CPreview::OnInitDialog() {
         for (const char* name : m_Unchosen) names += (names.empty() ? "" : ", ") + std::string(name);
         AddProblem(m_Problems, "not chosen", names);
     }
+    RestoreWindowSize(m_hWnd, "preview");
     LayOutStage();
     SetTimer(kStageTimer, kStageIntervalMs, nullptr);
     return TRUE;
@@ -494,6 +492,7 @@ LRESULT CPreview::OnMciNotify(WPARAM code, LPARAM device) {
 }
 
 void CPreview::OnDestroy() {
+    KeepWindowSize(m_hWnd, "preview");
     KillTimer(kStageTimer);
     m_MoveLooping = false;
     if (m_FadeTicksLeft > 0) EndFade();
