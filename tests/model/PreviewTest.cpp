@@ -559,8 +559,9 @@ TEST_F(PreviewStage, BracketsSetTheWalkSpeedWhichTheNoteSaysTheStageWalksAndTheS
     });
 }
 
-TEST_F(PreviewStage, AScaledModelWalksItsFramePixelsAtTheStagesScale) {
-    // 256 × 256 frames are drawn at ¼: 6 frame pixels a frame are 1.5 on the stage.
+TEST_F(PreviewStage, AScaledModelWalksItsFramePixelsAndMarksItsFeetAtTheStagesScale) {
+    // 256 × 256 frames are drawn at ¼: 6 frame pixels a frame are 1.5 on the
+    // stage, and feet on columns 32 to 223 touch stage columns 8 to 55.
     StripBytes strip;
     for (int i = 0; i < 4; ++i) {
         const StripBytes record = StripRecord(256, 256, [](int x, int y) {
@@ -573,7 +574,11 @@ TEST_F(PreviewStage, AScaledModelWalksItsFramePixelsAtTheStagesScale) {
         [&](User& user) {
             const int x = State(user).x;
             user.Press(VK_RIGHT);
-            Tick(user, 4);
+            Tick(user);
+            EXPECT_EQ(State(user).x - x, 1) << "half a pixel carried";
+            const int left = int(StageRect(user).left) + State(user).x;
+            EXPECT_EQ(Marked(user), Span(left + 8, left + 55));
+            Tick(user, 3);
             EXPECT_EQ(State(user).x - x, 4 * 6 / 4);
             user.Press(VK_ESCAPE);
         },
