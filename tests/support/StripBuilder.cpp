@@ -76,8 +76,9 @@ std::optional<PngPixels> ReadPngPixels(const std::string& path, bool withAlpha) 
     pixels.width = header.width;
     pixels.height = header.height;
     pixels.colourType = header.color_type;
+    pixels.bitDepth = header.bit_depth;
     std::vector<std::uint8_t> decoded(size);
-    if (spng_decode_image(context.get(), decoded.data(), size, format, 0) != 0) return std::nullopt;
+    if (spng_decode_image(context.get(), decoded.data(), size, format, withAlpha ? SPNG_DECODE_TRNS : 0) != 0) return std::nullopt;
     if (!withAlpha) {
         pixels.rgb = std::move(decoded);
         return pixels;

@@ -37,6 +37,7 @@ TEST_F(Sheet, EveryFrameLiesWhereItsRectangleSays) {
         {3, 3, 7, {"--columns", "1"}, 1, 7},
         {2, 5, 6, {"--columns", "4"}, 4, 2},
         {2, 2, 3, {"--columns", "10"}, 3, 1},  // never more columns than frames
+        {24, 16, 5, {}, 3, 2},         // more colours than a palette holds
     };
     for (const GridCase& c : cases) {
         const std::string which = std::to_string(c.count) + " frames of " + std::to_string(c.width) + " x " +

@@ -73,7 +73,7 @@ int RunThumbnail(std::span<const std::string> args, const CommandOutput& io) {
     const image::RgbPicture picture = image::FitFrame(header.width, header.height, block, std::uint32_t(size));
     std::string error;
     const auto png = image::EncodePng(picture.width, picture.height,
-                                      [&](std::uint32_t row) { return picture.Row(row); }, error);
+                                      [&](std::uint32_t row) { return picture.Row(row); }, image::Black::Opaque, error);
     if (!png) {
         std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", output.c_str(), error.c_str());
         return kRefused;
