@@ -19,7 +19,10 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
     return *this;
 }
 
-int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode, std::int64_t* size) {
+namespace {
+
+// OpenRegularFile, with what fstat said of the file opened in info.
+int OpenRegular(const std::string& path, int flags, int& error, mode_t mode, struct stat& info) {
     // O_NONBLOCK makes the open itself return at once for a FIFO; it is taken
     // off again below, and means nothing to a regular file anyway.
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
@@ -27,7 +30,6 @@ int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode,
         error = errno;
         return -1;
     }
-    struct stat info {};
     if (::fstat(fd, &info) != 0) {
         error = errno;
         ::close(fd);
@@ -45,7 +47,15 @@ int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode,
         return -1;
     }
     error = 0;
-    if (size) *size = info.st_size;
+    return fd;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode, std::int64_t* size) {
+    struct stat info {};
+    const int fd = OpenRegular(path, flags, error, mode, info);
+    if (fd >= 0 && size) *size = info.st_size;
     return fd;
 }
 
@@ -56,6 +66,15 @@ PosixFile PosixFile::OpenForReading(const std::string& path, int& error) {
 PosixFile PosixFile::OpenForReading(const std::string& path, int& error, std::int64_t& size) {
     size = -1;
     return PosixFile(OpenRegularFile(path, O_RDONLY, error, 0, &size));
+}
+
+PosixFile PosixFile::OpenForReading(const std::string& path, int& error, FileIdentity& identity) {
+    struct stat info {};
+    PosixFile file(OpenRegular(path, O_RDONLY, error, 0, info));
+    identity = file.IsOpen() ? FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), info.st_size,
+                                            std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec}
+                             : FileIdentity{};
+    return file;
 }
 
 int PosixFile::Close() {

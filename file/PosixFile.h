@@ -12,6 +12,18 @@
 
 namespace file {
 
+// What tells a file from every other, and from itself after a write: where
+// it lives, its size and the time of its last change (which, unlike the
+// modification time, no program can set back).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t changedNs = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
 class PosixFile {
 public:
     PosixFile() = default;
@@ -29,6 +41,8 @@ public:
     // The same, with the file's size as the open's own check saw it: one
     // system call fewer than asking Size() next.
     static PosixFile OpenForReading(const std::string& path, int& error, std::int64_t& size);
+    // The same, with the identity of the file opened, as the open's check saw it.
+    static PosixFile OpenForReading(const std::string& path, int& error, FileIdentity& identity);
 
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }

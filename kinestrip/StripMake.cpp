@@ -56,9 +56,10 @@ public:
 private:
     // Checks run side by side (a check waits on the system, or decodes);
     // their verdicts are taken in list order. Plain bitmaps stay open for
-    // their writing (see PicturesKeptOpen); nothing decoded is kept beside
-    // the verdicts, so memory does not grow with the list. False when the
-    // progress callback cancelled the make.
+    // their writing as far as descriptors allow (see PicturesKeptOpen), and
+    // past that what their checks learned is kept, so that each is opened
+    // once more and its headers not read again; nothing decoded is kept
+    // beside the verdicts. False when the progress callback cancelled the make.
     bool CheckEverySource() {
         const std::size_t count = m_sources.size();
         m_refusals.resize(count);
@@ -67,9 +68,10 @@ private:
         std::mutex progressMutex;
         std::size_t checked = 0;  // under progressMutex
         std::atomic<bool> cancelled{false};
-        m_keptOpen.resize(PicturesKeptOpen(count));
+        const std::size_t keptOpen = PicturesKeptOpen(count);
+        m_streamed.resize(count);
         m_recordStarts = StripRecordStartsOf(m_sources);
-        if (!m_keptOpen.empty()) MakeRoomForDescriptors(m_keptOpen.size());
+        if (keptOpen > 0) MakeRoomForDescriptors(keptOpen);
         ShareWork(count, [&](std::size_t i) {
             if (cancelled.load(std::memory_order_relaxed)) return;
             FrameResult refusal;
@@ -79,8 +81,8 @@ private:
                 if (!bitmap->streamed) {
                     // A strip's frame is read as it stands, with nothing to decode.
                     if (!m_sources[i].IsStripFrame()) m_anyDecoded.store(true, std::memory_order_relaxed);
-                } else if (i < m_keptOpen.size()) {
-                    m_keptOpen[i] = std::move(bitmap);
+                } else {
+                    m_streamed[i] = Remember(std::move(*bitmap), i < keptOpen);
                 }
             } else {
                 m_refusals[i] = std::move(refusal);
@@ -151,10 +153,11 @@ private:
 
     // The bitmaps are read and converted on a second thread while this one
     // writes the records before them, and on this one too while it would
-    // wait. A bitmap kept open since its check is read as it was checked (one
-    // that shrank since is refused); any other is checked again as it is
-    // read, through the descriptor its pixels come from: it may have changed
-    // since. Frames to decode are decoded again, ahead, on helpers.
+    // wait. A plain bitmap is read as it was checked (one that shrank since is
+    // refused), through the file kept open or opened once more while it is
+    // the same file; any other is checked again as it is read, through the
+    // descriptor its pixels come from: it may have changed since. Frames to
+    // decode are decoded again, ahead, on helpers.
     void WriteEveryRecord() {
         const MakeNextRecord makeNext = [this](ChunkQueue& chunks) { return MakeRecord(chunks, false); };
         const MakeNextRecord makeAhead = [this](ChunkQueue& chunks) { return MakeRecord(chunks, true); };
@@ -163,7 +166,7 @@ private:
         const bool mayMakeAhead =
             kFrameHeaderBytes + std::uint64_t(m_stripSize->imageSize) <= RecordsAhead::kMostBytesHeld;
         m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory, &m_recordStarts},
-                         m_anyDecoded ? DecodersAhead() : 0, m_keptOpen);
+                         m_anyDecoded ? DecodersAhead() : 0, m_streamed);
         ProduceAndTake(makeNext, mayMakeAhead && !m_frames->HasHelpers() ? makeAhead : MakeNextRecord{},
                        [this](Chunk& chunk) { return Take(chunk); });
         m_frames.reset();
@@ -226,7 +229,7 @@ private:
     std::vector<FrameSize> m_sizes;
     std::atomic<bool> m_anyDecoded{false};
     FrameMemory m_memory;
-    std::vector<std::optional<CheckedBitmap>> m_keptOpen;
+    std::vector<StreamedBitmap> m_streamed;
     StripRecordStarts m_recordStarts;
     std::optional<FrameSize> m_stripSize;
 

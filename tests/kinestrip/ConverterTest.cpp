@@ -521,6 +521,55 @@ TEST_F(Converter, MakeRefusesABitmapThatChangedAfterItWasCheckedAndWritesNothing
     EXPECT_EQ(ReadFileBytes(out), before);
 }
 
+// Past the open files a make may keep, a bitmap is opened once more for its
+// writing and taken as checked only while it is the same file: one cut short
+// or rewritten after the checks is checked again.
+TEST_F(Converter, ABitmapChangedAfterItsCheckPastTheOpenFileLimitIsCheckedAgain) {
+    // Other pixels, further into the file: read where the old ones were,
+    // they would come out wrong.
+    Bitmap24Fixture moved;
+    moved.pixel = [](int x, int row) { return std::array<std::uint8_t, 3>{1, std::uint8_t(x), std::uint8_t(200 + row)}; };
+    moved.gapBeforePixels = 8;
+    const Bytes rewritten = BuildBitmap24(moved);
+    struct Change {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        bool written;
+    };
+    const Change changes[] = {
+        {"cut short", [](const std::string& path) { std::filesystem::resize_file(path, 60); }, false},
+        {"rewritten", [&](const std::string& path) { WriteFileBytes(path, rewritten); }, true},
+    };
+    for (const Change& c : changes) {
+        std::filesystem::remove(out);
+        std::vector<std::string> list;
+        for (int n = 0; n < 100; ++n) list.push_back(Bitmap(std::to_string(n) + ".bmp", {}));
+        InChildProcess([&] {
+            const rlimit few{48, 48};
+            if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return false;
+            const StripReport report =
+                MakeKinestrip(out, list, [&](MakeStage stage, std::size_t done, std::size_t, std::uint64_t) {
+                    if (stage == MakeStage::Writing && done == 1) c.change(list.back());
+                    return true;
+                });
+            if (!c.written)
+                return report.refused.size() == 1 && report.refused[0].path == list.back() &&
+                       report.refused[0].status == FrameStatus::CutShort && report.framesWritten == 0;
+            return report.Succeeded() && report.framesWritten == 100;
+        });
+        if (!c.written) {
+            EXPECT_FALSE(FileExists(out)) << c.what;
+            continue;
+        }
+        const Bytes strip = ReadFileBytes(out);
+        ASSERT_EQ(strip.size(), 100 * 40u) << c.what;
+        const std::string alone = dir / "alone.ks";
+        ASSERT_TRUE(MakeKinestrip(alone, std::vector<std::string>{list.back()}).Succeeded());
+        EXPECT_EQ(Bytes(strip.end() - 40, strip.end()), ReadFileBytes(alone)) << c.what << ": not its new pixels";
+        std::filesystem::remove(alone);
+    }
+}
+
 // Runs body in a child process whose files may not grow past limit bytes,
 // so a write fails part way as it would on a full disk.
 template <typename Body>
