@@ -41,7 +41,10 @@ int OpenRegular(const std::string& path, int flags, int& error, mode_t mode, str
         return -1;
     }
     // F_SETFL takes the status flags (O_APPEND here) and ignores the others.
-    if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Reading a regular file never waits either way: a file opened only to
+    // be read keeps O_NONBLOCK, one system call fewer for each of a make's
+    // many bitmaps.
+    if ((flags & O_ACCMODE) != O_RDONLY && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         error = errno;
         ::close(fd);
         return -1;

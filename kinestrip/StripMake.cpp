@@ -165,10 +165,19 @@ private:
         // may hold, and only where making it never waits for a decoding helper.
         const bool mayMakeAhead =
             kFrameHeaderBytes + std::uint64_t(m_stripSize->imageSize) <= RecordsAhead::kMostBytesHeld;
+        // A make of a few small bitmaps is over before a second thread pays
+        // for its start (its stack, its memory arena, the processors it is
+        // given): it is made on this one.
+        constexpr std::uint64_t kWorthASecondThread = std::uint64_t{1} << 20;
+        const std::uint64_t bytes = m_sources.size() * (kFrameHeaderBytes + std::uint64_t(m_stripSize->imageSize));
+        const bool small = !m_anyDecoded && bytes < kWorthASecondThread;
         m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory, &m_recordStarts},
                          m_anyDecoded ? DecodersAhead() : 0, m_streamed);
-        ProduceAndTake(makeNext, mayMakeAhead && !m_frames->HasHelpers() ? makeAhead : MakeNextRecord{},
-                       [this](Chunk& chunk) { return Take(chunk); });
+        const TakeChunk take = [this](Chunk& chunk) { return Take(chunk); };
+        if (small)
+            ProduceHere(makeNext, take);
+        else
+            ProduceAndTake(makeNext, mayMakeAhead && !m_frames->HasHelpers() ? makeAhead : MakeNextRecord{}, take);
         m_frames.reset();
     }
 
