@@ -73,9 +73,9 @@ std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult&
 // streams its rows from the file: the file itself, kept open since, or which
 // file it was. Either way its headers are not read again.
 struct StreamedBitmap {
-    file::PosixFile file;  // open since the check, or not open
-    file::FileIdentity identity;
+    file::PosixFile file;           // open since the check, or not open
     std::uint32_t pixelOffset = 0;  // 0 when nothing was learned
+    file::FileIdentity identity;
 
     bool Known() const { return pixelOffset != 0; }
 };

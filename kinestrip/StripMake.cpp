@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -62,7 +63,6 @@ private:
     // beside the verdicts. False when the progress callback cancelled the make.
     bool CheckEverySource() {
         const std::size_t count = m_sources.size();
-        m_refusals.resize(count);
         m_sizes.resize(count);
         const std::optional<FrameSize> unknownSize;
         std::mutex progressMutex;
@@ -85,7 +85,8 @@ private:
                     m_streamed[i] = Remember(std::move(*bitmap), i < keptOpen);
                 }
             } else {
-                m_refusals[i] = std::move(refusal);
+                std::lock_guard lock(m_refusalsMutex);
+                m_refusals.emplace_back(i, std::move(refusal));
             }
             if (!m_progress) return;
             std::lock_guard lock(progressMutex);
@@ -102,9 +103,12 @@ private:
     bool RefuseAnyMisfit() {
         // A replacing strip holds these frames alone: the old ones set no size.
         m_stripSize = m_replacing ? std::nullopt : m_out.FrameSizeOfStrip();
+        std::sort(m_refusals.begin(), m_refusals.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        auto refusal = m_refusals.begin();
         for (std::size_t i = 0; i < m_sources.size(); ++i) {
-            if (m_refusals[i]) {
-                m_report.refused.push_back(std::move(*m_refusals[i]));
+            if (refusal != m_refusals.end() && refusal->first == i) {
+                m_report.refused.push_back(std::move(refusal++->second));
             } else if (!m_stripSize) {
                 m_stripSize = m_sizes[i];
             } else if (auto mismatch = SizeRefusal(m_sources[i].path, m_sizes[i], *m_stripSize)) {
@@ -233,8 +237,9 @@ private:
     StripReport m_report;
     OutputStrip m_out;
 
-    // What the checks found, by list index.
-    std::vector<std::optional<FrameResult>> m_refusals;
+    // What the checks found, by list index: the refusals alone, as they came.
+    std::mutex m_refusalsMutex;
+    std::vector<std::pair<std::size_t, FrameResult>> m_refusals;
     std::vector<FrameSize> m_sizes;
     std::atomic<bool> m_anyDecoded{false};
     FrameMemory m_memory;
