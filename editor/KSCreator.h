@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/StripFrameFinder.h"
 #include "kinestrip/Converter.h"
 
 #include "platform/mfc.h"
+#include "ui/GrowingLayout.h"
 
 // The entry the animation showed last, and whether it runs. Program-wide:
 // they outlive every editor, so a later one goes on from where an earlier one
@@ -112,6 +112,9 @@ protected:
     void ApplyPreviewChoices();
     // The frame shows nothing until the next picture.
     void ClearPicture();
+    // Resized by the user: the list and the picture frame take the room.
+    void OnSize(UINT type, int cx, int cy);
+    GrowingLayout::Rule GrowthRule();
 
     CButton m_PreviewButton;
     CButton m_PictureFrame;
@@ -122,8 +125,8 @@ protected:
     // The strip frames that entries stand for: an entry's item data is 1 +
     // its index here, 0 for an entry that is a picture file's path.
     std::vector<kinestrip::FrameSource> m_StripFrames;
-    StripFrameFinder m_StripFrameFinder;
     std::vector<std::string> m_StripsToOpen;
+    GrowingLayout m_Layout;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -62,6 +62,10 @@ int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode,
     return fd;
 }
 
+int OpenRegularFile(const std::string& path, int flags, int& error, struct stat& info) {
+    return OpenRegular(path, flags, error, 0, info);
+}
+
 PosixFile PosixFile::OpenForReading(const std::string& path, int& error) {
     return PosixFile(OpenRegularFile(path, O_RDONLY, error));
 }
@@ -71,14 +75,6 @@ PosixFile PosixFile::OpenForReading(const std::string& path, int& error, std::in
     return PosixFile(OpenRegularFile(path, O_RDONLY, error, 0, &size));
 }
 
-PosixFile PosixFile::OpenForReading(const std::string& path, int& error, FileIdentity& identity) {
-    struct stat info {};
-    PosixFile file(OpenRegular(path, O_RDONLY, error, 0, info));
-    identity = file.IsOpen() ? FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), info.st_size,
-                                            std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec}
-                             : FileIdentity{};
-    return file;
-}
 
 int PosixFile::Close() {
     if (m_fd < 0) return 0;

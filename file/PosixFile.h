@@ -10,19 +10,9 @@
 
 #include <sys/types.h>
 
+struct stat;
+
 namespace file {
-
-// What tells a file from every other, and from itself after a write: where
-// it lives, its size and the time of its last change (which, unlike the
-// modification time, no program can set back).
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = -1;
-    std::int64_t changedNs = 0;
-
-    bool operator==(const FileIdentity&) const = default;
-};
 
 class PosixFile {
 public:
@@ -41,8 +31,6 @@ public:
     // The same, with the file's size as the open's own check saw it: one
     // system call fewer than asking Size() next.
     static PosixFile OpenForReading(const std::string& path, int& error, std::int64_t& size);
-    // The same, with the identity of the file opened, as the open's check saw it.
-    static PosixFile OpenForReading(const std::string& path, int& error, FileIdentity& identity);
 
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
@@ -73,6 +61,8 @@ inline constexpr int kNotARegularFile = 1 << 20;
 // written to it. Returns the descriptor, or -1 with the reason in error;
 // size, where given, receives the file's size as the check found it.
 int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode = 0, std::int64_t* size = nullptr);
+// The same, with what the check said of the file in info.
+int OpenRegularFile(const std::string& path, int flags, int& error, struct stat& info);
 
 // Writes all of data to a descriptor; returns 0, or errno when a write
 // failed part way (EIO for a file that takes nothing).

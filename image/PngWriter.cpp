@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "bmp/BitmapFile.h"
+#include "decoding/SizeText.h"
 
 namespace image {
 
@@ -48,8 +49,8 @@ std::uint32_t ColourAt(const std::uint8_t* pixel) {
 }
 
 // The colours of a picture while they fit in a palette, each with its index.
-// Black, when there, takes index 0, so that a transparent black needs a
-// tRNS chunk of one entry.
+// The transparent colour, when there, takes index 0, so that the tRNS chunk
+// needs one entry.
 class Palette {
 public:
     // False once the row brings the picture past 256 colours.
@@ -68,16 +69,17 @@ public:
         return true;
     }
 
-    void PutBlackFirst() {
-        Slot& black = m_slots[SlotOf(0)];
-        if (black.colour != 0 || black.index == 0) return;
+    // Gives the colour index 0, if the picture has it.
+    void PutFirst(std::uint32_t colour) {
+        Slot& chosen = m_slots[SlotOf(colour)];
+        if (chosen.colour != colour || chosen.index == 0) return;
         Slot& first = m_slots[SlotOf(m_colours[0])];
-        std::swap(m_colours[0], m_colours[black.index]);
-        first.index = black.index;
-        black.index = 0;
+        std::swap(m_colours[0], m_colours[chosen.index]);
+        first.index = chosen.index;
+        chosen.index = 0;
     }
 
-    bool HasBlack() const { return m_size > 0 && m_colours[0] == 0; }
+    bool StartsWith(std::uint32_t colour) const { return m_size > 0 && m_colours[0] == colour; }
     std::size_t Size() const { return m_size; }
     std::uint32_t Colour(std::size_t index) const { return m_colours[index]; }
     // The index of a colour, or -1 for one that is not in the palette.
@@ -136,11 +138,12 @@ std::uint64_t SizeOfDifferences(std::span<const std::uint8_t> row) {
     return sum;
 }
 
-// Whether a palette holds every colour of the picture and, when not, whether
-// its rows look random, from one pass over its rows that stops at the 257th
-// colour once the first kSampleBytes are sampled.
-Picture LookAt(std::uint32_t width, std::uint32_t height, const RowFromTop& rowFromTop, Palette& palette,
-               std::string& error) {
+// Whether a palette holds every colour of the picture (the transparent
+// colour, if any, first) and, when not, whether its rows look random, from
+// one pass over its rows that stops at the 257th colour once the first
+// kSampleBytes are sampled.
+Picture LookAt(std::uint32_t width, std::uint32_t height, const RowFromTop& rowFromTop,
+               std::optional<std::uint32_t> transparent, Palette& palette, std::string& error) {
     constexpr std::uint64_t kSampleBytes = 32 * 1024;
     constexpr std::uint64_t kRandomDifference = 48;
     bool fewColours = true;
@@ -155,7 +158,7 @@ Picture LookAt(std::uint32_t width, std::uint32_t height, const RowFromTop& rowF
         }
     }
     if (fewColours) {
-        palette.PutBlackFirst();
+        if (transparent) palette.PutFirst(*transparent);
         return Picture::FewColours;
     }
     return differences >= kRandomDifference * sampled ? Picture::Random : Picture::Smooth;
@@ -188,7 +191,7 @@ struct Layout {
     std::uint8_t colourType;
     std::size_t channels;
     const Palette* palette;
-    Black black;
+    std::optional<std::uint32_t> transparent;
     int filters;
     int strategy;
 };
@@ -199,12 +202,12 @@ struct Layout {
 // A picture that looks random does not shrink whatever the filter, and
 // deflate only spends time looking for repeats in it: one cheap filter and
 // runs alone.
-constexpr Layout kPaletteLayout{SPNG_COLOR_TYPE_INDEXED, 3, nullptr, Black::Opaque, SPNG_DISABLE_FILTERING,
+constexpr Layout kPaletteLayout{SPNG_COLOR_TYPE_INDEXED, 3, nullptr, std::nullopt, SPNG_DISABLE_FILTERING,
                                 Z_DEFAULT_STRATEGY};
-constexpr Layout kSmoothLayout{SPNG_COLOR_TYPE_TRUECOLOR, 3, nullptr, Black::Opaque, SPNG_FILTER_CHOICE_ALL,
+constexpr Layout kSmoothLayout{SPNG_COLOR_TYPE_TRUECOLOR, 3, nullptr, std::nullopt, SPNG_FILTER_CHOICE_ALL,
                                Z_DEFAULT_STRATEGY};
-constexpr Layout kRandomLayout{SPNG_COLOR_TYPE_TRUECOLOR, 3, nullptr, Black::Opaque, SPNG_FILTER_CHOICE_SUB, Z_RLE};
-constexpr Layout kAlphaLayout{SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 4, nullptr, Black::Opaque, SPNG_FILTER_CHOICE_ALL,
+constexpr Layout kRandomLayout{SPNG_COLOR_TYPE_TRUECOLOR, 3, nullptr, std::nullopt, SPNG_FILTER_CHOICE_SUB, Z_RLE};
+constexpr Layout kAlphaLayout{SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 4, nullptr, std::nullopt, SPNG_FILTER_CHOICE_ALL,
                               Z_DEFAULT_STRATEGY};
 
 std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32_t height, const Layout& layout,
@@ -222,7 +225,12 @@ std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32
     header.color_type = layout.colourType;
     int code = spng_set_png_stream(context.get(), AppendToOutput, &output);
     if (code == 0) code = spng_set_ihdr(context.get(), &header);
-    spng_trns transparent{};  // black, as a colour or as palette entry 0
+    spng_trns transparent{};  // as a colour, or as palette entry 0
+    if (layout.transparent) {
+        transparent.red = std::uint16_t(*layout.transparent >> 16);
+        transparent.green = std::uint16_t(*layout.transparent >> 8 & 0xFF);
+        transparent.blue = std::uint16_t(*layout.transparent & 0xFF);
+    }
     if (layout.palette) {
         spng_plte plte{};
         plte.n_entries = std::uint32_t(layout.palette->Size());
@@ -234,8 +242,9 @@ std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32
         transparent.n_type3_entries = 1;
         transparent.type3_alpha[0] = 0;
     }
-    const bool blackTransparent = layout.black == Black::Transparent && (!layout.palette || layout.palette->HasBlack());
-    if (code == 0 && blackTransparent) code = spng_set_trns(context.get(), &transparent);
+    const bool marked =
+        layout.transparent && (!layout.palette || layout.palette->StartsWith(*layout.transparent));
+    if (code == 0 && marked) code = spng_set_trns(context.get(), &transparent);
     if (code == 0) code = spng_set_option(context.get(), SPNG_FILTER_CHOICE, layout.filters);
     if (code == 0) code = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 6);
     if (code == 0) code = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_STRATEGY, layout.strategy);
@@ -268,10 +277,13 @@ std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> EncodePng(std::uint32_t width, std::uint32_t height,
-                                                   const RowFromTop& rowFromTop, Black black, std::string& error) {
+                                                   const RowFromTop& rowFromTop, std::string& error,
+                                                   std::optional<Colour> transparent) {
+    const std::optional<std::uint32_t> key =
+        transparent ? std::optional(ColourAt(transparent->data())) : std::nullopt;
     Palette palette;
     Layout layout;
-    switch (LookAt(width, height, rowFromTop, palette, error)) {
+    switch (LookAt(width, height, rowFromTop, key, palette, error)) {
     case Picture::FewColours:
         layout = kPaletteLayout;
         layout.palette = &palette;
@@ -285,7 +297,7 @@ std::optional<std::vector<std::uint8_t>> EncodePng(std::uint32_t width, std::uin
     case Picture::NoRow:
         return std::nullopt;
     }
-    layout.black = black;
+    layout.transparent = key;
     return Encode(width, height, layout, rowFromTop, error);
 }
 
@@ -299,13 +311,13 @@ std::optional<std::vector<std::uint8_t>> EncodeFramePng(std::int32_t width, std:
     const std::uint32_t rows = height < 0 ? std::uint32_t(-std::int64_t(height)) : std::uint32_t(height);
     const std::uint64_t stride = bmp::FrameRowBytes(width);
     if (width <= 0 || rows == 0 || frame.size() < stride * rows) {
-        error = "cannot encode PNG: a frame of " + std::to_string(width) + " x " + std::to_string(height) +
-                " needs " + std::to_string(stride * rows) + " bytes, it holds " + std::to_string(frame.size());
+        error = "cannot encode PNG: a frame of " + decoding::SizeText(width, height) + " needs " +
+                std::to_string(stride * rows) + " bytes, it holds " + std::to_string(frame.size());
         return std::nullopt;
     }
     return EncodePng(std::uint32_t(width), rows, [&](std::uint32_t row) {
         return frame.subspan(std::size_t(bmp::StoredRow(height, row) * stride), std::size_t(width) * 3);
-    }, Black::Transparent, error);
+    }, error, Colour{0, 0, 0});
 }
 
 }  // namespace image

@@ -3,6 +3,7 @@
 // icon for the desktop's icon theme.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,16 +21,19 @@ namespace image {
 // sets the reason itself.
 using RowFromTop = std::function<std::span<const std::uint8_t>(std::uint32_t row)>;
 
-// Whether the PNG marks black as transparent, as the game draws a frame.
-enum class Black { Opaque, Transparent };
+// A colour of the picture, red, green, blue.
+using Colour = std::array<std::uint8_t, 3>;
 
 // The bytes of a PNG file of width × height pixels (both at least 1) from
 // rows of red, green, blue: a palette PNG of the exact colours when there
-// are 256 or fewer, truecolour otherwise. Returns nullopt with the reason in
-// error when the encoder refuses the picture or lacks the memory for it, or
-// when the source gave no row.
+// are 256 or fewer, truecolour otherwise. With a transparent colour the file
+// marks it so (a tRNS chunk): readers give every pixel of that colour alpha
+// 0 and every other 255, as an alpha channel would. Returns nullopt with the
+// reason in error when the encoder refuses the picture or lacks the memory
+// for it, or when the source gave no row.
 std::optional<std::vector<std::uint8_t>> EncodePng(std::uint32_t width, std::uint32_t height,
-                                                   const RowFromTop& rowFromTop, Black black, std::string& error);
+                                                   const RowFromTop& rowFromTop, std::string& error,
+                                                   std::optional<Colour> transparent = {});
 // A truecolour PNG with an alpha channel: rows of red, green, blue, alpha,
 // each asked for once.
 std::optional<std::vector<std::uint8_t>> EncodePngWithAlpha(std::uint32_t width, std::uint32_t height,

@@ -19,7 +19,7 @@
 #include "kinestrip/OutputStrip.h"
 #include "kinestrip/RecordProducer.h"
 #include "kinestrip/SourceCheck.h"
-#include "kinestrip/StopOnSignal.h"
+#include "file/StopOnSignal.h"
 #include "kinestrip/WorkSharing.h"
 
 namespace kinestrip {
@@ -48,7 +48,7 @@ public:
         if (!CheckEverySource() || !RefuseAnyMisfit()) return std::move(m_report);
         if (m_replacing) {
             Replace();
-        } else if (StartMake(m_out, m_report)) {
+        } else if (StartMake(m_out, m_report, *m_stripSize)) {
             Append();
         }
         return std::move(m_report);
@@ -70,13 +70,12 @@ private:
         std::atomic<bool> cancelled{false};
         const std::size_t keptOpen = PicturesKeptOpen(count);
         m_streamed.resize(count);
-        m_recordStarts = StripRecordStartsOf(m_sources);
         if (keptOpen > 0) MakeRoomForDescriptors(keptOpen);
         ShareWork(count, [&](std::size_t i) {
             if (cancelled.load(std::memory_order_relaxed)) return;
             FrameResult refusal;
             if (auto bitmap =
-                    CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory, &m_recordStarts})) {
+                    CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory})) {
                 m_sizes[i] = bitmap->Size();
                 if (!bitmap->streamed) {
                     // A strip's frame is read as it stands, with nothing to decode.
@@ -122,9 +121,10 @@ private:
     // before the make if any fails.
     void Append() {
         WriteEveryRecord();
-        if (!m_failure && StopOnSignal::Requested() != 0) {
+        if (!m_failure && !file::StopOnSignal::Commit()) {
             // Asked to stop after the last write: the process ends as the signal
             // says, so the strip goes back to what it held, as for any stop.
+            // Else the frames are committed: a signal from now on stops nothing.
             m_failure = Refuse(m_sources.back().path, FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
         }
         if (m_failure) ReportFailure();
@@ -142,7 +142,7 @@ private:
                 m_failure.reset();
                 WriteEveryRecord();
                 m_replacement = -1;
-                if (!m_failure && StopOnSignal::Requested() != 0)
+                if (!m_failure && !file::StopOnSignal::Commit())
                     m_failure =
                         Refuse(m_sources.back().path, FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
                 return m_failure ? ECANCELED : 0;
@@ -175,7 +175,7 @@ private:
         constexpr std::uint64_t kWorthASecondThread = std::uint64_t{1} << 20;
         const std::uint64_t bytes = m_sources.size() * (kFrameHeaderBytes + std::uint64_t(m_stripSize->imageSize));
         const bool small = !m_anyDecoded && bytes < kWorthASecondThread;
-        m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory, &m_recordStarts},
+        m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory},
                          m_anyDecoded ? DecodersAhead() : 0, m_streamed);
         const TakeChunk take = [this](Chunk& chunk) { return Take(chunk); };
         if (small)
@@ -244,7 +244,6 @@ private:
     std::atomic<bool> m_anyDecoded{false};
     FrameMemory m_memory;
     std::vector<StreamedBitmap> m_streamed;
-    StripRecordStarts m_recordStarts;
     std::optional<FrameSize> m_stripSize;
 
     // The writing.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 
 #include "bmp/BitmapFile.h"
 #include "support/StripBuilder.h"
@@ -48,22 +49,23 @@ TEST(PngWriter, ASourceThatGivesNoRowStopsTheEncoding) {
     const std::vector<std::uint8_t> row(6);
     const auto png = image::EncodePng(2, 3, [&](std::uint32_t y) {
         return y < 2 ? std::span<const std::uint8_t>(row) : std::span<const std::uint8_t>();
-    }, image::Black::Opaque, error);
+    }, error);
     EXPECT_FALSE(png);
     EXPECT_EQ(error, "the source's reason");
 }
 
 // A picture of `colours` colours, each pixel i of colour i % colours; with
-// black, the last colour is black, so that it is not the first one met.
+// the key, the last colour is the one marked transparent, so that it is not
+// the first one met.
 struct FewColours {
     std::uint32_t colours;
-    bool withBlack;
+    bool withKey;
     std::uint8_t colourType;
     std::uint8_t bitDepth;
 };
 
-std::array<std::uint8_t, 3> ColourNumber(const FewColours& picture, std::uint32_t number) {
-    if (picture.withBlack && number == picture.colours - 1) return {0, 0, 0};
+image::Colour ColourNumber(const FewColours& picture, std::uint32_t number, const image::Colour& key) {
+    if (picture.withKey && number == picture.colours - 1) return key;
     return {std::uint8_t(number), std::uint8_t(number >> 8), 0x40};
 }
 
@@ -74,19 +76,21 @@ TEST(PngWriter, PicturesOfFewColoursDecodeExactlyFromAPalette) {
         {5, true, 3, 4},   {16, false, 3, 4}, {17, true, 3, 8},  {256, true, 3, 8}, {256, false, 3, 8},
         {257, true, 2, 8}, {257, false, 2, 8},
     };
+    const std::optional<image::Colour> keys[] = {std::nullopt, image::Colour{0, 0, 0}, image::Colour{255, 0, 255}};
     for (const FewColours& picture : pictures) {
-        std::vector<std::uint8_t> rgb;
-        for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
-            const auto colour = ColourNumber(picture, i % picture.colours);
-            rgb.insert(rgb.end(), colour.begin(), colour.end());
-        }
-        for (const image::Black black : {image::Black::Opaque, image::Black::Transparent}) {
-            const std::string name = std::to_string(picture.colours) + (picture.withBlack ? " with black" : "") +
-                                     (black == image::Black::Transparent ? ", black transparent" : "");
+        for (const std::optional<image::Colour>& key : keys) {
+            const image::Colour keyColour = key.value_or(image::Colour{0, 0, 0});
+            std::vector<std::uint8_t> rgb;
+            for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
+                const auto colour = ColourNumber(picture, i % picture.colours, keyColour);
+                rgb.insert(rgb.end(), colour.begin(), colour.end());
+            }
+            const std::string name = std::to_string(picture.colours) + (picture.withKey ? " with the key" : "") +
+                                     (key ? ", key " + std::to_string(keyColour[0]) + " transparent" : "");
             std::string error;
             const auto png = image::EncodePng(kWidth, kHeight, [&](std::uint32_t y) {
                 return std::span<const std::uint8_t>(rgb).subspan(y * kWidth * 3, kWidth * 3);
-            }, black, error);
+            }, error, key);
             ASSERT_TRUE(png) << name << ": " << error;
             TempDir dir;
             WriteFileBytes(dir / "p.png", *png);
@@ -96,8 +100,7 @@ TEST(PngWriter, PicturesOfFewColoursDecodeExactlyFromAPalette) {
             EXPECT_EQ(pixels->bitDepth, picture.bitDepth) << name;
             EXPECT_EQ(pixels->rgb, rgb) << name;
             for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
-                const bool clear =
-                    black == image::Black::Transparent && picture.withBlack && i % picture.colours == picture.colours - 1;
+                const bool clear = key && picture.withKey && i % picture.colours == picture.colours - 1;
                 ASSERT_EQ(pixels->alpha[i], clear ? 0 : 0xFF) << name << ", pixel " << i;
             }
         }
@@ -113,7 +116,7 @@ TEST(PngWriter, APictureThatChangesBetweenThePassesIsRefused) {
     const auto png = image::EncodePng(4, 2, [&](std::uint32_t) {
         if (++rowsGiven == 3) row[4] = 0x99;  // the first row of the second pass
         return std::span<const std::uint8_t>(row);
-    }, image::Black::Opaque, error);
+    }, error);
     EXPECT_FALSE(png);
     EXPECT_NE(error.find("row 0 changed while it was encoded"), std::string::npos) << error;
 }

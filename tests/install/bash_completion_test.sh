@@ -32,7 +32,7 @@ offered() {
 
 # command line | what is offered
 cases=(
-  "kinestrip |--help --version extract help info make repair sheet thumbnail"
+  "kinestrip |--help --version animation export extract help info make repair sheet thumbnail"
   "kinestrip th|thumbnail"
   "kinestrip make |B.KS a.ks sub"
   "kinestrip make out.ks |b.bmp c.PNG sub"
@@ -50,7 +50,13 @@ cases=(
   "kinestrip thumbnail -s 64 a.ks |c.PNG sub"
   "kinestrip sheet a.ks |c.PNG sub"
   "kinestrip sheet a.ks out.png --columns 4 --data |d.json sub"
-  "kinestrip sheet a.ks out.png -|--columns --data --help"
+  "kinestrip sheet a.ks out.png -|--columns --data --help --pack"
+  "kinestrip animation a.ks |c.PNG sub"
+  "kinestrip animation a.ks out.gif --fps |"
+  "kinestrip animation a.ks out.gif --to |"
+  "kinestrip export --to |aseprite godot3 godot4"
+  "kinestrip export --to godot4 a.ks |B.KS a.ks sub"
+  "kinestrip export --to godot4 --|--fps --help --key --name --opaque --pack --padding --to"
   "kinestrip frobnicate |"
 )
 for case in "${cases[@]}"; do
