@@ -38,6 +38,7 @@ using kinestrip::FrameResult;
 using kinestrip::FrameSource;
 using kinestrip::FrameStatus;
 using kinestrip::MakeKinestripFrom;
+using kinestrip::MakeStage;
 using kinestrip::ReadFrame;
 using kinestrip::StripFacts;
 using kinestrip::StripFactsOf;
@@ -47,6 +48,9 @@ std::int32_t g_PreviewIndex = 0;
 bool g_PreviewRunning = false;
 
 namespace {
+
+// Posted to the editor by OnInitDialog: read the strips it was given.
+constexpr UINT kOpenGivenStrips = WM_APP + 17;
 
 std::string EntryOf(const CListBox& list, int index) {
     CString text;
@@ -141,13 +145,56 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
 BOOL CKSCreator::OnInitDialog() {
     CDialog::OnInitDialog();
     m_Layout.Capture(m_hWnd, GrowthRule());
+    // Over the editor's window, a long reading's progress box has an owner to stand on.
+    if (!m_StripsToOpen.empty()) PostMessage(kOpenGivenStrips);
+    return TRUE;
+}
+
+LRESULT CKSCreator::OnOpenGivenStrips(WPARAM, LPARAM) {
+    const std::vector<std::string> paths = std::exchange(m_StripsToOpen, {});
+    std::vector<StripFacts> facts(paths.size());
+    bool cancelled = false;
+    // The progress reports the strip being read as done of total, and the
+    // records read of it so far in place of bytes.
+    RunWithProgress(
+        *this,
+        [&](const ConvertProgress& progress) {
+            for (std::size_t i = 0; i < paths.size() && !cancelled; ++i) {
+                cancelled = !progress(MakeStage::Checking, i, paths.size(), 0);
+                if (cancelled) break;
+                facts[i] = StripFactsOf(paths[i], [&](std::uint64_t read) {
+                    cancelled = !progress(MakeStage::Checking, i, paths.size(), read);
+                    return !cancelled;
+                });
+            }
+        },
+        [&paths](MakeStage, std::size_t done, std::size_t, std::uint64_t read, bool cancelling) {
+            return ReadingText(paths[std::min(done, paths.size() - 1)], done, paths.size(), read, cancelling);
+        });
+    if (cancelled) return 0;
+
+    std::string refused, large;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!facts[i].Usable())
+            refused += "\n" + paths[i] + " is " + facts[i].problem;
+        else if (facts[i].frames > kFramesAskedAbout)
+            large += "\n" + paths[i] + ": " + std::to_string(facts[i].frames) + " frames";
+    }
+    if (!refused.empty()) MessageBox(("Cannot add these files:" + refused).c_str(), "Error", MB_OK | MB_ICONERROR);
+    const bool addLarge =
+        large.empty() || MessageBox(("These strips hold more than " + std::to_string(kFramesAskedAbout) +
+                                     " frames each:" + large + "\n\nAdd all their frames to the list?")
+                                        .c_str(),
+                                    "Kinestrip Creator", MB_YESNO | MB_ICONQUESTION) == IDYES;
     bool outputChosen = false;
-    for (const std::string& path : std::exchange(m_StripsToOpen, {})) {
-        if (!AddStripFrames(path) || outputChosen) continue;
-        m_OutputPath.SetWindowText(path.c_str());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!facts[i].Usable() || (facts[i].frames > kFramesAskedAbout && !addLarge)) continue;
+        InsertEntries(FramesOf(paths[i], facts[i].frames), m_FileList.GetCount());
+        if (outputChosen) continue;
+        m_OutputPath.SetWindowText(paths[i].c_str());
         outputChosen = true;
     }
-    return TRUE;
+    return 0;
 }
 
 BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
@@ -163,6 +210,7 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_WM_SIZE()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DROPFILES, OnDropFiles)
+    ON_MESSAGE(kOpenGivenStrips, OnOpenGivenStrips)
     ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
 END_MESSAGE_MAP()
 
@@ -240,11 +288,15 @@ std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::st
 }
 
 std::vector<FrameSource> CKSCreator::StripFramesOf(const std::string& path, std::string& problem) {
-    std::vector<FrameSource> frames;
     const StripFacts facts = StripFactsOf(path);
-    if (!facts.Usable()) problem = path + " is " + facts.problem;
-    for (std::uint64_t index = 0; facts.Usable() && index < facts.frames; ++index)
-        frames.push_back(FrameSource{path, index});
+    if (facts.Usable()) return FramesOf(path, facts.frames);
+    problem = path + " is " + facts.problem;
+    return {};
+}
+
+std::vector<FrameSource> CKSCreator::FramesOf(const std::string& path, std::uint64_t count) {
+    std::vector<FrameSource> frames;
+    for (std::uint64_t index = 0; index < count; ++index) frames.push_back(FrameSource{path, index});
     return frames;
 }
 
@@ -277,13 +329,17 @@ bool CKSCreator::AppendEntries(const std::vector<FrameSource>& entries, const st
 
 LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
     const auto drop = reinterpret_cast<HDROP>(wParam);
-    std::vector<std::string> paths;
-    const UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        std::string path(DragQueryFile(drop, i, nullptr, 0), '\0');
-        DragQueryFile(drop, i, path.data(), UINT(path.size() + 1));
-        paths.push_back(std::move(path));
-    }
+    auto itemsOf = [drop](UINT (*query)(HDROP, UINT, LPSTR, UINT)) {
+        std::vector<std::string> items;
+        const UINT count = query(drop, 0xFFFFFFFFu, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::string item(query(drop, i, nullptr, 0), '\0');
+            query(drop, i, item.data(), UINT(item.size() + 1));
+            items.push_back(std::move(item));
+        }
+        return items;
+    };
+    const std::vector<std::string> paths = itemsOf(DragQueryFile), notFiles = itemsOf(DragQueryRefused);
     POINT at{};
     DragQueryPoint(drop, &at);
     DragFinish(drop);
@@ -301,6 +357,7 @@ LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
     }
     std::vector<FrameSource> entries;
     std::string refused;
+    for (const std::string& item : notFiles) refused += "\n" + item;
     for (const std::string& path : paths) {
         std::string problem;
         std::vector<FrameSource> more = EntriesFor(path, problem);

@@ -28,14 +28,19 @@ public:
     explicit CKSCreator(CWnd* pParent = nullptr);
     ~CKSCreator() override;
 
-    // When it opens, the editor lists the frames of these strips and makes
-    // into the first usable one; a file that is no usable strip is said in a
-    // box and left out.
+    // When it opens, the editor reads these strips beside its window thread
+    // (a long reading shows its progress, with Cancel, which adds nothing),
+    // lists their frames and makes into the first usable one. The files that
+    // are no usable strip are named in one box and left out; strips of more
+    // than kFramesAskedAbout frames are added only on the user's word.
     void OpenStrips(std::vector<std::string> paths) { m_StripsToOpen = std::move(paths); }
+    static constexpr std::uint64_t kFramesAskedAbout = 10000;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // The strips to open, read once the editor is on screen.
+    LRESULT OnOpenGivenStrips(WPARAM wParam, LPARAM lParam);
     // Enter in an edit or in the list would end the editor and lose the list.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -67,6 +72,8 @@ protected:
     // Every frame of a kinestrip file, whatever its name; none, with the
     // reason in problem, for a file that is no usable strip.
     static std::vector<kinestrip::FrameSource> StripFramesOf(const std::string& path, std::string& problem);
+    // The first `frames` frames of a strip.
+    static std::vector<kinestrip::FrameSource> FramesOf(const std::string& path, std::uint64_t frames);
     // Puts entries at the list's end; none says problem in an error box (false).
     bool AppendEntries(const std::vector<kinestrip::FrameSource>& entries, const std::string& problem);
     // Puts entries into the list from index at on, strip frames with their item data.

@@ -55,16 +55,7 @@ bool IsPictureFile(const std::string& path)
 std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, Problem& problem,
                                    std::vector<std::uint8_t> storage)
 {
-    if (size > kMaxPngFileBytes)
-        return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: a PNG file of " + std::to_string(size) + " bytes, more than " +
-                          std::to_string(kMaxPngFileBytes));
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    int error = 0;
-    const std::int64_t got = file.ReadAt(0, bytes, error);
-    if (got < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read: " + ErrorText(error));
-    bytes.resize(std::size_t(got));
-    std::optional<PngPicture> png = DecodePng(bytes, problem, std::move(storage));
+    std::optional<PngPicture> png = DecodePngFile(file, size, problem, std::move(storage));
     if (!png) return std::nullopt;
     return Picture{png->header.width, png->header.height, std::move(png->frame)};
 }

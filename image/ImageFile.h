@@ -20,10 +20,6 @@ enum class Kind { Bitmap, Png };
 // every other file goes to the bitmap reader, which says what it is not.
 Kind KindOf(std::span<const std::uint8_t> fileStart);
 
-// The largest PNG file read: it is read whole before it is decoded, and a
-// frame of the largest size rarely compresses to more than its own size.
-inline constexpr std::uint64_t kMaxPngFileBytes = bmp::kMaxFrameBytes;
-
 // A decoded picture as a 24-bit frame: bmp::FrameRowBytes(width) bytes per
 // row, each pixel red, green, blue, fill bytes 0. Rows in the order the
 // height says, as in a kinestrip record: positive is bottom row first.
@@ -45,9 +41,9 @@ std::optional<Picture> ReadImageFile(const std::string& path, decoding::Problem&
 // PNG file does; nothing else is read, and a FIFO is never waited on.
 bool IsPictureFile(const std::string& path);
 
-// Reads a whole PNG file from an open descriptor (size bytes, at most
-// kMaxPngFileBytes) and decodes it, into storage's memory where it is large
-// enough (see DecodePng). Throws std::bad_alloc when memory runs out.
+// Decodes a PNG file of size bytes from an open descriptor, read in pieces,
+// into storage's memory where it is large enough (see DecodePngFile).
+// Throws std::bad_alloc when memory runs out.
 std::optional<Picture> ReadPngFrom(const file::PosixFile& file, std::uint64_t size, decoding::Problem& problem,
                                    std::vector<std::uint8_t> storage = {});
 

@@ -401,6 +401,11 @@ void DragAcceptFiles(HWND hwnd, BOOL accept);
 // (at most size - 1 characters and a zero) and returns its length, or what
 // it needs without the zero when buffer is null.
 UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
+// What was dropped but names no file of this computer, each as "ITEM: why"
+// (a drop from another computer's file manager, a web address), so that a
+// window can name them with the files it refuses: read as DragQueryFile
+// reads the files. This platform's own; the desktop leaves them out.
+UINT DragQueryRefused(HDROP drop, UINT index, LPSTR buffer, UINT size);
 // Where the files were dropped, in the client coordinates of the window
 // that got them; TRUE when inside its client area.
 BOOL DragQueryPoint(HDROP drop, POINT* point);

@@ -52,7 +52,9 @@ void FocusControl(HWND control);
 // Files dropped on a window at a point of its client area: the window, or
 // the nearest window it lies in, that accepts files gets WM_DROPFILES (the
 // point then in that window's coordinates). Nothing happens when none does.
-void DropFiles(HWND window, const std::vector<std::string>& paths, POINT at);
+// refused: what was dropped but names no file here (see DragQueryRefused).
+void DropFiles(HWND window, const std::vector<std::string>& paths, POINT at,
+               const std::vector<std::string>& refused = {});
 // The close box.
 void Close(HWND topLevel);
 // A right click on the dialog's background: its system menu opens.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/KSCreator.h"
+#include "editor/MakeProgress.h"
 #include "kinestrip/Converter.h"
 #include "platform/commdlg/commdlg.h"
 #include "platform/screen/headless/HeadlessScreen.h"
@@ -26,6 +27,7 @@
 #include "support/Limits.h"
 #include "support/PngBuilder.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/StripBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
 
@@ -105,9 +107,10 @@ protected:
     }
 
     // Runs an editor with the script; the script must close it.
-    void Run(std::function<void(User&)> steps) {
+    void Run(std::function<void(User&)> steps, std::vector<std::string> stripsToOpen = {}) {
         screen.Script(std::move(steps));
         CKSCreator editor(nullptr);
+        editor.OpenStrips(std::move(stripsToOpen));
         editor.DoModal();
     }
 
@@ -823,10 +826,13 @@ TEST_F(Editor, FilesDroppedOnTheListGoWhereTheyAreDropped) {
         EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], paths[4], paths[3], paths[1], paths[2]}));
         // Below the last entry: after it; a folder brings its pictures in natural order.
         user.DropFiles(IDC_FILE_LIST, {frames}, POINT{10, 40 * row});
-        // On entry 0: a strip's frames, and a file that does not open is named.
-        user.DropFiles(IDC_FILE_LIST, {strip, dir / "missing.bmp"}, POINT{10, 2});
+        // On entry 0: a strip's frames; a file that does not open and what
+        // names no file here are named in one box.
+        user.DropFiles(IDC_FILE_LIST, {strip, dir / "missing.bmp"}, POINT{10, 2},
+                       {"file://other/a.png: a file on another computer, other"});
         const auto box = user.MessageBox();
-        EXPECT_EQ(box.text, "Cannot add these files:\n" + (dir / "missing.bmp") + ": This is not .bmp file!");
+        EXPECT_EQ(box.text, "Cannot add these files:\nfile://other/a.png: a file on another computer, other\n" +
+                                (dir / "missing.bmp") + ": This is not .bmp file!");
         EXPECT_EQ(Entries(user),
                   (std::vector<std::string>{strip + ", frame 1", strip + ", frame 2", paths[0], paths[4], paths[3],
                                             paths[1], paths[2], frames + "/f9.bmp", frames + "/f10.bmp"}));
@@ -837,6 +843,49 @@ TEST_F(Editor, FilesDroppedOnTheListGoWhereTheyAreDropped) {
         EXPECT_EQ(Shown(user), Opaque(ColourOf(1)));
         user.Click(IDCANCEL);
     });
+}
+
+// The strips a desktop's "Open with" hands over: every file that is no
+// usable strip named in one box, whatever their number; a strip of more
+// frames than a person would list asked about first.
+TEST_F(Editor, StripsGivenAtTheStartAreReadAndTheirRefusalsShownInOneBox) {
+    const std::string hero = dir / "hero.ks", notes = dir / "notes.txt", missing = dir / "missing.ks";
+    const std::string many = dir / "many.ks", walk = dir / "walk.ks";
+    WriteStrip(hero, 2, 4, 4, ColourOf);
+    WriteStrip(walk, 1, 4, 4, ColourOf);
+    WriteStrip(many, int(CKSCreator::kFramesAskedAbout) + 1, 1, 1, ColourOf);
+    WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});
+    const std::string manyWords = "These strips hold more than 10000 frames each:\n" + many +
+                                  ": 10001 frames\n\nAdd all their frames to the list?";
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "added" : "left out");
+        Run(
+            [&](User& user) {
+                EXPECT_EQ(user.MessageBox().text,
+                          "Cannot add these files:\n" + notes + " is not a kinestrip file\n" + missing + " is missing");
+                const auto question = user.AnswerMessageBox(answer);
+                EXPECT_EQ(question.text, manyWords);
+                const std::vector<std::string> entries = Entries(user);
+                ASSERT_EQ(entries.size(), answer == IDYES ? 2u + 10001u + 1u : 3u);
+                EXPECT_EQ(entries[1], hero + ", frame 2");
+                if (answer == IDYES) {
+                    EXPECT_EQ(entries[2], many + ", frame 1");
+                    EXPECT_EQ(entries[2 + 10000], many + ", frame 10001");
+                }
+                EXPECT_EQ(entries.back(), walk + ", frame 1");
+                EXPECT_EQ(user.Text(IDC_OUTPUT_PATH), hero);
+                EXPECT_FALSE(user.MessageBoxOpen());
+                user.Click(IDCANCEL);
+            },
+            {notes, hero, many, missing, walk});
+    }
+}
+
+TEST(ReadingText, SaysTheStripAndTheFramesReadSoFar) {
+    EXPECT_EQ(ReadingText("a/hero.ks", 0, 1, 0, false), "Reading hero.ks\nReading its frames...");
+    EXPECT_EQ(ReadingText("a/hero.ks", 1, 3, 1, false), "Reading hero.ks (strip 2 of 3)\n1 frame read...");
+    EXPECT_EQ(ReadingText("a/hero.ks", 2, 3, 131072, false), "Reading hero.ks (strip 3 of 3)\n131072 frames read...");
+    EXPECT_EQ(ReadingText("a/hero.ks", 0, 1, 5, true), "Reading hero.ks\nCancelling...");
 }
 
 // Picture view ----------------------------------------------------------------

@@ -113,6 +113,7 @@ TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
     } cases[] = {
         {{"--sheet", png, "--frame", "3x3"}, "the sheet of 8 × 6 is not a whole number of frames of 3x3"},
         {{"--sheet", png, "--frame", "4x3", "--count", "5"}, "the sheet holds 4 frames of 4x3, not 5"},
+        {{"--sheet", png, "--frame", "8x6", "--count", "2"}, "the sheet holds 1 frame of 8x6, not 2"},
         {{"--sheet", png, "--data", dir / "outside.json"}, "frame 3: its rectangle 4 × 3 at 5, 3 lies outside the sheet of 8 × 6"},
         {{"--sheet", png, "--data", dir / "mixed.json"}, "frame 1: size 3 × 3 differs from the strip's frames, 4 × 3"},
         {{"--sheet", png, "--data", dir / "far.json"},

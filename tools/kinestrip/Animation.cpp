@@ -43,7 +43,7 @@ public:
     bool Open(const CommandOutput& io, const std::string& path, std::uint64_t first, std::uint64_t last) {
         m_path = path;
         m_first = first;
-        m_starts = kinestrip::IndexStrip(path, {.startsKept = last + 1}).starts;
+        m_starts = kinestrip::IndexStrip(path, {.startsKept = last + 1, .each = {}}).starts;
         if (m_starts.size() != last + 1 || !m_reader.Open(path)) return Refuse(io, "it changed while it was read");
         for (std::uint64_t index = first; index <= last; ++index) {
             std::string error;

@@ -113,5 +113,6 @@ int RunExport(std::span<const std::string> args, const CommandOutput& io) {
     std::fprintf(io.out, "%s, %s: %zu animation%s, %zu frame%s (%zu stored) on %s\n", result.files[0].c_str(),
                  result.files[1].c_str(), result.animations, result.animations == 1 ? "" : "s", result.frames,
                  result.frames == 1 ? "" : "s", result.pictures, decoding::SizeText(result.width, result.height).c_str());
+    NoteLateSignal(io, result.files[1]);
     return kDone;
 }

@@ -327,6 +327,7 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     // Asked to stop after the last frame: undone as any stop. Else the
     // frames are committed, and a signal from now on stops nothing.
     if (!file::StopOnSignal::Commit()) return fail(kStopped);
+    NoteLateSignal(io, folder);
     if (!endOfRecords.empty()) {
         std::fprintf(io.err, "kinestrip: %s\n", endOfRecords.c_str());
         return kRefused;

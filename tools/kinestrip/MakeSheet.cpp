@@ -6,49 +6,21 @@
 
 #include "CommandSupport.h"
 #include "SheetData.h"
-#include "file/PosixFile.h"
 #include "image/ImageFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/SheetFrames.h"
 #include "decoding/SizeText.h"
 
-using file::ErrorText;
-using file::PosixFile;
 using kinestrip::AppendSheetFrames;
 using kinestrip::SheetRect;
 
 namespace {
-
-// Descriptions larger than this are not sheet descriptions.
-constexpr std::int64_t kMaxJsonBytes = std::int64_t{64} << 20;
 
 // "64x32" as a width and a height, each 1 to bmp::kMaxDimension.
 bool ParseFrameSize(const std::string& text, long& width, long& height) {
     const std::size_t cross = text.find('x');
     return cross != std::string::npos && ParseBounded(text.substr(0, cross), 1, bmp::kMaxDimension, width) &&
            ParseBounded(text.substr(cross + 1), 1, bmp::kMaxDimension, height);
-}
-
-std::optional<std::string> ReadText(const std::string& path, std::string& error) {
-    int code = 0;
-    const PosixFile file = PosixFile::OpenForReading(path, code);
-    const std::int64_t size = file.IsOpen() ? file.Size(code) : -1;
-    if (size < 0) {
-        error = "cannot open: " + ErrorText(code);
-        return std::nullopt;
-    }
-    if (size > kMaxJsonBytes) {
-        error = "larger than a sheet's description (" + std::to_string(size) + " bytes)";
-        return std::nullopt;
-    }
-    std::string text(std::size_t(size), '\0');
-    const std::int64_t got =
-        file.ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()), code);
-    if (got != size) {
-        error = got < 0 ? "cannot read: " + ErrorText(code) : "cut short while reading";
-        return std::nullopt;
-    }
-    return text;
 }
 
 // Players load only the first kMaxFrames frames of a strip: a sheet that
@@ -111,16 +83,15 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
             refusal = "the sheet of " + decoding::SizeText(sheet->width, sheet->rows()) +
                       " is not a whole number of frames of " + frameText;
         } else if (countGiven && count > columns * rows) {
-            refusal = "the sheet holds " + std::to_string(columns * rows) + " frames of " + frameText + ", not " +
-                      countText;
+            const long cellCount = columns * rows;
+            refusal = "the sheet holds " + std::to_string(cellCount) + (cellCount == 1 ? " frame" : " frames") +
+                      " of " + frameText + ", not " + countText;
         } else {
             cells = std::size_t(countGiven ? count : columns * rows);
         }
     } else {
         std::string error;
-        const std::optional<std::string> json = ReadText(dataPath, error);
-        std::optional<std::vector<SheetRect>> parsed;
-        if (json) parsed = ParseSheetJson(*json, error);
+        std::optional<std::vector<SheetRect>> parsed = ReadSheetJson(dataPath, error);
         if (!parsed) return refuse(dataPath, error);
         rects = std::move(*parsed);
         cells = rects.size();

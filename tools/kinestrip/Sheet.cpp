@@ -114,7 +114,7 @@ int RunPackedSheet(const CommandOutput& io, const std::string& input, const std:
     if (!dataPath.empty()) contents.push_back(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
     if (!WriteOutputs(io, outputs, outputPaths, contents)) return kRefused;
     const exports::SheetFrame& first = sheet->frames.front();
-    std::fprintf(io.out, "%s: %zu frames of %s packed in %s, %zu stored\n", output.c_str(), count,
+    std::fprintf(io.out, "%s: %zu frame%s of %s packed in %s, %zu stored\n", output.c_str(), count, count == 1 ? "" : "s",
                  decoding::SizeText(first.sourceWidth, first.sourceHeight).c_str(),
                  decoding::SizeText(sheet->width, sheet->height).c_str(), sheet->places.size());
     return kDone;

@@ -114,8 +114,9 @@ void User::DragSelection(int listId, int before) {
     Perform([&] { win::input::DragListSelection(ControlOfActive(listId), before); });
 }
 
-void User::DropFiles(int id, const std::vector<std::string>& paths, POINT at) {
-    Perform([&] { win::input::DropFiles(ControlOfActive(id), paths, at); });
+void User::DropFiles(int id, const std::vector<std::string>& paths, POINT at,
+                     const std::vector<std::string>& refused) {
+    Perform([&] { win::input::DropFiles(ControlOfActive(id), paths, at, refused); });
 }
 
 void User::Press(UINT virtualKey, win::input::Modifiers modifiers) {
