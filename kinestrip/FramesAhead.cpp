@@ -10,7 +10,7 @@ namespace kinestrip {
 std::size_t DecodersAhead() {
     constexpr std::size_t kMostDecoders = 4;
     const std::size_t processors = UsableProcessors();
-    return processors > 2 ? std::min(kMostDecoders, processors - 2) : 0;
+    return processors > 1 ? std::min(kMostDecoders, processors) : 0;
 }
 
 FramesAhead::FramesAhead(std::span<const FrameSource> sources, const CheckContext& context, std::size_t helpers,

@@ -15,8 +15,10 @@
 
 namespace kinestrip {
 
-// How many threads decode ahead of a make's writing: the processors left
-// beside the writer and the thread that hands it records, a few at most.
+// How many threads decode ahead of a make's writing: one a processor, a few
+// at most. The writer and the thread that hands it records take little time
+// beside them (a frame's copy and its write against its decoding), so on two
+// processors two decoders keep both busy.
 std::size_t DecodersAhead();
 
 // Checks and decodes a make's frames again, on helper threads ahead of the

@@ -52,6 +52,11 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
         decoding::Problem headerProblem;
         const auto header = image::ReadPngHeader(start, headerProblem);
         if (header && !context.Fits(path, FrameSizeOf(header->width, header->height), refusal)) return std::nullopt;
+        if (header && context.pngHeaderOnly) {
+            bitmap.layout.width = header->width;
+            bitmap.layout.height = header->height;
+            return bitmap;
+        }
         bitmap.decoded = TakeFrameMemory(
             context.memory, header ? bmp::FrameRowBytes(header->width) * std::uint64_t(header->height) : 0);
         const FrameMemory::ReadingLease reading =

@@ -42,6 +42,10 @@ struct CheckedBitmap {
 struct CheckContext {
     const std::optional<FrameSize>& stripSize;
     FrameMemory* memory = nullptr;
+    // A PNG file's header alone is read and checked, its rows left to be
+    // decoded when the frame is taken again (a PNG's check then gives its
+    // size and no pixels).
+    bool pngHeaderOnly = false;
 
     // Whether a frame of this size fits the strip; else the refusal says why.
     bool Fits(const std::string& path, FrameSize size, FrameResult& refusal) const {

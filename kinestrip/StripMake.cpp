@@ -60,7 +60,10 @@ private:
     // their writing as far as descriptors allow (see PicturesKeptOpen), and
     // past that what their checks learned is kept, so that each is opened
     // once more and its headers not read again; nothing decoded is kept
-    // beside the verdicts. False when the progress callback cancelled the make.
+    // beside the verdicts. A PNG file is decoded once, as it is written: its
+    // check reads its header, and a file damaged in its rows refuses the
+    // make when the writing reaches it, which then cuts the strip back as for
+    // any refusal. False when the progress callback cancelled the make.
     bool CheckEverySource() {
         const std::size_t count = m_sources.size();
         m_sizes.resize(count);
@@ -75,7 +78,7 @@ private:
             if (cancelled.load(std::memory_order_relaxed)) return;
             FrameResult refusal;
             if (auto bitmap =
-                    CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory})) {
+                    CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory, true})) {
                 m_sizes[i] = bitmap->Size();
                 if (!bitmap->streamed) {
                     // A strip's frame is read as it stands, with nothing to decode.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -403,6 +404,52 @@ TEST_F(Converter, FramesDecodedAheadOnSeveralThreadsReachTheStripInListOrder) {
     ASSERT_TRUE(report.Succeeded()) << (report.refused.empty() ? report.outputReason : report.refused[0].reason);
     EXPECT_EQ(report.framesWritten, list.size());
     EXPECT_EQ(ReadFileBytes(out), expected);
+}
+
+// The same file with the deflate stream of its image data broken right after
+// the zlib header (a block of the type that does not exist), its checksum mended.
+Bytes WithBadImageData(const Bytes& png) {
+    Bytes file = WithOneImageDataChunk(png);
+    const std::string type = "IDAT";
+    const auto found = std::search(file.begin(), file.end(), type.begin(), type.end());
+    const std::size_t at = std::size_t(found - file.begin());
+    const std::uint32_t length = std::uint32_t(file[at - 4]) << 24 | std::uint32_t(file[at - 3]) << 16 |
+                                 std::uint32_t(file[at - 2]) << 8 | file[at - 1];
+    file[at + 4 + 2] = 0xFF;
+    PutBigEndian32(file, at + 4 + length, ChunkCrc(&file[at], 4 + length));
+    return file;
+}
+
+// A PNG file is decoded once, as its frame is written: one whose header is
+// good and whose rows are not refuses the make when the writing reaches it,
+// with what its check alone says, and the strip goes back to what it held.
+TEST_F(Converter, APngDamagedInItsRowsRefusesTheMakeAsItsCheckWouldAndNothingIsAppended) {
+    Bytes cut = NumberedPngFrame(150).file;
+    cut.resize(cut.size() - 16);  // into the image data's checksum, without the end chunk
+    const struct {
+        const char* what;
+        Bytes file;
+    } damages[] = {{"a bad zlib stream", WithBadImageData(NumberedPngFrame(150).file)}, {"cut in its image data", cut}};
+    for (const auto& damage : damages) {
+        std::filesystem::remove(out);
+        std::vector<std::string> list;
+        for (int i = 0; i < 200; ++i) {
+            list.push_back(dir / ("frame" + std::to_string(i) + ".png"));
+            WriteFileBytes(list.back(), i == 150 ? damage.file : NumberedPngFrame(std::uint8_t(i)).file);
+        }
+        const std::string alone = dir / "alone.ks";
+        const std::vector<FrameResult> checked = AppendBitmapFrames(alone, list[150], nullptr);
+        ASSERT_FALSE(checked[0].Written()) << damage.what;
+        ASSERT_TRUE(MakeKinestrip(out, std::span(list).first(1)).Succeeded()) << damage.what;
+        const Bytes before = ReadFileBytes(out);
+        const StripReport report = MakeKinestrip(out, list);
+        ASSERT_EQ(report.refused.size(), 1u) << damage.what;
+        EXPECT_EQ(report.refused[0].path, list[150]) << damage.what;
+        EXPECT_EQ(report.refused[0].status, checked[0].status) << damage.what;
+        EXPECT_EQ(report.refused[0].reason, checked[0].reason) << damage.what;
+        EXPECT_EQ(report.framesWritten, 0u) << damage.what;
+        EXPECT_EQ(ReadFileBytes(out), before) << damage.what;
+    }
 }
 
 TEST_F(Converter, APngDamagedAfterTheChecksIsRefusedWhenReadAgainAndTheStripGoesBack) {
