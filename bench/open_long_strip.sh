@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # `velmora FILE.ks` of a strip of FRAMES 1 x 1 frames (default 20,000,000):
 # the editor's window is up at once and answers while the strip is read
-# beside it, the progress box shows, and the strip's frames are asked about
-# before they are added. Measured: from the start to the editor's window, to
-# the progress box, to the question (answered No); the process's peak memory
-# (VmHWM) then; and in a second run, Cancel pressed on the progress box: how
-# long until the reading stops. Goals: the window within 1 s, the question
-# asked, peak memory <= 64 MiB with No. Runs on a virtual display of its
-# own (tests/e2e/on_display.sh).
+# beside it, and the strip's frames are asked about before they are added.
+# Measured: from the start to the editor's window and to the question
+# (answered No), and the process's peak memory (VmHWM) then; then the strip
+# given ten times, whose reading shows the progress box: when it comes, and
+# how long after Cancel the reading stops. Goals: the window within 1 s, the
+# question asked, peak memory <= 64 MiB with No, Cancel felt at once. Runs
+# on a virtual display of its own (tests/e2e/on_display.sh).
 #   bench/open_long_strip.sh BUILD_DIR   (FRAMES=N, BENCH_TMPFS=DIR may be set)
 set -euo pipefail
 export LC_ALL=C
@@ -50,15 +50,19 @@ PY
 
 now_ms() { echo $(( ${EPOCHREALTIME/./} / 1000 )); }
 windows() { xdotool search --onlyvisible --name '^Kinestrip Creator$' 2>/dev/null || true; }
-# Waits (at most 120 s) until a "Kinestrip Creator" window other than the
-# editor and than window $1 ("" for none) is up; prints its id and size.
-wait_for_other() {
+# The progress box's size on this screen, as the dialog template gives it.
+progress_size=300x84
+# Waits (at most 120 s) for a "Kinestrip Creator" window other than the
+# editor: the progress box ($1 = box) or any other ($1 = other); prints its id.
+wait_for() {
   local id size
   for _ in $(seq 12000); do
     for id in $(windows); do
-      [ "$id" = "$editor" ] || [ "$id" = "$1" ] && continue
+      [ "$id" = "$editor" ] && continue
       size=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/ *Geometry: //p')
-      [ -n "$size" ] && { echo "$id $size"; return 0; }
+      [ -z "$size" ] && continue
+      if [ "$1" = box ] && [ "$size" = "$progress_size" ]; then echo "$id"; return 0; fi
+      if [ "$1" = other ] && [ "$size" != "$progress_size" ]; then echo "$id"; return 0; fi
     done
     sleep 0.01
   done
@@ -84,23 +88,22 @@ start=$(now_ms)
 pid=$!
 wait_for_editor || { echo "$bench: the editor did not open" >&2; exit 1; }
 at_editor=$(now_ms)
-read -r box box_size < <(wait_for_other "") || { echo "$bench: nothing came over the editor" >&2; exit 1; }
-at_box=$(now_ms)
-read -r question question_size < <(wait_for_other "$box") || { echo "$bench: no question came" >&2; exit 1; }
+question=$(wait_for other) || { echo "$bench: no question came" >&2; exit 1; }
 at_question=$(now_ms)
 xdotool windowfocus --sync "$question" key Escape
 sleep 1
-entries_hwm=$(sed -n 's/^VmHWM:[[:space:]]*//p' "/proc/$pid/status")
+hwm=$(sed -n 's/^VmHWM:[[:space:]]*//p' "/proc/$pid/status")
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 echo "  editor's window:   $((at_editor - start)) ms"
-echo "  progress box:      $((at_box - start)) ms ($box_size)"
-echo "  question:          $((at_question - start)) ms ($question_size), answered No"
-echo "  peak memory (VmHWM) after No: $entries_hwm"
+echo "  question:          $((at_question - start)) ms, answered No"
+echo "  peak memory (VmHWM) after No: $hwm"
 
-"$velmora" "$work/long.ks" &
+start2=$(now_ms)
+"$velmora" $(for _ in $(seq 10); do echo "$work/long.ks"; done) &
 pid=$!
 wait_for_editor || { echo "$bench: the editor did not open" >&2; exit 1; }
-read -r box box_size < <(wait_for_other "") || { echo "$bench: no progress box came" >&2; exit 1; }
+box=$(wait_for box) || { echo "$bench: no progress box came" >&2; exit 1; }
+at_box=$(now_ms)
 sleep 0.3
 cancelled=$(now_ms)
 xdotool windowfocus --sync "$box" key Escape
@@ -110,4 +113,4 @@ for _ in $(seq 12000); do
 done
 stopped=$(now_ms)
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
-echo "  Cancel 0.3 s after the box came: the box gone after $((stopped - cancelled)) ms"
+echo "  ten times the strip: the progress box after $((at_box - start2)) ms; Cancel 0.3 s later: the box gone after $((stopped - cancelled)) ms"

@@ -15,31 +15,31 @@
 #include "editor/AboutKS.h"
 #include "ui/FileSelection.h"
 #include "ui/FrameDrawing.h"
+#include "ui/WindowSize.h"
 #include "ui/WindowText.h"
-#include "editor/BitmapPicture.h"
 #include "editor/ExistingStripDlg.h"
 #include "editor/MakeProgress.h"
-#include "editor/NaturalOrder.h"
 #include "editor/PreviewMenu.h"
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
-#include "kinestrip/FrameOfStrip.h"
+#include "kinestrip/FrameHeader.h"
 #include "kinestrip/StripFacts.h"
+#include "file/NaturalOrder.h"
 #include "file/PosixFile.h"
 #include "res/Resources.h"
 
+using file::NaturalLess;
 using file::OpenRegularFile;
+using file::SortNaturally;
 using kinestrip::ConvertProgress;
 using kinestrip::ExistingStrip;
-using kinestrip::FrameHeader;
-using kinestrip::FrameRead;
 using kinestrip::FrameResult;
 using kinestrip::FrameSource;
 using kinestrip::FrameStatus;
+using kinestrip::MakeFrameHeader;
 using kinestrip::MakeKinestripFrom;
 using kinestrip::MakeStage;
-using kinestrip::ReadFrame;
 using kinestrip::StripFacts;
 using kinestrip::StripFactsOf;
 using kinestrip::StripReport;
@@ -101,18 +101,6 @@ bool IsFolder(const std::string& path) {
     return std::filesystem::is_directory(path, error);
 }
 
-// Every bitmap and PNG file directly inside a folder, in natural order.
-std::vector<std::string> PicturesIn(const std::string& folder) {
-    std::vector<std::string> pictures;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string path = entry.path().string();
-        if (image::IsPictureFile(path)) pictures.push_back(path);
-    }
-    SortNaturally(pictures);
-    return pictures;
-}
-
 std::string DescribeFailure(const StripReport& report, const std::string& output) {
     std::string text;
     if (!report.refused.empty()) {
@@ -145,6 +133,7 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
 BOOL CKSCreator::OnInitDialog() {
     CDialog::OnInitDialog();
     m_Layout.Capture(m_hWnd, GrowthRule());
+    RestoreWindowSize(m_hWnd, "editor");
     // Over the editor's window, a long reading's progress box has an owner to stand on.
     if (!m_StripsToOpen.empty()) PostMessage(kOpenGivenStrips);
     return TRUE;
@@ -208,6 +197,9 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_BN_CLICKED(IDC_PREVIEW, OnPreview)
     ON_WM_TIMER()
     ON_WM_SIZE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DROPFILES, OnDropFiles)
     ON_MESSAGE(kOpenGivenStrips, OnOpenGivenStrips)
@@ -276,7 +268,7 @@ std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::st
     if (IsKinestripName(path)) return StripFramesOf(path, problem);
     std::vector<FrameSource> entries;
     if (IsFolder(path)) {
-        for (const std::string& picture : PicturesIn(path)) entries.push_back(FrameSource{picture, std::nullopt});
+        for (const std::string& picture : image::PicturesInFolder(path)) entries.push_back(FrameSource{picture, std::nullopt});
         if (entries.empty()) problem = path + " holds no bitmap or PNG file";
     } else if (CanOpenForReading(path)) {
         // Only whether the file opens is asked here; Make checks the content.
@@ -376,11 +368,32 @@ FrameSource CKSCreator::SourceOf(int index) const {
 }
 
 void CKSCreator::ShowEntry(int index) {
+    // A smaller picture must not show in the margins of the one before.
+    ClearPicture();
     const FrameSource source = SourceOf(index);
-    if (source.IsStripFrame())
-        ShowStripFrame(source);
-    else
-        ShowPicture(source.path.c_str());
+    ShowSource(source);
+    ShowViewCorner(index);
+}
+
+void CKSCreator::ShowSource(const FrameSource& source) {
+    const bool plainView =
+        g_PreviewChoices.zoom == PreviewZoom::One && g_PreviewChoices.background == PreviewBackground::DialogColour;
+    if (!source.IsStripFrame() && !plainView) {
+        // Composed once for each zoom and background, and kept so.
+        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, source.path, g_PreviewChoices);
+        return;
+    }
+    const std::shared_ptr<const bmp::Frame> picture = m_EntryPixels.PixelsOf(source);
+    if (!picture) return;
+    if (!g_PreviewChoices.DrawsAsBefore(picture->width, picture->rows(), FrameArea())) {
+        DrawPictureInFrame(m_PictureFrame.m_hWnd, bmp::ViewOf(*picture), g_PreviewChoices);
+        return;
+    }
+    // Placed and drawn as a bitmap of its size always was.
+    const POINT at = CentredOn(m_PictureFrame, picture->width, picture->height);
+    const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
+    DrawFrameBlock(dc, int(at.x), int(at.y), MakeFrameHeader(picture->width, picture->height), picture->frame.data());
+    ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
 }
 
 void CKSCreator::OnRemove() {
@@ -488,41 +501,15 @@ void CKSCreator::OnSize(UINT, int cx, int cy) {
     if (const int shown = m_FileList.GetCurSel(); shown != LB_ERR) ShowEntry(shown);
 }
 
+RECT CKSCreator::FrameArea() const {
+    RECT frame{};
+    m_PictureFrame.GetClientRect(&frame);
+    return PictureArea(frame.right, frame.bottom);
+}
+
 void CKSCreator::ClearPicture() {
     m_PictureFrame.Invalidate();
     m_PictureFrame.UpdateWindow();
-}
-
-void CKSCreator::ShowPicture(const char* path) {
-    // A smaller picture must not show in the margins of the one before.
-    ClearPicture();
-    if (!g_PreviewChoices.DrawsAsBefore()) {
-        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, path, g_PreviewChoices);
-        return;
-    }
-    CBitmapPicture picture;
-    picture.LoadFromFile(path, IMAGE_BITMAP);
-    BITMAPINFOHEADER info;
-    std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
-    const POINT at = CentredOn(m_PictureFrame, info.biWidth, info.biHeight);
-    picture.Draw(m_PictureFrame.m_hWnd, int(at.x), int(at.y), 4000, 4000);
-}
-
-void CKSCreator::ShowStripFrame(const FrameSource& frame) {
-    ClearPicture();
-    std::vector<BYTE> pixels;
-    const FrameRead read = ReadFrame(frame.path, *frame.stripFrame, pixels);
-    if (read.outcome != FrameRead::Outcome::Read) return;
-    const FrameHeader& header = read.header;
-    if (!g_PreviewChoices.DrawsAsBefore()) {
-        DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{header.width, header.height, pixels}, g_PreviewChoices);
-        return;
-    }
-    // Placed as a bitmap of its size would be.
-    const POINT at = CentredOn(m_PictureFrame, header.width, header.height);
-    const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
-    DrawFrameBlock(dc, int(at.x), int(at.y), header, pixels.data());
-    ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
 }
 
 void CKSCreator::OnSelchangeFileList() {
@@ -569,6 +556,7 @@ void CKSCreator::StepBy(int delta) {
 }
 
 bool CKSCreator::PreviewKey(UINT key) {
+    if (GetKeyState(VK_SHIFT) < 0 && PanBy(key)) return true;
     switch (key) {
         case VK_SPACE: OnPreview(); return true;
         case VK_LEFT:
@@ -593,7 +581,80 @@ void CKSCreator::ApplyPreviewChoices() {
     // Setting the running timer again gives it the new interval.
     if (g_PreviewRunning) SetTimer(kPreviewTimer, PreviewIntervalMs(g_PreviewChoices.framesPerSecond), nullptr);
     const int selected = m_FileList.GetCurSel();
+    const std::optional<SIZE> size = selected != LB_ERR ? EntrySize(selected) : std::nullopt;
+    // A pan the new zoom leaves no room for is taken back as far as it must.
+    const SIZE room = size ? PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom) : SIZE{};
+    POINT& pan = g_PreviewChoices.pan;
+    pan = {std::clamp<LONG>(pan.x, -room.cx, room.cx), std::clamp<LONG>(pan.y, -room.cy, room.cy)};
     if (selected != LB_ERR) ShowEntry(selected);
+}
+
+void CKSCreator::ShowViewCorner(int index) {
+    // The frame's caption says which pixel of the picture its corner shows
+    // while the picture is larger than the frame.
+    std::string caption = "Picture :";
+    const std::optional<SIZE> size = EntrySize(index);
+    const SIZE room = size ? PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom) : SIZE{};
+    if (room.cx > 0 || room.cy > 0) {
+        RECT frame{};
+        m_PictureFrame.GetClientRect(&frame);
+        const POINT corner = PannedCorner(size->cx, size->cy, frame.right, frame.bottom, FrameArea(),
+                                          g_PreviewChoices.zoom, g_PreviewChoices.pan);
+        caption += " " + std::to_string(corner.x) + ", " + std::to_string(corner.y);
+    }
+    CString shown;
+    m_PictureFrame.GetWindowText(shown);
+    if (shown.Str() != caption) m_PictureFrame.SetWindowText(caption.c_str());
+}
+
+void CKSCreator::OnLButtonDown(UINT, POINT point) {
+    const int selected = m_FileList.GetCurSel();
+    const std::optional<SIZE> size = selected != LB_ERR ? EntrySize(selected) : std::nullopt;
+    RECT frame{};
+    m_PictureFrame.GetWindowRect(&frame);
+    POINT corner{frame.left, frame.top};
+    ::ScreenToClient(m_hWnd, &corner);
+    const RECT area = FrameArea();
+    const POINT inFrame{point.x - corner.x, point.y - corner.y};
+    const bool onPicture = inFrame.x >= area.left && inFrame.x < area.right && inFrame.y >= area.top &&
+                           inFrame.y < area.bottom;
+    if (!size || !onPicture) return;
+    const SIZE room = PanRoom(size->cx, size->cy, area, g_PreviewChoices.zoom);
+    if (room.cx == 0 && room.cy == 0) return;
+    m_Drag = Drag{point, g_PreviewChoices.pan};
+}
+
+void CKSCreator::OnMouseMove(UINT flags, POINT point) {
+    if (!m_Drag || !(flags & MK_LBUTTON)) return;
+    // The picture follows the mouse: the view moves the other way.
+    g_PreviewChoices.pan = {m_Drag->panFrom.x - (point.x - m_Drag->from.x),
+                            m_Drag->panFrom.y - (point.y - m_Drag->from.y)};
+    ApplyPreviewChoices();
+}
+
+void CKSCreator::OnLButtonUp(UINT, POINT) { m_Drag.reset(); }
+
+bool CKSCreator::PanBy(UINT key) {
+    const int selected = m_FileList.GetCurSel();
+    const std::optional<SIZE> size = selected != LB_ERR ? EntrySize(selected) : std::nullopt;
+    if (!size) return false;
+    const SIZE room = PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom);
+    const bool across = key == VK_LEFT || key == VK_RIGHT;
+    if ((!across && key != VK_UP && key != VK_DOWN) || (across ? room.cx : room.cy) == 0) return false;
+    const int step = key == VK_LEFT || key == VK_UP ? -kPanStep : kPanStep;
+    POINT& pan = g_PreviewChoices.pan;
+    if (across)
+        pan.x = std::clamp<LONG>(pan.x + step, -room.cx, room.cx);
+    else
+        pan.y = std::clamp<LONG>(pan.y + step, -room.cy, room.cy);
+    ApplyPreviewChoices();
+    return true;
+}
+
+std::optional<SIZE> CKSCreator::EntrySize(int index) {
+    const std::shared_ptr<const bmp::Frame> picture = m_EntryPixels.PixelsOf(SourceOf(index));
+    if (!picture) return std::nullopt;
+    return SIZE{picture->width, picture->rows()};
 }
 
 LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {
@@ -727,6 +788,7 @@ void CKSCreator::ShowListMenu(POINT at) {
 }
 
 void CKSCreator::OnDestroy() {
+    KeepWindowSize(m_hWnd, "editor");
     if (g_PreviewRunning) {
         KillTimer(kPreviewTimer);
         g_PreviewRunning = false;

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "editor/EntryPixels.h"
 #include "kinestrip/Converter.h"
 
 #include "platform/mfc.h"
@@ -102,13 +104,11 @@ protected:
     void RearrangeEntries(UINT command);
     // Copies of the selected entries after the last of them, selected instead.
     void DuplicateSelection();
-    // Shows entry i: its picture, or its strip frame.
+    // Shows entry i, its picture or its strip frame, centred in the picture
+    // frame as the preview's choices say (at 1:1 as a bitmap of its size).
     void ShowEntry(int index);
-    // Draws the bitmap of an entry centred in the picture frame, as the
-    // preview's choices say.
-    void ShowPicture(const char* path);
-    // Draws a strip's frame centred in the picture frame, as a bitmap of its size.
-    void ShowStripFrame(const kinestrip::FrameSource& frame);
+    // Draws what source holds into the picture frame, the frame cleared before.
+    void ShowSource(const kinestrip::FrameSource& source);
     // Shows the entry at index as a preview step does: selected, with the counter.
     void ShowStep(int index);
     // Left and Right while stopped: the entry before or after the one shown.
@@ -117,8 +117,28 @@ protected:
     bool PreviewKey(UINT key);
     // The choices changed: the timer and the frame follow.
     void ApplyPreviewChoices();
+    // Shift and an arrow while the picture is larger than the frame that
+    // way: the view moves by kPanStep. False for any other key, and where
+    // the picture fits, so that Shift and an arrow reach the list then.
+    bool PanBy(UINT key);
+    static constexpr int kPanStep = 32;  // pixels of the picture as shown
+    // The frame's caption: where the view is over entry i's picture.
+    void ShowViewCorner(int index);
+    // A drag of the picture, where it is larger than the frame, moves it.
+    void OnLButtonDown(UINT flags, POINT point);
+    void OnMouseMove(UINT flags, POINT point);
+    void OnLButtonUp(UINT flags, POINT point);
+    struct Drag {
+        POINT from;     // where the button went down, in the dialog
+        POINT panFrom;  // the pan then
+    };
+    std::optional<Drag> m_Drag;
+    // The size of entry i's picture; nullopt when it cannot be read.
+    std::optional<SIZE> EntrySize(int index);
     // The frame shows nothing until the next picture.
     void ClearPicture();
+    // Where the frame shows its picture, inside its line and below its caption.
+    RECT FrameArea() const;
     // Resized by the user: the list and the picture frame take the room.
     void OnSize(UINT type, int cx, int cy);
     GrowingLayout::Rule GrowthRule();
@@ -132,6 +152,7 @@ protected:
     // The strip frames that entries stand for: an entry's item data is 1 +
     // its index here, 0 for an entry that is a picture file's path.
     std::vector<kinestrip::FrameSource> m_StripFrames;
+    EntryPixels m_EntryPixels;
     std::vector<std::string> m_StripsToOpen;
     GrowingLayout m_Layout;
 

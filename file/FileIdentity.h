@@ -22,11 +22,11 @@ struct FileIdentity {
     auto operator<=>(const FileIdentity&) const = default;
 };
 
-// The identity fstat or stat gave.
-FileIdentity IdentityFrom(const struct stat& info);
-
 // The identity of an open file; nullopt when it cannot be asked.
 std::optional<FileIdentity> IdentityOf(const PosixFile& file);
+// The identity of what path names now, asked without opening it; nullopt
+// when it names nothing.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 // Opens a regular file for reading, as PosixFile::OpenForReading does, with
 // its identity as the open's own check saw it: no system call more.

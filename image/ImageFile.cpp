@@ -1,9 +1,11 @@
 #include "image/ImageFile.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <new>
 
 #include "decoding/Problem.h"
+#include "file/NaturalOrder.h"
 #include "image/PngFile.h"
 
 using file::ErrorText;
@@ -50,6 +52,18 @@ bool IsPictureFile(const std::string& path)
     const std::int64_t got = file.IsOpen() ? file.ReadAt(0, start, error) : -1;
     if (got < 2) return false;
     return (start[0] == 'B' && start[1] == 'M') || IsPng(std::span(start, std::size_t(got)));
+}
+
+std::vector<std::string> PicturesInFolder(const std::string& folder)
+{
+    std::vector<std::string> pictures;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string path = entry.path().string();
+        if (IsPictureFile(path)) pictures.push_back(path);
+    }
+    file::SortNaturally(pictures);
+    return pictures;
 }
 
 std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, Problem& problem,

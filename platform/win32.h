@@ -179,8 +179,10 @@ inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_DROPFILES = 0x0233;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
@@ -476,6 +478,21 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
 // negative or zero size.
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, UINT transparentColor);
+// How AlphaBlend lays the source on the destination: the source over it
+// (AC_SRC_OVER) at one opacity for every pixel, 0 leaving the destination
+// as it was and 255 copying the source.
+struct BLENDFUNCTION {
+    BYTE BlendOp;
+    BYTE BlendFlags;
+    BYTE SourceConstantAlpha;
+    BYTE AlphaFormat;  // 0: the source's own alpha is not used
+};
+inline constexpr BYTE AC_SRC_OVER = 0;
+// As TransparentBlt, each destination pixel the source's laid over it at the
+// blend's constant opacity, rounded to nearest. FALSE for a negative or zero
+// size or a blend other than a constant one over the destination.
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
+                int sourceHeight, BLENDFUNCTION blend);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 // Draws the icon's image of width × height at (x, y), clipped to the target:
 // 32 × 32 (or 0 × 0, as DrawIcon draws) or 16 × 16, the small one. DI_NORMAL

@@ -36,4 +36,7 @@ bool CloseSurfaceDC(HDC hdc);
 
 void Fill(HDC hdc, Pixel colour);
 
+// The image scaled to width × height as StretchBlt scales it.
+Surface Scaled(const Surface& image, int width, int height);
+
 }  // namespace platform::gdi

@@ -118,6 +118,39 @@ TEST_F(Transfer, TransparentCopyStretchesAndClips) {
     EXPECT_EQ(GetPixel(dc, 0, 4), kGreen);
 }
 
+// A constant-opacity blend of the source over the green background:
+// nothing at 0, the source at 255, the rounded mean between; scaled and
+// clipped as every stretched copy is.
+TEST_F(Transfer, BlendLaysTheSourceOverAtOneOpacity) {
+    Source source(2, 2);
+    const struct Case {
+        BYTE alpha;
+        COLORREF (*expected)(int x, int y);
+    } cases[] = {
+        {0, [](int, int) { return kGreen; }},
+        {255, [](int x, int y) { return FromSource(x / 2, y / 2); }},
+        {128, [](int x, int y) {
+             const COLORREF over = FromSource(x / 2, y / 2);
+             auto mix = [](int a, int b) { return BYTE((a * 128 + b * 127 + 127) / 255); };
+             return RGB(mix(GetRValue(over), 0), mix(GetGValue(over), 255), mix(GetBValue(over), 0));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x) SetPixel(dc, x, y, kGreen);
+        ASSERT_TRUE(AlphaBlend(dc, -2, 8, 4, 4, source.dc(), 0, 0, 2, 2, BLENDFUNCTION{AC_SRC_OVER, 0, c.alpha, 0}));
+        // The source's right column, scaled to 2 × 2, covers (0..1, 8..9); the rest is off the target.
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const bool covered = x < 2 && y >= 8;
+                ASSERT_EQ(GetPixel(dc, x, y), covered ? c.expected(x + 2, y - 8) : kGreen)
+                    << "alpha " << int(c.alpha) << " at " << x << ", " << y;
+            }
+    }
+    EXPECT_FALSE(AlphaBlend(dc, 0, 0, 2, 2, source.dc(), 0, 0, 2, 2, BLENDFUNCTION{1, 0, 128, 0}));
+    EXPECT_FALSE(AlphaBlend(dc, 0, 0, 0, 2, source.dc(), 0, 0, 2, 2, BLENDFUNCTION{AC_SRC_OVER, 0, 128, 0}));
+}
+
 TEST_F(Transfer, TransparentCopyRefusesEmptyAndNegativeSizes) {
     Source source(2, 2);
     EXPECT_FALSE(TransparentBlt(dc, 0, 0, 0, 2, source.dc(), 0, 0, 2, 2, kBlack));

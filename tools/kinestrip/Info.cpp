@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandSupport.h"
+#include "UsageErrors.h"
 #include "Commands.h"
 #include "bmp/BitmapFile.h"
 #include "file/PosixFile.h"
@@ -125,8 +126,10 @@ int PrintInfoJson(const std::string& path, const CommandOutput& io) {
                                              {"height", summary.first->header.height}};
         std::fprintf(io.out, "%s,\n", MemberText("frameSize", size).c_str());
     }
-    std::fprintf(io.out, "%s,\n%s\n}\n", MemberText("problems", problems).c_str(),
-                 MemberText("sound", found.empty()).c_str());
+    // "loadable": players load every frame. "sound" said the same and goes
+    // after this version.
+    std::fprintf(io.out, "%s,\n%s,\n%s\n}\n", MemberText("problems", problems).c_str(),
+                 MemberText("loadable", found.empty()).c_str(), MemberText("sound", found.empty()).c_str());
     return found.empty() ? kDone : kRefused;
 }
 
@@ -161,7 +164,8 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
                                   "With --json the same as one JSON object on standard output, for scripts.\n";
     const bool json = !args.empty() && args[0] == "--json";
     if (json) args = args.subspan(1);
-    if (AsksForHelp(args) || args.size() != 1) return Usage(io, AsksForHelp(args), kText);
+    if (AsksForHelp(args)) return Usage(io, true, kText);
+    if (args.size() != 1) return WrongArguments(io, args, {"--json"}, "FILE.ks", kText);
 
     const int status = json ? PrintInfoJson(args[0], io) : PrintInfo(args[0], io);
     // A listing cut short by a full disk is no listing: said, not taken for one.

@@ -244,6 +244,8 @@ void EntryList::KeepInView(int scrolledTo, int caretLine) {
 }
 
 void EntryList::resize(int x, int y, int w, int h) {
+    // The entries were shortened to the width they had.
+    if (w != this->w()) ShowEntriesSoon();
     Fl_Browser::resize(x, y, w, h);
     m_toldPosition = -1;
     TellTopLine();

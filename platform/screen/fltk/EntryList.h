@@ -38,7 +38,8 @@ public:
 
     int handle(int event) override;
 
-    // Taller or shorter, it shows more or fewer rows: the model is told.
+    // Taller or shorter, it shows more or fewer rows: the model is told;
+    // wider or narrower, its entries are shortened again to the new width.
     void resize(int x, int y, int w, int h) override;
 
 private:

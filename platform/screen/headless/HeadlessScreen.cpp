@@ -131,6 +131,14 @@ void User::CloseBox() {
     Perform([&] { win::input::Close(ActiveDialog().handle); });
 }
 
+void User::DragOn(int id, POINT from, POINT to) {
+    const HWND box = Control(id);
+    using win::input::Mouse;
+    Perform([&] { win::input::MouseOnGroupBox(box, Mouse::Down, from); });
+    Perform([&] { win::input::MouseOnGroupBox(box, Mouse::Move, to); });
+    Perform([&] { win::input::MouseOnGroupBox(box, Mouse::Up, to); });
+}
+
 void User::Resize(int width, int height) {
     Perform([&] { win::input::Resize(ActiveDialog().handle, width, height); });
 }

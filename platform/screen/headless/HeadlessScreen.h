@@ -77,6 +77,9 @@ public:
                    const std::vector<std::string>& refused = {});
     void Release(UINT virtualKey);
     void CloseBox();
+    // A drag with the left button over a group box, from one point of it to
+    // another, in three steps: down, moved, up.
+    void DragOn(int id, POINT from, POINT to);
     // The dialog's border dragged until its client area is width × height.
     void Resize(int width, int height);
     void RightClick();  // on the dialog's background
