@@ -191,9 +191,11 @@ constexpr ControlTemplate kExport[] = {
 };
 
 constexpr ControlTemplate kPreview[] = {
-    {IDOK, ControlKind::DefaultPushButton, "Close", 209, 114, 50, 14, 0},
+    {IDOK, ControlKind::DefaultPushButton, "Close", 209, 126, 50, 14, 0},
     {IDC_STAGE, ControlKind::GroupBox, "Preview", 7, 7, 252, 106, 0},
-    {kNoId, ControlKind::Label, "Use Left, Right and Up arrows to control:)", 7, 114, 132, 8, kLabel},
+    {IDC_STAGE_KEYS, ControlKind::Label,
+     "\u2190 \u2192 walk  \u2191 jump  [ ] speed  G ground  F footprints  = fit speed  S steps", 7, 116, 252, 8,
+     kLabel},
     // Above the stage, inside its frame: what could not be loaded.
     {IDC_STAGE_NOTE, ControlKind::Label, "", 10, 17, 246, 8, kLabel},
 };
@@ -205,7 +207,7 @@ constexpr DialogTemplate kDialogs[] = {
     {int(IDD_KSCREATOR), "Kinestrip Creator", 0, 0, 321, 222, kDialogStyle | kResizable, WS_EX_ACCEPTFILES,
      kKinestripCreator},
     {int(IDD_ABOUTKS), "About Kinestrip editor", 0, 0, 186, 70, kDialogStyle, 0, kAboutKinestripEditor},
-    {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle | kResizable, 0, kPreview},
+    {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 147, kDialogStyle | kResizable, 0, kPreview},
     {int(IDD_EXISTING_STRIP), "Kinestrip Creator", 0, 0, 258, 56, kDialogStyle | DS_CENTER, 0, kExistingStrip},
     {int(IDD_MAKE_PROGRESS), "Kinestrip Creator", 0, 0, 200, 52, kDialogStyle, 0, kMakeProgress},
     {int(IDD_REPLACE_MODEL_FILES), "Model folder", 0, 0, 258, 56, kDialogStyle | DS_CENTER, 0, kReplaceModelFiles},

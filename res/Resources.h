@@ -81,6 +81,7 @@ inline constexpr int IDC_MAKE_PROGRESS_TEXT = 1060;
 // The Preview dialog (132): its group box is the stage.
 inline constexpr int IDC_STAGE = 1040;
 inline constexpr int IDC_STAGE_NOTE = 1041;
+inline constexpr int IDC_STAGE_KEYS = 1042;
 
 namespace res {
 

@@ -59,15 +59,20 @@ std::vector<std::string> SelectFiles(std::initializer_list<const char*> filterSt
     return paths;
 }
 
-bool SelectFileInto(CDialog& dialog, CEdit& target, FileDialogKind kind,
-                    std::initializer_list<const char*> filterStrings) {
+std::optional<std::string> SelectFile(FileDialogKind kind, std::initializer_list<const char*> filterStrings) {
     char fileName[kPathBuffer] = {};
     FileDialogRecord file(filterStrings, fileName, kPathBuffer);
     OPENFILENAME& record = file.record;
-
     const BOOL chosen = kind == FileDialogKind::Save ? GetSaveFileName(&record) : GetOpenFileName(&record);
+    if (!chosen) return std::nullopt;
+    return std::string(fileName);
+}
+
+bool SelectFileInto(CDialog& dialog, CEdit& target, FileDialogKind kind,
+                    std::initializer_list<const char*> filterStrings) {
+    const std::optional<std::string> chosen = SelectFile(kind, filterStrings);
     if (!chosen) return false;
-    target.SetWindowText(fileName);
+    target.SetWindowText(chosen->c_str());
     dialog.UpdateData(TRUE);
     return true;
 }
