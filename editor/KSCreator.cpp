@@ -48,12 +48,6 @@ bool g_PreviewRunning = false;
 
 namespace {
 
-std::string EntryOf(const CListBox& list, int index) {
-    CString text;
-    list.GetText(index, text);
-    return text.Str();
-}
-
 // Where a picture of that size stands, 1:1, centred on the frame: each half
 // on its own, truncated toward zero (332 and 101 give 166 - 50).
 POINT CentredOn(const CWnd& frame, LONG width, LONG height) {
@@ -79,11 +73,6 @@ bool IsKinestripName(const std::string& path) {
     std::string extension = path.substr(dot + 1);
     for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
     return extension == "ks";
-}
-
-// "hero.ks, frame 3" for index 2: how a strip frame's entry reads.
-std::string StripFrameEntry(const FrameSource& frame) {
-    return frame.path + ", frame " + std::to_string(*frame.stripFrame + 1);
 }
 
 // The question before writing onto a strip that holds frames.
@@ -206,7 +195,7 @@ void CKSCreator::OnSelectPicture() {
     SortNaturally(chosen);
     std::vector<FrameSource> entries;
     for (const std::string& path : chosen) entries.push_back(FrameSource{path, std::nullopt});
-    InsertEntries(entries, m_FileList.GetCount());
+    InsertEntries(entries, m_List.Count(), "Add");
 }
 
 void CKSCreator::OnAdd() { AddFromPictureField(); }
@@ -219,7 +208,7 @@ bool CKSCreator::AddFromPictureField() {
     }
     std::string problem;
     const std::vector<FrameSource> entries = EntriesFor(path, problem);
-    return AppendEntries(entries, problem);
+    return AppendEntries(entries, problem, "Add");
 }
 
 std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::string& problem) const {
@@ -246,30 +235,25 @@ std::vector<FrameSource> CKSCreator::StripFramesOf(const std::string& path, std:
     return frames;
 }
 
-void CKSCreator::InsertEntries(const std::vector<FrameSource>& entries, int at) {
-    for (const FrameSource& entry : entries) {
-        if (!entry.IsStripFrame()) {
-            m_FileList.InsertString(at++, entry.path.c_str());
-            continue;
-        }
-        m_StripFrames.push_back(entry);
-        m_FileList.InsertString(at, StripFrameEntry(entry).c_str());
-        m_FileList.SetItemData(at++, m_StripFrames.size());
-    }
+void CKSCreator::InsertEntries(const std::vector<FrameSource>& entries, int at, const std::string& action) {
+    TakeListFromView();
+    if (!m_List.Insert(at, entries, action + " " + EntriesText(entries.size()))) return;
+    ShowList();
 }
 
 bool CKSCreator::AddStripFrames(const std::string& path) {
     std::string problem;
     const std::vector<FrameSource> frames = StripFramesOf(path, problem);
-    return AppendEntries(frames, problem);
+    return AppendEntries(frames, problem, "Open");
 }
 
-bool CKSCreator::AppendEntries(const std::vector<FrameSource>& entries, const std::string& problem) {
+bool CKSCreator::AppendEntries(const std::vector<FrameSource>& entries, const std::string& problem,
+                               const std::string& action) {
     if (entries.empty()) {
         MessageBox(problem.c_str(), "Error", MB_OK | MB_ICONERROR);
         return false;
     }
-    InsertEntries(entries, m_FileList.GetCount());
+    InsertEntries(entries, m_List.Count(), action);
     return true;
 }
 
@@ -305,16 +289,12 @@ LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
         if (more.empty()) refused += "\n" + path + ": " + problem;
         entries.insert(entries.end(), more.begin(), more.end());
     }
-    InsertEntries(entries, insertAt);
+    InsertEntries(entries, insertAt, "Drop");
     if (!refused.empty()) MessageBox(("Cannot add these files:" + refused).c_str(), "Error", MB_OK | MB_ICONERROR);
     return 0;
 }
 
-FrameSource CKSCreator::SourceOf(int index) const {
-    const DWORD_PTR data = m_FileList.GetItemData(index);
-    if (data != 0 && data != DWORD_PTR(LB_ERR) && data <= m_StripFrames.size()) return m_StripFrames[data - 1];
-    return FrameSource{EntryOf(m_FileList, index), std::nullopt};
-}
+FrameSource CKSCreator::SourceOf(int index) const { return m_List.At(index).source; }
 
 void CKSCreator::ShowEntry(int index) {
     const FrameSource source = SourceOf(index);
@@ -328,43 +308,40 @@ void CKSCreator::OnRemove() {
     // The animation passes over one entry more; its next step wraps the index.
     // The largest index wraps at that step all the same: it need go no further.
     if (g_PreviewIndex < INT32_MAX) ++g_PreviewIndex;
-    const std::vector<int> selected = SelectedEntries();
-    if (selected.empty()) return;
-    // From the last, so the indices of the others still hold.
-    for (auto it = selected.rbegin(); it != selected.rend(); ++it) m_FileList.DeleteString(UINT(*it));
+    TakeListFromView();
+    if (!m_List.RemoveSelected()) return;
+    ShowList();
     ClearPicture();
 }
 
-std::vector<int> CKSCreator::SelectedEntries() const {
-    std::vector<int> selected(std::size_t(std::max(m_FileList.GetSelCount(), 0)));
-    if (!selected.empty()) selected.resize(std::size_t(m_FileList.GetSelItems(int(selected.size()), selected.data())));
-    return selected;
+void CKSCreator::MoveSelection(int step) {
+    TakeListFromView();
+    if (!m_List.MoveSelected(step)) return;
+    ShowList();
+    ShowEntry(m_List.Caret());
 }
 
-void CKSCreator::MoveSelection(int step) {
-    const std::vector<int> selected = SelectedEntries();
-    if (selected.empty()) return;
+void CKSCreator::ShowList() {
+    m_FileList.ResetContent();
+    for (int i = 0; i < m_List.Count(); ++i) {
+        m_FileList.AddString(m_List.TextOf(i).c_str());
+        m_FileList.SetItemData(i, DWORD_PTR(m_List.IdOf(i)));
+    }
+    for (const int index : m_List.Selection().selected) m_FileList.SetSel(index, TRUE);
+    // Setting an entry's state last makes it the caret.
+    if (const int caret = m_List.Caret(); caret >= 0) m_FileList.SetSel(caret, m_List.IsSelected(caret));
+}
+
+void CKSCreator::TakeListFromView() {
+    EditorSelection selection;
+    std::vector<std::uint64_t> ids;
     const int count = m_FileList.GetCount();
-    if ((step < 0 && selected.front() == 0) || (step > 0 && selected.back() == count - 1)) return;
-    const int caret = m_FileList.GetCurSel();
-    // Each selected entry changes places with its neighbour, nearest the end it moves to first.
-    auto move = [&](int index) {
-        const std::string text = EntryOf(m_FileList, index);
-        const DWORD_PTR data = m_FileList.GetItemData(index);
-        m_FileList.DeleteString(UINT(index));
-        m_FileList.InsertString(index + step, text.c_str());
-        m_FileList.SetItemData(index + step, data);
-    };
-    if (step < 0)
-        for (int index : selected) move(index);
-    else
-        for (auto it = selected.rbegin(); it != selected.rend(); ++it) move(*it);
-    m_FileList.SetSel(-1, FALSE);
-    for (int index : selected) m_FileList.SetSel(index + step, TRUE);
-    // The entry the user works on stays the caret, and shows.
-    const int moved = std::binary_search(selected.begin(), selected.end(), caret) ? caret + step : selected.back() + step;
-    m_FileList.SetSel(moved, TRUE);
-    ShowEntry(moved);
+    for (int i = 0; i < count; ++i) {
+        ids.push_back(m_FileList.GetItemData(i));
+        if (m_FileList.GetSel(i) > 0) selection.selected.push_back(i);
+    }
+    selection.caret = m_FileList.GetCurSel();
+    if (!m_List.Rearranged(ids, selection)) m_List.Select(selection);
 }
 
 void CKSCreator::OnMake() {
@@ -373,12 +350,13 @@ void CKSCreator::OnMake() {
         MessageBox("Cannot find output filename", "Error", MB_OK | MB_ICONERROR);
         return;
     }
-    if (m_FileList.GetCount() == 0) {
+    TakeListFromView();
+    if (m_List.Empty()) {
         MessageBox("The file list is empty", "Error", MB_OK | MB_ICONERROR);
         return;
     }
     std::vector<FrameSource> entries;
-    for (int i = 0; i < m_FileList.GetCount(); ++i) entries.push_back(SourceOf(i));
+    for (int i = 0; i < m_List.Count(); ++i) entries.push_back(SourceOf(i));
     ExistingStrip existing = ExistingStrip::Append;
     if (const StripFacts facts = StripFactsOf(output); facts.Usable()) {
         CExistingStripDlg question(ExistingStripQuestion(output, facts), this);
@@ -446,6 +424,7 @@ void CKSCreator::ShowStripFrame(const FrameSource& frame) {
 }
 
 void CKSCreator::OnSelchangeFileList() {
+    TakeListFromView();
     const int selected = m_FileList.GetCurSel();
     if (selected == LB_ERR) return;
     ShowEntry(selected);
@@ -556,63 +535,21 @@ enum ListCommand : UINT {
 
 }  // namespace
 
-std::vector<CKSCreator::ListEntry> CKSCreator::ReadList() const {
-    std::vector<ListEntry> entries;
-    for (int i = 0; i < m_FileList.GetCount(); ++i)
-        entries.push_back({EntryOf(m_FileList, i), m_FileList.GetItemData(i), m_FileList.GetSel(i) > 0});
-    return entries;
-}
-
-void CKSCreator::WriteList(const std::vector<ListEntry>& entries) {
-    m_FileList.ResetContent();
-    for (const ListEntry& entry : entries) {
-        const int at = m_FileList.AddString(entry.text.c_str());
-        m_FileList.SetItemData(at, entry.data);
-        if (entry.selected) m_FileList.SetSel(at, TRUE);
-    }
-}
-
 void CKSCreator::RearrangeEntries(UINT command) {
-    std::vector<ListEntry> entries = ReadList();
-    // Several entries selected: those among themselves, in their places;
-    // else the whole list.
-    std::vector<std::size_t> places;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].selected) places.push_back(i);
-    if (places.size() < 2) {
-        places.resize(entries.size());
-        for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+    TakeListFromView();
+    bool changed = false;
+    switch (command) {
+        case kReverse: changed = m_List.ReverseSelected(); break;
+        case kSortByName: changed = m_List.SortSelectedByName(); break;
+        case kDuplicate: changed = m_List.DuplicateSelected(); break;
+        default: break;
     }
-    std::vector<ListEntry> chosen;
-    for (std::size_t place : places) chosen.push_back(entries[place]);
-    if (command == kReverse) {
-        std::reverse(chosen.begin(), chosen.end());
-    } else {
-        std::stable_sort(chosen.begin(), chosen.end(),
-                         [](const ListEntry& a, const ListEntry& b) { return NaturalLess(a.text, b.text); });
-    }
-    for (std::size_t i = 0; i < places.size(); ++i) entries[places[i]] = chosen[i];
-    WriteList(entries);
-}
-
-void CKSCreator::DuplicateSelection() {
-    std::vector<ListEntry> entries = ReadList();
-    std::vector<ListEntry> copies;
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!entries[i].selected) continue;
-        copies.push_back(entries[i]);
-        entries[i].selected = false;
-        last = i;
-    }
-    if (copies.empty()) return;
-    // The copies follow the last selected entry, and are the selection now.
-    entries.insert(entries.begin() + std::ptrdiff_t(last + 1), copies.begin(), copies.end());
-    WriteList(entries);
+    if (changed) ShowList();
 }
 
 void CKSCreator::ShowListMenu(POINT at) {
-    const bool anySelected = !SelectedEntries().empty();
+    TakeListFromView();
+    const bool anySelected = m_List.SelectedCount() > 0;
     const UINT ifSelected = anySelected ? MF_STRING : MF_STRING | MF_GRAYED;
     const HMENU menu = CreatePopupMenu();
     AppendMenu(menu, ifSelected, kMoveUp, "Move up");
@@ -633,8 +570,8 @@ void CKSCreator::ShowListMenu(POINT at) {
         case kMoveDown: MoveSelection(1); break;
         case kRemoveEntries: OnRemove(); break;
         case kReverse:
-        case kSortByName: RearrangeEntries(command); break;
-        case kDuplicate: DuplicateSelection(); break;
+        case kSortByName:
+        case kDuplicate: RearrangeEntries(command); break;
         case kOpenStrip: {
             const std::vector<std::string> strips = SelectFiles({"Kinestrip Files *.ks", "*.ks", "Any Files", "*.*"});
             for (const std::string& strip : strips) AddStripFrames(strip);

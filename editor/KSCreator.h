@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/EditorList.h"
 #include "editor/StripFrameFinder.h"
 #include "kinestrip/Converter.h"
 
@@ -68,33 +69,28 @@ protected:
     // reason in problem, for a file that is no usable strip.
     static std::vector<kinestrip::FrameSource> StripFramesOf(const std::string& path, std::string& problem);
     // Puts entries at the list's end; none says problem in an error box (false).
-    bool AppendEntries(const std::vector<kinestrip::FrameSource>& entries, const std::string& problem);
-    // Puts entries into the list from index at on, strip frames with their item data.
-    void InsertEntries(const std::vector<kinestrip::FrameSource>& entries, int at);
+    bool AppendEntries(const std::vector<kinestrip::FrameSource>& entries, const std::string& problem,
+                       const std::string& action);
+    // Puts entries into the list before index at, named in the history by action.
+    void InsertEntries(const std::vector<kinestrip::FrameSource>& entries, int at, const std::string& action);
     // Files and folders dropped from a file manager go where they are dropped.
     LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
     // What Make writes for entry i: its picture file, or the strip frame it stands for.
     kinestrip::FrameSource SourceOf(int index) const;
-    // The selected entries, first to last.
-    std::vector<int> SelectedEntries() const;
     // Moves the selected entries one place up (-1) or down (+1), as a block
     // that stops at the list's end; they stay selected.
     void MoveSelection(int step);
+    // The list box shows the list anew: entries, selection and caret.
+    void ShowList();
+    // What the user selected in the list box, or rearranged by dragging,
+    // taken into the list.
+    void TakeListFromView();
     // The list's menu at a point of the screen: moving, removing, reversing,
     // sorting and duplicating entries, opening a strip, and the preview's choices.
     void ShowListMenu(POINT at);
-    struct ListEntry {
-        std::string text;
-        DWORD_PTR data;
-        bool selected;
-    };
-    std::vector<ListEntry> ReadList() const;
-    void WriteList(const std::vector<ListEntry>& entries);
-    // Reverses or sorts by name the selected entries in their places, or
-    // the whole list when fewer than two are selected.
+    // Reverses or sorts by name the selected entries in their places (the
+    // whole list when fewer than two are selected), or duplicates them.
     void RearrangeEntries(UINT command);
-    // Copies of the selected entries after the last of them, selected instead.
-    void DuplicateSelection();
     // Shows entry i: its picture, or its strip frame.
     void ShowEntry(int index);
     // Draws the bitmap of an entry centred in the picture frame, as the
@@ -119,9 +115,8 @@ protected:
     CEdit m_PicturePath;
     CEdit m_OutputPath;
     CString m_OutputText;
-    // The strip frames that entries stand for: an entry's item data is 1 +
-    // its index here, 0 for an entry that is a picture file's path.
-    std::vector<kinestrip::FrameSource> m_StripFrames;
+    // What the list box shows; an entry's item data is its id there.
+    EditorList m_List;
     StripFrameFinder m_StripFrameFinder;
     std::vector<std::string> m_StripsToOpen;
 
