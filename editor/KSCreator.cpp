@@ -156,6 +156,7 @@ END_MESSAGE_MAP()
 BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && ::GetFocus() == m_FileList.m_hWnd && PreviewKey(UINT(pMsg->wParam)))
         return TRUE;
+    if (pMsg->message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && HistoryKey(UINT(pMsg->wParam))) return TRUE;
     if (pMsg->message == WM_KEYDOWN && ::GetFocus() == m_FileList.m_hWnd) {
         const bool ctrl = GetKeyState(VK_CONTROL) < 0;
         if (pMsg->wParam == VK_DELETE) {
@@ -178,6 +179,34 @@ BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
             if (focus == control) return TRUE;
     }
     return CDialog::PreTranslateMessage(pMsg);
+}
+
+bool CKSCreator::HistoryKey(UINT key) {
+    // In a field the keys are the field's own.
+    const HWND focus = ::GetFocus();
+    if (focus == m_PicturePath.m_hWnd || focus == m_OutputPath.m_hWnd) return false;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (key == 'Z' && !shift) {
+        UndoOrRedo(false);
+        return true;
+    }
+    if ((key == 'Z' && shift) || key == 'Y') {
+        UndoOrRedo(true);
+        return true;
+    }
+    return false;
+}
+
+void CKSCreator::UndoOrRedo(bool redo) {
+    TakeListFromView();
+    UndoStack& history = m_List.History();
+    if (redo ? !history.CanRedo() : !history.CanUndo()) return;
+    redo ? history.Redo() : history.Undo();
+    ShowList();
+    if (m_List.Caret() >= 0)
+        ShowEntry(m_List.Caret());
+    else
+        ClearPicture();
 }
 
 void CKSCreator::OnSelectOutput() {
@@ -524,7 +553,9 @@ namespace {
 
 // The list's menu; its commands follow the preview's blocks.
 enum ListCommand : UINT {
-    kMoveUp = 0x7700,
+    kUndo = 0x7700,
+    kRedo,
+    kMoveUp,
     kMoveDown,
     kRemoveEntries,
     kReverse,
@@ -552,6 +583,12 @@ void CKSCreator::ShowListMenu(POINT at) {
     const bool anySelected = m_List.SelectedCount() > 0;
     const UINT ifSelected = anySelected ? MF_STRING : MF_STRING | MF_GRAYED;
     const HMENU menu = CreatePopupMenu();
+    const UndoStack& history = m_List.History();
+    AppendMenu(menu, history.CanUndo() ? MF_STRING : MF_STRING | MF_GRAYED, kUndo,
+               history.CanUndo() ? history.UndoText().c_str() : "Undo");
+    AppendMenu(menu, history.CanRedo() ? MF_STRING : MF_STRING | MF_GRAYED, kRedo,
+               history.CanRedo() ? history.RedoText().c_str() : "Redo");
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenu(menu, ifSelected, kMoveUp, "Move up");
     AppendMenu(menu, ifSelected, kMoveDown, "Move down");
     AppendMenu(menu, ifSelected, kRemoveEntries, "Remove");
@@ -566,6 +603,8 @@ void CKSCreator::ShowListMenu(POINT at) {
     const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
     DestroyMenu(menu);
     switch (command) {
+        case kUndo: UndoOrRedo(false); break;
+        case kRedo: UndoOrRedo(true); break;
         case kMoveUp: MoveSelection(-1); break;
         case kMoveDown: MoveSelection(1); break;
         case kRemoveEntries: OnRemove(); break;

@@ -40,6 +40,11 @@ protected:
     // Enter in an edit or in the list would end the editor and lose the list.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
+    // Ctrl+Z undoes the last change of the list, Ctrl+Shift+Z and Ctrl+Y
+    // redo it, outside the fields; true when the key was one of them.
+    bool HistoryKey(UINT key);
+    void UndoOrRedo(bool redo);
+
     void OnSelectOutput();
     void OnSelectPicture();
     void OnAdd();

@@ -738,7 +738,7 @@ TEST_F(Editor, TheListsMenuOpensFromTheMenuKeyOffersTheStripAndTheFramesChoices)
         for (const platform::win::MenuItem& item : user.PopupMenu())
             if (!(item.flags & MF_SEPARATOR)) titles.push_back(item.text + ((item.flags & MF_GRAYED) ? " (off)" : ""));
         // Nothing is selected: what works on the selection is off.
-        EXPECT_EQ(titles, (std::vector<std::string>{"Move up (off)", "Move down (off)", "Remove (off)", "Reverse",
+        EXPECT_EQ(titles, (std::vector<std::string>{"Undo Add 1 entry", "Redo (off)", "Move up (off)", "Move down (off)", "Remove (off)", "Reverse",
                                                     "Sort by name", "Duplicate (off)", "Open strip...", "Speed",
                                                     "Zoom", "Background"}));
         user.ChooseFromPopupMenu(MenuItemOf(user, "Open strip..."));
@@ -822,6 +822,141 @@ TEST_F(Editor, FilesDroppedOnTheListGoWhereTheyAreDropped) {
         EXPECT_EQ(Entries(user).back(), paths[2]);
         user.SelectEntry(IDC_FILE_LIST, 1);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(1)));
+        user.Click(IDCANCEL);
+    });
+}
+
+// Undo and redo ---------------------------------------------------------------
+
+// What the list box shows: entries, their item data and the selection.
+struct ListSeen {
+    std::vector<std::string> entries;
+    std::vector<LPARAM> data;
+    std::vector<int> selected;
+    bool operator==(const ListSeen&) const = default;
+    friend void PrintTo(const ListSeen& seen, std::ostream* out) {
+        for (std::size_t i = 0; i < seen.entries.size(); ++i)
+            *out << "\n  " << seen.entries[i] << " #" << seen.data[i];
+        *out << "\n  selected:";
+        for (const int index : seen.selected) *out << " " << index;
+    }
+};
+
+// One change of the list, after the entries it works on are selected.
+struct Change {
+    std::vector<int> select;  // clicked, with Ctrl after the first; none: as it stands
+    std::function<void(User&)> make;
+};
+
+struct HistoryCase {
+    const char* name;
+    std::vector<Change> changes;
+    const char* order;  // the first letters after them all
+    friend void PrintTo(const HistoryCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class History : public Editor, public ::testing::WithParamInterface<HistoryCase> {
+protected:
+    static ListSeen Seen(User& user) {
+        const HWND list = user.Control(IDC_FILE_LIST);
+        ListSeen seen{Entries(user), {}, SelectedIndices(user)};
+        user.Run([&] {
+            for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i)
+                seen.data.push_back(SendMessage(list, LB_GETITEMDATA, WPARAM(i), 0));
+        });
+        return seen;
+    }
+};
+
+void ChooseFromListMenu(User& user, const std::string& text) {
+    user.RightClickOn(IDC_FILE_LIST);
+    user.ChooseFromPopupMenu(MenuItemOf(user, text));
+}
+
+std::function<void(User&)> FromMenu(const char* text) {
+    return [text](User& user) { ChooseFromListMenu(user, text); };
+}
+std::function<void(User&)> Key(UINT key, platform::win::input::Modifiers modifiers = {}) {
+    return [key, modifiers](User& user) { user.Press(key, modifiers); };
+}
+
+// Every change undone in turn gives back the list as it was just before it,
+// with its item data and selection, and redone the list as it was after it.
+TEST_P(History, UndoAndRedoWalkBackAndForthThroughTheStates) {
+    const HistoryCase& c = GetParam();
+    const std::vector<std::string> paths = Bitmaps(5);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        const HWND list = user.Control(IDC_FILE_LIST);
+        user.Run([&] { SetFocus(list); });
+        std::vector<ListSeen> before, after;
+        for (const Change& change : c.changes) {
+            for (std::size_t i = 0; i < change.select.size(); ++i)
+                user.SelectEntry(IDC_FILE_LIST, change.select[i], i == 0 ? platform::win::input::Modifiers{} : kCtrl);
+            before.push_back(Seen(user));
+            change.make(user);
+            after.push_back(Seen(user));
+        }
+        EXPECT_EQ(Order(user), c.order);
+        for (std::size_t step = before.size(); step-- > 0;) {
+            user.Press('Z', kCtrl);
+            EXPECT_EQ(Seen(user), before[step]) << "undo of change " << step;
+        }
+        for (std::size_t step = 0; step < after.size(); ++step) {
+            if (step % 2) user.Press('Y', kCtrl);
+            else user.Press('Z', {.shift = true, .ctrl = true});
+            EXPECT_EQ(Seen(user), after[step]) << "redo of change " << step;
+        }
+        user.Click(IDCANCEL);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, History,
+    ::testing::Values(
+        HistoryCase{"RemoveThenMove", {{{1, 3}, Key(VK_DELETE)}, {{0}, Key(VK_DOWN, kCtrl)}}, "CAE"},
+        HistoryCase{"ReverseThenSortSome", {{{}, FromMenu("Reverse")}, {{0, 2, 4}, FromMenu("Sort by name")}}, "ADCBE"},
+        HistoryCase{"DuplicateThenDrag",
+                    {{{1, 2}, FromMenu("Duplicate")}, {{}, [](User& user) { user.DragSelection(IDC_FILE_LIST, 0); }}},
+                    "BCABCDE"},
+        HistoryCase{"MovesUpAndDown", {{{4}, FromMenu("Move up")}, {{}, FromMenu("Move up")}, {{}, Key(VK_DOWN, kCtrl)}},
+                    "ABCED"},
+        HistoryCase{"Drop", {{{}, [](User& user) {
+                                  const HWND list = user.Control(IDC_FILE_LIST);
+                                  const std::string a =
+                                      user.Run([&] { return platform::win::FindWindow(list)->listEntries[0]; });
+                                  user.DropFiles(IDC_FILE_LIST, {a, a}, POINT{10, platform::win::kListItemHeight + 3});
+                              }}},
+                    "AAABCDE"},
+        HistoryCase{"RemoveEverything", {{{0, 1, 2, 3, 4}, Key(VK_DELETE)}}, ""}));
+
+TEST_F(Editor, TheMenuNamesWhatUndoAndRedoWouldDoAndMakeKeepsTheHistory) {
+    const std::vector<std::string> paths = Bitmaps(4);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        user.SelectEntry(IDC_FILE_LIST, 2, kShift);
+        user.Press(VK_DELETE);
+        MakeInto(user, out);
+        EXPECT_EQ(user.MessageBox().text.rfind("Created!", 0), 0u);
+        const std::vector<std::uint8_t> made = ReadFileBytes(out);
+        user.RightClickOn(IDC_FILE_LIST);
+        EXPECT_EQ(user.PopupMenu().at(0).text, "Undo Remove 3 entries");
+        EXPECT_EQ(user.PopupMenu().at(1).text, "Redo");
+        EXPECT_TRUE(user.PopupMenu().at(1).flags & MF_GRAYED);
+        user.ChooseFromPopupMenu(user.PopupMenu().at(0).id);
+        EXPECT_EQ(Order(user), "ABCD");
+        EXPECT_EQ(ReadFileBytes(out), made);  // undo changes the list, never the file
+        user.RightClickOn(IDC_FILE_LIST);
+        EXPECT_EQ(user.PopupMenu().at(0).text, "Undo Add 1 entry");
+        EXPECT_EQ(user.PopupMenu().at(1).text, "Redo Remove 3 entries");
+        user.ChooseFromPopupMenu(0);
+        // In a field Ctrl+Z is the field's own.
+        user.Type(IDC_PICTURE_PATH, paths[0]);
+        const HWND field = user.Control(IDC_PICTURE_PATH);
+        user.Run([&] { SetFocus(field); });
+        user.Press('Z', kCtrl);
+        EXPECT_EQ(Order(user), "ABCD");
         user.Click(IDCANCEL);
     });
 }
