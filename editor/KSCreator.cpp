@@ -163,6 +163,12 @@ BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
             OnRemove();
             return TRUE;
         }
+        if (ctrl && pMsg->wParam == 'A') {
+            TakeListFromView();
+            m_List.SelectAll();
+            ShowList();
+            return TRUE;
+        }
         if (ctrl && (pMsg->wParam == VK_UP || pMsg->wParam == VK_DOWN)) {
             MoveSelection(pMsg->wParam == VK_UP ? -1 : 1);
             return TRUE;
@@ -404,6 +410,24 @@ void CKSCreator::OnMake() {
         MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION);
     else
         MessageBox(DescribeFailure(report, output).c_str(), "Error", MB_OK | MB_ICONERROR);
+    SelectRefused(report.refused);
+}
+
+void CKSCreator::SelectRefused(const std::vector<FrameResult>& refused) {
+    if (refused.empty()) return;
+    // The refused come in list order: each is the next entry of its path.
+    EditorSelection selection;
+    int next = 0;
+    for (const FrameResult& entry : refused) {
+        while (next < m_List.Count() && m_List.At(next).source.path != entry.path) ++next;
+        if (next == m_List.Count()) break;
+        selection.selected.push_back(next++);
+    }
+    if (selection.selected.empty()) return;
+    // The caret is the first, so the list scrolls to it.
+    selection.caret = selection.selected.front();
+    m_List.Select(selection);
+    ShowList();
 }
 
 void CKSCreator::OnAbout() {
@@ -456,7 +480,24 @@ void CKSCreator::OnSelchangeFileList() {
     TakeListFromView();
     const int selected = m_FileList.GetCurSel();
     if (selected == LB_ERR) return;
-    ShowEntry(selected);
+    ShowEntryWithCounter(selected);
+}
+
+void CKSCreator::ShowEntryWithCounter(int index) {
+    ShowEntry(index);
+    DrawFrameCounter(m_PictureFrame.m_hWnd, FrameCounterText(index, m_List.Count()));
+}
+
+void CKSCreator::SelectForMenuAt(POINT inList) {
+    const LRESULT item = m_FileList.SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(WORD(inList.x), WORD(inList.y)));
+    if (HIWORD(DWORD(item)) != 0) return;
+    const int index = LOWORD(DWORD(item));
+    TakeListFromView();
+    // The menu acts on what was clicked, as the desktop's lists do.
+    if (m_List.IsSelected(index)) return;
+    m_List.SelectAlone(index);
+    ShowList();
+    ShowEntryWithCounter(index);
 }
 
 void CKSCreator::OnPreview() {
@@ -482,8 +523,7 @@ void CKSCreator::OnTimer(UINT nIDEvent) {
 
 void CKSCreator::ShowStep(int index) {
     m_FileList.SetCurSel(index);
-    ShowEntry(index);
-    DrawFrameCounter(m_PictureFrame.m_hWnd, FrameCounterText(index, m_FileList.GetCount()));
+    ShowEntryWithCounter(index);
 }
 
 void CKSCreator::StepBy(int delta) {
@@ -530,12 +570,13 @@ LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {
     if (target != m_PictureFrame.m_hWnd && target != m_FileList.m_hWnd) return Default();
     POINT at{SHORT(LOWORD(UINT_PTR(lParam))), SHORT(HIWORD(UINT_PTR(lParam)))};
     if (target == m_FileList.m_hWnd) {
-        if (fromKey) {
+        RECT list;
+        m_FileList.GetWindowRect(&list);
+        if (fromKey)
             // From the keyboard: inside the list's top left corner.
-            RECT list;
-            m_FileList.GetWindowRect(&list);
             at = {list.left + 8, list.top + 8};
-        }
+        else
+            SelectForMenuAt(POINT{at.x - list.left, at.y - list.top});
         ShowListMenu(at);
         return 0;
     }
@@ -562,6 +603,7 @@ enum ListCommand : UINT {
     kSortByName,
     kDuplicate,
     kOpenStrip,
+    kClearList,
 };
 
 }  // namespace
@@ -573,9 +615,12 @@ void CKSCreator::RearrangeEntries(UINT command) {
         case kReverse: changed = m_List.ReverseSelected(); break;
         case kSortByName: changed = m_List.SortSelectedByName(); break;
         case kDuplicate: changed = m_List.DuplicateSelected(); break;
+        case kClearList: changed = m_List.Clear(); break;
         default: break;
     }
-    if (changed) ShowList();
+    if (!changed) return;
+    ShowList();
+    if (m_List.Empty()) ClearPicture();
 }
 
 void CKSCreator::ShowListMenu(POINT at) {
@@ -598,6 +643,7 @@ void CKSCreator::ShowListMenu(POINT at) {
     AppendMenu(menu, ifSelected, kDuplicate, "Duplicate");
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenu(menu, MF_STRING, kOpenStrip, "Open strip...");
+    AppendMenu(menu, m_List.Empty() ? MF_STRING | MF_GRAYED : MF_STRING, kClearList, "Clear list");
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
     AppendPreviewChoices(menu, g_PreviewChoices);
     const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
@@ -610,7 +656,8 @@ void CKSCreator::ShowListMenu(POINT at) {
         case kRemoveEntries: OnRemove(); break;
         case kReverse:
         case kSortByName:
-        case kDuplicate: RearrangeEntries(command); break;
+        case kDuplicate:
+        case kClearList: RearrangeEntries(command); break;
         case kOpenStrip: {
             const std::vector<std::string> strips = SelectFiles({"Kinestrip Files *.ks", "*.ks", "Any Files", "*.*"});
             for (const std::string& strip : strips) AddStripFrames(strip);

@@ -105,6 +105,13 @@ protected:
     void ShowStripFrame(const kinestrip::FrameSource& frame);
     // Shows the entry at index as a preview step does: selected, with the counter.
     void ShowStep(int index);
+    // Shows entry i with the counter ("5 / 12").
+    void ShowEntryWithCounter(int index);
+    // A right click at a point of the list on an entry that is not selected
+    // selects it alone, so the menu acts on it.
+    void SelectForMenuAt(POINT inList);
+    // After Make refused entries: they are the selection, the first the caret.
+    void SelectRefused(const std::vector<kinestrip::FrameResult>& refused);
     // Left and Right while stopped: the entry before or after the one shown.
     void StepBy(int delta);
     // Keys of the preview on the list; true when the key was one of them.

@@ -218,7 +218,7 @@ TEST_F(Editor, AnEntryThatBecameAFifoIsShownAsNothingWithoutWaiting) {
         ::alarm(20);  // ends the test program should the picture view wait on it
         user.SelectEntry(IDC_FILE_LIST, 0);
         ::alarm(0);
-        EXPECT_FALSE(FrameDrawn(user));
+        EXPECT_EQ(Shown(user), Opaque(platform::gdi::kButtonFace));
         user.Click(IDCANCEL);
     });
 }
@@ -378,10 +378,9 @@ TEST_F(Editor, MakeNeedsAnOutputNameAndAListAndThenCreatesNothing) {
     EXPECT_FALSE(FileExists(out));
 }
 
-TEST_F(Editor, MakeNamesEveryEntryItCannotConvertAndWritesNothing) {
+TEST_F(Editor, MakeNamesAndSelectsEveryEntryItCannotConvertAndWritesNothing) {
     const std::vector<std::string> good = Bitmaps(2);
-    const std::string notes = dir / "notes.txt";
-    WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});
+    const std::string notes = SolidBitmap("notes.bmp", ColourOf(2));
     const std::string larger = SolidBitmap("larger.bmp", ColourOf(3), 8, 8);
     const std::string vanishing = SolidBitmap("vanishing.bmp", ColourOf(4));
     Run([&](User& user) {
@@ -389,7 +388,9 @@ TEST_F(Editor, MakeNamesEveryEntryItCannotConvertAndWritesNothing) {
         MakeInto(user, out);
         EXPECT_EQ(user.MessageBox().text, "Created!");
         for (const std::string& path : {good[1], notes, larger, vanishing}) Add(user, path);
-        std::filesystem::remove(vanishing);  // gone after Add tested it
+        // Changed after Add read them.
+        std::filesystem::remove(vanishing);
+        WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});
         user.Click(IDC_MAKE);
         AnswerExistingStrip(user, IDC_APPEND, out + " already holds 1 frames of 4 \u00d7 4.");
         const auto box = user.MessageBox();
@@ -406,6 +407,9 @@ TEST_F(Editor, MakeNamesEveryEntryItCannotConvertAndWritesNothing) {
             EXPECT_TRUE(lines[i + 1].starts_with(refused[i] + ": ")) << lines[i + 1];
             EXPECT_GT(lines[i + 1].size(), refused[i].size() + 2) << "no reason in: " << lines[i + 1];
         }
+        // The refused are the selection, the first of them the caret, which the list keeps in view.
+        EXPECT_EQ(SelectedIndices(user), (std::vector<int>{2, 3, 4}));
+        EXPECT_EQ(Selection(user), 2);
         user.Click(IDCANCEL);
     });
     ASSERT_EQ(FramesOf(out).size(), 1u);
@@ -552,8 +556,9 @@ TEST_F(Editor, EachPictureIsShownInAClearedFrame) {
         EXPECT_EQ(at(user, cornerX, cornerY), Opaque(platform::gdi::kButtonFace));
         const HWND frame = user.Control(IDC_PICTURE_FRAME);
         const RECT drawn = user.Run([&] { return platform::win::FindWindow(frame)->drawnArea; });
-        EXPECT_EQ(drawn.right - drawn.left, 4);  // only the small picture counts as drawn
-        EXPECT_EQ(drawn.bottom - drawn.top, 4);
+        // The small picture and the counter count as drawn, not the large picture.
+        EXPECT_EQ(drawn.left, kFrameCentreX - 2);
+        EXPECT_EQ(drawn.top, kFrameCentreY - 2);
 
         user.Click(IDC_PREVIEW);
         for (int step = 0; step < 4; ++step) {
@@ -739,7 +744,7 @@ TEST_F(Editor, TheListsMenuOpensFromTheMenuKeyOffersTheStripAndTheFramesChoices)
             if (!(item.flags & MF_SEPARATOR)) titles.push_back(item.text + ((item.flags & MF_GRAYED) ? " (off)" : ""));
         // Nothing is selected: what works on the selection is off.
         EXPECT_EQ(titles, (std::vector<std::string>{"Undo Add 1 entry", "Redo (off)", "Move up (off)", "Move down (off)", "Remove (off)", "Reverse",
-                                                    "Sort by name", "Duplicate (off)", "Open strip...", "Speed",
+                                                    "Sort by name", "Duplicate (off)", "Open strip...", "Clear list", "Speed",
                                                     "Zoom", "Background"}));
         user.ChooseFromPopupMenu(MenuItemOf(user, "Open strip..."));
         const FileRequest request = user.FileDialogChoosing({strip});
@@ -928,7 +933,42 @@ INSTANTIATE_TEST_SUITE_P(
                                   user.DropFiles(IDC_FILE_LIST, {a, a}, POINT{10, platform::win::kListItemHeight + 3});
                               }}},
                     "AAABCDE"},
-        HistoryCase{"RemoveEverything", {{{0, 1, 2, 3, 4}, Key(VK_DELETE)}}, ""}));
+        HistoryCase{"RemoveEverything", {{{0, 1, 2, 3, 4}, Key(VK_DELETE)}}, ""},
+        HistoryCase{"ClearList", {{{2}, FromMenu("Clear list")}}, ""}));
+
+TEST_F(Editor, ARightClickSelectsTheEntryUnderItAloneUnlessItIsSelectedAndCtrlASelectsAll) {
+    const std::vector<std::string> paths = Bitmaps(20);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        const HWND list = user.Control(IDC_FILE_LIST);
+        // RightClickOn clicks the list's middle.
+        const int middle = user.Run([&] {
+            RECT rect;
+            GetWindowRect(list, &rect);
+            return int(rect.bottom - rect.top) / 2 / platform::win::kListItemHeight;
+        });
+        ASSERT_LT(middle, 19);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        user.SelectEntry(IDC_FILE_LIST, 1, kCtrl);
+        ChooseFromListMenu(user, "Move down");
+        EXPECT_EQ(Order(user)[std::size_t(middle + 1)], char('A' + middle));
+        EXPECT_EQ(SelectedIndices(user), std::vector<int>{middle + 1});
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(middle)));
+        // On a selected entry: the selection stays for the menu to act on.
+        user.SelectEntry(IDC_FILE_LIST, middle);
+        user.SelectEntry(IDC_FILE_LIST, 0, kCtrl);
+        ChooseFromListMenu(user, "Remove");
+        EXPECT_EQ(Entries(user).size(), 18u);
+        user.Press('A', kCtrl);
+        EXPECT_EQ(SelectedIndices(user).size(), 18u);
+        ChooseFromListMenu(user, "Clear list");
+        EXPECT_TRUE(Entries(user).empty());
+        user.Press('Z', kCtrl);
+        EXPECT_EQ(Entries(user).size(), 18u);
+        EXPECT_EQ(SelectedIndices(user).size(), 18u);
+        user.Click(IDCANCEL);
+    });
+}
 
 TEST_F(Editor, TheMenuNamesWhatUndoAndRedoWouldDoAndMakeKeepsTheHistory) {
     const std::vector<std::string> paths = Bitmaps(4);
@@ -1012,6 +1052,7 @@ TEST_P(Centring, DrawsTheBitmapAtHalfTheFrameLessHalfTheBitmap) {
         const platform::gdi::Surface pixels = user.Pixels(IDC_PICTURE_FRAME);
         for (int y = 0; y < pixels.Height(); ++y)
             for (int x = 0; x < pixels.Width(); ++x) {
+                if (x >= pixels.Width() - 40 && y >= pixels.Height() - 20) continue;  // the counter's corner
                 const int px = x - p.x, py = y - p.y;
                 const bool inside = px >= 0 && py >= 0 && px < p.width && py < rows;
                 const Pixel expected = inside ? MakePixel(77, BYTE(py), BYTE(px)) : platform::gdi::kButtonFace;
@@ -1035,7 +1076,7 @@ TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
     Run([&](User& user) {
         Add(user, notes);
         user.SelectEntry(IDC_FILE_LIST, 0);
-        EXPECT_FALSE(FrameDrawn(user));
+        EXPECT_EQ(Shown(user), Opaque(platform::gdi::kButtonFace));
         // A selection change the list reports with nothing selected.
         const HWND dialog = user.Dialog();
         const HWND list = user.Control(IDC_FILE_LIST);
@@ -1043,7 +1084,7 @@ TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
             SendMessage(list, LB_SETCURSEL, WPARAM(-1), 0);
             SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_FILE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
         });
-        EXPECT_FALSE(FrameDrawn(user));
+        EXPECT_EQ(Shown(user), Opaque(platform::gdi::kButtonFace));
         EXPECT_FALSE(user.MessageBoxOpen());
         user.Click(IDCANCEL);
     });

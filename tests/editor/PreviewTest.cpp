@@ -2,6 +2,7 @@
 // keys, the speed against the timer on the virtual clock, the counter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -318,26 +319,31 @@ TEST_F(Preview, EveryKindOfPictureFileZoomsPixelForPixel) {
     });
 }
 
-TEST_F(Preview, StepsShowTheCounterInTheFramesCorner) {
+TEST_F(Preview, StepsAndClicksShowTheCounterInTheFramesCorner) {
     const std::vector<std::string> paths = Bitmaps(3);
     Run([&](User& user) {
         AddAll(user, paths);
-        user.SelectEntry(IDC_FILE_LIST, 1);
-        // A selection by hand shows no counter.
-        const platform::gdi::Surface before = user.Pixels(IDC_PICTURE_FRAME);
-        user.Press(VK_RIGHT);
-        const platform::gdi::Surface after = user.Pixels(IDC_PICTURE_FRAME);
         // Dark ink on the counter's light box, near the bottom right corner.
-        bool ink = false, box = false;
-        for (int y = after.Height() - 20; y < after.Height(); ++y)
-            for (int x = after.Width() - 40; x < after.Width(); ++x) {
-                const Pixel p = after.PixelAt(x, y) & 0xFFFFFFu;
-                ink = ink || p == 0;
-                box = box || p == 0xFFFFE0u;
-                EXPECT_EQ(before.PixelAt(x, y) & 0xFFFFFFu, Pixel(0xC0C0C0)) << x << ", " << y;
-            }
-        EXPECT_TRUE(ink);
-        EXPECT_TRUE(box);
+        auto counterShows = [&] {
+            const platform::gdi::Surface frame = user.Pixels(IDC_PICTURE_FRAME);
+            bool ink = false, box = false;
+            for (int y = frame.Height() - 20; y < frame.Height(); ++y)
+                for (int x = frame.Width() - 40; x < frame.Width(); ++x) {
+                    const Pixel p = frame.PixelAt(x, y) & 0xFFFFFFu;
+                    ink = ink || p == 0;
+                    box = box || p == 0xFFFFE0u;
+                }
+            return ink && box;
+        };
+        EXPECT_FALSE(counterShows());
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        EXPECT_TRUE(counterShows());
+        const platform::gdi::Surface clicked = user.Pixels(IDC_PICTURE_FRAME);
+        user.Press(VK_RIGHT);
+        EXPECT_TRUE(counterShows());
+        // "3 / 3" is not "2 / 3".
+        const platform::gdi::Surface stepped = user.Pixels(IDC_PICTURE_FRAME);
+        EXPECT_FALSE(std::ranges::equal(clicked.Pixels(), stepped.Pixels()));
         user.Click(IDCANCEL);
     });
 }
