@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
             user.Click(IDC_MAKE);  // returns once "Created!" waits for its OK
             const double elapsed = Milliseconds(Clock::now() - start);
             const auto box = user.MessageBox();
-            if (box.text != "Created!") Fail("Make said: " + box.text);
+            if (!box.text.starts_with("Created!")) Fail("Make said: " + box.text);
             if (fs::file_size(output) != stripBytes) Fail("Make wrote " + std::to_string(fs::file_size(output)) + " bytes");
             return elapsed;
         };

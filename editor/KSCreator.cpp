@@ -20,6 +20,7 @@
 #include "editor/ExistingStripDlg.h"
 #include "editor/MakeProgress.h"
 #include "editor/NaturalOrder.h"
+#include "editor/PictureCheck.h"
 #include "editor/PreviewMenu.h"
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
@@ -96,6 +97,14 @@ std::vector<std::string> PicturesIn(const std::string& folder) {
     }
     SortNaturally(pictures);
     return pictures;
+}
+
+// "Created!" and what was made: "12 frames of 64 × 64 appended to hero/move.ks."
+std::string CreatedText(const std::string& output, const StripReport& report, bool appended) {
+    const StripFacts made = StripFactsOf(output);
+    return "Created!\n" + std::to_string(report.framesWritten) + (report.framesWritten == 1 ? " frame" : " frames") +
+           " of " + std::to_string(made.width) + " \u00d7 " + std::to_string(made.height) +
+           (appended ? " appended to " : " written to ") + output + ".";
 }
 
 std::string DescribeFailure(const StripReport& report, const std::string& output) {
@@ -249,12 +258,21 @@ bool CKSCreator::AddFromPictureField() {
 std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::string& problem) const {
     if (IsKinestripName(path)) return StripFramesOf(path, problem);
     std::vector<FrameSource> entries;
+    // A picture that cannot be read would show nothing and fail at Make: it stays out.
+    auto addPicture = [&](const std::string& picture) {
+        if (const std::string why = PictureFileProblem(picture); !why.empty()) {
+            if (!problem.empty()) problem += "\n";
+            problem += picture + " cannot be added: " + why;
+            return;
+        }
+        entries.push_back(FrameSource{picture, std::nullopt});
+    };
     if (IsFolder(path)) {
-        for (const std::string& picture : PicturesIn(path)) entries.push_back(FrameSource{picture, std::nullopt});
-        if (entries.empty()) problem = path + " holds no bitmap or PNG file";
+        const std::vector<std::string> pictures = PicturesIn(path);
+        for (const std::string& picture : pictures) addPicture(picture);
+        if (pictures.empty()) problem = path + " holds no bitmap or PNG file";
     } else if (CanOpenForReading(path)) {
-        // Only whether the file opens is asked here; Make checks the content.
-        entries.push_back(FrameSource{path, std::nullopt});
+        addPicture(path);
     } else {
         problem = "This is not .bmp file!";
     }
@@ -284,12 +302,10 @@ bool CKSCreator::AddStripFrames(const std::string& path) {
 
 bool CKSCreator::AppendEntries(const std::vector<FrameSource>& entries, const std::string& problem,
                                const std::string& action) {
-    if (entries.empty()) {
-        MessageBox(problem.c_str(), "Error", MB_OK | MB_ICONERROR);
-        return false;
-    }
-    InsertEntries(entries, m_List.Count(), action);
-    return true;
+    if (!entries.empty()) InsertEntries(entries, m_List.Count(), action);
+    // What was refused is said also when the rest went in.
+    if (!problem.empty()) MessageBox(problem.c_str(), "Error", MB_OK | MB_ICONERROR);
+    return !entries.empty();
 }
 
 LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
@@ -321,7 +337,8 @@ LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
     for (const std::string& path : paths) {
         std::string problem;
         std::vector<FrameSource> more = EntriesFor(path, problem);
-        if (more.empty()) refused += "\n" + path + ": " + problem;
+        // Named once: most problems start with the path already.
+        if (!problem.empty()) refused += "\n" + (problem.starts_with(path) ? problem : path + ": " + problem);
         entries.insert(entries.end(), more.begin(), more.end());
     }
     InsertEntries(entries, insertAt, "Drop");
@@ -393,7 +410,8 @@ void CKSCreator::OnMake() {
     std::vector<FrameSource> entries;
     for (int i = 0; i < m_List.Count(); ++i) entries.push_back(SourceOf(i));
     ExistingStrip existing = ExistingStrip::Append;
-    if (const StripFacts facts = StripFactsOf(output); facts.Usable()) {
+    const StripFacts facts = StripFactsOf(output);
+    if (facts.Usable()) {
         CExistingStripDlg question(ExistingStripQuestion(output, facts), this);
         const INT_PTR answer = question.DoModal();
         if (answer == IDC_REPLACE)
@@ -401,16 +419,37 @@ void CKSCreator::OnMake() {
         else if (answer != IDC_APPEND)
             return;
     }
+    const bool appends = facts.Usable() && existing == ExistingStrip::Append;
+    const std::uint64_t framesAfter = entries.size() + (appends ? facts.frames : 0);
+    if (framesAfter > kinestrip::kMaxFrames) {
+        const std::string question = output + " would hold " + std::to_string(framesAfter) +
+                                     " frames; players load only the first " + std::to_string(kinestrip::kMaxFrames) +
+                                     ". Make it anyway?";
+        if (MessageBox(question.c_str(), "Message", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    }
+    if (!OutputFolderReady(output)) return;
     const StripReport report = MakeWithProgress(*this, output, [&](const ConvertProgress& progress) {
         return MakeKinestripFrom(output, entries, existing, progress);
     });
     // The user stopped it: the strip is as it was, and nothing need be said.
     if (report.outputStatus == FrameStatus::Cancelled) return;
     if (report.Succeeded())
-        MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION);
+        MessageBox(CreatedText(output, report, appends).c_str(), "Message", MB_OK | MB_ICONINFORMATION);
     else
         MessageBox(DescribeFailure(report, output).c_str(), "Error", MB_OK | MB_ICONERROR);
     SelectRefused(report.refused);
+}
+
+bool CKSCreator::OutputFolderReady(const std::string& output) {
+    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::exists(folder, error)) return true;
+    const std::string question = "The folder " + folder.string() + " does not exist. Create it?";
+    if (MessageBox(question.c_str(), "Message", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    if (std::filesystem::create_directories(folder, error) || !error) return true;
+    MessageBox(("Cannot create the folder " + folder.string() + ": " + error.message()).c_str(), "Error",
+               MB_OK | MB_ICONERROR);
+    return false;
 }
 
 void CKSCreator::SelectRefused(const std::vector<FrameResult>& refused) {

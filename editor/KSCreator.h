@@ -110,6 +110,9 @@ protected:
     // A right click at a point of the list on an entry that is not selected
     // selects it alone, so the menu acts on it.
     void SelectForMenuAt(POINT inList);
+    // Whether the output's folder is there, or was made with its parents
+    // after the user agreed; a box says why when it cannot be.
+    bool OutputFolderReady(const std::string& output);
     // After Make refused entries: they are the selection, the first the caret.
     void SelectRefused(const std::vector<kinestrip::FrameResult>& refused);
     // Left and Right while stopped: the entry before or after the one shown.

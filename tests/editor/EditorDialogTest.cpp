@@ -117,6 +117,11 @@ protected:
         user.Type(IDC_OUTPUT_PATH, output);
         user.Click(IDC_MAKE);
     }
+    // Answers the box that says Make made the strip.
+    static void ExpectCreated(User& user) {
+        const std::string text = user.MessageBox().text;
+        EXPECT_TRUE(text.starts_with("Created!\n")) << text;
+    }
     // Answers the question Make asks before writing onto a strip that holds
     // frames, after checking what it says: with a button, or kEscape.
     static constexpr int kEscape = 0;
@@ -170,20 +175,25 @@ Pixel Opaque(Pixel p) { return p & 0xFFFFFFu; }
 
 // Add -------------------------------------------------------------------------
 
-TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameAndTakesAnyReadableFile) {
+TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameOrAnUnreadablePictureAndTakesAPicture) {
     WriteFileBytes(dir / "notes.txt", {'n', 'o', 't', 'e', 's'});
-    ASSERT_EQ(::mkfifo((dir / "fifo.bmp").c_str(), 0600), 0);
+    const std::string picture = SolidBitmap("picture.bmp", ColourOf(0));
+    const std::string quiet = dir / "quiet";
+    std::filesystem::create_directory(quiet);
+    const std::string fifo = quiet + "/fifo.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string typed;
-        std::string refusal;  // empty: added
+        std::string refusal;  // how the refusal starts; empty: added
     };
     const Case cases[] = {
         {"", "Cannot find filename"},
         {dir / "missing.bmp", "This is not .bmp file!"},
         // A folder adds its pictures; this one has none (the FIFO is not waited on).
-        {dir.Path().string(), dir.Path().string() + " holds no bitmap or PNG file"},
-        {dir / "fifo.bmp", "This is not .bmp file!"},  // opening it would wait for a writer
-        {dir / "notes.txt", ""},
+        {quiet, quiet + " holds no bitmap or PNG file"},
+        {fifo, "This is not .bmp file!"},  // opening it would wait for a writer
+        {dir / "notes.txt", dir / "notes.txt" + " cannot be added: "},
+        {picture, ""},
     };
     ::alarm(20);  // ends the test program should Add wait on the FIFO
     for (const Case& c : cases) {
@@ -192,7 +202,8 @@ TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameAndTakesAnyReadableFile) {
             Add(user, c.typed);
             if (!c.refusal.empty()) {
                 const auto box = user.MessageBox();
-                EXPECT_EQ(box.text, c.refusal);
+                EXPECT_TRUE(box.text.starts_with(c.refusal)) << box.text;
+                EXPECT_GE(box.text.size(), c.refusal.size());
                 EXPECT_EQ(box.caption, "Error");
                 EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
                 EXPECT_EQ(box.owner, user.Dialog());
@@ -233,7 +244,7 @@ TEST_F(Editor, EntriesAreWrittenInListOrderAndTheSameFileTwiceTwice) {
         EXPECT_EQ(Entries(user), (std::vector<std::string>{z, a, z}));
         MakeInto(user, out);
         const auto box = user.MessageBox();
-        EXPECT_EQ(box.text, "Created!");
+        EXPECT_EQ(box.text, "Created!\n3 frames of 4 \u00d7 3 written to " + out + ".");
         EXPECT_EQ(box.caption, "Message");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONINFORMATION));
         user.Click(IDCANCEL);
@@ -253,10 +264,10 @@ TEST_F(Editor, MakeTwiceAppendsTheListAgain) {
     Run([&](User& user) {
         for (const std::string& path : paths) Add(user, path);
         MakeInto(user, typed);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         user.Click(IDC_MAKE);
         AnswerExistingStrip(user, IDC_APPEND, typed + " already holds 3 frames of 4 \u00d7 4.");
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         user.Click(IDCANCEL);
     });
     const std::vector<Frame> frames = FramesOf(typed);
@@ -270,7 +281,7 @@ TEST_F(Editor, MakeOntoAStripAsksAndReplaceWritesTheListAloneCancelNothing) {
     Run([&](User& user) {
         for (const std::string& path : paths) Add(user, path);
         MakeInto(user, out);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         const std::vector<std::uint8_t> three = ReadFileBytes(out);
         const std::string question = out + " already holds 3 frames of 4 \u00d7 4.";
         const HWND editor = user.Dialog();
@@ -286,7 +297,7 @@ TEST_F(Editor, MakeOntoAStripAsksAndReplaceWritesTheListAloneCancelNothing) {
         user.Click(IDC_REMOVE);
         user.Click(IDC_MAKE);
         AnswerExistingStrip(user, IDC_REPLACE, question);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         user.Click(IDCANCEL);
     });
     const std::vector<Frame> frames = FramesOf(out);
@@ -343,7 +354,7 @@ TEST_F(Editor, AStripsFramesBecomeEntriesThatShowAndMakeReadsFromTheStrip) {
         });
         MakeInto(user, hero);
         AnswerExistingStrip(user, IDC_REPLACE, hero + " already holds 3 frames of 4 \u00d7 4.");
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         // A file that is no strip is refused by its name.
         const std::string notes = dir / "notes.ks";
         WriteFileBytes(notes, {'n', 'o'});
@@ -386,7 +397,7 @@ TEST_F(Editor, MakeNamesAndSelectsEveryEntryItCannotConvertAndWritesNothing) {
     Run([&](User& user) {
         Add(user, good[0]);
         MakeInto(user, out);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         for (const std::string& path : {good[1], notes, larger, vanishing}) Add(user, path);
         // Changed after Add read them.
         std::filesystem::remove(vanishing);
@@ -420,9 +431,8 @@ TEST_F(Editor, MakeRefusesAnOutputItCannotWriteAndNamesItOnce) {
     const std::vector<std::uint8_t> other = {'k', 'e', 'e', 'p', ' ', 'm', 'e'};
     WriteFileBytes(out, other);
     const std::string outputs[] = {
-        out,                             // another file's content
-        dir / "no-such-folder/strip.ks", // a folder that is not there
-        dir.Path().string(),             // a folder, not a file
+        out,                  // another file's content
+        dir.Path().string(),  // a folder, not a file
     };
     for (const std::string& output : outputs) {
         SCOPED_TRACE(output);
@@ -440,7 +450,6 @@ TEST_F(Editor, MakeRefusesAnOutputItCannotWriteAndNamesItOnce) {
         });
     }
     EXPECT_EQ(ReadFileBytes(out), other);
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-folder"));
 }
 
 TEST_F(Editor, AStripEndingInPartOfARecordIsRefusedWithTheWayToMendIt) {
@@ -449,7 +458,7 @@ TEST_F(Editor, AStripEndingInPartOfARecordIsRefusedWithTheWayToMendIt) {
     Run([&](User& user) {
         Add(user, bitmap);
         MakeInto(user, out);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         // What a make killed part way leaves: a whole frame and part of one more.
         damaged = ReadFileBytes(out);
         damaged.insert(damaged.end(), damaged.begin(), damaged.begin() + 30);
@@ -462,13 +471,82 @@ TEST_F(Editor, AStripEndingInPartOfARecordIsRefusedWithTheWayToMendIt) {
     EXPECT_EQ(ReadFileBytes(out), damaged);
 }
 
+TEST_F(Editor, MakeOffersToCreateAMissingFolderWithItsParents) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    const std::string folder = dir / "hero/walk";
+    const std::string output = folder + "/move.ks";
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        Run([&](User& user) {
+            Add(user, paths[0]);
+            MakeInto(user, output);
+            const auto question = user.AnswerMessageBox(answer);
+            EXPECT_EQ(question.text, "The folder " + folder + " does not exist. Create it?");
+            EXPECT_EQ(question.type, UINT(MB_YESNO | MB_ICONQUESTION));
+            if (answer == IDYES) {
+                EXPECT_EQ(user.MessageBox().text, "Created!\n1 frame of 4 \u00d7 4 written to " + output + ".");
+            }
+            EXPECT_FALSE(user.MessageBoxOpen());
+            user.Click(IDCANCEL);
+        });
+        EXPECT_EQ(FileExists(output), answer == IDYES);
+        EXPECT_EQ(std::filesystem::exists(dir / "hero"), answer == IDYES);
+    }
+}
+
+TEST_F(Editor, MakeAsksBeforeAStripOfMoreFramesThanPlayersLoad) {
+    const std::vector<std::string> paths = Bitmaps(2);
+    const std::string hero = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(hero, std::vector<std::string>(255, paths[0])).Succeeded());
+    const std::vector<std::uint8_t> before = ReadFileBytes(hero);
+    const std::string question = hero + " would hold 257 frames; players load only the first 256. Make it anyway?";
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        MakeInto(user, hero);
+        AnswerExistingStrip(user, IDC_APPEND, hero + " already holds 255 frames of 4 \u00d7 4.");
+        auto box = user.AnswerMessageBox(IDNO);
+        EXPECT_EQ(box.text, question);
+        EXPECT_EQ(box.type, UINT(MB_YESNO | MB_ICONQUESTION));
+        EXPECT_FALSE(user.MessageBoxOpen());
+        EXPECT_EQ(ReadFileBytes(hero), before);
+        user.Click(IDC_MAKE);
+        AnswerExistingStrip(user, IDC_APPEND, hero + " already holds 255 frames of 4 \u00d7 4.");
+        EXPECT_EQ(user.AnswerMessageBox(IDYES).text, question);
+        EXPECT_EQ(user.MessageBox().text, "Created!\n2 frames of 4 \u00d7 4 appended to " + hero + ".");
+        EXPECT_EQ(FramesOf(hero).size(), 257u);
+        // Replaced by the two entries alone: nothing to ask.
+        user.Click(IDC_MAKE);
+        AnswerExistingStrip(user, IDC_REPLACE, hero + " already holds 257 frames of 4 \u00d7 4.");
+        EXPECT_EQ(user.MessageBox().text, "Created!\n2 frames of 4 \u00d7 4 written to " + hero + ".");
+        user.Click(IDCANCEL);
+    });
+    EXPECT_EQ(FramesOf(hero).size(), 2u);
+}
+
+TEST_F(Editor, AStripCutShortIsNotAddedAndTheBoxSaysHowToMendIt) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    const std::string hero = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(hero, paths).Succeeded());
+    std::vector<std::uint8_t> damaged = ReadFileBytes(hero);
+    damaged.insert(damaged.end(), damaged.begin(), damaged.begin() + 30);
+    WriteFileBytes(hero, damaged);
+    Run([&](User& user) {
+        Add(user, hero);
+        const std::string text = user.MessageBox().text;
+        EXPECT_TRUE(text.starts_with(hero + " is cut short: ")) << text;
+        EXPECT_NE(text.find("\"kinestrip repair " + hero + "\""), std::string::npos) << text;
+        EXPECT_TRUE(Entries(user).empty());
+        user.Click(IDCANCEL);
+    });
+}
+
 TEST_F(Editor, AWriteFailingPartWayCutsTheOutputBackAndSaysSo) {
     const std::string big = SolidBitmap("big.bmp", ColourOf(0), 256, 256);
     std::vector<std::uint8_t> before;
     Run([&](User& user) {
         Add(user, big);
         MakeInto(user, out);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         before = ReadFileBytes(out);
         Add(user, big);
         std::string text;
@@ -532,7 +610,7 @@ TEST_F(Editor, PathsLongerThan255CharactersAreUsedWhole) {
         user.SelectEntry(IDC_FILE_LIST, 0);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
         MakeInto(user, output);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         user.Click(IDCANCEL);
     });
     ASSERT_EQ(FramesOf(output).size(), 1u);
@@ -978,7 +1056,7 @@ TEST_F(Editor, TheMenuNamesWhatUndoAndRedoWouldDoAndMakeKeepsTheHistory) {
         user.SelectEntry(IDC_FILE_LIST, 2, kShift);
         user.Press(VK_DELETE);
         MakeInto(user, out);
-        EXPECT_EQ(user.MessageBox().text.rfind("Created!", 0), 0u);
+        ExpectCreated(user);
         const std::vector<std::uint8_t> made = ReadFileBytes(out);
         user.RightClickOn(IDC_FILE_LIST);
         EXPECT_EQ(user.PopupMenu().at(0).text, "Undo Remove 3 entries");
@@ -1071,10 +1149,10 @@ INSTANTIATE_TEST_SUITE_P(Bitmaps, Centring,
                                            Placement{100, 51, 116, 94, true}));  // a PNG as its upright bitmap
 
 TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
-    const std::string notes = dir / "notes.txt";
-    WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});
+    const std::string notes = SolidBitmap("notes.bmp", ColourOf(0));
     Run([&](User& user) {
         Add(user, notes);
+        WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});  // no picture since it was added
         user.SelectEntry(IDC_FILE_LIST, 0);
         EXPECT_EQ(Shown(user), Opaque(platform::gdi::kButtonFace));
         // A selection change the list reports with nothing selected.
@@ -1191,9 +1269,9 @@ TEST_F(Editor, AnEntryThatCannotBeLoadedIsPassedOverSilently) {
     std::filesystem::remove(paths[1]);
     Run([&](User& user) {
         for (const std::string& path : {paths[0], paths[2]}) Add(user, path);
-        user.Type(IDC_PICTURE_PATH, dir / "late.txt");
-        WriteFileBytes(dir / "late.txt", {'x'});
-        user.Click(IDC_ADD);  // index 2: readable, not a bitmap
+        const std::string late = SolidBitmap("late.bmp", ColourOf(1));
+        Add(user, late);
+        WriteFileBytes(late, {'x'});  // index 2: readable, no longer a bitmap
         user.Click(IDC_PREVIEW);
         Step(user);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
@@ -1388,14 +1466,19 @@ TEST_F(Editor, AFolderAddsTheBitmapsAndPngFilesDirectlyInItInNaturalOrder) {
     PngRecipe png;
     png.samples.assign(3 * 2 * 3, 50);
     WriteFileBytes(frames + "/run11.png", BuildPng(png));
-    WriteFileBytes(frames + "/notes.txt", {'B', 'M', '?'});  // a bitmap by its content: taken
-    WriteFileBytes(frames + "/readme.bmp", {'h', 'i'});      // not one, whatever its name
+    std::filesystem::copy_file(pictures[1], frames + "/notes.txt");  // a bitmap by its content: taken
+    WriteFileBytes(frames + "/readme.bmp", {'h', 'i'});             // not one, whatever its name
+    WriteFileBytes(frames + "/broken.bmp", {'B', 'M', '?'});        // a bitmap's start, and nothing more
     std::filesystem::copy_file(pictures[0], frames + "/deeper/run1.bmp");
     const std::string empty = dir / "empty";
     std::filesystem::create_directory(empty);
     Run([&](User& user) {
         user.Type(IDC_PICTURE_PATH, frames);
         user.Click(IDC_ADD);
+        // The one that cannot be read is named; the others go in.
+        const std::string refusal = user.MessageBox().text;
+        EXPECT_TRUE(refusal.starts_with(frames + "/broken.bmp cannot be added: ")) << refusal;
+        EXPECT_EQ(refusal.find('\n'), std::string::npos) << refusal;
         EXPECT_EQ(Entries(user), (std::vector<std::string>{frames + "/notes.txt", frames + "/run9.BMP",
                                                            frames + "/run10.bmp", frames + "/run11.png"}));
         user.Type(IDC_PICTURE_PATH, empty);
@@ -1441,7 +1524,7 @@ TEST_F(Editor, AChosenPictureAndOutputAreWhatAddAndMakeUse) {
         user.Click(IDC_SELECT_OUTPUT);
         user.FileDialog(output);
         user.Click(IDC_MAKE);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         user.Click(IDCANCEL);
     });
     EXPECT_EQ(FramesOf(output).size(), 1u);
