@@ -15,13 +15,16 @@
 #include "editor/AboutKS.h"
 #include "ui/FileSelection.h"
 #include "ui/FrameDrawing.h"
+#include "ui/Settings.h"
 #include "ui/WindowText.h"
 #include "editor/BitmapPicture.h"
 #include "editor/ExistingStripDlg.h"
 #include "editor/MakeProgress.h"
+#include "editor/KeptList.h"
 #include "editor/NaturalOrder.h"
 #include "editor/PictureCheck.h"
 #include "editor/PreviewMenu.h"
+#include "editor/PreviewSettings.h"
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
@@ -138,13 +141,32 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CKSCreator::OnInitDialog() {
     CDialog::OnInitDialog();
+    g_PreviewChoices = PreviewChoicesFrom(ui::ProgramSettings(), g_PreviewChoices);
+    if (std::optional<KeptList> kept = ReadKeptList()) {
+        m_List.Restore(std::move(kept->entries), kept->selection);
+        m_OutputPath.SetWindowText(kept->output.c_str());
+        ShowList();
+    }
+    const std::vector<std::string> strips = std::exchange(m_StripsToOpen, {});
+    // The strips named at the start take the kept list's place; Undo brings it back.
+    if (!strips.empty()) m_List.Clear();
+    OpenStripsAsOutput(strips);
+    return TRUE;
+}
+
+void CKSCreator::OpenStripsAsOutput(const std::vector<std::string>& strips) {
     bool outputChosen = false;
-    for (const std::string& path : std::exchange(m_StripsToOpen, {})) {
+    const int first = m_List.Count();
+    for (const std::string& path : strips) {
         if (!AddStripFrames(path) || outputChosen) continue;
         m_OutputPath.SetWindowText(path.c_str());
         outputChosen = true;
     }
-    return TRUE;
+    if (!outputChosen) return;
+    // What was opened shows at once.
+    m_List.SelectAlone(first);
+    ShowList();
+    ShowEntryWithCounter(first);
 }
 
 BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
@@ -225,11 +247,13 @@ void CKSCreator::UndoOrRedo(bool redo) {
 }
 
 void CKSCreator::OnSelectOutput() {
-    SelectFileInto(*this, m_OutputPath, FileDialogKind::Save, {"Kinestrip Files *.ks", "*.ks", "Any Files", "*.*"});
+    SelectFileInto(*this, m_OutputPath, FileDialogKind::Save, {"Kinestrip Files *.ks", "*.ks", "Any Files", "*.*"},
+                   "editor.folder.output");
 }
 
 void CKSCreator::OnSelectPicture() {
-    std::vector<std::string> chosen = SelectFiles({"Bitmap and PNG Files", "*.bmp;*.png", "Any Files", "*.*"});
+    std::vector<std::string> chosen =
+        SelectFiles({"Bitmap and PNG Files", "*.bmp;*.png", "Any Files", "*.*"}, "editor.folder.picture");
     if (chosen.size() == 1) {
         m_PicturePath.SetWindowText(chosen.front().c_str());
         UpdateData(TRUE);
@@ -597,6 +621,7 @@ bool CKSCreator::PreviewKey(UINT key) {
 }
 
 void CKSCreator::ApplyPreviewChoices() {
+    KeepPreviewChoices(ui::ProgramSettings(), g_PreviewChoices);
     // Setting the running timer again gives it the new interval.
     if (g_PreviewRunning) SetTimer(kPreviewTimer, PreviewIntervalMs(g_PreviewChoices.framesPerSecond), nullptr);
     const int selected = m_FileList.GetCurSel();
@@ -698,8 +723,13 @@ void CKSCreator::ShowListMenu(POINT at) {
         case kDuplicate:
         case kClearList: RearrangeEntries(command); break;
         case kOpenStrip: {
-            const std::vector<std::string> strips = SelectFiles({"Kinestrip Files *.ks", "*.ks", "Any Files", "*.*"});
-            for (const std::string& strip : strips) AddStripFrames(strip);
+            const std::vector<std::string> strips =
+                SelectFiles({"Kinestrip Files *.ks", "*.ks", "Any Files", "*.*"}, "editor.folder.strip");
+            // Into an empty list, a strip is opened to be edited and made again.
+            if (m_List.Empty())
+                OpenStripsAsOutput(strips);
+            else
+                for (const std::string& strip : strips) AddStripFrames(strip);
             break;
         }
         default:
@@ -713,5 +743,10 @@ void CKSCreator::OnDestroy() {
         KillTimer(kPreviewTimer);
         g_PreviewRunning = false;
     }
+    TakeListFromView();
+    KeptList kept{{}, m_List.Selection(), WholeText(m_OutputPath)};
+    for (int i = 0; i < m_List.Count(); ++i) kept.entries.push_back(m_List.At(i));
+    WriteKeptList(kept);
+    ui::ProgramSettings().Save();
     CDialog::OnDestroy();
 }

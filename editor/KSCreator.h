@@ -63,6 +63,9 @@ protected:
     // Adds the file or the folder's pictures that the picture field names;
     // false, with an error box, when there is nothing to add.
     bool AddFromPictureField();
+    // Adds the frames of the strips, makes into the first usable one, and
+    // shows its first frame.
+    void OpenStripsAsOutput(const std::vector<std::string>& strips);
     // Adds an entry for every frame of a kinestrip file; false, with an
     // error box, for a file that is no usable strip.
     bool AddStripFrames(const std::string& path);

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "editor/KSCreator.h"
+#include "editor/KeptList.h"
+#include "editor/PreviewView.h"
 #include "kinestrip/Converter.h"
 #include "platform/commdlg/commdlg.h"
 #include "platform/screen/headless/HeadlessScreen.h"
@@ -26,6 +28,7 @@
 #include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
+#include "ui/Settings.h"
 
 using kinestrip::MakeKinestrip;
 
@@ -77,9 +80,12 @@ class Editor : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::win::UseResources(res::VelmoraResources());
-        // Program-wide: every test starts as a fresh program does.
+        // Program-wide: every test starts as a fresh program does, with nothing kept.
         g_PreviewIndex = 0;
         g_PreviewRunning = false;
+        g_PreviewChoices = {};
+        KeepEditorListIn("");
+        ui::KeepProgramSettingsIn("");
     }
 
     // A bitmap filled with one colour; width 4, so its rows need no fill.
@@ -762,8 +768,8 @@ INSTANTIATE_TEST_SUITE_P(
         ListState{"PageUpStopsAtTheFirst", {ClickOn(3), Press(VK_PRIOR)}, "ABCDE", {0}, 'A'}));
 
 // The id of the item of that text in the open popup menu.
-UINT MenuItemOf(User& user, const std::string& text) {
-    for (const platform::win::MenuItem& item : user.PopupMenu())
+UINT MenuItemOf(User& user, const std::string& text, const std::string& submenu = {}) {
+    for (const platform::win::MenuItem& item : user.PopupMenu(submenu))
         if (item.text == text) return item.id;
     ADD_FAILURE() << "the menu has no item " << text;
     return 0;
@@ -1077,6 +1083,145 @@ TEST_F(Editor, TheMenuNamesWhatUndoAndRedoWouldDoAndMakeKeepsTheHistory) {
         EXPECT_EQ(Order(user), "ABCD");
         user.Click(IDCANCEL);
     });
+}
+
+// Kept between runs ------------------------------------------------------------
+
+TEST_F(Editor, ClosingKeepsTheListOutputAndSelectionAndAGoneFileComesBackMarked) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    const std::string hero = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(hero, std::vector<std::string>{paths[0]}).Succeeded());
+    KeepEditorListIn(dir / "state/velmora/editor-list");
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        Add(user, hero);
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        user.SelectEntry(IDC_FILE_LIST, 3, kCtrl);
+        user.Type(IDC_OUTPUT_PATH, out);
+        user.CloseBox();
+    });
+    std::filesystem::remove(paths[2]);
+    Run([&](User& user) {
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], paths[1], paths[2] + " (missing)",
+                                                           hero + ", frame 1"}));
+        EXPECT_EQ(SelectedIndices(user), (std::vector<int>{1, 3}));
+        EXPECT_EQ(Selection(user), 3);
+        EXPECT_EQ(user.Text(IDC_OUTPUT_PATH), out);
+        // The frame of the strip is read from the strip, as before.
+        user.SelectEntry(IDC_FILE_LIST, 3);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
+        // "Clear list" empties what is kept too.
+        ChooseFromListMenu(user, "Clear list");
+        user.Click(IDCANCEL);
+    });
+    Run([&](User& user) {
+        EXPECT_TRUE(Entries(user).empty());
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, AKeptListThatCannotBeParsedIsSetAsideAndOneThatCannotBeWrittenIsNoHarm) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    const std::string kept = dir / "editor-list";
+    WriteFileBytes(kept, {'n', 'o', 't', ' ', 'a', ' ', 'l', 'i', 's', 't', '\n'});
+    KeepEditorListIn(kept);
+    Run([&](User& user) {
+        EXPECT_TRUE(Entries(user).empty());
+        user.Click(IDCANCEL);
+    });
+    EXPECT_TRUE(FileExists(kept + ".bad"));
+    // Its folder is a file: nothing can be written there, and the editor closes all the same.
+    KeepEditorListIn(dir / "editor-list.bad/editor-list");
+    Run([&](User& user) {
+        Add(user, paths[0]);
+        user.Click(IDCANCEL);
+    });
+    Run([&](User& user) {
+        EXPECT_TRUE(Entries(user).empty());
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, StartingOnAStripPutsTheKeptListInTheHistoryAndShowsTheStripsFirstFrame) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    const std::string hero = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(hero, std::vector<std::string>{paths[1], paths[2]}).Succeeded());
+    KeepEditorListIn(dir / "editor-list");
+    Run([&](User& user) {
+        Add(user, paths[0]);
+        user.Click(IDCANCEL);
+    });
+    screen.Script([&](User& user) {
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{hero + ", frame 1", hero + ", frame 2"}));
+        EXPECT_EQ(SelectedIndices(user), std::vector<int>{0});
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(1)));
+        EXPECT_EQ(user.Text(IDC_OUTPUT_PATH), hero);
+        const HWND list = user.Control(IDC_FILE_LIST);
+        user.Run([&] { SetFocus(list); });
+        user.Press('Z', kCtrl);
+        user.Press('Z', kCtrl);
+        EXPECT_EQ(Entries(user), std::vector<std::string>{paths[0]});
+        user.Click(IDCANCEL);
+    });
+    CKSCreator editor(nullptr);
+    editor.OpenStrips({hero});
+    editor.DoModal();
+}
+
+TEST_F(Editor, OpenStripOnAnEmptyListMakesItTheOutput) {
+    const std::vector<std::string> paths = Bitmaps(2);
+    const std::string hero = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(hero, paths).Succeeded());
+    Run([&](User& user) {
+        ChooseFromListMenu(user, "Open strip...");
+        user.FileDialogChoosing({hero});
+        EXPECT_EQ(user.Text(IDC_OUTPUT_PATH), hero);
+        EXPECT_EQ(SelectedIndices(user), std::vector<int>{0});
+        // Onto a list that holds entries, the output stays.
+        user.Type(IDC_OUTPUT_PATH, out);
+        ChooseFromListMenu(user, "Open strip...");
+        user.FileDialogChoosing({hero});
+        EXPECT_EQ(Entries(user).size(), 4u);
+        EXPECT_EQ(user.Text(IDC_OUTPUT_PATH), out);
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, ThePreviewsChoicesAndTheChoosersFoldersAreKeptInTheSettings) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    const std::string settings = dir / "config/velmora/settings.ini";
+    ui::KeepProgramSettingsIn(settings);
+    Run([&](User& user) {
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(MenuItemOf(user, "4\u00d7", "Zoom"));
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(MenuItemOf(user, "Checkerboard", "Background"));
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(MenuItemOf(user, "24 frames a second", "Speed"));
+        user.Click(IDC_SELECT_PICTURE);
+        EXPECT_EQ(user.FileDialogChoosing({paths[0]}).initialFolder, "");
+        user.Click(IDCANCEL);
+    });
+    // A new run: the settings are read from the file again.
+    g_PreviewChoices = {};
+    ui::KeepProgramSettingsIn(settings);
+    Run([&](User& user) {
+        EXPECT_EQ(g_PreviewChoices.zoom, PreviewZoom::Four);
+        EXPECT_EQ(g_PreviewChoices.background, PreviewBackground::Checkerboard);
+        EXPECT_EQ(g_PreviewChoices.framesPerSecond, 24);
+        user.Click(IDC_SELECT_PICTURE);
+        EXPECT_EQ(user.FileDialog(std::nullopt).initialFolder, dir.Path().string());
+        user.Click(IDCANCEL);
+    });
+    // A file that is not one of settings: set aside, and the defaults hold.
+    WriteFileBytes(settings, {'?', '?', '\n'});
+    g_PreviewChoices = {};
+    ui::KeepProgramSettingsIn(settings);
+    Run([&](User& user) {
+        EXPECT_EQ(g_PreviewChoices.zoom, PreviewZoom::One);
+        user.Click(IDCANCEL);
+    });
+    EXPECT_TRUE(FileExists(settings + ".bad"));
 }
 
 // Picture view ----------------------------------------------------------------

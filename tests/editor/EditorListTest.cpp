@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/EditorList.h"
+#include "editor/KeptList.h"
 #include "editor/UndoStack.h"
 
 namespace {
@@ -125,6 +126,48 @@ TEST(EditorList, ARearrangementByTheViewIsTakenOnlyWhenItHoldsTheSameEntries) {
     EXPECT_EQ(list.TextOf(0), "frame2.bmp");
     list.History().Undo();
     EXPECT_EQ(list.TextOf(0), "frame0.bmp");
+}
+
+TEST(KeptList, EveryPathComesBackAsItWasAndABrokenTextIsRefusedByItsLine) {
+    KeptList kept;
+    for (const char* path : {"/a/plain.bmp", "/odd\tname\nwith\\slashes.bmp", "/b/hero.ks"})
+        kept.entries.push_back({{path, std::nullopt}, false});
+    kept.entries.back().source.stripFrame = 41;
+    kept.selection = {{0, 2}, 2};
+    kept.output = "/out\tput.ks";
+    std::string error;
+    const std::optional<KeptList> back = ParseKeptList(KeptListText(kept), error);
+    ASSERT_TRUE(back) << error;
+    ASSERT_EQ(back->entries.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back->entries[i].source.path, kept.entries[i].source.path);
+        EXPECT_EQ(back->entries[i].source.stripFrame, kept.entries[i].source.stripFrame);
+    }
+    EXPECT_EQ(back->selection, kept.selection);
+    EXPECT_EQ(back->output, kept.output);
+
+    const std::string header = KeptListText({});
+    const struct {
+        std::string text;
+        std::string error;
+    } broken[] = {
+        {"", "it is empty"},
+        {"a list\n", "line 1 does not name the format"},
+        {header + "entry\tselected\t-\n", "line 4 is not one of the list's"},
+        {header + "entry\tmaybe\t-\t/a.bmp\n", "line 4 is no entry"},
+        {header + "entry\t-\t-1\t/a.bmp\n", "line 4 is no entry"},
+        {header + "entry\t-\t-\t/a\\q.bmp\n", "line 4 is no entry"},
+        {header + "caret\tthree\n", "line 4 is no caret"},
+    };
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(ParseKeptList(c.text, error));
+        EXPECT_EQ(error, c.error);
+    }
+    // A caret beyond the entries is none.
+    const std::optional<KeptList> far = ParseKeptList(header + "caret\t7\n", error);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->selection.caret, -1);
 }
 
 }  // namespace

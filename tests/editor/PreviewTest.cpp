@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/KSCreator.h"
+#include "editor/KeptList.h"
 #include "editor/PreviewView.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/Window.h"
@@ -17,6 +18,7 @@
 #include "support/PngBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -35,6 +37,9 @@ protected:
         g_PreviewIndex = 0;
         g_PreviewRunning = false;
         g_PreviewChoices = {};
+        // Nothing kept: each test starts as a first run does.
+        KeepEditorListIn("");
+        ui::KeepProgramSettingsIn("");
     }
     void TearDown() override { g_PreviewChoices = {}; }
 
