@@ -21,16 +21,15 @@
 #include <vector>
 
 #include "BenchFigures.h"
-#include "editor/StripFrameFinder.h"
 #include "kinestrip/Converter.h"
-#include "kinestrip/KinestripReader.h"
+#include "kinestrip/FrameOfStrip.h"
 
 using kinestrip::ExistingStrip;
-using kinestrip::FrameHeader;
+using kinestrip::FrameRead;
 using kinestrip::FrameSource;
-using kinestrip::KinestripReader;
 using kinestrip::MakeKinestrip;
 using kinestrip::MakeKinestripFrom;
+using kinestrip::ReadFrame;
 
 namespace {
 
@@ -107,17 +106,13 @@ int main(int argc, char** argv) {
     std::printf("time a frame, all against a tenth: %.2f (goal <= 1.50: %s)\n", growth,
                 growth <= 1.5 ? "met" : "NOT met");
 
-    // As a showing finds and reads the last frame's header.
+    // As a showing reads the last frame. The makes above found the strip's
+    // record starts already: the first showing is served by their walk.
     const std::uint64_t last = bitmaps.size() - 1;
-    const std::uint64_t lastStart = (bitmaps.size() - 1) * recordBytes;
-    StripFrameFinder finder;
+    std::vector<std::uint8_t> pixels;
     auto findLast = [&] {
-        const std::optional<std::uint64_t> start = finder.StartOf(strip, last);
-        KinestripReader reader;
-        FrameHeader header;
-        if (!start || *start != lastStart || !reader.Open(strip)) Fail("the last frame was not found");
-        reader.ResumeAt(*start);
-        if (reader.NextHeader(header) != KinestripReader::Step::Record) Fail("the last frame's header was not read");
+        if (ReadFrame(strip, last, pixels).outcome != FrameRead::Outcome::Read || pixels.size() + 24 != recordBytes)
+            Fail("the last frame was not read");
     };
     const auto firstStart = Clock::now();
     findLast();
@@ -129,7 +124,7 @@ int main(int argc, char** argv) {
         finds.push_back(Milliseconds(Clock::now() - start));
     }
     const Figures found = Summary(finds);
-    std::printf("a showing finds frame %zu: first %.2f ms (one pass over the strip), then %.4f ms (%.4f-%.4f) "
+    std::printf("a showing reads frame %zu: first %.2f ms, then %.4f ms (%.4f-%.4f) "
                 "(goal <= 0.1 ms: %s)\n",
                 bitmaps.size(), first, found.median, found.fastest, found.slowest,
                 found.median <= 0.1 ? "met" : "NOT met");

@@ -3,6 +3,7 @@
 #include "bmp/DecoderSupport.h"
 #include "bmp/RunLength.h"
 #include "file/PosixFile.h"
+#include "decoding/SizeText.h"
 
 #include <algorithm>
 #include <bit>
@@ -364,8 +365,8 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
     if (info.height == 0) return Refuse(problem, Refusal::Damaged, "damaged: the bitmap is 0 pixels high");
     if (info.width > kMaxDimension || info.height > kMaxDimension || -info.height > kMaxDimension)
         return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: " + Number(info.width) + " x " +
-                          Number(info.height < 0 ? -info.height : info.height) + " pixels, more than " +
+                      "unsupported kind: " + decoding::SizeText(info.width, std::int64_t(info.height < 0 ? -info.height : info.height)) +
+                          " pixels, more than " +
                           Number(kMaxDimension) + " in one direction");
     if (info.bitCount == 64) return Refuse(problem, Refusal::Unsupported, "unsupported kind: 64 bits per pixel");
     if (!ValidBitCount(info.bitCount))
@@ -456,7 +457,7 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
         if (pixels > kRleFreePixels && pixels > layout.blockSize / 2 * kRlePixelsPerCommand)
             return Refuse(problem, Refusal::Damaged,
                           "damaged: an RLE stream of " + Number(layout.blockSize) + " bytes is too short for " +
-                              Number(layout.width) + " x " + Number(rows) + " pixels");
+                              decoding::SizeText(layout.width, std::int64_t(rows)) + " pixels");
         return layout;
     }
 
@@ -483,7 +484,7 @@ std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout, std::
     if (layout.width <= 0 || layout.width > kMaxDimension || layout.height == 0 || layout.height > kMaxDimension ||
         layout.height < -kMaxDimension)
         return Refuse(problem, Refusal::Damaged,
-                      "damaged: a picture of " + Number(layout.width) + " x " + Number(layout.height) + " pixels");
+                      "damaged: a picture of " + decoding::SizeText(layout.width, std::abs(std::int64_t(layout.height))) + " pixels");
     const std::uint64_t frameBytes = FrameRowBytes(layout.width) * std::uint64_t(layout.rows());
     if (!FrameFits(frameBytes, problem)) return std::nullopt;
     if (block.size() < layout.blockSize)

@@ -1,5 +1,5 @@
-// The kinestrip editor's About box. It shows its template as it is and
-// closes through OK, Escape or the close box.
+// The kinestrip editor's About box. It shows its template with the
+// program's version and closes through OK, Escape or the close box.
 #pragma once
 
 #include "platform/mfc.h"
@@ -11,6 +11,8 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    // Its version line says the version resource's version.
+    BOOL OnInitDialog() override;
 
     DECLARE_MESSAGE_MAP()
 };

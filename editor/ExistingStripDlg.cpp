@@ -15,6 +15,8 @@ END_MESSAGE_MAP()
 BOOL CExistingStripDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     if (CWnd* text = GetDlgItem(IDC_EXISTING_STRIP_TEXT)) text->SetWindowText(m_Text.c_str());
+    if (CWnd* icon = GetDlgItem(IDC_EXISTING_STRIP_ICON))
+        icon->SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(::LoadIcon(nullptr, IDI_QUESTION)));
     return TRUE;
 }
 

@@ -28,7 +28,7 @@
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
-#include "kinestrip/KinestripReader.h"
+#include "kinestrip/FrameOfStrip.h"
 #include "kinestrip/StripFacts.h"
 #include "file/PosixFile.h"
 #include "res/Resources.h"
@@ -37,12 +37,12 @@ using file::OpenRegularFile;
 using kinestrip::ConvertProgress;
 using kinestrip::ExistingStrip;
 using kinestrip::FrameHeader;
+using kinestrip::FrameRead;
 using kinestrip::FrameResult;
 using kinestrip::FrameSource;
 using kinestrip::FrameStatus;
-using kinestrip::IsLoadableFrame;
-using kinestrip::KinestripReader;
 using kinestrip::MakeKinestripFrom;
+using kinestrip::ReadFrame;
 using kinestrip::StripFacts;
 using kinestrip::StripFactsOf;
 using kinestrip::StripReport;
@@ -82,7 +82,7 @@ bool IsKinestripName(const std::string& path) {
 // The question before writing onto a strip that holds frames.
 std::string ExistingStripQuestion(const std::string& output, const StripFacts& facts) {
     return output + " already holds " + std::to_string(facts.frames) + " frames of " + std::to_string(facts.width) +
-           " \u00d7 " + std::to_string(facts.height) + ".";
+           " \u00d7 " + std::to_string(facts.height) + ". Append the new frames to them, or replace them?";
 }
 
 bool IsFolder(const std::string& path) {
@@ -141,6 +141,7 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CKSCreator::OnInitDialog() {
     CDialog::OnInitDialog();
+    m_Layout.Capture(m_hWnd, GrowthRule());
     g_PreviewChoices = PreviewChoicesFrom(ui::ProgramSettings(), g_PreviewChoices);
     if (std::optional<KeptList> kept = ReadKeptList()) {
         m_List.Restore(std::move(kept->entries), kept->selection);
@@ -179,6 +180,7 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_BN_CLICKED(IDC_REMOVE, OnRemove)
     ON_BN_CLICKED(IDC_PREVIEW, OnPreview)
     ON_WM_TIMER()
+    ON_WM_SIZE()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DROPFILES, OnDropFiles)
     ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
@@ -498,6 +500,31 @@ void CKSCreator::OnAbout() {
     dlgAbout.DoModal();
 }
 
+GrowingLayout::Rule CKSCreator::GrowthRule() {
+    const RECT list = PlaceInDialog(m_FileList.m_hWnd), frame = PlaceInDialog(m_PictureFrame.m_hWnd);
+    const RECT pictureSelect = PlaceInDialog(::GetDlgItem(m_hWnd, IDC_SELECT_PICTURE));
+    // The list takes a third of the width gained, the picture frame the rest,
+    // and both all of the height; what lies under them moves down, the
+    // Output group and the buttons under the frame's right part to the right.
+    constexpr double kListShare = 1.0 / 3;
+    return [=](const RECT& r) {
+        auto same = [&r](const RECT& other) {
+            return r.left == other.left && r.top == other.top && r.right == other.right && r.bottom == other.bottom;
+        };
+        if (same(list)) return Growth{0, 0, kListShare, 1};
+        if (same(frame)) return Growth{kListShare, 0, 1 - kListShare, 1};
+        if (r.top >= list.bottom) return Growth{r.left >= pictureSelect.right ? 1.0 : 0.0, 1, 0, 0};
+        return Growth{};
+    };
+}
+
+void CKSCreator::OnSize(UINT, int cx, int cy) {
+    m_Layout.Apply(cx, cy);
+    // The frame's picture is drawn again where the frame now is.
+    ClearPicture();
+    if (const int shown = m_FileList.GetCurSel(); shown != LB_ERR) ShowEntry(shown);
+}
+
 void CKSCreator::ClearPicture() {
     m_PictureFrame.Invalidate();
     m_PictureFrame.UpdateWindow();
@@ -520,14 +547,10 @@ void CKSCreator::ShowPicture(const char* path) {
 
 void CKSCreator::ShowStripFrame(const FrameSource& frame) {
     ClearPicture();
-    const std::optional<std::uint64_t> start = m_StripFrameFinder.StartOf(frame.path, *frame.stripFrame);
-    KinestripReader reader;
-    if (!start || !reader.Open(frame.path)) return;
-    reader.ResumeAt(*start);
-    FrameHeader header;
-    if (reader.NextHeader(header) != KinestripReader::Step::Record || !IsLoadableFrame(header)) return;
-    std::vector<BYTE> pixels(header.imageSize);
-    if (!reader.ReadBlock(pixels)) return;
+    std::vector<BYTE> pixels;
+    const FrameRead read = ReadFrame(frame.path, *frame.stripFrame, pixels);
+    if (read.outcome != FrameRead::Outcome::Read) return;
+    const FrameHeader& header = read.header;
     if (!g_PreviewChoices.DrawsAsBefore()) {
         DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{header.width, header.height, pixels}, g_PreviewChoices);
         return;

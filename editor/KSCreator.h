@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "editor/EditorList.h"
-#include "editor/StripFrameFinder.h"
 #include "kinestrip/Converter.h"
 
 #include "platform/mfc.h"
+#include "ui/GrowingLayout.h"
 
 // The entry the animation showed last, and whether it runs. Program-wide:
 // they outlive every editor, so a later one goes on from where an earlier one
@@ -126,6 +126,9 @@ protected:
     void ApplyPreviewChoices();
     // The frame shows nothing until the next picture.
     void ClearPicture();
+    // Resized by the user: the list and the picture frame take the room.
+    void OnSize(UINT type, int cx, int cy);
+    GrowingLayout::Rule GrowthRule();
 
     CButton m_PreviewButton;
     CButton m_PictureFrame;
@@ -135,8 +138,8 @@ protected:
     CString m_OutputText;
     // What the list box shows; an entry's item data is its id there.
     EditorList m_List;
-    StripFrameFinder m_StripFrameFinder;
     std::vector<std::string> m_StripsToOpen;
+    GrowingLayout m_Layout;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -17,7 +17,8 @@ namespace {
 // A route's answer when the file system lacks what it needs: the next one is tried.
 constexpr int kTryNextRoute = -1;
 
-// A hidden file beside the destination, created exclusively; -1 with errno.
+}  // namespace
+
 int CreateHiddenScratch(int folder, const std::string& name, mode_t mode, std::string& scratchName) {
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -33,6 +34,8 @@ int CreateHiddenScratch(int folder, const std::string& name, mode_t mode, std::s
     errno = error;
     return -1;
 }
+
+namespace {
 
 // The errors of a file system that lacks unnamed files or links.
 bool NoSuchFeature(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == EPERM; }

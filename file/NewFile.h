@@ -57,6 +57,10 @@ PosixFile OpenFolderForNewFiles(const std::string& folder, int& error);
 int WriteNewFileIn(const PosixFile& folder, const std::string& name, mode_t mode, ExistingFile existing,
                    const FillNewFile& fill, const FileSystemFeatures& features = {});
 
+// A hidden file beside `name` in `folder` (".NAME.XXXXXXXX.part"), created
+// exclusively for writing, its name in scratchName; -1 with errno.
+int CreateHiddenScratch(int folder, const std::string& name, mode_t mode, std::string& scratchName);
+
 // The folder part of a path: "." for a bare name, "/" for a file in the root.
 std::string FolderOf(const std::string& path);
 

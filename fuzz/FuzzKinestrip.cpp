@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "kinestrip/FramePlayer.h"
-#include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripIndex.h"
 
 using kinestrip::CFramePlayer;
 using kinestrip::FrameHeader;
 using kinestrip::IsLoadableFrame;
-using kinestrip::KinestripSummary;
-using kinestrip::SummariseKinestrip;
+using kinestrip::IndexStrip;
+using kinestrip::StripIndex;
 using kinestrip::kFrameHeaderBytes;
 using kinestrip::kMaxFrames;
 
@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint64_t offset;
     };
     std::vector<Record> records;
-    const KinestripSummary summary = SummariseKinestrip(
-        path, [&records](const FrameHeader& header, std::uint64_t offset) { records.push_back({header, offset}); });
+    const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&records](const FrameHeader& header, std::uint64_t offset) {
+                                                     records.push_back({header, offset});
+                                                 }});
     if (!summary.Readable() || summary.fileSize != size || summary.frames != records.size()) __builtin_trap();
     std::uint64_t covered = 0;
     for (const auto& record : records) {
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (covered > size) __builtin_trap();
     if (summary.WellFormed() != (covered == size)) __builtin_trap();
-    if (summary.cutShort && summary.cutAt != covered) __builtin_trap();
+    if (summary.wholeLength != covered) __builtin_trap();
 
     CFramePlayer player;
     player.Load(path.c_str());

@@ -18,10 +18,16 @@ void FittedSize(std::uint32_t width, std::uint32_t height, std::uint32_t box, st
 
 RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame,
                     std::uint32_t box) {
+    const std::uint64_t stride = bmp::FrameRowBytes(width);
+    return *FitRows(width, height, box, [&](std::uint32_t fromTop) {
+        return frame.subspan(bmp::StoredRow(height, fromTop) * stride, std::size_t(width) * 3);
+    });
+}
+
+std::optional<RgbPicture> FitRows(std::int32_t width, std::int32_t height, std::uint32_t box,
+                                  const RowFromTop& sourceRow) {
     const std::uint32_t sourceWidth = std::uint32_t(width);
     const std::uint32_t sourceRows = height < 0 ? std::uint32_t(-std::int64_t(height)) : std::uint32_t(height);
-    const std::uint64_t stride = bmp::FrameRowBytes(width);
-    auto sourceRow = [&](std::uint32_t fromTop) { return frame.data() + bmp::StoredRow(height, fromTop) * stride; };
 
     RgbPicture picture;
     FittedSize(sourceWidth, sourceRows, box, picture.width, picture.height);
@@ -38,8 +44,16 @@ RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std
 
     if (box >= std::max(sourceWidth, sourceRows)) {
         // Enlarging (or copying): each output pixel repeats the source pixel it falls on.
+        const std::size_t outRowBytes = std::size_t(picture.width) * 3;
         for (std::uint32_t y = 0; y < picture.height; ++y) {
-            const std::uint8_t* in = sourceRow(std::uint32_t(std::uint64_t(y) * sourceRows / picture.height));
+            const std::uint32_t row = std::uint32_t(std::uint64_t(y) * sourceRows / picture.height);
+            if (y > 0 && row == std::uint32_t(std::uint64_t(y - 1) * sourceRows / picture.height)) {
+                out = std::copy(out - outRowBytes, out, out);  // the same source row again
+                continue;
+            }
+            const std::span<const std::uint8_t> source = sourceRow(row);
+            if (source.empty()) return std::nullopt;
+            const std::uint8_t* in = source.data();
             for (std::uint32_t x = 0; x < picture.width; ++x) {
                 const std::uint8_t* pixel = in + std::size_t(std::uint64_t(x) * sourceWidth / picture.width) * 3;
                 out = std::copy(pixel, pixel + 3, out);
@@ -55,7 +69,9 @@ RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std
         std::fill(sums.begin(), sums.end(), 0);
         const std::uint32_t top = rows[y], bottom = rows[y + 1];
         for (std::uint32_t row = top; row < bottom; ++row) {
-            const std::uint8_t* in = sourceRow(row);
+            const std::span<const std::uint8_t> source = sourceRow(row);
+            if (source.empty()) return std::nullopt;
+            const std::uint8_t* in = source.data();
             for (std::uint32_t x = 0; x < picture.width; ++x) {
                 const std::uint32_t left = columns[x], right = columns[x + 1];
                 std::uint64_t* sum = &sums[std::size_t(x) * 3];

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "image/PngWriter.h"
 
 namespace image {
 
@@ -32,5 +35,12 @@ void FittedSize(std::uint32_t width, std::uint32_t height, std::uint32_t box, st
 // pixel of the result, so nothing flickers away; one of that size is copied.
 RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame,
                     std::uint32_t box);
+
+// FitFrame of a frame read a row at a time (at least width × 3 bytes, valid
+// until the next call; empty when it cannot be had), each row asked for once,
+// from the top down: a frame of any size costs one row of memory. Rows the
+// scaling does not use are never asked for. nullopt when a row was not had.
+std::optional<RgbPicture> FitRows(std::int32_t width, std::int32_t height, std::uint32_t box,
+                                  const RowFromTop& sourceRow);
 
 }  // namespace image

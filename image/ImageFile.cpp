@@ -30,6 +30,8 @@ std::optional<Picture> ReadImageFileOrThrow(const std::string& path, Problem& pr
     const std::int64_t got = size < 0 ? -1 : file.ReadAt(0, start, error);
     if (got < 0)
         return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
+    // Said as what it is: no kind of picture can be empty, whatever its name.
+    if (got == 0) return Refuse(problem, Refusal::NotABitmap, "an empty file, not a picture");
     if (KindOf(std::span(start, std::size_t(got))) == Kind::Png) return ReadPngFrom(file, std::uint64_t(size), problem);
     std::optional<bmp::Bitmap> bitmap = bmp::ReadBitmapFrom(file, path, problem);
     if (!bitmap) return std::nullopt;

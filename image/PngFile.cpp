@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "decoding/Problem.h"
+#include "decoding/SizeText.h"
 
 namespace image {
 
@@ -59,8 +61,9 @@ std::nullopt_t RefuseFor(int error, std::span<const std::uint8_t> file, Problem&
         // libspng checked the limit before reading on: the two numbers are
         // as the header gives them.
         return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: " + std::to_string(ReadBigEndian32(file, kHeaderWidthAt)) + " x " +
-                          std::to_string(ReadBigEndian32(file, kHeaderWidthAt + 4)) + " pixels, more than " +
+                      "unsupported kind: " +
+                          decoding::SizeText(ReadBigEndian32(file, kHeaderWidthAt), ReadBigEndian32(file, kHeaderWidthAt + 4)) +
+                          " pixels, more than " +
                           std::to_string(bmp::kMaxDimension) + " in one direction");
     case SPNG_ECHUNK_LIMITS:
         return Refuse(problem, Refusal::Unsupported,
@@ -140,7 +143,7 @@ bool CanHoldItsRows(std::span<const std::uint8_t> file, const PngHeader& header,
     if (streamBytes <= file.size() * kMaxDeflateRatio) return true;
     Refuse(problem, Refusal::CutShort,
            "cut short: the file holds " + std::to_string(file.size()) + " bytes, too few for " +
-               std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels");
+               decoding::SizeText(header.width, header.height) + " pixels");
     return false;
 }
 
@@ -155,13 +158,18 @@ int FindAlpha(spng_ctx* context, const PngHeader& header, bool& alpha)
     return error == SPNG_ECHUNKAVAIL ? 0 : error;
 }
 
-// Over black: each colour weighed by its opacity, rounded to nearest.
-void CompositeOverBlack(const std::uint8_t* rgba, std::uint8_t* rgb, std::int32_t width)
+// Over black: each colour weighed by its opacity at the samples' own
+// precision (8 or 16 bits) and rounded once to the nearest 8-bit value, so
+// that every pixel lands within half a step of the exact one.
+template <typename Sample>
+void CompositeOverBlack(const Sample* rgba, std::uint8_t* rgb, std::int32_t width)
 {
+    constexpr std::uint64_t kFull = std::numeric_limits<Sample>::max();
+    constexpr std::uint64_t kFullSquared = kFull * kFull;  // colour × alpha of an opaque white
     for (std::int32_t x = 0; x < width; ++x, rgba += 4, rgb += 3) {
-        const unsigned alpha = rgba[3];
+        const std::uint64_t alpha = rgba[3];
         for (int channel = 0; channel < 3; ++channel)
-            rgb[channel] = std::uint8_t((rgba[channel] * alpha + 127) / 255);
+            rgb[channel] = std::uint8_t((rgba[channel] * alpha * 255 + kFullSquared / 2) / kFullSquared);
     }
 }
 
@@ -181,6 +189,27 @@ int DecodeRows(spng_ctx* context, int format, int flags, std::size_t rowLength, 
         if (rowDone && (error == 0 || error == SPNG_EOI)) rowDone(row.row_num);
     }
     return error == SPNG_EOI ? 0 : error;
+}
+
+// Decodes a picture with alpha as RGBA of Sample (SPNG_FMT_RGBA8 or
+// SPNG_FMT_RGBA16, in the machine's byte order) and composites every pixel
+// once it is whole: a row as it comes, or the whole picture after the last
+// pass of an interlaced file. Returns 0 or libspng's error.
+template <typename Sample, typename FrameRow>
+int DecodeOverBlack(spng_ctx* context, int format, const PngHeader& header, FrameRow frameRow)
+{
+    const std::int32_t width = header.width;
+    const std::uint32_t rows = std::uint32_t(header.height);
+    const std::size_t rgbaRow = std::size_t(width) * 4;
+    const bool interlaced = header.interlaced;
+    std::vector<Sample> rgba(interlaced ? rgbaRow * rows : rgbaRow);
+    auto rgbaAt = [&](std::uint32_t row) { return rgba.data() + (interlaced ? row * rgbaRow : 0); };
+    std::function<void(std::uint32_t)> rowDone;
+    if (!interlaced) rowDone = [&](std::uint32_t row) { CompositeOverBlack(rgba.data(), frameRow(row), width); };
+    int error = DecodeRows(context, format, SPNG_DECODE_TRNS, rgbaRow * sizeof(Sample), rgbaAt, rowDone);
+    if (!error && interlaced)
+        for (std::uint32_t row = 0; row < rows; ++row) CompositeOverBlack(rgbaAt(row), frameRow(row), width);
+    return error;
 }
 
 }  // namespace
@@ -220,18 +249,10 @@ std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, Problem&
         // 8-bit red, green, blue rows are already what a frame holds: no conversion.
         const bool asStored = picture.header.colourType == SPNG_COLOR_TYPE_TRUECOLOR && picture.header.bitDepth == 8;
         error = DecodeRows(context.get(), asStored ? SPNG_FMT_PNG : SPNG_FMT_RGB8, 0, std::size_t(width) * 3, frameRow, {});
+    } else if (picture.header.bitDepth == 16) {
+        error = DecodeOverBlack<std::uint16_t>(context.get(), SPNG_FMT_RGBA16, picture.header, frameRow);
     } else {
-        // With alpha every pixel is composited once it is whole: a row as it
-        // comes, or the whole picture after the last pass of an interlaced file.
-        const std::size_t rgbaRow = std::size_t(width) * 4;
-        const bool interlaced = picture.header.interlaced;
-        std::vector<std::uint8_t> rgba(interlaced ? rgbaRow * rows : rgbaRow);
-        auto rgbaAt = [&](std::uint32_t row) { return rgba.data() + (interlaced ? row * rgbaRow : 0); };
-        std::function<void(std::uint32_t)> rowDone;
-        if (!interlaced) rowDone = [&](std::uint32_t row) { CompositeOverBlack(rgba.data(), frameRow(row), width); };
-        error = DecodeRows(context.get(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS, rgbaRow, rgbaAt, rowDone);
-        if (!error && interlaced)
-            for (std::uint32_t row = 0; row < rows; ++row) CompositeOverBlack(rgbaAt(row), frameRow(row), width);
+        error = DecodeOverBlack<std::uint8_t>(context.get(), SPNG_FMT_RGBA8, picture.header, frameRow);
     }
     // The chunks after the pixels up to the end chunk: a file cut short
     // after its last row, or whose last checksum is wrong, is damaged too.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "bmp/BitmapFile.h"
+#include "decoding/SizeText.h"
 
 namespace image {
 
@@ -40,10 +41,12 @@ std::string Reason(int code, const Output& output) {
     return std::string("cannot encode PNG: ") + spng_strerror(code);
 }
 
-// The one encoder: 8 bits a channel, rows of width × channels bytes.
+// The one encoder: 8 bits a channel, rows of width × channels bytes, and
+// for red, green, blue rows a colour that stands for transparent if given.
 std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32_t height, std::uint8_t colourType,
                                                 std::size_t channels, const RowFromTop& rowFromTop,
-                                                std::string& error) {
+                                                std::string& error,
+                                                std::optional<std::array<std::uint8_t, 3>> transparent = {}) {
     std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!context) {
         error = "not enough memory";
@@ -57,6 +60,13 @@ std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32
     header.color_type = colourType;
     int code = spng_set_png_stream(context.get(), AppendToOutput, &output);
     if (code == 0) code = spng_set_ihdr(context.get(), &header);
+    if (code == 0 && transparent) {
+        spng_trns trns{};
+        trns.red = (*transparent)[0];
+        trns.green = (*transparent)[1];
+        trns.blue = (*transparent)[2];
+        code = spng_set_trns(context.get(), &trns);
+    }
     // Sprites are mostly runs of one colour: the difference from the pixel to
     // the left and run-length matching make them nearly as small as the
     // slowest settings do, at a quarter of the time or less.
@@ -88,8 +98,9 @@ std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> EncodePng(std::uint32_t width, std::uint32_t height,
-                                                   const RowFromTop& rowFromTop, std::string& error) {
-    return Encode(width, height, SPNG_COLOR_TYPE_TRUECOLOR, 3, rowFromTop, error);
+                                                   const RowFromTop& rowFromTop, std::string& error,
+                                                   std::optional<std::array<std::uint8_t, 3>> transparent) {
+    return Encode(width, height, SPNG_COLOR_TYPE_TRUECOLOR, 3, rowFromTop, error, transparent);
 }
 
 std::optional<std::vector<std::uint8_t>> EncodePngWithAlpha(std::uint32_t width, std::uint32_t height,
@@ -102,8 +113,7 @@ std::optional<std::vector<std::uint8_t>> EncodeFramePng(std::int32_t width, std:
     const std::uint32_t rows = height < 0 ? std::uint32_t(-std::int64_t(height)) : std::uint32_t(height);
     const std::uint64_t stride = bmp::FrameRowBytes(width);
     if (width <= 0 || rows == 0 || frame.size() < stride * rows) {
-        error = "cannot encode PNG: a frame of " + std::to_string(width) + " x " + std::to_string(height) +
-                " needs " + std::to_string(stride * rows) + " bytes, it holds " + std::to_string(frame.size());
+        error = "cannot encode PNG: a frame of " + decoding::SizeText(width, height) + " needs " + std::to_string(stride * rows) + " bytes, it holds " + std::to_string(frame.size());
         return std::nullopt;
     }
     return EncodePng(std::uint32_t(width), rows, [&](std::uint32_t row) {

@@ -3,6 +3,7 @@
 // icon for the desktop's icon theme.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,11 +20,15 @@ namespace image {
 using RowFromTop = std::function<std::span<const std::uint8_t>(std::uint32_t row)>;
 
 // The bytes of a truecolour PNG file, 8 bits a channel, of width × height
-// pixels (both at least 1). Returns nullopt with the reason in error when the
+// pixels (both at least 1). With a transparent colour the file marks it so
+// (a tRNS chunk): readers give every pixel of that colour alpha 0 and every
+// other 255, as an alpha channel would, for three bytes a pixel instead of
+// four. Returns nullopt with the reason in error when the
 // encoder refuses the picture or lacks the memory for it, or when the source
 // gave no row.
 std::optional<std::vector<std::uint8_t>> EncodePng(std::uint32_t width, std::uint32_t height,
-                                                   const RowFromTop& rowFromTop, std::string& error);
+                                                   const RowFromTop& rowFromTop, std::string& error,
+                                                   std::optional<std::array<std::uint8_t, 3>> transparent = {});
 // The same with an alpha channel: rows of red, green, blue, alpha.
 std::optional<std::vector<std::uint8_t>> EncodePngWithAlpha(std::uint32_t width, std::uint32_t height,
                                                             const RowFromTop& rowFromTop, std::string& error);

@@ -10,7 +10,8 @@
 #include "kinestrip/OutputStrip.h"
 #include "kinestrip/RecordProducer.h"
 #include "kinestrip/SourceCheck.h"
-#include "kinestrip/StopOnSignal.h"
+#include "decoding/SizeText.h"
+#include "file/StopOnSignal.h"
 
 namespace kinestrip {
 
@@ -27,12 +28,13 @@ std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, 
     if (size == stripSize) return std::nullopt;
     if (size.width != stripSize.width || size.height != stripSize.height) {
         return Refuse(path, FrameStatus::SizeMismatch,
-                      "size " + Describe(size) + " differs from the strip's frames, " + Describe(stripSize));
+                      "size " + decoding::SizeText(size.width, size.height) + " differs from the strip's frames, " +
+                          decoding::SizeText(stripSize.width, stripSize.height));
     }
     // A strip from another writer (a 0 block size, other bits per pixel):
     // a player would stop at the first frame of ours.
     return Refuse(path, FrameStatus::SizeMismatch,
-                  "the strip's frames of " + Describe(size) + " hold " + std::to_string(stripSize.imageSize) +
+                  "the strip's frames of " + decoding::SizeText(size.width, size.height) + " hold " + std::to_string(stripSize.imageSize) +
                       " bytes each, a 24-bit frame holds " + std::to_string(size.imageSize));
 }
 
@@ -68,9 +70,9 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
                                                                  file::ErrorText(error) + "); nothing more is appended")));
             continue;
         }
-        if (int error = out.Open()) {
+        if (int error = out.Open(bitmap->Size())) {
             results.push_back(
-                Refuse(path, FrameStatus::CannotWrite, AboutOutput(outputPath, OutputErrorText(error))));
+                Refuse(path, FrameStatus::CannotWrite, AboutOutput(outputPath, out.OpenErrorText(error))));
             continue;
         }
         const std::uint64_t recordStart = out.Length();
@@ -89,7 +91,7 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
         if (record.Written()) out.AdoptFrameSize(bitmap->Size());
         results.push_back(std::move(record));
     }
-    if (lengthBeforeCall && StopOnSignal::Requested() != 0) {
+    if (lengthBeforeCall && !file::StopOnSignal::Commit()) {
         // The process ends as the signal says: the strip goes back to what it
         // held before this call, and no record of it counts as written.
         const int error = out.CutBack(*lengthBeforeCall);

@@ -55,6 +55,10 @@ std::uint64_t FrameRows(const FrameHeader& header) {
     return header.height < 0 ? std::uint64_t(-std::int64_t(header.height)) : std::uint64_t(header.height);
 }
 
+bool SameFrameSize(const FrameHeader& a, const FrameHeader& b) {
+    return a.width == b.width && a.height == b.height;
+}
+
 bool HasShowableSize(const FrameHeader& header) {
     const std::uint64_t rows = FrameRows(header);
     return header.width > 0 && header.width <= bmp::kMaxDimension && rows > 0 &&

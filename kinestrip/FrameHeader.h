@@ -35,6 +35,11 @@ FrameHeader MakeFrameHeader(std::int32_t width, std::int32_t height);
 // The picture's rows, whichever comes first.
 std::uint64_t FrameRows(const FrameHeader& header);
 
+// Whether frames of these headers are drawn alike: the same width and the
+// same signed height (a frame stored the other way up would be drawn upside
+// down by a reader that draws every frame by the first one's header).
+bool SameFrameSize(const FrameHeader& a, const FrameHeader& b);
+
 // The picture is 1 to bmp::kMaxDimension pixels each way.
 bool HasShowableSize(const FrameHeader& header);
 // Whether a reader may take the header's block for a picture: a showable

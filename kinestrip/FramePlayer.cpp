@@ -1,38 +1,36 @@
 #include "kinestrip/FramePlayer.h"
 
-#include "kinestrip/KinestripReader.h"
+#include <algorithm>
+
 #include "kinestrip/Memory.h"
 
 namespace kinestrip {
-
-namespace {
-
-bool SameFrames(const FrameHeader& a, const FrameHeader& b) {
-    return a.width == b.width && a.height == b.height && a.imageSize == b.imageSize;
-}
-
-}  // namespace
 
 CFramePlayer::CFramePlayer() : m_Frames{}, m_FrameCount(0), m_Header{}, m_Current(0) {}
 
 CFramePlayer::~CFramePlayer() { FreeFrames(); }
 
 void CFramePlayer::Load(const char* path) {
-    KinestripReader reader;
-    if (path == nullptr || !reader.Open(path)) return;
-    FreeFrames();
+    if (path == nullptr) return;
+    int error = 0;
+    const file::PosixFile file = file::PosixFile::OpenForReading(path, error);
+    if (file.IsOpen()) Load(file, IndexStrip(file, {.startsKept = kMaxFrames, .each = {}}));
+}
 
-    FrameHeader header;
-    while (m_FrameCount < kMaxFrames && reader.NextHeader(header) == KinestripReader::Step::Record) {
-        // Every frame is drawn with one header, so a record that differs
-        // from the first would be drawn wrongly or read past its block.
-        if (m_FrameCount > 0 && !SameFrames(header, m_Header)) break;
-        // The block is allocated as the header claims: only once the claim
-        // is its picture's rows (and the reader found it in the file).
-        if (!IsLoadableFrame(header)) break;
+void CFramePlayer::Load(const file::PosixFile& file, const StripIndex& index) {
+    FreeFrames();
+    // Every frame is drawn with one header, so loading stops at a record
+    // that differs from the first (it would be drawn wrongly or read past
+    // its block); a block is allocated as its header claims only once the
+    // claim is its picture's rows and the index found it in the file.
+    const std::uint64_t playable = std::min({index.PlayableFrames(), std::uint64_t(index.starts.size()), std::uint64_t(kMaxFrames)});
+    for (std::uint32_t i = 0; i < playable; ++i) {
+        const FrameHeader& header = index.first->header;
         std::uint8_t* block = AllocZeroed(header.imageSize);
+        int error = 0;
         if (block == nullptr) break;
-        if (!reader.ReadBlock({block, header.imageSize})) {
+        const std::int64_t got = file.ReadAt(index.starts[i] + kFrameHeaderBytes, {block, header.imageSize}, error);
+        if (got != std::int64_t(header.imageSize)) {
             FreeBuffer(block);
             break;
         }

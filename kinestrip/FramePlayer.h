@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "file/PosixFile.h"
 #include "kinestrip/FrameHeader.h"
+#include "kinestrip/StripIndex.h"
 
 namespace kinestrip {
 
@@ -23,6 +25,9 @@ public:
     // before the stop stay loaded. A file that cannot be opened leaves the
     // player as it was.
     void Load(const char* path);
+    // The same from a strip already open and walked, whose index kept the
+    // starts of its first kMaxFrames records.
+    void Load(const file::PosixFile& file, const StripIndex& index);
     // Makes the next frame current, going back to frame 0 after the last.
     void NextFrame();
     // The pixel block of a loaded frame (Header() says its layout), still

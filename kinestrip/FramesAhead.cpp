@@ -37,7 +37,7 @@ FramesAhead::~FramesAhead() {
 
 std::optional<CheckedBitmap> FramesAhead::Take(std::size_t index, FrameResult& refusal, bool ownBuffer) {
     if (m_helpers.empty()) {
-        const CheckContext ownMemory{m_context.stripSize, nullptr, m_context.recordStarts};
+        const CheckContext ownMemory{m_context.stripSize, nullptr};
         return Check(index, refusal, ownBuffer ? ownMemory : m_context);
     }
     std::unique_lock lock(m_mutex);

@@ -10,7 +10,8 @@ bool KinestripReader::Open(const std::string& path) {
     int error = 0;
     file::PosixFile file = file::PosixFile::OpenForReading(path, error);
     if (!file.IsOpen()) {
-        m_file.Close();
+        m_ownFile.Close();
+        m_file = &m_ownFile;
         m_error = "cannot open: " + file::ErrorText(error);
         return false;
     }
@@ -18,12 +19,20 @@ bool KinestripReader::Open(const std::string& path) {
 }
 
 bool KinestripReader::Open(file::PosixFile file) {
-    m_file = std::move(file);
+    m_ownFile = std::move(file);
+    if (!Borrow(m_ownFile)) {
+        m_ownFile.Close();
+        return false;
+    }
+    return true;
+}
+
+bool KinestripReader::Borrow(const file::PosixFile& file) {
+    m_file = &file;
     int error = 0;
-    const std::int64_t size = m_file.Size(error);
+    const std::int64_t size = file.Size(error);
     if (size < 0) {
         m_error = "cannot read: " + file::ErrorText(error);
-        m_file.Close();
         return false;
     }
     m_fileSize = std::uint64_t(size);
@@ -42,7 +51,7 @@ bool KinestripReader::ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes>
         m_window.resize(std::size_t(std::min(wanted, m_fileSize - m_position)));
         m_windowStart = m_position;
         int error = 0;
-        const std::int64_t got = m_file.ReadAt(m_position, m_window, error);
+        const std::int64_t got = m_file->ReadAt(m_position, m_window, error);
         m_window.resize(got < 0 ? 0 : std::size_t(got));
         if (got < 0) {
             m_error = "cannot read: " + file::ErrorText(error);
@@ -77,7 +86,7 @@ KinestripReader::Step KinestripReader::NextHeader(FrameHeader& header) {
 
 bool KinestripReader::ReadBlock(std::span<std::uint8_t> block) {
     int error = 0;
-    const std::int64_t got = m_file.ReadAt(m_position, block, error);
+    const std::int64_t got = m_file->ReadAt(m_position, block, error);
     if (got < 0 || std::size_t(got) != block.size()) {
         m_error = got < 0 ? "cannot read: " + file::ErrorText(error) : "cut short while reading";
         return false;
@@ -95,50 +104,6 @@ void KinestripReader::SkipBlock() {
 void KinestripReader::ResumeAt(std::uint64_t offset) {
     m_position = std::min(offset, m_fileSize);
     m_pendingBlock = 0;
-}
-
-std::vector<std::uint64_t> RecordStartsOf(const std::string& path, std::uint64_t most) {
-    std::vector<std::uint64_t> starts;
-    KinestripReader reader;
-    if (!reader.Open(path)) return starts;
-    FrameHeader header;
-    while (starts.size() < most && reader.NextHeader(header) == KinestripReader::Step::Record)
-        starts.push_back(reader.RecordOffset());
-    return starts;
-}
-
-KinestripSummary SummariseKinestrip(const std::string& path, const EachRecord& each) {
-    KinestripSummary summary;
-    KinestripReader reader;
-    if (!reader.Open(path)) {
-        summary.error = reader.Error();
-        return summary;
-    }
-    summary.fileSize = reader.FileSize();
-    FrameHeader header;
-    for (;;) {
-        switch (reader.NextHeader(header)) {
-            case KinestripReader::Step::Record: {
-                const KinestripSummary::Frame frame{summary.frames++, header};
-                if (!summary.first) summary.first = frame;
-                if (!summary.otherSize &&
-                    (header.width != summary.first->header.width || header.height != summary.first->header.height))
-                    summary.otherSize = frame;
-                if (!summary.unloadable && !IsLoadableFrame(header)) summary.unloadable = frame;
-                if (each) each(header, reader.RecordOffset());
-                continue;
-            }
-            case KinestripReader::Step::End:
-                return summary;
-            case KinestripReader::Step::CutShort:
-                summary.cutShort = true;
-                summary.cutAt = reader.RecordOffset();
-                return summary;
-            case KinestripReader::Step::Failed:
-                summary.error = reader.Error();
-                return summary;
-        }
-    }
 }
 
 }  // namespace kinestrip

@@ -1,13 +1,9 @@
-// Reads a kinestrip file record by record. The frame player, the
-// converter's check of an existing output and the kinestrip command all go
-// through it, so they agree on what a file holds; only StripDamage's check of
-// a strip's end still walks its headers on its own.
+// Reads a kinestrip file record by record. The strip index walks through it
+// and every reader of a strip's pixels reads through it, so they agree on
+// what a file holds.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <limits>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +15,11 @@ namespace kinestrip {
 
 class KinestripReader {
 public:
+    KinestripReader() = default;
+    // It may read through its own file: a copy would read through another's.
+    KinestripReader(const KinestripReader&) = delete;
+    KinestripReader& operator=(const KinestripReader&) = delete;
+
     enum class Step {
         Record,    // a header was read and its whole pixel block lies in the file
         End,       // the file ended exactly after the last record
@@ -31,6 +32,8 @@ public:
     bool Open(const std::string& path);
     // Reads a file already open for reading, which the reader then owns.
     bool Open(file::PosixFile file);
+    // Reads a file open for reading that stays its owner's and outlives the reader.
+    bool Borrow(const file::PosixFile& file);
 
     // Reads the next header. A block that the file does not hold whole is
     // reported before anyone allocates room for it.
@@ -60,7 +63,8 @@ private:
     // they cannot be read.
     bool ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure);
 
-    file::PosixFile m_file;
+    file::PosixFile m_ownFile;
+    const file::PosixFile* m_file = &m_ownFile;
     std::uint64_t m_fileSize = 0;
     std::uint64_t m_position = 0;
     std::uint64_t m_recordOffset = 0;
@@ -70,39 +74,5 @@ private:
     std::uint64_t m_windowStart = 0;
     std::string m_error;
 };
-
-// What a whole file holds, without reading its pixels. The file is read
-// record by record and no list of records is kept: memory stays flat however
-// many records it holds.
-struct KinestripSummary {
-    struct Frame {
-        std::uint64_t index;
-        FrameHeader header;
-    };
-    std::uint64_t frames = 0;         // whole records
-    std::optional<Frame> first;       // frame 0
-    std::optional<Frame> otherSize;   // the first frame whose width or height differs from frame 0's
-    std::optional<Frame> unloadable;  // the first frame that fails IsLoadableFrame
-    std::uint64_t fileSize = 0;
-    bool cutShort = false;      // the file ends inside a record
-    std::uint64_t cutAt = 0;    // offset of the record cut short
-    std::string error;          // set when the file could not be opened or read
-
-    bool Readable() const { return error.empty(); }
-    // The records fill the file exactly.
-    bool WellFormed() const { return Readable() && !cutShort; }
-};
-
-// Where the first `most` records of the strip at path start, in file order:
-// fewer where it holds fewer whole records, none where it cannot be read.
-// A reader that resumes at one of them (ResumeAt) reads that record next.
-std::vector<std::uint64_t> RecordStartsOf(const std::string& path,
-                                          std::uint64_t most = std::numeric_limits<std::uint64_t>::max());
-
-// Called for each whole record, in file order: its header and the offset of
-// that header in the file.
-using EachRecord = std::function<void(const FrameHeader& header, std::uint64_t offset)>;
-
-KinestripSummary SummariseKinestrip(const std::string& path, const EachRecord& each = {});
 
 }  // namespace kinestrip

@@ -1,5 +1,6 @@
 #include "kinestrip/OutputStrip.h"
 
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,11 +9,13 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "kinestrip/KinestripReader.h"
+#include "decoding/SizeText.h"
 #include "kinestrip/StripDamage.h"
+#include "kinestrip/StripIndex.h"
 
 namespace kinestrip {
 
@@ -22,15 +25,17 @@ namespace {
 constexpr int kOutputBusy = file::kNotARegularFile + 1;
 constexpr int kOutputKeptMoving = file::kNotARegularFile + 2;
 constexpr int kStoppedBySignal = file::kNotARegularFile + 3;
+constexpr int kOutputRefused = file::kNotARegularFile + 4;  // the reason is the strip's own
 
 // How often a strip that another make removed or replaced while this one
 // waited for it is looked at again before giving up.
 constexpr int kInspections = 100;
 
-// Takes the lock; returns 0, or kOutputBusy when another make holds it.
+// Takes the lock, waiting for it when asked to; returns 0, or kOutputBusy
+// when another make holds it.
 // A file system without locks is written without them.
-int Lock(int fd) {
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+int Lock(int fd, bool wait = false) {
+    while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) return kOutputBusy;
         return 0;
@@ -61,17 +66,11 @@ std::optional<std::string> DanglingLinkTarget(const std::string& path) {
 
 const int OutputStrip::kStopped = kStoppedBySignal;
 
-std::string Describe(FrameSize size) {
-    std::string text = std::to_string(size.width) + " x " + std::to_string(size.height);
-    if (size.height < 0) text += " (top row first)";
-    return text;
-}
-
 std::string OutputErrorText(int error) {
     if (error == kOutputBusy) return "another program is writing to it";
     if (error == kOutputKeptMoving) return "another program kept removing or replacing it";
     if (error == kStoppedBySignal) {
-        const char* name = ::sigdescr_np(StopOnSignal::Requested());
+        const char* name = ::sigdescr_np(file::StopOnSignal::Requested());
         return std::string("stopped by a signal (") + (name ? name : "unknown") + ")";
     }
     return file::ErrorText(error);
@@ -118,58 +117,72 @@ OutputStrip::Inspection OutputStrip::InspectOnce(FrameStatus& status, std::strin
     }
     file::PosixFile file(fd);
     if (m_openError == 0) {
-        if (int locked = Lock(fd)) {
+        if (int locked = Lock(fd, m_waitForLock)) {
             status = FrameStatus::CannotWrite;
             reason = OutputErrorText(locked);
             return Inspection::Refused;
         }
         if (!StillNamedBy(fd, m_path)) return Inspection::PathMoved;
     }
-    KinestripReader reader;
-    if (!reader.Open(file::PosixFile(::fcntl(fd, F_DUPFD_CLOEXEC, 0)))) {
+    const StripIndex index = IndexStrip(file);
+    if (!index.Readable()) {
         status = FrameStatus::CannotWrite;
-        reason = reader.Error();
+        reason = index.error;
         return Inspection::Refused;
     }
-    FrameHeader header;
-    bool first = true;
-    for (;;) {
-        switch (reader.NextHeader(header)) {
-            case KinestripReader::Step::Record:
-                if (first) m_frameSize = FrameSize{header.width, header.height, header.imageSize};
-                first = false;
-                continue;
-            case KinestripReader::Step::End:
-                if (m_openError == 0) {
-                    m_file = std::move(file);
-                    m_length = reader.FileSize();
-                }
-                return Inspection::Usable;
-            case KinestripReader::Step::CutShort: {
-                status = FrameStatus::NotAKinestrip;
-                const StripDamage damage = ExamineStrip(file);
-                if (damage.kind == StripDamage::Kind::PartialRecord) {
-                    reason = RepairAdvice(m_path, damage);
-                } else {
-                    reason = "not a kinestrip file: its records do not fill it (the one at byte " +
-                             std::to_string(reader.RecordOffset()) + " is cut short); it was left untouched";
-                }
-                return Inspection::Refused;
-            }
-            case KinestripReader::Step::Failed:
-                status = FrameStatus::CannotWrite;
-                reason = reader.Error();
-                return Inspection::Refused;
-        }
+    if (index.first) {
+        const FrameHeader& first = index.first->header;
+        m_frameSize = FrameSize{first.width, first.height, first.imageSize};
     }
+    switch (index.ending) {
+        case StripIndex::Ending::Whole: break;
+        case StripIndex::Ending::PartialRecord:
+            status = FrameStatus::NotAKinestrip;
+            reason = RepairAdvice(m_path, DamageOf(index));
+            return Inspection::Refused;
+        case StripIndex::Ending::ForeignBytes:
+            status = FrameStatus::NotAKinestrip;
+            reason = "not a kinestrip file: its records do not fill it (the one at byte " +
+                     std::to_string(index.wholeLength) + " is cut short); it was left untouched";
+            return Inspection::Refused;
+    }
+    if (m_openError == 0) {
+        m_file = std::move(file);
+        m_length = index.fileSize;
+    }
+    return Inspection::Usable;
 }
 
-int OutputStrip::Open() {
-    if (m_file.IsOpen()) {
-        if (!m_stopOnSignal) m_stopOnSignal.emplace();
-        return 0;
+int OutputStrip::Open(const std::optional<FrameSize>& framesToWrite) {
+    for (int attempt = 0; attempt < kInspections; ++attempt) {
+        if (m_file.IsOpen()) {
+            if (framesToWrite && m_frameSize && *m_frameSize != *framesToWrite) {
+                m_refusal = "another program made it meanwhile, with frames of " + decoding::SizeText(m_frameSize->width, m_frameSize->height) +
+                            ", not " + decoding::SizeText(framesToWrite->width, framesToWrite->height);
+                m_file.Close();
+                return kOutputRefused;
+            }
+            if (!m_stopOnSignal) m_stopOnSignal.emplace();
+            return 0;
+        }
+        if (m_openError != 0) return m_openError;
+        const int error = Create();
+        if (error != EEXIST) return error;
+        // Another make created it since Inspect: this one waits for that one
+        // to finish (its lock), checks what it wrote, and appends after it, as
+        // if it had come second.
+        m_waitForLock = true;
+        FrameStatus status = FrameStatus::Written;
+        if (!Inspect(status, m_refusal)) return kOutputRefused;
     }
-    if (m_openError != 0) return m_openError;
+    return kOutputKeptMoving;
+}
+
+std::string OutputStrip::OpenErrorText(int error) const {
+    return error == kOutputRefused ? m_refusal : OutputErrorText(error);
+}
+
+int OutputStrip::Create() {
     // Exclusive: a file that appeared since Inspect was not checked.
     int error = 0;
     const int fd = file::OpenRegularFile(m_path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, error, 0666);
@@ -203,7 +216,7 @@ int OutputStrip::Open() {
 }
 
 int OutputStrip::Write(std::span<const std::uint8_t> bytes) {
-    if (StopOnSignal::Requested() != 0) return kStoppedBySignal;
+    if (file::StopOnSignal::Requested() != 0) return kStoppedBySignal;
     const int error = m_file.WriteAll(bytes);
     if (error == 0) m_length += bytes.size();
     return error;
@@ -237,7 +250,7 @@ StripRepair RepairStrip(const std::string& path) {
             return repair;
         }
         if (!StillNamedBy(file.Descriptor(), path)) continue;
-        repair.damage = ExamineStrip(file);
+        repair.damage = DamageOf(IndexStrip(file));
         if (repair.damage.kind == StripDamage::Kind::Unreadable) {
             repair.error = repair.damage.error;
             return repair;
@@ -258,10 +271,10 @@ StripRepair RepairStrip(const std::string& path) {
     return repair;
 }
 
-bool StartMake(OutputStrip& out, StripReport& report) {
-    if (int error = out.Open()) {
+bool StartMake(OutputStrip& out, StripReport& report, const FrameSize& framesToWrite) {
+    if (int error = out.Open(framesToWrite)) {
         report.outputStatus = FrameStatus::CannotWrite;
-        report.outputReason = OutputErrorText(error);
+        report.outputReason = out.OpenErrorText(error);
         return false;
     }
     report.lengthBefore = out.Length();

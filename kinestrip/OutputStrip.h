@@ -8,8 +8,8 @@
 #include <string>
 
 #include "file/PosixFile.h"
+#include "file/StopOnSignal.h"
 #include "kinestrip/Converter.h"
-#include "kinestrip/StopOnSignal.h"
 #include "kinestrip/StripDamage.h"
 
 namespace kinestrip {
@@ -22,9 +22,6 @@ struct FrameSize {
     std::uint32_t imageSize;  // bytes of one pixel block
     bool operator==(const FrameSize&) const = default;
 };
-
-// "64 x 32", and whether the top row comes first.
-std::string Describe(FrameSize size);
 
 // Why a frame of this size, from path, cannot join a strip of frames of
 // stripSize, if it cannot.
@@ -58,8 +55,12 @@ public:
     }
 
     // Makes the output ready for appending, creating it when Inspect found
-    // none; returns errno (or a reason of OutputErrorText's own), or 0.
-    int Open();
+    // none; returns errno (or a reason of OpenErrorText's own), or 0. When
+    // another make created it meanwhile, waits for that one to finish and
+    // appends after its frames, if they are of the size framesToWrite.
+    int Open(const std::optional<FrameSize>& framesToWrite = std::nullopt);
+    // Open's failure in words.
+    std::string OpenErrorText(int error) const;
 
     std::uint64_t Length() const { return m_length; }
     const std::string& Path() const { return m_path; }
@@ -83,10 +84,13 @@ public:
 private:
     enum class Inspection { Usable, Refused, PathMoved };
     Inspection InspectOnce(FrameStatus& status, std::string& reason);
+    // Creates the missing output and locks it; returns errno (EEXIST when it
+    // is there after all), a reason of OutputErrorText's own, or 0.
+    int Create();
 
     // Declared first, so that it goes last: a signal that asked to stop ends
     // the process only once the strip was cut back and closed.
-    std::optional<StopOnSignal> m_stopOnSignal;
+    std::optional<file::StopOnSignal> m_stopOnSignal;
     std::string m_path;
     file::PosixFile m_file;
     std::optional<FrameSize> m_frameSize;
@@ -94,11 +98,13 @@ private:
     int m_openError = 0;     // why an existing output cannot be opened for writing
     int m_cutBackError = 0;  // why a failed record could not be cut off again
     bool m_created = false;
+    bool m_waitForLock = false;  // once another make was seen creating the output
+    std::string m_refusal;       // why the output cannot be appended to, found by Open
 };
 
-// Opens the checked strip for a make's records and notes its length in the
-// report; false, with the reason in the report, when it cannot be opened.
-bool StartMake(OutputStrip& out, StripReport& report);
+// Opens the checked strip for a make's records of framesToWrite and notes its
+// length in the report; false, with the reason in the report, when it cannot be opened.
+bool StartMake(OutputStrip& out, StripReport& report, const FrameSize& framesToWrite);
 // Ends a make: after a failure the strip is cut back to report.lengthBefore
 // and no frame of it counts; else the strip is closed. Should either fail,
 // the report says so.

@@ -6,7 +6,7 @@
 
 #include "file/PosixFile.h"
 #include "kinestrip/FrameHeader.h"
-#include "kinestrip/StopOnSignal.h"
+#include "file/StopOnSignal.h"
 
 namespace kinestrip {
 
@@ -115,7 +115,7 @@ bool AppendChunk(OutputStrip& out, Chunk& chunk, const std::string& path, FrameR
 bool WriteChunk(int descriptor, Chunk& chunk, const std::string& path, FrameResult& failure) {
     return TakeChunkWith(chunk, path, failure, [&](std::span<const std::uint8_t> bytes) {
         const int error = file::WriteAll(descriptor, bytes);
-        return error == 0 && StopOnSignal::Requested() != 0 ? OutputStrip::kStopped : error;
+        return error == 0 && file::StopOnSignal::Requested() != 0 ? OutputStrip::kStopped : error;
     });
 }
 

@@ -6,32 +6,40 @@
 #include "bmp/BitmapFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/OutputStrip.h"
+#include "decoding/SizeText.h"
 
 namespace kinestrip {
 
 namespace {
+
+// A grid of millions of cells of the wrong size would otherwise list
+// millions of refusals: the rest are counted.
+constexpr std::size_t kRefusalsListed = 100;
+
+constexpr std::size_t kGatheredBytes = std::size_t{1} << 20;
 
 std::string FrameName(const std::string& sheetPath, std::size_t index) {
     return sheetPath + " frame " + std::to_string(index);
 }
 
 std::string RectText(const SheetRect& rect) {
-    return std::to_string(rect.width) + " x " + std::to_string(rect.height) + " at " + std::to_string(rect.x) +
+    return decoding::SizeText(rect.width, rect.height) + " at " + std::to_string(rect.x) +
            ", " + std::to_string(rect.y);
 }
 
-// Why the rectangle cannot be a frame of this sheet, if it cannot.
-std::optional<std::string> RectProblem(const SheetRect& rect, const image::Picture& sheet) {
+}  // namespace
+
+std::optional<std::string> SheetRectProblem(const SheetRect& rect, const image::Picture& sheet) {
     if (rect.width <= 0 || rect.height <= 0 || rect.width > bmp::kMaxDimension || rect.height > bmp::kMaxDimension)
         return "its rectangle " + RectText(rect) + " is not a picture's size";
-    if (rect.x < 0 || rect.y < 0 || rect.x + rect.width > sheet.width || rect.y + rect.height > sheet.rows())
-        return "its rectangle " + RectText(rect) + " lies outside the sheet of " + std::to_string(sheet.width) +
-               " x " + std::to_string(sheet.rows());
+    // Width and height are small now: subtracting them cannot overflow, where
+    // adding them to any x or y could.
+    if (rect.x < 0 || rect.y < 0 || rect.x > sheet.width - rect.width || rect.y > sheet.rows() - rect.height)
+        return "its rectangle " + RectText(rect) + " lies outside the sheet of " + decoding::SizeText(sheet.width, sheet.rows());
     return std::nullopt;
 }
 
-// The record of one rectangle: bottom row first, as make writes frames.
-void MakeRecord(const image::Picture& sheet, const SheetRect& rect, std::vector<std::uint8_t>& record) {
+void MakeSheetRecord(const image::Picture& sheet, const SheetRect& rect, std::vector<std::uint8_t>& record) {
     const std::int32_t width = std::int32_t(rect.width), rows = std::int32_t(rect.height);
     const auto header = EncodeFrameHeader(MakeFrameHeader(width, rows));
     const std::uint64_t stride = bmp::FrameRowBytes(width);
@@ -46,40 +54,65 @@ void MakeRecord(const image::Picture& sheet, const SheetRect& rect, std::vector<
     }
 }
 
-}  // namespace
-
 StripReport AppendSheetFrames(const std::string& outputPath, const std::string& sheetPath,
-                              const image::Picture& sheet, std::span<const SheetRect> rects) {
+                              const image::Picture& sheet, std::size_t count, const SheetRectAt& rectAt) {
     StripReport report;
-    if (rects.empty()) return report;
+    if (count == 0) return report;
     OutputStrip out(outputPath);
     if (!out.Inspect(report.outputStatus, report.outputReason)) return report;
 
     std::optional<FrameSize> stripSize = out.FrameSizeOfStrip();
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-        const std::string name = FrameName(sheetPath, i);
-        if (auto problem = RectProblem(rects[i], sheet)) {
-            report.refused.push_back({name, FrameStatus::Damaged, *problem});
+    std::size_t unsaid = 0;  // refusals past those the report lists
+    auto refuse = [&](FrameResult refusal) {
+        if (report.refused.size() < kRefusalsListed) report.refused.push_back(std::move(refusal));
+        else ++unsaid;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const SheetRect rect = rectAt(i);
+        if (auto problem = SheetRectProblem(rect, sheet)) {
+            refuse({FrameName(sheetPath, i), FrameStatus::Damaged, *problem});
             continue;
         }
-        const std::int32_t width = std::int32_t(rects[i].width), height = std::int32_t(rects[i].height);
+        const std::int32_t width = std::int32_t(rect.width), height = std::int32_t(rect.height);
         const FrameSize size{width, height, MakeFrameHeader(width, height).imageSize};
         if (!stripSize) stripSize = size;
-        else if (auto mismatch = SizeRefusal(name, size, *stripSize)) report.refused.push_back(std::move(*mismatch));
+        else if (size == *stripSize) continue;
+        else if (auto mismatch = SizeRefusal(FrameName(sheetPath, i), size, *stripSize)) refuse(std::move(*mismatch));
     }
+    if (unsaid > 0)
+        report.refused.push_back({sheetPath, FrameStatus::Damaged,
+                                  "and " + std::to_string(unsaid) + (unsaid == 1 ? " more frame" : " more frames") +
+                                      " refused"});
     if (!report.refused.empty()) return report;
 
-    if (!StartMake(out, report)) return report;
-    std::vector<std::uint8_t> record;
+    if (!StartMake(out, report, *stripSize)) return report;
+    // Small records are gathered into writes of about kGatheredBytes: a grid
+    // of millions of 1 x 1 cells costs thousands of writes, not millions.
+    std::vector<std::uint8_t> record, gathered;
+    std::size_t framesGathered = 0;
     int error = 0;
-    for (const SheetRect& rect : rects) {
-        MakeRecord(sheet, rect, record);
-        if ((error = out.Write(record)) != 0) break;
-        ++report.framesWritten;
+    auto flush = [&] {
+        if (gathered.empty() || (error = out.Write(gathered)) != 0) return;
+        report.framesWritten += framesGathered;
+        framesGathered = 0;
+        gathered.clear();
+    };
+    for (std::size_t i = 0; i < count && error == 0; ++i) {
+        MakeSheetRecord(sheet, rectAt(i), record);
+        if (record.size() >= kGatheredBytes) {
+            flush();
+            if (error == 0 && (error = out.Write(record)) == 0) ++report.framesWritten;
+            continue;
+        }
+        gathered.insert(gathered.end(), record.begin(), record.end());
+        ++framesGathered;
+        if (gathered.size() >= kGatheredBytes) flush();
     }
+    if (error == 0) flush();
     // Asked to stop after the last write: the strip goes back to what it
-    // held, as for any stop.
-    if (error == 0 && StopOnSignal::Requested() != 0) error = OutputStrip::kStopped;
+    // held, as for any stop. Else the frames are committed: a signal from
+    // now on stops nothing.
+    if (error == 0 && !file::StopOnSignal::Commit()) error = OutputStrip::kStopped;
     if (error != 0) {
         report.outputStatus = FrameStatus::CannotWrite;
         report.outputReason = OutputErrorText(error);

@@ -6,7 +6,8 @@
 #include "image/ImageFile.h"
 #include "image/PngFile.h"
 #include "kinestrip/FrameHeader.h"
-#include "kinestrip/KinestripReader.h"
+#include "kinestrip/FrameOfStrip.h"
+#include "decoding/SizeText.h"
 
 namespace kinestrip {
 
@@ -109,77 +110,37 @@ std::string FrameWords(std::uint64_t index) { return "frame " + std::to_string(i
 // Frame `index` of a strip, its pixels as they stand in its record.
 std::optional<CheckedBitmap> CheckStripFrameOrThrow(const std::string& path, std::uint64_t index, FrameResult& refusal,
                                                     const CheckContext& context) {
-    KinestripReader reader;
-    if (!reader.Open(path)) {
-        refusal = Refuse(path, FrameStatus::CannotOpen, FrameWords(index) + ": " + reader.Error());
-        return std::nullopt;
-    }
-    // From the nearest record start known: the file may have changed since
-    // (a start past its end now is of no use), and the walk from there
-    // says what it holds now.
-    std::uint64_t at = 0;
-    if (context.recordStarts) {
-        const auto found = context.recordStarts->find(path);
-        if (found != context.recordStarts->end() && !found->second.empty()) {
-            const std::uint64_t nearest = std::min<std::uint64_t>(index, found->second.size() - 1);
-            if (found->second[nearest] < reader.FileSize()) {
-                at = nearest;
-                reader.ResumeAt(found->second[nearest]);
-            }
-        }
-    }
-    FrameHeader header;
-    for (;; ++at) {
-        const KinestripReader::Step step = reader.NextHeader(header);
-        if (step == KinestripReader::Step::Record && at == index) break;
-        if (step == KinestripReader::Step::Record) {
-            reader.SkipBlock();
-            continue;
-        }
-        if (step == KinestripReader::Step::Failed) {
-            refusal = Refuse(path, FrameStatus::CannotOpen, FrameWords(index) + ": " + reader.Error());
-        } else {
-            refusal = Refuse(path, FrameStatus::CutShort,
-                             FrameWords(index) + ": the strip holds " + std::to_string(at) + " whole frames");
-        }
-        return std::nullopt;
-    }
-    if (!IsLoadableFrame(header)) {
-        refusal = Refuse(path, FrameStatus::Unsupported,
-                         FrameWords(index) + ": not a 24-bit frame of " + std::to_string(header.width) + " x " +
-                             std::to_string(header.height) + " pixels");
-        return std::nullopt;
-    }
     CheckedBitmap bitmap;
-    bitmap.layout.width = header.width;
-    bitmap.layout.height = header.height;
-    if (!context.Fits(path, bitmap.Size(), refusal)) return std::nullopt;
-    bitmap.decoded = TakeFrameMemory(context.memory, header.imageSize);
-    std::vector<std::uint8_t>& block = bitmap.decoded.pixels;
-    block.resize(header.imageSize);
-    if (!reader.ReadBlock(block)) {
-        refusal = Refuse(path, FrameStatus::CannotOpen, FrameWords(index) + ": " + reader.Error());
-        return std::nullopt;
+    const FrameRead read = ReadFrame(path, index, bitmap.decoded.pixels, [&](const FrameHeader& header) {
+        bitmap.layout.width = header.width;
+        bitmap.layout.height = header.height;
+        if (!context.Fits(path, bitmap.Size(), refusal)) return false;
+        bitmap.decoded = TakeFrameMemory(context.memory, header.imageSize);
+        return true;
+    });
+    switch (read.outcome) {
+        case FrameRead::Outcome::Read: return bitmap;
+        case FrameRead::Outcome::Declined: return std::nullopt;
+        case FrameRead::Outcome::CannotRead:
+            refusal = Refuse(path, FrameStatus::CannotOpen, FrameWords(index) + ": " + read.error);
+            return std::nullopt;
+        case FrameRead::Outcome::NoSuchFrame:
+            refusal = Refuse(path, FrameStatus::CutShort,
+                             FrameWords(index) + ": the strip holds " + std::to_string(read.wholeFrames) +
+                                 " whole frames");
+            return std::nullopt;
+        case FrameRead::Outcome::NotLoadable:
+            refusal = Refuse(path, FrameStatus::Unsupported,
+                             FrameWords(index) + ": not a 24-bit frame of " +
+                                 decoding::SizeText(read.header.width, read.header.height) + " pixels");
+            return std::nullopt;
     }
-    return bitmap;
+    return std::nullopt;
 }
 
 }  // namespace
 
 FrameSize CheckedBitmap::Size() const { return FrameSizeOf(layout.width, layout.height); }
-
-StripRecordStarts StripRecordStartsOf(std::span<const FrameSource> sources) {
-    std::map<std::string, std::uint64_t, std::less<>> furthest;
-    for (const FrameSource& source : sources) {
-        if (!source.IsStripFrame()) continue;
-        auto [entry, added] = furthest.try_emplace(source.path, *source.stripFrame);
-        if (!added) entry->second = std::max(entry->second, *source.stripFrame);
-    }
-    // A strip that cannot be read gets none: its frames' own checks say why.
-    StripRecordStarts starts;
-    for (const auto& [path, last] : furthest) starts.emplace(path, RecordStartsOf(path, last + 1));
-    return starts;
-}
 
 std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult& refusal, const CheckContext& context) {
     if (!source.IsStripFrame()) return CheckBitmap(source.path, refusal, context);

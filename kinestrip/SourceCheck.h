@@ -4,13 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "bmp/BitmapFile.h"
 #include "file/PosixFile.h"
@@ -37,22 +34,12 @@ struct CheckedBitmap {
     FrameSize Size() const;
 };
 
-// Where the records of the strips that frames come from start, by path, as
-// far as the furthest frame wanted from each: frame k of a strip is then read
-// without passing over the k records before it again, so a make of many
-// frames of one strip passes over its records once, not once for each frame.
-using StripRecordStarts = std::map<std::string, std::vector<std::uint64_t>, std::less<>>;
-
-StripRecordStarts StripRecordStartsOf(std::span<const FrameSource> sources);
-
 // What a check needs beside its source: the size the strip's frames have, if
 // it is known (a picture of another size is refused before it is decoded),
-// the memory to decode into (none: each frame gets its own) and where the
-// records of the strips frames come from start, if that is known.
+// and the memory to decode into (none: each frame gets its own).
 struct CheckContext {
     const std::optional<FrameSize>& stripSize;
     FrameMemory* memory = nullptr;
-    const StripRecordStarts* recordStarts = nullptr;
 
     // Whether a frame of this size fits the strip; else the refusal says why.
     bool Fits(const std::string& path, FrameSize size, FrameResult& refusal) const {

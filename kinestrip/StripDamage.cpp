@@ -1,69 +1,43 @@
 #include "kinestrip/StripDamage.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-
-#include "bmp/BitmapFile.h"
-#include "kinestrip/FrameHeader.h"
+#include <iterator>
 
 namespace kinestrip {
 
 namespace {
 
-using HeaderBytes = std::array<std::uint8_t, kFrameHeaderBytes>;
-
-// The pixel block a 24-bit frame of this header needs, or 0 when the header
-// is not one the converter writes.
-std::uint64_t BlockOf24BitFrame(const FrameHeader& header) {
-    if (header.bitCount != 24 || header.reserved1 != 1 || header.reserved2 != 1 || header.width <= 0 ||
-        header.height == 0)
-        return 0;
-    return bmp::FrameRowBytes(header.width) * FrameRows(header);
+// Whether a strip can begin with this header: one frame of a showable size
+// in one of the bit depths of a bitmap, with the fields every record fixes.
+// Anything else (zeros, text) is a foreign file, however its bytes happen to
+// chain into "records".
+bool CanStartAStrip(const FrameHeader& header) {
+    constexpr std::uint32_t kBitDepths[] = {1, 4, 8, 16, 24, 32};
+    return header.reserved1 == 1 && header.reserved2 == 1 && HasShowableSize(header) &&
+           std::find(std::begin(kBitDepths), std::end(kBitDepths), header.bitCount) != std::end(kBitDepths);
 }
 
 }  // namespace
 
-StripDamage ExamineStrip(const file::PosixFile& file) {
+StripDamage DamageOf(const StripIndex& index) {
     StripDamage damage;
-    int error = 0;
-    const std::int64_t size = file.Size(error);
-    if (size < 0) {
-        damage.error = "cannot read: " + file::ErrorText(error);
+    damage.wholeFrames = std::size_t(index.frames);
+    damage.wholeLength = index.wholeLength;
+    damage.fileSize = index.fileSize;
+    damage.error = index.error;
+    if (!index.Readable()) return damage;
+    if (index.first && !CanStartAStrip(index.first->header)) {
+        // Its "records" are none of a strip's.
+        damage.kind = StripDamage::Kind::NotAStrip;
+        damage.wholeFrames = 0;
+        damage.wholeLength = 0;
         return damage;
     }
-    damage.fileSize = std::uint64_t(size);
-
-    HeaderBytes first{};
-    HeaderBytes bytes{};
-    std::uint64_t at = 0;
-    while (at < damage.fileSize) {
-        const std::size_t present = std::size_t(std::min<std::uint64_t>(kFrameHeaderBytes, damage.fileSize - at));
-        bytes.fill(0);
-        const std::int64_t got = file.ReadAt(at, std::span(bytes.data(), present), error);
-        if (got < 0 || std::size_t(got) != present) {
-            damage.error = got < 0 ? "cannot read: " + file::ErrorText(error) : "it shrank while it was read";
-            return damage;
-        }
-        const FrameHeader header = DecodeFrameHeader(bytes);
-        const std::uint64_t rest = damage.fileSize - at;
-        const bool wholeHeader = present == kFrameHeaderBytes;
-        if (wholeHeader && rest - kFrameHeaderBytes >= header.imageSize) {
-            if (damage.wholeFrames == 0) first = bytes;
-            ++damage.wholeFrames;
-            at += kFrameHeaderBytes + header.imageSize;
-            damage.wholeLength = at;
-            continue;
-        }
-        // The file ends inside this record: is it the start of one like the others?
-        const bool likeTheFirst =
-            damage.wholeFrames > 0 && std::memcmp(bytes.data(), first.data(), present) == 0;
-        const bool soundOnItsOwn =
-            damage.wholeFrames == 0 && wholeHeader && BlockOf24BitFrame(header) == header.imageSize;
-        damage.kind = likeTheFirst || soundOnItsOwn ? StripDamage::Kind::PartialRecord : StripDamage::Kind::NotAStrip;
-        return damage;
+    switch (index.ending) {
+        case StripIndex::Ending::Whole: damage.kind = StripDamage::Kind::Whole; break;
+        case StripIndex::Ending::PartialRecord: damage.kind = StripDamage::Kind::PartialRecord; break;
+        case StripIndex::Ending::ForeignBytes: damage.kind = StripDamage::Kind::NotAStrip; break;
     }
-    damage.kind = StripDamage::Kind::Whole;
     return damage;
 }
 

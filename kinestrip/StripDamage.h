@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "file/PosixFile.h"
+#include "kinestrip/StripIndex.h"
 
 namespace kinestrip {
 
@@ -30,12 +30,10 @@ struct StripDamage {
     std::uint64_t PartialBytes() const { return fileSize - wholeLength; }
 };
 
-// Reads the record headers of the open file (never its pixels). A trailing
-// part counts as a record's start only when its header bytes agree with the
-// strip's first record (or, with no whole record before it, when its header
-// is whole and describes a 24-bit frame): a file that merely ends in
-// something else is not taken for a strip.
-StripDamage ExamineStrip(const file::PosixFile& file);
+// How the strip ends, as its index found it. A file whose first record's
+// header is not one a strip can begin with (a frame of a showable size and a
+// bitmap's bit depth) is not a strip, however its bytes chain into records.
+StripDamage DamageOf(const StripIndex& index);
 
 // The advice for a strip that ends in part of a record: what happened and how to mend it.
 std::string RepairAdvice(const std::string& path, const StripDamage& damage);

@@ -2,10 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 
-#include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripDamage.h"
+#include "decoding/SizeText.h"
 
 namespace kinestrip {
 
@@ -13,70 +12,55 @@ std::string StripFacts::Summary() const {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", double(frames) / kFramesPerSecond);
     std::string text = std::to_string(frames) + (frames == 1 ? " frame of " : " frames of ") +
-                       std::to_string(width) + " x " + std::to_string(height) + ", " + seconds +
+                       decoding::SizeText(width, height) + ", " + seconds +
                        " seconds at ten frames a second";
     if (firstOtherSize < frames)
         text += "; frame " + std::to_string(firstOtherSize) + " is of another size, and play stops there";
     return text;
 }
 
-StripFacts StripFactsOf(const std::string& path) {
-    StripFacts facts;
+OpenedStrip OpenStrip(const std::string& path, std::uint64_t startsKept) {
+    OpenedStrip opened;
+    StripFacts& facts = opened.facts;
     int error = 0;
-    file::PosixFile file = file::PosixFile::OpenForReading(path, error);
-    if (!file.IsOpen()) {
-        facts.problem = error == ENOENT || error == ENOTDIR             ? "missing"
+    opened.file = file::PosixFile::OpenForReading(path, error);
+    if (!opened.file.IsOpen()) {
+        facts.problem = error == ENOENT || error == ENOTDIR                  ? "missing"
                         : error == file::kNotARegularFile || error == EISDIR ? "not a kinestrip file"
-                                                                       : "unreadable: " + file::ErrorText(error);
-        return facts;
+                                                                             : "unreadable: " + file::ErrorText(error);
+        return opened;
     }
-    const StripDamage damage = ExamineStrip(file);
-    switch (damage.kind) {
-        case StripDamage::Kind::Whole: break;
-        case StripDamage::Kind::PartialRecord:
-            facts.problem = "cut short: " + RepairAdvice(path, damage);
-            facts.frames = damage.wholeFrames;  // a player still loads these
-            return facts;
-        case StripDamage::Kind::NotAStrip: facts.problem = "not a kinestrip file"; return facts;
-        case StripDamage::Kind::Unreadable: facts.problem = "unreadable: " + damage.error; return facts;
+    opened.index = IndexStrip(opened.file, {.startsKept = startsKept, .each = {}});
+    const StripIndex& index = opened.index;
+    if (!index.Readable()) {
+        facts.problem = "unreadable: " + index.error;
+        return opened;
     }
-    KinestripReader reader;
-    if (!reader.Open(std::move(file))) {
-        facts.problem = "unreadable: " + reader.Error();
-        return facts;
+    switch (index.ending) {
+        case StripIndex::Ending::Whole: break;
+        case StripIndex::Ending::PartialRecord:
+            facts.problem = "cut short: " + RepairAdvice(path, DamageOf(index));
+            facts.frames = index.frames;  // a player still loads these
+            return opened;
+        case StripIndex::Ending::ForeignBytes: facts.problem = "not a kinestrip file"; return opened;
     }
-    FrameHeader first;
-    FrameHeader header;
-    std::optional<std::uint64_t> otherSize;
-    for (;;) {
-        switch (reader.NextHeader(header)) {
-            case KinestripReader::Step::Record:
-                // A first record no player can load is not a frame but some
-                // other file's bytes read as one.
-                if (facts.frames == 0 && !IsLoadableFrame(header)) {
-                    facts.problem = "not a kinestrip file";
-                    return facts;
-                }
-                if (facts.frames == 0)
-                    first = header;
-                else if (!otherSize && (header.width != first.width || FrameRows(header) != FrameRows(first)))
-                    otherSize = facts.frames;
-                ++facts.frames;
-                continue;
-            case KinestripReader::Step::End:
-                facts.width = first.width;
-                facts.height = std::int32_t(FrameRows(first));
-                facts.firstOtherSize = otherSize.value_or(facts.frames);
-                if (facts.frames == 0) facts.problem = "empty: it holds no frames";
-                return facts;
-            case KinestripReader::Step::CutShort:
-                facts.problem = "unreadable: it changed while it was read";
-                return facts;
-            case KinestripReader::Step::Failed:
-                facts.problem = "unreadable: " + reader.Error();
-                return facts;
-        }
+    if (!index.first) {
+        facts.problem = "empty: it holds no frames";
+        return opened;
     }
+    // A first record no player can load is not a frame but some other
+    // file's bytes read as one.
+    if (index.unloadable && index.unloadable->index == 0) {
+        facts.problem = "not a kinestrip file";
+        return opened;
+    }
+    facts.frames = index.frames;
+    facts.width = index.first->header.width;
+    facts.height = std::int32_t(FrameRows(index.first->header));
+    facts.firstOtherSize = index.otherSize ? index.otherSize->index : index.frames;
+    return opened;
 }
+
+StripFacts StripFactsOf(const std::string& path) { return OpenStrip(path, 0).facts; }
 
 }  // namespace kinestrip

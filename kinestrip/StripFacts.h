@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "file/PosixFile.h"
 #include "kinestrip/FrameHeader.h"
+#include "kinestrip/StripIndex.h"
 
 namespace kinestrip {
 
@@ -32,5 +34,15 @@ struct StripFacts {
 
 // Reads the headers only. A FIFO or a device is refused, never waited on.
 StripFacts StripFactsOf(const std::string& path);
+
+// A strip opened and walked once: its facts, and the file and index (with
+// the starts of its first startsKept records) that a frame player loads
+// from without walking it again.
+struct OpenedStrip {
+    file::PosixFile file;
+    StripIndex index;
+    StripFacts facts;
+};
+OpenedStrip OpenStrip(const std::string& path, std::uint64_t startsKept);
 
 }  // namespace kinestrip

@@ -18,7 +18,7 @@
 #include "kinestrip/OutputStrip.h"
 #include "kinestrip/RecordProducer.h"
 #include "kinestrip/SourceCheck.h"
-#include "kinestrip/StopOnSignal.h"
+#include "file/StopOnSignal.h"
 #include "kinestrip/WorkSharing.h"
 
 namespace kinestrip {
@@ -47,7 +47,7 @@ public:
         if (!CheckEverySource() || !RefuseAnyMisfit()) return std::move(m_report);
         if (m_replacing) {
             Replace();
-        } else if (StartMake(m_out, m_report)) {
+        } else if (StartMake(m_out, m_report, *m_stripSize)) {
             Append();
         }
         return std::move(m_report);
@@ -68,13 +68,12 @@ private:
         std::size_t checked = 0;  // under progressMutex
         std::atomic<bool> cancelled{false};
         m_keptOpen.resize(PicturesKeptOpen(count));
-        m_recordStarts = StripRecordStartsOf(m_sources);
         if (!m_keptOpen.empty()) MakeRoomForDescriptors(m_keptOpen.size());
         ShareWork(count, [&](std::size_t i) {
             if (cancelled.load(std::memory_order_relaxed)) return;
             FrameResult refusal;
             if (auto bitmap =
-                    CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory, &m_recordStarts})) {
+                    CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory})) {
                 m_sizes[i] = bitmap->Size();
                 if (!bitmap->streamed) {
                     // A strip's frame is read as it stands, with nothing to decode.
@@ -116,9 +115,10 @@ private:
     // before the make if any fails.
     void Append() {
         WriteEveryRecord();
-        if (!m_failure && StopOnSignal::Requested() != 0) {
+        if (!m_failure && !file::StopOnSignal::Commit()) {
             // Asked to stop after the last write: the process ends as the signal
             // says, so the strip goes back to what it held, as for any stop.
+            // Else the frames are committed: a signal from now on stops nothing.
             m_failure = Refuse(m_sources.back().path, FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
         }
         if (m_failure) ReportFailure();
@@ -136,7 +136,7 @@ private:
                 m_failure.reset();
                 WriteEveryRecord();
                 m_replacement = -1;
-                if (!m_failure && StopOnSignal::Requested() != 0)
+                if (!m_failure && !file::StopOnSignal::Commit())
                     m_failure =
                         Refuse(m_sources.back().path, FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
                 return m_failure ? ECANCELED : 0;
@@ -162,7 +162,7 @@ private:
         // may hold, and only where making it never waits for a decoding helper.
         const bool mayMakeAhead =
             kFrameHeaderBytes + std::uint64_t(m_stripSize->imageSize) <= RecordsAhead::kMostBytesHeld;
-        m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory, &m_recordStarts},
+        m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory},
                          m_anyDecoded ? DecodersAhead() : 0, m_keptOpen);
         ProduceAndTake(makeNext, mayMakeAhead && !m_frames->HasHelpers() ? makeAhead : MakeNextRecord{},
                        [this](Chunk& chunk) { return Take(chunk); });
@@ -227,7 +227,6 @@ private:
     std::atomic<bool> m_anyDecoded{false};
     FrameMemory m_memory;
     std::vector<std::optional<CheckedBitmap>> m_keptOpen;
-    StripRecordStarts m_recordStarts;
     std::optional<FrameSize> m_stripSize;
 
     // The writing.

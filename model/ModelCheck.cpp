@@ -5,6 +5,7 @@
 
 #include "kinestrip/StripFacts.h"
 #include "sound/SoundFacts.h"
+#include "decoding/SizeText.h"
 
 using kinestrip::StripFacts;
 using kinestrip::StripFactsOf;
@@ -29,7 +30,7 @@ std::string StripLine(const StripFacts& facts) { return facts.Usable() ? facts.S
 
 std::string SoundLine(const SoundFacts& facts) { return facts.Playable() ? facts.Summary() : "It is " + facts.problem; }
 
-std::string SizeText(const StripFacts& facts) { return std::to_string(facts.width) + " x " + std::to_string(facts.height); }
+std::string SizeText(const StripFacts& facts) { return decoding::SizeText(facts.width, facts.height); }
 
 }  // namespace
 

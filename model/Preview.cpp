@@ -3,13 +3,16 @@
 #include <algorithm>
 
 #include "kinestrip/StripFacts.h"
+#include "model/StageFit.h"
 #include "res/Resources.h"
 #include "sound/SoundFacts.h"
 #include "ui/FrameDrawing.h"
 
 using kinestrip::CFramePlayer;
 using kinestrip::StripFacts;
-using kinestrip::StripFactsOf;
+using kinestrip::OpenStrip;
+using kinestrip::OpenedStrip;
+using kinestrip::kMaxFrames;
 
 namespace {
 
@@ -63,20 +66,23 @@ void CPreview::DoDataExchange(CDataExchange* pDX) {
 
 BEGIN_MESSAGE_MAP(CPreview, CDialog)
     ON_WM_TIMER()
+    ON_WM_SIZE()
     ON_WM_DESTROY()
     ON_MESSAGE(MM_MCINOTIFY, OnMciNotify)
 END_MESSAGE_MAP()
 
-void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixedName, int groundHeight) {
+void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixedName) {
     if (path.empty()) {
         m_Unchosen.push_back(fixedName);
         return;
     }
-    const StripFacts facts = StripFactsOf(path);
+    // One walk over the strip tells what it is and what the player loads.
+    const OpenedStrip opened = OpenStrip(path, kMaxFrames);
+    const StripFacts& facts = opened.facts;
     if (!facts.Usable()) AddProblem(m_Problems, NameOf(path), facts.problem);
     // A strip cut short still plays the whole records before the cut.
     if (facts.frames == 0) return;
-    strip.player.Load(path.c_str());
+    strip.player.Load(opened.file, opened.index);
     if (strip.player.FrameCount() == 0) return;
     const int width = strip.player.Header().width;
     const int height = std::abs(strip.player.Header().height);
@@ -84,18 +90,6 @@ void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixe
         AddProblem(m_Problems, NameOf(path), "no memory to draw its frames");
         strip.player.FreeFrames();
         return;
-    }
-    // Frames taller than the stage, or wider, are scaled down to fit.
-    const int stageWidth = m_StageRect.right - m_StageRect.left;
-    strip.drawnWidth = width;
-    strip.drawnHeight = height;
-    if (strip.drawnHeight > groundHeight) {
-        strip.drawnWidth = std::max(1, int(std::int64_t(width) * groundHeight / height));
-        strip.drawnHeight = groundHeight;
-    }
-    if (strip.drawnWidth > stageWidth) {
-        strip.drawnHeight = std::max(1, int(std::int64_t(strip.drawnHeight) * stageWidth / strip.drawnWidth));
-        strip.drawnWidth = stageWidth;
     }
 }
 
@@ -115,7 +109,35 @@ void CPreview::LoadSound(CSoundPlayer& player, const std::string& path, const ch
 
 BOOL CPreview::OnInitDialog() {
     CDialog::OnInitDialog();
+    m_Layout.Capture(m_hWnd, [stage = PlaceInDialog(m_StageBox.m_hWnd)](const RECT& r) {
+        // The stage takes the room; the note above it widens with it, and
+        // what lies under it moves down, the Close button to the right.
+        if (r.left == stage.left && r.top == stage.top && r.right == stage.right && r.bottom == stage.bottom)
+            return Growth{0, 0, 1, 1};
+        if (r.top >= stage.bottom) return Growth{r.left > (stage.left + stage.right) / 2 ? 1.0 : 0.0, 1, 0, 0};
+        if (r.top > stage.top) return Growth{0, 0, 1, 0};
+        return Growth{};
+    });
+    LoadStrip(m_Move, m_Files.moveFrames, kModelFileNames[3]);
+    LoadStrip(m_Jump, m_Files.jumpFrames, kModelFileNames[2]);
+    LoadSound(m_MoveSound, m_Files.moveSound, kModelFileNames[1]);
+    LoadSound(m_JumpSound, m_Files.jumpSound, kModelFileNames[0]);
+    if (!m_Unchosen.empty()) {
+        std::string names;
+        for (const char* name : m_Unchosen) names += (names.empty() ? "" : ", ") + std::string(name);
+        AddProblem(m_Problems, "not chosen", names);
+    }
+    LayOutStage();
+    SetTimer(kStageTimer, kStageIntervalMs, nullptr);
+    return TRUE;
+}
 
+void CPreview::OnSize(UINT, int cx, int cy) {
+    m_Layout.Apply(cx, cy);
+    LayOutStage();
+}
+
+void CPreview::LayOutStage() {
     RECT box;
     m_StageBox.GetClientRect(&box);
     m_StageRect = {box.left + kFrameInset, box.top + kStageTop, box.right - kFrameInset, box.bottom - kFrameInset};
@@ -138,29 +160,32 @@ BOOL CPreview::OnInitDialog() {
         StretchDIBits(m_Backdrop.Dc(), 0, 0, stageWidth, stageHeight, 0, 0, 1, stageHeight, column.data(), &info,
                       DIB_RGB_COLORS, SRCCOPY);
 
-    LoadStrip(m_Move, m_Files.moveFrames, kModelFileNames[3], m_GroundY);
-    LoadStrip(m_Jump, m_Files.jumpFrames, kModelFileNames[2], m_GroundY);
-    LoadSound(m_MoveSound, m_Files.moveSound, kModelFileNames[1]);
-    LoadSound(m_JumpSound, m_Files.jumpSound, kModelFileNames[0]);
-    if (!m_Unchosen.empty()) {
-        std::string names;
-        for (const char* name : m_Unchosen) names += (names.empty() ? "" : ", ") + std::string(name);
-        AddProblem(m_Problems, "not chosen", names);
+    // One scale for both strips, so that a jump is as big as a walk: the
+    // largest frame of either fits, with room for its jump.
+    int widest = 0, tallest = 0;
+    for (const Strip* strip : {&m_Move, &m_Jump}) {
+        if (strip->player.FrameCount() == 0) continue;
+        widest = std::max(widest, strip->plain.Width());
+        tallest = std::max(tallest, strip->plain.Height());
     }
-    if (CWnd* note = GetDlgItem(IDC_STAGE_NOTE)) note->SetWindowText(m_Problems.c_str());
+    m_Fit = FitOnStage(widest, tallest, stageWidth, m_GroundY);
+    for (Strip* strip : {&m_Move, &m_Jump}) {
+        strip->drawnWidth = m_Fit.Scaled(strip->plain.Width());
+        strip->drawnHeight = m_Fit.Scaled(strip->plain.Height());
+    }
+    std::string note = m_Problems;
+    if (!m_Fit.Whole()) note = m_Fit.Text() + (note.empty() ? "" : "; " + note);
+    if (CWnd* noteLine = GetDlgItem(IDC_STAGE_NOTE)) noteLine->SetWindowText(note.c_str());
 
     StageLayout layout;
     layout.width = stageWidth;
     layout.moveWidth = m_Move.drawnWidth;
     layout.jumpWidth = m_Jump.drawnWidth;
-    layout.jumpHeight = m_GroundY / 2;
+    layout.jumpHeight = JumpHeightOnStage(std::max(m_Move.drawnHeight, m_Jump.drawnHeight), m_GroundY);
     layout.moveFrames = m_Move.player.FrameCount();
     layout.jumpFrames = m_Jump.player.FrameCount();
     m_Stage = std::make_unique<Stage>(layout);
-
-    SetTimer(kStageTimer, kStageIntervalMs, nullptr);
     Render();
-    return TRUE;
 }
 
 BOOL CPreview::PreTranslateMessage(MSG* pMsg) {
@@ -220,6 +245,10 @@ void CPreview::Perform(const std::vector<SoundCue>& cues) {
             case SoundCue::PlayJump:
                 if (m_FadeTicksLeft > 0) EndFade();
                 m_JumpSound.Play(true, false);
+                break;
+            case SoundCue::PlayStep:
+                if (m_FadeTicksLeft > 0) EndFade();
+                m_MoveSound.Play(true, false);
                 break;
         }
     }

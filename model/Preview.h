@@ -8,6 +8,8 @@
 
 #include "model/Canvas.h"
 #include "model/Stage.h"
+#include "model/StageFit.h"
+#include "ui/GrowingLayout.h"
 #include "kinestrip/FramePlayer.h"
 #include "model/ModelFolder.h"
 #include "platform/mfc.h"
@@ -50,7 +52,12 @@ private:
         UINT shownMirrored = UINT(-1);  // and the mirrored one
     };
 
-    void LoadStrip(Strip& strip, const std::string& path, const char* fixedName, int groundHeight);
+    void LoadStrip(Strip& strip, const std::string& path, const char* fixedName);
+    // The stage at the size of its frame now: its canvases, the model's
+    // scale and the note that says it, the character back in the middle.
+    void LayOutStage();
+    // Resized: the stage takes the room.
+    void OnSize(UINT type, int cx, int cy);
     void LoadSound(CSoundPlayer& player, const std::string& path, const char* fixedName);
     void Perform(const std::vector<SoundCue>& cues);
     void EndFade();
@@ -71,6 +78,8 @@ private:
     CWnd m_StageBox;
     CCanvas m_Back;      // the stage being drawn
     CCanvas m_Backdrop;  // what it is cleared to
+    GrowingLayout m_Layout;
+    StageFit m_Fit;            // the scale the strips are drawn at
     RECT m_StageRect{};        // in the group box
     int m_GroundY = 0;         // in the stage
 };

@@ -51,7 +51,26 @@ int Stage::Direction() const {
 void Stage::MoveBy(int direction) {
     if (direction != 0) m_state.facing = direction < 0 ? Facing::Left : Facing::Right;
     const int farthest = std::max(0, m_layout.width - DrawnWidth());
-    m_state.x = std::clamp(m_state.x + direction * kStep, 0, farthest);
+    m_state.x = std::clamp(m_state.x + direction * m_walkSpeed, 0, farthest);
+}
+
+void Stage::SetWalkSpeed(int pixelsPerTick) { m_walkSpeed = std::clamp(pixelsPerTick, kSlowestWalk, kFastestWalk); }
+
+void Stage::SetFooting(std::vector<std::vector<model::Contact>> contacts, std::vector<bool> footDown) {
+    m_contacts = std::move(contacts);
+    m_footDown = std::move(footDown);
+}
+
+void Stage::StepFootprints(bool walked) {
+    for (Footprint& mark : m_footprints) ++mark.age;
+    std::erase_if(m_footprints, [](const Footprint& mark) { return mark.age >= kFootprintTicks; });
+    if (!walked || m_state.moveFrame >= m_contacts.size()) return;
+    for (const model::Contact& contact : m_contacts[m_state.moveFrame]) {
+        // A frame facing left is drawn mirrored.
+        const int left = m_state.facing == Facing::Right ? contact.left : m_layout.moveWidth - 1 - contact.right;
+        const int right = m_state.facing == Facing::Right ? contact.right : m_layout.moveWidth - 1 - contact.left;
+        m_footprints.push_back({m_state.x + left, m_state.x + right, 0});
+    }
 }
 
 unsigned Stage::JumpLength() const { return std::max(m_layout.jumpFrames, kShortestJump); }
@@ -66,6 +85,7 @@ void Stage::Tick(std::vector<SoundCue>& cues) {
     m_tapped[0] = m_tapped[1] = false;
 
     if (m_state.jumpTick) {
+        StepFootprints(false);
         MoveBy(direction);
         const unsigned tick = ++*m_state.jumpTick;
         const unsigned length = JumpLength();
@@ -81,17 +101,22 @@ void Stage::Tick(std::vector<SoundCue>& cues) {
     }
 
     if (direction == 0) {
+        StepFootprints(false);
         if (m_state.walking) {
             m_state.walking = false;
             m_state.moveFrame = 0;
-            cues.push_back(SoundCue::FadeMove);
+            // A step heard on contact plays out; a looped one fades.
+            if (m_stepSound == StepSound::Loop) cues.push_back(SoundCue::FadeMove);
         }
         return;
     }
     if (!m_state.walking) {
         m_state.walking = true;
-        cues.push_back(SoundCue::LoopMove);
+        if (m_stepSound == StepSound::Loop) cues.push_back(SoundCue::LoopMove);
     }
     MoveBy(direction);
     if (m_layout.moveFrames > 0) m_state.moveFrame = (m_state.moveFrame + 1) % m_layout.moveFrames;
+    StepFootprints(true);
+    if (m_stepSound == StepSound::OnContact && m_state.moveFrame < m_footDown.size() && m_footDown[m_state.moveFrame])
+        cues.push_back(SoundCue::PlayStep);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/Footing.h"
 #include "platform/win32.h"
 
 enum class Facing { Right, Left };
@@ -17,6 +18,20 @@ enum class SoundCue {
     FadeMove,  // fade the move sound out and stop it
     StopMove,  // stop the move sound at once
     PlayJump,  // play the jump sound once from its start
+    PlayStep,  // play the move sound once from its start: a foot came down
+};
+
+// How the move sound goes with the walk: looped while walking, or played
+// once each time a foot comes down.
+enum class StepSound { Loop, OnContact };
+
+// A mark where a foot touched the ground, in stage pixels; it fades as it
+// ages and goes after Stage::kFootprintTicks ticks.
+struct Footprint {
+    int left = 0;
+    int right = 0;
+    unsigned age = 0;
+    friend bool operator==(const Footprint&, const Footprint&) = default;
 };
 
 struct StageLayout {
@@ -42,8 +57,13 @@ struct StageState {
 
 class Stage {
 public:
-    // Pixels a step moves the character, one step a tick.
-    static constexpr int kStep = 6;
+    // Pixels a step moves the character, one step a tick: the walk speed,
+    // which the user may set within these bounds.
+    static constexpr int kDefaultWalkSpeed = 6;
+    static constexpr int kSlowestWalk = 1;
+    static constexpr int kFastestWalk = 32;
+    // A footprint lasts a second of ticks.
+    static constexpr unsigned kFootprintTicks = 10;
     // A jump lasts as many ticks as there are jump frames, and no fewer than
     // this, so that a jump of one frame still rises and falls.
     static constexpr unsigned kShortestJump = 6;
@@ -60,6 +80,18 @@ public:
     // One tick of the frame clock (ten a second).
     void Tick(std::vector<SoundCue>& cues);
 
+    // Clamped to kSlowestWalk … kFastestWalk.
+    void SetWalkSpeed(int pixelsPerTick);
+    int WalkSpeed() const { return m_walkSpeed; }
+    void SetStepSound(StepSound mode) { m_stepSound = mode; }
+    StepSound GetStepSound() const { return m_stepSound; }
+    // Where each move frame touches the ground (frame pixels, facing right)
+    // and the frames where a foot comes down; without them no footprints are
+    // made and no step is heard in the OnContact mode.
+    void SetFooting(std::vector<std::vector<model::Contact>> contacts, std::vector<bool> footDown);
+    // The marks of the last second of walking, oldest first.
+    const std::vector<Footprint>& Footprints() const { return m_footprints; }
+
     const StageState& State() const { return m_state; }
     // The jump frame that shows, while jumping.
     unsigned JumpFrame() const;
@@ -72,10 +104,17 @@ private:
     // One step that way (none for 0), facing it, kept on the stage.
     void MoveBy(int direction);
     unsigned JumpLength() const;
+    // Ages the marks, and marks where the move frame now shown touches the ground.
+    void StepFootprints(bool walked);
 
     StageLayout m_layout;
     StageState m_state;
     bool m_held[2] = {false, false};    // left, right
     bool m_tapped[2] = {false, false};  // pressed since the last tick
     int m_lastPressed = 0;              // -1 left, 1 right
+    int m_walkSpeed = kDefaultWalkSpeed;
+    StepSound m_stepSound = StepSound::Loop;
+    std::vector<std::vector<model::Contact>> m_contacts;  // a move frame's, where known
+    std::vector<bool> m_footDown;
+    std::vector<Footprint> m_footprints;
 };

@@ -77,6 +77,11 @@ LRESULT CallTimer(CCmdTarget* target, WPARAM wParam, LPARAM) {
     return 0;
 }
 template <class Class, auto Handler>
+LRESULT CallSize(CCmdTarget* target, WPARAM wParam, LPARAM lParam) {
+    (static_cast<Class*>(target)->*Handler)(UINT(wParam), LOWORD(DWORD(lParam)), HIWORD(DWORD(lParam)));
+    return 0;
+}
+template <class Class, auto Handler>
 LRESULT CallSysCommand(CCmdTarget* target, WPARAM wParam, LPARAM lParam) {
     (static_cast<Class*>(target)->*Handler)(UINT(wParam), lParam);
     return 0;
@@ -119,6 +124,7 @@ protected:                                                                  \
 #define ON_LBN_SELCHANGE(id, memberFxn) \
     {WM_COMMAND, LBN_SELCHANGE, UINT(id), UINT(id), &::platform::mfc::CallVoid<ThisClass, &ThisClass::memberFxn>},
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, &::platform::mfc::CallTimer<ThisClass, &ThisClass::OnTimer>},
+#define ON_WM_SIZE() {WM_SIZE, 0, 0, 0, &::platform::mfc::CallSize<ThisClass, &ThisClass::OnSize>},
 #define ON_WM_SYSCOMMAND() \
     {WM_SYSCOMMAND, 0, 0, 0, &::platform::mfc::CallSysCommand<ThisClass, &ThisClass::OnSysCommand>},
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, &::platform::mfc::CallVoid<ThisClass, &ThisClass::OnPaint>},
@@ -273,6 +279,7 @@ public:
     int DeleteString(UINT index) { return int(SendMessage(LB_DELETESTRING, index)); }
     void ResetContent() { SendMessage(LB_RESETCONTENT); }
     int GetCount() const { return int(::SendMessage(m_hWnd, LB_GETCOUNT, 0, 0)); }
+    int GetTopIndex() const { return int(::SendMessage(m_hWnd, LB_GETTOPINDEX, 0, 0)); }
     int GetCurSel() const { return int(::SendMessage(m_hWnd, LB_GETCURSEL, 0, 0)); }
     int SetCurSel(int index) { return int(SendMessage(LB_SETCURSEL, WPARAM(index))); }
     int GetTextLen(int index) const { return int(::SendMessage(m_hWnd, LB_GETTEXTLEN, WPARAM(index), 0)); }

@@ -151,6 +151,7 @@ inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_MOVE = 0x0003;
 inline constexpr UINT WM_SIZE = 0x0005;
+inline constexpr WPARAM SIZE_RESTORED = 0;
 inline constexpr UINT WM_SETFOCUS = 0x0007;
 inline constexpr UINT WM_KILLFOCUS = 0x0008;
 inline constexpr UINT WM_ENABLE = 0x000A;
@@ -168,6 +169,7 @@ inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_GETICON = 0x007F;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
 inline constexpr UINT WM_SETICON = 0x0080;
+inline constexpr UINT STM_SETICON = 0x0170;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_CHAR = 0x0102;
@@ -204,6 +206,7 @@ inline constexpr UINT LB_SETSEL = 0x0185;
 inline constexpr UINT LB_GETSEL = 0x0187;
 inline constexpr UINT LB_GETSELCOUNT = 0x0190;
 inline constexpr UINT LB_GETSELITEMS = 0x0191;
+inline constexpr UINT LB_GETTOPINDEX = 0x018E;
 inline constexpr UINT LB_GETITEMDATA = 0x0199;
 inline constexpr UINT LB_ITEMFROMPOINT = 0x01A9;
 inline constexpr UINT LB_SETITEMDATA = 0x019A;
@@ -233,10 +236,13 @@ inline constexpr DWORD WS_SYSMENU = 0x00080000;
 inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
 inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr DWORD WS_THICKFRAME = 0x00040000;
 inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 inline constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
 inline constexpr DWORD DS_SETFONT = 0x0040;
 inline constexpr DWORD DS_MODALFRAME = 0x0080;
+inline constexpr DWORD DS_CENTER = 0x0800;
 
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
@@ -363,6 +369,13 @@ BOOL IsIconic(HWND hwnd);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
+// From a point of the screen to one of the window's client area.
+BOOL ScreenToClient(HWND hwnd, POINT* point);
+// GW_CHILD: a window's first child; GW_HWNDNEXT: the child after this one,
+// in template order. nullptr when there is none.
+inline constexpr UINT GW_HWNDNEXT = 2;
+inline constexpr UINT GW_CHILD = 5;
+HWND GetWindow(HWND hwnd, UINT relation);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 BOOL DestroyWindow(HWND hwnd);
@@ -415,7 +428,9 @@ SHORT GetKeyState(int virtualKey);
 int GetSystemMetrics(int index);
 DWORD GetSysColor(int index);
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int maxCount);
+// The program's icon of that resource id, or a stock icon (IDI_QUESTION).
 HICON LoadIcon(HINSTANCE instance, UINT id);
+inline constexpr UINT IDI_QUESTION = 32514;
 // The program's own module for no name; there are no others (nullptr).
 HINSTANCE GetModuleHandle(LPCSTR moduleName);
 // A bitmap (IMAGE_BITMAP only) from a bitmap file (LR_LOADFROMFILE, name is

@@ -11,6 +11,9 @@ using platform::win::DialogTemplate;
 using platform::win::kNoId;
 
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+// The editor and the Preview grow with their window: the room goes to the
+// list and the picture frame, and to the stage.
+constexpr DWORD kResizable = WS_THICKFRAME | WS_MAXIMIZEBOX;
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP;
 constexpr DWORD kLabel = WS_GROUP;
 
@@ -80,7 +83,8 @@ static_assert(AllRowsAre(kProgramIconSmall, std::size(kProgramIconSmall), 16));
 
 constexpr ControlTemplate kAboutBox[] = {
     {kNoId, ControlKind::Icon, nullptr, 11, 17, 20, 20, 0, int(IDR_MAINFRAME)},
-    {kNoId, ControlKind::Label, "Velmora Version 0.1", 40, 10, 119, 8, SS_NOPREFIX | WS_GROUP},
+    // The version is the version resource's, set when the box opens.
+    {IDC_ABOUT_VERSION, ControlKind::Label, "Velmora Version", 40, 10, 119, 8, SS_NOPREFIX | WS_GROUP},
     {kNoId, ControlKind::Label, "Free to use and share; no warranty.", 39, 25, 133, 8, WS_GROUP},
     {IDOK, ControlKind::DefaultPushButton, "OK", 178, 7, 50, 14, WS_GROUP | WS_TABSTOP},
 };
@@ -100,8 +104,8 @@ constexpr ControlTemplate kModelDialog[] = {
     {IDC_JUMP_SOUND, ControlKind::Edit, nullptr, 57, 103, 40, 14, kEdit},
     {IDC_SELECT_MOVE_SOUND, ControlKind::PushButton, "Select", 100, 88, 40, 14, WS_TABSTOP},
     {IDC_SELECT_JUMP_SOUND, ControlKind::PushButton, "Select", 100, 103, 40, 14, WS_TABSTOP},
-    {IDC_PLAY_MOVE_SOUND, ControlKind::PushButton, "&Play", 142, 88, 28, 14, WS_TABSTOP},
-    {IDC_PLAY_JUMP_SOUND, ControlKind::PushButton, "&Play", 142, 103, 28, 14, WS_TABSTOP},
+    {IDC_PLAY_MOVE_SOUND, ControlKind::PushButton, "P&lay", 142, 88, 28, 14, WS_TABSTOP},
+    {IDC_PLAY_JUMP_SOUND, ControlKind::PushButton, "Pla&y", 142, 103, 28, 14, WS_TABSTOP},
     {IDC_MAKE, ControlKind::PushButton, "&Make", 174, 54, 137, 14, WS_TABSTOP},
     {kNoId, ControlKind::GroupBox, "Kinestrips", 7, 7, 160, 68, 0},
     {kNoId, ControlKind::GroupBox, "Sounds", 7, 75, 168, 56, 0},
@@ -128,7 +132,7 @@ constexpr ControlTemplate kKinestripCreator[] = {
     {IDC_MAKE, ControlKind::PushButton, "&Make", 250, 186, 64, 14, WS_TABSTOP},
     {IDC_PREVIEW, ControlKind::PushButton, "&Preview", 187, 186, 60, 14, WS_TABSTOP},
     {IDC_ADD, ControlKind::PushButton, "&Add", 14, 170, 53, 14, WS_TABSTOP},
-    {IDC_ABOUT, ControlKind::PushButton, "&About", 215, 207, 50, 14, WS_TABSTOP},
+    {IDC_ABOUT, ControlKind::PushButton, "A&bout", 215, 207, 50, 14, WS_TABSTOP},
     {kNoId, ControlKind::GroupBox, "Add/Remove files", 0, 157, 181, 48, 0},
     {IDC_REMOVE, ControlKind::PushButton, "&Remove", 14, 187, 53, 14, WS_TABSTOP},
     {kNoId, ControlKind::GroupBox, "Output", 181, 157, 137, 48, 0},
@@ -136,19 +140,21 @@ constexpr ControlTemplate kKinestripCreator[] = {
 
 constexpr ControlTemplate kAboutKinestripEditor[] = {
     {IDOK, ControlKind::DefaultPushButton, "OK", 129, 49, 50, 14, WS_TABSTOP},
-    {kNoId, ControlKind::Label, "Kinestrip editor Version 0.1", 46, 14, 86, 8, SS_LEFTNOWORDWRAP | WS_GROUP},
+    {IDC_ABOUT_VERSION, ControlKind::Label, "Kinestrip editor Version", 46, 14, 132, 8, SS_LEFTNOWORDWRAP | WS_GROUP},
     {kNoId, ControlKind::Icon, nullptr, 17, 15, 21, 20, 0, int(IDR_MAINFRAME)},
     {kNoId, ControlKind::Label, "Part of Velmora.", 45, 25, 106, 8, kLabel},
     {kNoId, ControlKind::Label, "Free to use.", 45, 39, 64, 8, kLabel},
     {kNoId, ControlKind::Label, "No warranty.", 45, 52, 71, 8, kLabel},
 };
 
-// The text names the strip, its frames and their size; set when it opens.
+// The text names the strip, its frames and their size, and asks; set when it
+// opens, with the question icon.
 constexpr ControlTemplate kExistingStrip[] = {
-    {IDC_EXISTING_STRIP_TEXT, ControlKind::Label, nullptr, 7, 7, 244, 26, SS_LEFT | SS_NOPREFIX | WS_GROUP},
-    {IDC_APPEND, ControlKind::DefaultPushButton, "&Append", 93, 38, 50, 14, WS_TABSTOP},
-    {IDC_REPLACE, ControlKind::PushButton, "&Replace", 147, 38, 50, 14, WS_TABSTOP},
-    {IDCANCEL, ControlKind::PushButton, "Cancel", 201, 38, 50, 14, WS_TABSTOP},
+    {IDC_EXISTING_STRIP_ICON, ControlKind::Icon, nullptr, 7, 7, 21, 20, 0},
+    {IDC_EXISTING_STRIP_TEXT, ControlKind::Label, nullptr, 35, 7, 216, 24, SS_LEFT | SS_NOPREFIX | WS_GROUP},
+    {IDC_APPEND, ControlKind::DefaultPushButton, "&Append", 93, 35, 50, 14, WS_TABSTOP},
+    {IDC_REPLACE, ControlKind::PushButton, "&Replace", 147, 35, 50, 14, WS_TABSTOP},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 201, 35, 50, 14, WS_TABSTOP},
 };
 
 // The text tells the strip and how far Make is; set as it goes.
@@ -167,11 +173,13 @@ constexpr ControlTemplate kPreview[] = {
 
 constexpr DialogTemplate kDialogs[] = {
     {int(IDD_ABOUTBOX), "About Velmora", 0, 0, 235, 55, kDialogStyle, 0, kAboutBox},
-    {int(IDD_VELMORA_DIALOG), "Velmora", 0, 0, 325, 138, kDialogStyle | WS_VISIBLE, WS_EX_APPWINDOW, kModelDialog},
-    {int(IDD_KSCREATOR), "Kinestrip Creator", 0, 0, 321, 222, kDialogStyle, WS_EX_ACCEPTFILES, kKinestripCreator},
+    {int(IDD_VELMORA_DIALOG), "Velmora", 0, 0, 325, 138, kDialogStyle | WS_VISIBLE | WS_MINIMIZEBOX, WS_EX_APPWINDOW,
+     kModelDialog},
+    {int(IDD_KSCREATOR), "Kinestrip Creator", 0, 0, 321, 222, kDialogStyle | kResizable, WS_EX_ACCEPTFILES,
+     kKinestripCreator},
     {int(IDD_ABOUTKS), "About Kinestrip editor", 0, 0, 186, 70, kDialogStyle, 0, kAboutKinestripEditor},
-    {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle, 0, kPreview},
-    {int(IDD_EXISTING_STRIP), "Kinestrip Creator", 0, 0, 258, 59, kDialogStyle, 0, kExistingStrip},
+    {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle | kResizable, 0, kPreview},
+    {int(IDD_EXISTING_STRIP), "Kinestrip Creator", 0, 0, 258, 56, kDialogStyle | DS_CENTER, 0, kExistingStrip},
     {int(IDD_MAKE_PROGRESS), "Kinestrip Creator", 0, 0, 200, 52, kDialogStyle, 0, kMakeProgress},
 };
 

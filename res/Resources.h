@@ -50,10 +50,14 @@ inline constexpr int IDC_ADD = 1026;
 inline constexpr int IDC_PICTURE_FRAME = 1027;
 inline constexpr int IDC_REMOVE = 1032;
 
+// Both About boxes: the line that gives the version.
+inline constexpr int IDC_ABOUT_VERSION = 1070;
+
 // The editor's question before Make writes onto a strip that holds frames (134).
 inline constexpr int IDC_EXISTING_STRIP_TEXT = 1050;
 inline constexpr int IDC_APPEND = 1051;
 inline constexpr int IDC_REPLACE = 1052;
+inline constexpr int IDC_EXISTING_STRIP_ICON = 1053;
 
 // The editor's box of a long Make's progress (136), with Cancel.
 inline constexpr int IDC_MAKE_PROGRESS_TEXT = 1060;

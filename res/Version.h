@@ -1,15 +1,22 @@
 // The version resource: what the program says about itself, and the one
 // place its version number is written. CMake reads kVersionNumber for the
 // project's version, which the manual page and the desktop entry carry;
-// `kinestrip --version` prints it.
+// `kinestrip --version`, `velmora --version` and both About boxes show it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace res {
 
 inline constexpr std::array<std::uint16_t, 4> kVersionNumber{1, 0, 0, 1};
+
+// The version as every place that shows it writes it: "1.0.0.1".
+inline std::string VersionText() {
+    return std::to_string(kVersionNumber[0]) + "." + std::to_string(kVersionNumber[1]) + "." +
+           std::to_string(kVersionNumber[2]) + "." + std::to_string(kVersionNumber[3]);
+}
 
 struct VersionInfo {
     std::array<std::uint16_t, 4> fileVersion;

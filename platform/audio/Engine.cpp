@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <utility>
 
 #include <pthread.h>
@@ -122,11 +121,15 @@ StreamId Engine::Add(std::unique_ptr<Source> source) {
     if (!stream->feed.IsReady())
         return 0;
     stream->feed.Fill(kReadyFrames);
+    // The map's node is made here, outside the lock, and only linked in under it.
+    StreamMap made;
+    StreamMap::node_type node = made.extract(made.emplace(0, std::move(stream)).first);
     StreamId id;
     {
         std::lock_guard guard(m_lock);
         id = ++m_lastId;
-        m_streams.emplace(id, std::move(stream));
+        node.key() = id;
+        m_streams.insert(std::move(node));
     }
     Wake();
     return id;
@@ -139,18 +142,19 @@ std::shared_ptr<Engine::Stream> Engine::Find(StreamId id) const {
 }
 
 Completion Engine::Remove(StreamId id) {
-    std::shared_ptr<Stream> gone;  // closed after the lock is released, or by the decoding thread
+    // Unlinked under the lock and freed after it (the node and the stream
+    // with it), or handed to the decoding thread when its completion is due.
+    StreamMap::node_type gone;
     Completion armed;
     {
         std::lock_guard guard(m_lock);
         auto found = m_streams.find(id);
         if (found == m_streams.end())
             return {};
-        gone = std::move(found->second);
-        m_streams.erase(found);
-        armed = std::move(gone->onEnd);
-        if (gone->due)
-            m_removedEnds.push_back(std::move(gone->due));
+        gone = m_streams.extract(found);
+        armed = std::move(gone.mapped()->onEnd);
+        if (gone.mapped()->due)
+            m_removed.insert(std::move(gone));
     }
     Wake();
     return armed;
@@ -239,7 +243,14 @@ void Engine::Callback(void* self, Uint8* out, int length) {
     int frames = length / static_cast<int>(kOutputChannels * sizeof(std::int16_t));
     bool changed = false;
     {
-        std::lock_guard guard(engine.m_lock);
+        // The output never waits: a period that finds the state held plays
+        // silence, counted as an underrun.
+        std::unique_lock guard(engine.m_lock, std::try_to_lock);
+        if (!guard.owns_lock()) {
+            std::fill_n(samples, kOutputChannels * frames, std::int16_t{0});
+            ++engine.m_underruns;
+            return;
+        }
         while (frames > 0) {
             const int chunk = std::min(frames, kChunkFrames);
             changed = engine.Mix(samples, chunk) || changed;
@@ -293,20 +304,34 @@ void Engine::DecodeAhead() {
     for (;;) {
         m_wake.acquire();
         m_wakePending = false;
-        {
-            std::lock_guard guard(m_lock);
-            for (auto& [id, stream] : m_streams) {
-                streams.push_back(stream);
-                if (stream->due)
-                    ended.push_back(std::exchange(stream->due, nullptr));
+        StreamMap removed;
+        for (bool taken = false; !taken;) {
+            std::size_t streamCount = 0;
+            {
+                std::lock_guard guard(m_lock);
+                // Room is made outside the lock: with too little, the lock
+                // is let go, the room made and the state looked at again.
+                streamCount = m_streams.size();
+                taken = streams.capacity() >= streamCount && ended.capacity() >= streamCount;
+                if (taken) {
+                    for (auto& [id, stream] : m_streams) {
+                        streams.push_back(stream);
+                        if (stream->due)
+                            ended.push_back(std::exchange(stream->due, nullptr));
+                    }
+                    removed.swap(m_removed);
+                }
             }
-            std::move(m_removedEnds.begin(), m_removedEnds.end(), std::back_inserter(ended));
-            m_removedEnds.clear();
+            streams.reserve(streamCount);
+            ended.reserve(streamCount);
         }
         for (Completion& completion : ended)
             if (completion)
                 completion();
         ended.clear();
+        for (auto& [id, stream] : removed)
+            std::exchange(stream->due, nullptr)();
+        removed.clear();
         for (const std::shared_ptr<Stream>& stream : streams) {
             std::lock_guard decoding(stream->decodeLock);
             stream->feed.Fill(Feed::kNoEnd);

@@ -6,7 +6,9 @@
 // mixes what is ready, so a slow read plays silence (an underrun, counted)
 // instead of holding up the output. The streams' play state and the volume
 // are shared under the engine's lock, which nobody holds while reading a
-// file. Completions run on the decoding thread with no lock held.
+// file or while allocating or freeing memory; should the output still find
+// it held, that period plays silence, counted as an underrun, rather than
+// wait. Completions run on the decoding thread with no lock held.
 //
 // Where SDL finds no output (no sound card, no driver), the engine still
 // keeps streams, but has no output and plays nothing.
@@ -75,11 +77,13 @@ public:
 
     // Frames per second of the output, 0 without one.
     int OutputRate() const { return m_outputRate; }
-    // Periods in which a playing stream had nothing ready, since the start.
+    // Periods in which a playing stream had nothing ready, or that found
+    // the state held and played silence, since the start.
     std::int64_t Underruns() const { return m_underruns.load(); }
 
 private:
     struct Stream;
+    using StreamMap = std::map<StreamId, std::shared_ptr<Stream>>;
 
     Engine();
     static void Callback(void* self, Uint8* out, int length);
@@ -94,8 +98,8 @@ private:
     int m_outputRate = 0;
     std::uint32_t m_volume = kFullVolume;
     StreamId m_lastId = 0;
-    std::map<StreamId, std::shared_ptr<Stream>> m_streams;
-    std::vector<Completion> m_removedEnds;  // due completions of streams removed before they ran
+    StreamMap m_streams;
+    StreamMap m_removed;  // streams removed with a completion due, for the decoding thread to run
     std::vector<float> m_mix;               // one chunk of the output, as floats
     std::vector<float> m_pulled;            // one chunk of one stream
     std::atomic<std::int64_t> m_underruns{0};

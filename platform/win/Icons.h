@@ -15,5 +15,8 @@ gdi::Surface DecodeIconImage(const IconImage& image);
 // Icons are shared: the same resource id gives the same handle. nullptr
 // for an id the program's resources do not hold.
 HICON LoadIconResource(UINT id);
+// The icon a message box of that type (MB_ICONQUESTION, ...) shows; drawn
+// once, with the message boxes.
+HICON StockIcon(UINT iconType);
 
 }  // namespace platform::win

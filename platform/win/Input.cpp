@@ -1,12 +1,14 @@
-// User input and the dialog manager: focus, Tab order, Enter, Escape and the
-// system menu key, the way a desktop dialog answers them. A list box's own
+// User input and the dialog manager: focus, Tab order, Enter, Escape, access
+// keys and the system menu key, the way a desktop dialog answers them. A list box's own
 // input (its clicks, keys and drag) is the list box's, in ListBox.cpp.
 #include "platform/win/Input.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/win/ListBox.h"
 #include "platform/win/MessageLoop.h"
+#include "platform/win/TextLayout.h"
 #include "platform/win/Window.h"
 
 namespace platform::win::input {
@@ -42,15 +44,52 @@ void SendCommand(HWND dialog, int id) {
     SendMessage(dialog, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), reinterpret_cast<LPARAM>(control));
 }
 
-void DialogKey(Window& dialog, const MSG& message) {
+bool IsAccessKey(WPARAM key) { return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'); }
+
+// Whether a control's text may mark an access key: a button's or a label's,
+// not an edit's (the user's text) nor a label's shown as it is.
+bool MarksAccessKey(const Window& control) {
+    if (control.windowClass == WindowClass::Button) return true;
+    return control.windowClass == WindowClass::Static && !(control.style & SS_NOPREFIX) &&
+           (control.style & SS_TYPEMASK) != SS_ICON;
+}
+
+// The control that a key marked with '&' in a control's text answers: a
+// push button presses; a label or a group box focuses the first tab stop
+// after it in template order. Hidden and disabled controls answer nothing.
+bool PressAccessKey(Window& dialog, WPARAM key) {
+    const char wanted = char(std::tolower(int(key)));
+    const auto& children = dialog.children;
+    for (auto it = children.begin(); it != children.end(); ++it) {
+        const Window* control = FindWindow(*it);
+        if (!control || !control->visible || !control->enabled || !MarksAccessKey(*control) ||
+            AccessKeyOf(control->text) != wanted)
+            continue;
+        if (control->IsPushButton()) {
+            SendMessage(*it, BM_CLICK, 0, 0);
+            return true;
+        }
+        const auto next = std::find_if(std::next(it), children.end(), IsTabStop);
+        if (next != children.end()) SetFocus(*next);
+        return true;
+    }
+    return false;
+}
+
+// Whether the dialog manager answered the key.
+bool DialogKey(Window& dialog, const MSG& message) {
     const HWND hwnd = dialog.handle;
     const Window* focus = FindWindow(dialog.focus);
     const bool onPushButton = focus && focus->IsPushButton();
-    // With Alt held a key is the system's (Alt+Space opens the system menu),
-    // never a dialog key: Alt+Enter in an edit must not end the dialog.
+    // A letter alone is an access key only where it types nothing: on a button.
+    if (IsAccessKey(message.wParam) && (message.message == WM_SYSKEYDOWN || onPushButton))
+        return PressAccessKey(dialog, message.wParam);
+    // With Alt held any other key is the system's (Alt+Space opens the
+    // system menu), never a dialog key: Alt+Enter in an edit must not end
+    // the dialog.
     if (message.message == WM_SYSKEYDOWN) {
         if (message.wParam == VK_SPACE) SendMessage(hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
-        return;
+        return message.wParam == VK_SPACE;
     }
     switch (message.wParam) {
         case VK_TAB: MoveFocus(dialog, GetKeyState(VK_SHIFT) < 0); break;
@@ -70,8 +109,9 @@ void DialogKey(Window& dialog, const MSG& message) {
         case VK_SPACE:
             if (onPushButton) SendMessage(dialog.focus, BM_CLICK, 0, 0);
             break;
-        default: break;
+        default: return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -122,8 +162,7 @@ bool Key(HWND topLevel, UINT virtualKey, Modifiers modifiers) {
     }
     if (top->windowClass != WindowClass::Dialog) return false;
     if (const Window* focus = FindWindow(top->focus); focus && ListBoxKey(*focus, virtualKey, modifiers)) return true;
-    DialogKey(*top, message);
-    return virtualKey == VK_TAB || virtualKey == VK_RETURN || virtualKey == VK_ESCAPE || virtualKey == VK_SPACE;
+    return DialogKey(*top, message);
 }
 
 void KeyUp(HWND topLevel, UINT virtualKey) {
@@ -158,6 +197,19 @@ void ChooseSystemCommand(HWND topLevel, UINT command) {
     // Posted, as a desktop menu does: the command runs once the menu is gone
     // and the screen has finished with the click that opened it.
     if (AcceptsInput(topLevel)) PostMessage(topLevel, WM_SYSCOMMAND, command, 0);
+}
+
+void Resize(HWND topLevel, int width, int height) {
+    Window* top = FindWindow(topLevel);
+    if (!top || !top->IsTopLevel() || !(top->style & WS_THICKFRAME)) return;
+    width = std::max<int>(width, top->minimumSize.cx);
+    height = std::max<int>(height, top->minimumSize.cy);
+    if (width == top->Width() && height == top->Height()) return;
+    top->rect.right = top->rect.left + width;
+    top->rect.bottom = top->rect.top + height;
+    if (top->surface) top->surface->Resize(width, height);
+    top->needsPaint = true;
+    SendMessage(topLevel, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(width), WORD(height)));
 }
 
 void SetMinimized(HWND topLevel, bool minimized) {

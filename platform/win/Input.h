@@ -28,6 +28,10 @@ void EditText(HWND edit, const std::string& text);
 // Ctrl adds or takes away the entry, Shift selects from the last entry
 // clicked without Shift to this one, and a plain click selects it alone.
 void SelectListEntry(HWND list, int index, Modifiers modifiers = {});
+// What the screen shows of a list: entry `top` first, and whole rows for
+// `rows` entries (after the user scrolled it, too). The list keeps its top
+// index and its caret in sight by these; nothing is told back.
+void ListShown(HWND list, int top, int rows);
 // The selected entries of a list of extended selection dragged with the
 // mouse and let go before entry `before` (the count: after the last). They
 // move there in their order, stay selected, and the first of them becomes
@@ -58,6 +62,9 @@ void ContextClick(HWND topLevel);
 void ContextMenu(HWND control, POINT at);
 // An item chosen from the system menu the screen showed: WM_SYSCOMMAND is posted.
 void ChooseSystemCommand(HWND topLevel, UINT command);
+// The user resized a top-level window of a sizing border to a client area of
+// width × height (no smaller than its minimum size): it hears WM_SIZE.
+void Resize(HWND topLevel, int width, int height);
 // The window manager minimised or restored the window.
 void SetMinimized(HWND topLevel, bool minimized);
 

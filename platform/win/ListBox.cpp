@@ -17,7 +17,25 @@ bool IsSelected(const Window& list, int index) {
     return SelectsMany(list) ? bool(list.listSelected[std::size_t(index)]) : index == list.listSelection;
 }
 
+// The entries changed or the caret moved: the top index keeps the list
+// filled (no empty rows below the last entry while entries above are out
+// of sight) and the caret's entry in sight.
+void KeepInSight(Window& list) {
+    const int rows = ListRowsInSight(list);
+    const int count = int(list.listEntries.size());
+    int top = std::clamp(list.listTop, 0, std::max(0, count - rows));
+    const int caret = list.listSelection;
+    if (caret >= 0 && caret < count) top = std::clamp(top, std::max(0, caret - rows + 1), caret);
+    list.listTop = top;
+}
+
 }  // namespace
+
+int ListRowsInSight(const Window& list) {
+    if (list.listRowsShown > 0) return list.listRowsShown;
+    const int border = (list.style & WS_BORDER) ? 1 : 0;
+    return std::max(1, (list.Height() - 2 * border) / kListItemHeight);
+}
 
 LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& entries = list.listEntries;
@@ -33,6 +51,7 @@ LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lPara
             list.listItemData.insert(list.listItemData.begin() + at, 0);
             list.listSelected.insert(list.listSelected.begin() + at, false);
             if (message == LB_INSERTSTRING && list.listSelection >= at) ++list.listSelection;
+            KeepInSight(list);
             Notify(list.handle, screen::Change::List);
             return at;
         }
@@ -43,6 +62,7 @@ LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lPara
             list.listSelected.erase(list.listSelected.begin() + index);
             list.listSelection = LB_ERR;
             list.listAnchor = LB_ERR;
+            KeepInSight(list);
             Notify(list.handle, screen::Change::List);
             return count - 1;
         case LB_RESETCONTENT:
@@ -51,6 +71,7 @@ LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lPara
             list.listSelected.clear();
             list.listSelection = LB_ERR;
             list.listAnchor = LB_ERR;
+            list.listTop = 0;
             Notify(list.handle, screen::Change::List);
             return 0;
         case LB_SETCURSEL:
@@ -60,6 +81,7 @@ LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lPara
             list.listSelected.assign(entries.size(), false);
             if (list.listSelection != LB_ERR) list.listSelected[std::size_t(index)] = true;
             list.listAnchor = list.listSelection;
+            KeepInSight(list);
             Notify(list.handle, screen::Change::List);
             return index >= 0 && index < count ? index : LB_ERR;
         case LB_GETCURSEL: return list.listSelection;
@@ -71,6 +93,7 @@ LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lPara
             for (int i = 0; i < count; ++i)
                 if (target == -1 || i == target) list.listSelected[std::size_t(i)] = wParam != 0;
             if (target != -1) list.listSelection = target;
+            KeepInSight(list);
             Notify(list.handle, screen::Change::List);
             return 0;
         }
@@ -101,6 +124,8 @@ LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lPara
             return 0;
         case LB_GETITEMDATA: return index >= 0 && index < count ? list.listItemData[std::size_t(index)] : LB_ERR;
         case LB_GETCOUNT: return count;
+        case LB_GETTOPINDEX: return list.listTop;
+
         case LB_GETTEXTLEN: return index >= 0 && index < count ? LRESULT(entries[std::size_t(index)].size()) : LB_ERR;
         case LB_GETTEXT: {
             // As on the desktop the buffer must hold LB_GETTEXTLEN + 1 characters.
@@ -159,10 +184,18 @@ void SelectListEntry(HWND list, int index, Modifiers modifiers) {
             window->listAnchor = index;
         }
     }
+    KeepInSight(*window);
     Notify(list, screen::Change::List);
     if (window->style & LBS_NOTIFY)
         SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), LBN_SELCHANGE),
                     reinterpret_cast<LPARAM>(list));
+}
+
+void ListShown(HWND list, int top, int rows) {
+    Window* window = FindWindow(list);
+    if (!window || window->windowClass != WindowClass::ListBox) return;
+    window->listRowsShown = std::max(1, rows);
+    window->listTop = std::clamp(top, 0, std::max(0, int(window->listEntries.size()) - 1));
 }
 
 void DragListSelection(HWND list, int before) {
@@ -197,6 +230,7 @@ void DragListSelection(HWND list, int before) {
     for (std::size_t i = 0; i < movedEntries.size(); ++i) window->listSelected[std::size_t(target) + i] = true;
     window->listSelection = target;
     window->listAnchor = target;
+    KeepInSight(*window);
     SetFocus(list);
     Notify(list, screen::Change::List);
     if (window->style & LBS_NOTIFY)

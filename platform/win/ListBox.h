@@ -1,5 +1,5 @@
-// The list box control, whole: its LB_* messages over its entries, item data
-// and selection, and what the user does to it (a click on an entry, the keys
+// The list box control, whole: its LB_* messages over its entries, item data,
+// selection and the entry at its top, and what the user does to it (a click on an entry, the keys
 // it answers itself, dragging its selection). DefWindowProc and the dialog
 // manager hand a list its messages and keys; the backends report the
 // clicks and drags through input:: (Input.h).
@@ -10,6 +10,9 @@
 #include "platform/win32.h"
 
 namespace platform::win {
+
+// How many whole entries the list shows at once (at least one).
+int ListRowsInSight(const Window& list);
 
 // A list box's answer to a message of its own (LB_*); 0 for any other.
 LRESULT ListBoxProcedure(Window& list, UINT message, WPARAM wParam, LPARAM lParam);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/win/Icons.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Window.h"
 
@@ -58,13 +59,6 @@ gdi::Surface StockImage(UINT iconType) {
     return image;
 }
 
-HICON StockIcon(UINT iconType) {
-    static auto& icons = *new std::map<UINT, HICON>();
-    if (auto it = icons.find(iconType); it != icons.end()) return it->second;
-    const HICON icon = gdi::AddIcon({StockImage(iconType), gdi::Surface()});
-    icons.emplace(iconType, icon);
-    return icon;
-}
 
 struct BoxButton {
     int id;
@@ -106,6 +100,14 @@ constexpr int kTitleCharWidth = 9;
 constexpr int kTitleBarExtras = 120;
 
 }  // namespace
+
+HICON StockIcon(UINT iconType) {
+    static auto& icons = *new std::map<UINT, HICON>();
+    if (auto it = icons.find(iconType); it != icons.end()) return it->second;
+    const HICON icon = gdi::AddIcon({StockImage(iconType), gdi::Surface()});
+    icons.emplace(iconType, icon);
+    return icon;
+}
 
 }  // namespace platform::win
 

@@ -40,7 +40,9 @@ int LoadString(HINSTANCE, UINT id, LPSTR buffer, int maxCount) {
     return platform::win::CopyText(entry && entry->text ? entry->text : "", buffer, maxCount);
 }
 
-HICON LoadIcon(HINSTANCE, UINT id) { return platform::win::LoadIconResource(id); }
+HICON LoadIcon(HINSTANCE, UINT id) {
+    return id == IDI_QUESTION ? platform::win::StockIcon(MB_ICONQUESTION) : platform::win::LoadIconResource(id);
+}
 
 HINSTANCE GetModuleHandle(LPCSTR moduleName) {
     // Any non-null value names the program: nothing reads through it.

@@ -1,5 +1,7 @@
 #include "platform/win/TextLayout.h"
 
+#include <cctype>
+
 namespace platform::win {
 namespace {
 
@@ -30,6 +32,15 @@ std::string ElidePath(std::string_view path, int width, const TextMeasure& measu
         (measure(Shortened(folder, rest, kept)) <= width ? fits : tooMany) = kept;
     }
     return Shortened(folder, rest, fits);
+}
+
+char AccessKeyOf(std::string_view text) {
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        if (text[at] != '&') continue;
+        const char marked = text[++at];
+        if (marked != '&') return char(std::tolower(static_cast<unsigned char>(marked)));
+    }
+    return 0;
 }
 
 }  // namespace platform::win

@@ -20,4 +20,8 @@ using TextMeasure = std::function<int(std::string_view text)>;
 // by the list at its right edge.
 std::string ElidePath(std::string_view path, int width, const TextMeasure& measure);
 
+// The access key a control's text marks with '&' before it, in lower case;
+// 0 for none. "&&" stands for an ampersand and marks nothing.
+char AccessKeyOf(std::string_view text);
+
 }  // namespace platform::win

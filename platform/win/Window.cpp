@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/HandleTable.h"
 #include "platform/win/Icons.h"
@@ -108,9 +109,21 @@ HWND CreateDialogFromTemplate(const DialogTemplate& dialogTemplate, HWND owner, 
     fields.style = dialogTemplate.style & ~WS_VISIBLE;
     fields.exStyle = dialogTemplate.exStyle;
     fields.rect = DialogUnitsToPixels(dialogTemplate.x, dialogTemplate.y, dialogTemplate.width, dialogTemplate.height);
+    if (dialogTemplate.style & DS_CENTER) {
+        // On its owner, as a message box is; with none, on the screen.
+        RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        if (const Window* ownerWindow = FindWindow(owner)) around = ownerWindow->rect;
+        const int width = fields.rect.right - fields.rect.left, height = fields.rect.bottom - fields.rect.top;
+        const int left = std::max(0, (around.left + around.right - width) / 2);
+        const int top = std::max(0, (around.top + around.bottom - height) / 2);
+        fields.rect = {left, top, left + width, top + height};
+    }
     fields.owner = owner;
     fields.procedure = std::move(procedure);
+    const SIZE templateSize{fields.rect.right - fields.rect.left, fields.rect.bottom - fields.rect.top};
     const HWND dialog = CreateWindowRecord(std::move(fields));
+    // A dialog that the user may resize goes no smaller than its template.
+    if (dialogTemplate.style & WS_THICKFRAME) FindWindow(dialog)->minimumSize = templateSize;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         const KindStyle kind = StyleOf(control.kind);
         NewWindow child(kind.windowClass);
@@ -216,6 +229,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                     return LRESULT(MAKELPARAM(WORD(control->id), DC_HASDEFID));
             }
             return 0;
+        case STM_SETICON: {
+            if (window->windowClass != WindowClass::Static) return 0;
+            const HICON previous = std::exchange(window->image, reinterpret_cast<HICON>(wParam));
+            Notify(hwnd, screen::Change::Icon);
+            return reinterpret_cast<LRESULT>(previous);
+        }
         case BM_CLICK:
             if (window->IsPushButton())
                 SendMessage(window->parent, WM_COMMAND, MAKEWPARAM(WORD(window->id), BN_CLICKED),
@@ -332,6 +351,24 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     }
     *rect = result;
     return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+    RECT window{};
+    if (!point || !GetWindowRect(hwnd, &window)) return FALSE;
+    point->x -= window.left;
+    point->y -= window.top;
+    return TRUE;
+}
+
+HWND GetWindow(HWND hwnd, UINT relation) {
+    const Window* window = FindWindow(hwnd);
+    if (!window) return nullptr;
+    if (relation == GW_CHILD) return window->children.empty() ? nullptr : window->children.front();
+    const Window* parent = relation == GW_HWNDNEXT ? FindWindow(window->parent) : nullptr;
+    if (!parent) return nullptr;
+    const auto at = std::find(parent->children.begin(), parent->children.end(), hwnd);
+    return at == parent->children.end() || std::next(at) == parent->children.end() ? nullptr : *std::next(at);
 }
 
 HWND SetFocus(HWND hwnd) {

@@ -74,6 +74,8 @@ struct Window {
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
     std::optional<MessageBoxRequest> messageBox;
+    // A window of a sizing border (WS_THICKFRAME) is made no smaller than this.
+    SIZE minimumSize{};
 
     // Controls.
     HICON image = nullptr;  // static icon
@@ -85,6 +87,8 @@ struct Window {
     std::vector<bool> listSelected;
     int listAnchor = LB_ERR;
     int listSelection = LB_ERR;
+    int listTop = 0;        // the first entry in sight
+    int listRowsShown = 0;  // whole rows the screen shows; 0: none said, the list's height tells
 
     // What GDI drew into this window. Created on the first window DC;
     // `drawn` says whether anything was drawn there yet, `drawnArea` where

@@ -14,6 +14,7 @@
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
+#include "res/Version.h"
 #include "support/TestScreen.h"
 
 namespace {
@@ -205,10 +206,10 @@ TEST_F(Shell, TheSmallDialogsShowTheirTemplatesAndCloseThroughThePlatform) {
     const SmallDialog dialogs[] = {
         {[] { return std::make_unique<CAboutDlg>(); },
          "About Velmora",
-         {"", "Velmora Version 0.1", "Free to use and share; no warranty.", "OK"}},
+         {"", "Velmora Version " + res::VersionText(), "Free to use and share; no warranty.", "OK"}},
         {[] { return std::make_unique<CAboutKS>(); },
          "About Kinestrip editor",
-         {"OK", "Kinestrip editor Version 0.1", "", "Part of Velmora.", "Free to use.", "No warranty."}},
+         {"OK", "Kinestrip editor Version " + res::VersionText(), "", "Part of Velmora.", "Free to use.", "No warranty."}},
     };
     for (const SmallDialog& d : dialogs) {
         for (const UINT closingKey : {VK_ESCAPE, VK_RETURN}) {

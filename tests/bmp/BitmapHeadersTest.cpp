@@ -117,10 +117,10 @@ const RefusalCase kRefusals[] = {
     {"ZeroHeight", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.height = 0; }); }, Refusal::Damaged,
      "damaged: the bitmap is 0 pixels high"},
     {"TooWide", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.width = 3000000; s.height = 2000000; }); },
-     Refusal::Unsupported, "unsupported kind: 3000000 x 2000000 pixels, more than 32768 in one direction"},
+     Refusal::Unsupported, "unsupported kind: 3000000 × 2000000 pixels, more than 32768 in one direction"},
     {"MostNegativeHeight",
      [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.height = std::numeric_limits<std::int32_t>::min(); }); },
-     Refusal::Unsupported, "unsupported kind: 2 x 2147483648 pixels, more than 32768 in one direction"},
+     Refusal::Unsupported, "unsupported kind: 2 × 2147483648 pixels, more than 32768 in one direction"},
     {"FrameTooLarge", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.width = 32768; s.height = 32768; }); },
      Refusal::Unsupported, "unsupported kind: a frame of 3221225472 bytes, more than 1073741824"},
     {"BitCount30000", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.bitCount = 30000; }); },
@@ -177,7 +177,7 @@ const RefusalCase kRefusals[] = {
     // Line ends and an early end of bitmap could leave all of it black, but
     // no encoder writes that, and a frame of 192 MB would be allocated.
     {"RleStreamTooShortForItsPicture", [] { return BuildBitmap(Rle8(8000, 8000, std::vector<std::uint8_t>(200, 0))); },
-     Refusal::Damaged, "damaged: an RLE stream of 200 bytes is too short for 8000 x 8000 pixels"},
+     Refusal::Damaged, "damaged: an RLE stream of 200 bytes is too short for 8000 × 8000 pixels"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ParseHeaders, RefusedHeaders, testing::ValuesIn(kRefusals),

@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "damaged: an RLE delta moves to column 172 of the 127-pixel row"},
         RefusedFile{"badwidth", "b/badwidth.bmp", Refusal::Damaged, "damaged: the bitmap is -127 pixels wide"},
         RefusedFile{"reallybig", "b/reallybig.bmp", Refusal::Unsupported,
-                    "unsupported kind: 3000000 x 2000000 pixels, more than 32768 in one direction"},
+                    "unsupported kind: 3000000 × 2000000 pixels, more than 32768 in one direction"},
         RefusedFile{"rletopdown", "b/rletopdown.bmp", Refusal::Damaged,
                     "damaged: a top-down bitmap cannot be RLE-compressed"},
         RefusedFile{"shortfile", "b/shortfile.bmp", Refusal::CutShort,

@@ -3,7 +3,8 @@
 # opens in the current folder the first time, and in the folder of the file
 # last chosen after that (a name typed there is taken from that folder); the
 # file chosen lands in the picture field, and Add shows it; a typed name of
-# no file is refused and the chooser comes back. Every wait is bounded.
+# no file is refused and the chooser comes back. The chooser takes the
+# keyboard as it opens, with no window manager too. Every wait is bounded.
 #   file_chooser_e2e.sh VELMORA ARTIFACT_DIR [none|openbox]
 # Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
@@ -48,13 +49,22 @@ type_in_chooser() {  # NAME SCREENSHOT
   case $(convert "$artifacts/$2" -format "%[pixel:p{240,200}]" info:) in
     black | "gray(0)" | "srgb(0,0,0)") fail "a window covers the chooser for $1 (see $2)" ;;
   esac
-  xdotool windowfocus --sync "$chooser"
+  chooser_has_keyboard || fail "the chooser for $1 did not take the keyboard"
   xdotool key ctrl+l  # the location, its text selected: what is typed replaces it
   sleep 0.3
   xdotool type --delay 20 "$1"
   sleep 0.3
   xdotool key Return
   wait_until_gone_id "$chooser" || fail "the chooser did not close on $1"
+}
+# Whether the chooser has the keyboard, within two seconds: a chooser that
+# opens without it takes no typing until it is clicked.
+chooser_has_keyboard() {
+  for _ in $(seq 20); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$chooser" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 wait_until_gone_id() {
   for _ in $(seq 50); do

@@ -119,7 +119,7 @@ click_client "$editor" 60 38
 margin=$(pixel_of "$editor" 230 60 "$artifacts/editor-small.png")
 [ "$margin" = "srgb(192,192,192)" ] || fail "the frame's margin shows $margin, not the frame's background"
 
-# The editor's "&About" (215, 207, 50, 14): Escape closes it.
+# The editor's "A&bout" (215, 207, 50, 14): Escape closes it.
 click_client "$editor" 360 347
 about=$(wait_for_window "About Kinestrip editor") || fail "the editor's About box did not open"
 sleep 0.3

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/KSCreator.h"
@@ -19,6 +20,7 @@
 #include "kinestrip/Converter.h"
 #include "platform/commdlg/commdlg.h"
 #include "platform/screen/headless/HeadlessScreen.h"
+#include "platform/win/Icons.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
 #include "support/BitmapBuilder.h"
@@ -134,7 +136,18 @@ protected:
     static void AnswerExistingStrip(User& user, int button, const std::string& expected) {
         ASSERT_EQ(user.Caption(), "Kinestrip Creator");
         ASSERT_NE(user.Control(IDC_EXISTING_STRIP_TEXT), nullptr) << "Make did not ask";
-        EXPECT_EQ(user.Text(IDC_EXISTING_STRIP_TEXT), expected);
+        EXPECT_EQ(user.Text(IDC_EXISTING_STRIP_TEXT), expected + " Append the new frames to them, or replace them?");
+        // A question, with its icon, centred on the editor like a message box.
+        const HWND icon = user.Control(IDC_EXISTING_STRIP_ICON);
+        EXPECT_EQ(user.Run([&] { return platform::win::FindWindow(icon)->image; }),
+                  platform::win::StockIcon(MB_ICONQUESTION));
+        const HWND box = user.Dialog();
+        const auto [boxRect, editorRect] = user.Run([&] {
+            const platform::win::Window* shown = platform::win::FindWindow(box);
+            return std::pair(shown->rect, platform::win::FindWindow(shown->owner)->rect);
+        });
+        EXPECT_NEAR(boxRect.left + boxRect.right, editorRect.left + editorRect.right, 1);
+        EXPECT_NEAR(boxRect.top + boxRect.bottom, editorRect.top + editorRect.bottom, 1);
         if (button == kEscape) user.Press(VK_ESCAPE);
         else user.Click(button);
     }
@@ -596,7 +609,7 @@ TEST_F(Editor, EntriesThatVanishOrChangeAfterAddAreRefusedAtMake) {
         MakeInto(user, out);
         EXPECT_EQ(user.MessageBox().text, "Cannot convert these files:\n" + paths[1] +
                                               ": cannot open: no such file or directory\n" + paths[2] +
-                                              ": size 4 x 7 differs from the strip's frames, 4 x 4");
+                                              ": size 4 × 7 differs from the strip's frames, 4 × 4");
         user.Click(IDCANCEL);
     });
     EXPECT_FALSE(FileExists(out));
@@ -1496,7 +1509,7 @@ TEST_F(Editor, EnterInAnEditOrTheListKeepsTheEditorAndItsList) {
         EXPECT_EQ(user.Caption(), "About Kinestrip editor");
         user.Click(IDOK);
         EXPECT_EQ(user.Dialog(), editor);
-        user.Press(VK_RETURN);  // the focus is on "&About"
+        user.Press(VK_RETURN);  // the focus is on "A&bout"
         EXPECT_EQ(user.Caption(), "About Kinestrip editor");
         user.Press(VK_ESCAPE);
         user.Click(IDCANCEL);

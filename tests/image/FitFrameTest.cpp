@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "bmp/BitmapFile.h"
 
 namespace {
@@ -76,6 +78,48 @@ TEST(FitFrame, AFrameOfTheBoxSizeIsCopiedTopRowFirst) {
         for (std::uint32_t x = 0; x < 5; ++x)
             for (std::uint32_t channel = 0; channel < 3; ++channel)
                 EXPECT_EQ(picture.Row(y)[x * 3 + channel], Checker(int(x), int(y)) + channel);
+}
+
+}  // namespace
+
+namespace {
+
+// Read a row at a time, a frame is scaled as it is whole, each row it uses
+// asked for once, from the top down; a row that cannot be had stops it.
+TEST(FitRows, AsksForEachRowItUsesOnceFromTheTopDown) {
+    const struct {
+        int width, height;
+        std::uint32_t box;
+        std::uint32_t rowsAsked;
+    } cases[] = {
+        {3, 2, 9, 2},     // enlarging: each source row once, however often it repeats
+        {4, 6, 2, 6},     // reducing: every row under the result
+        {5, -3, 5, 3},    // copying, top row first
+        {2, 300, 100, 300},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> frame = Frame(c.width, c.height, Checker);
+        const std::size_t stride = bmp::FrameRowBytes(c.width);
+        std::vector<std::uint32_t> asked;
+        const auto picture = image::FitRows(c.width, c.height, c.box, [&](std::uint32_t fromTop) {
+            asked.push_back(fromTop);
+            return std::span<const std::uint8_t>(frame).subspan(bmp::StoredRow(c.height, fromTop) * stride, stride);
+        });
+        ASSERT_TRUE(picture);
+        const image::RgbPicture whole = image::FitFrame(c.width, c.height, frame, c.box);
+        EXPECT_EQ(picture->pixels, whole.pixels) << c.width << " x " << c.height;
+        EXPECT_EQ(asked.size(), c.rowsAsked) << c.width << " x " << c.height;
+        EXPECT_TRUE(std::is_sorted(asked.begin(), asked.end()) &&
+                    std::adjacent_find(asked.begin(), asked.end()) == asked.end())
+            << c.width << " x " << c.height;
+    }
+    std::uint32_t asked = 0;
+    const std::vector<std::uint8_t> frame = Frame(4, 6, Checker);
+    EXPECT_FALSE(image::FitRows(4, 6, 2, [&](std::uint32_t fromTop) {
+        ++asked;
+        return fromTop < 3 ? std::span<const std::uint8_t>(frame).subspan(0, 12) : std::span<const std::uint8_t>();
+    }));
+    EXPECT_EQ(asked, 4u) << "nothing more is asked for after a row was not had";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The PNG reader against pixels worked out from the samples a file was
 // written with: every colour type and bit depth, palettes, transparency,
 // interlacing; and damaged files refused with their reason.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -35,6 +37,15 @@ std::uint8_t To8(std::uint16_t sample, std::uint8_t bitDepth) {
 }
 
 std::uint8_t OverBlack(std::uint8_t colour, std::uint8_t alpha) { return std::uint8_t((colour * alpha + 127) / 255); }
+
+// A 16-bit colour over black by its 16-bit alpha, exactly, at 8 bits: what
+// a reader that composites before it rounds must come within half a step of.
+double ExactOverBlack16(std::uint16_t colour, std::uint16_t alpha) {
+    return double(colour) * double(alpha) * 255.0 / (65535.0 * 65535.0);
+}
+std::uint8_t OverBlack16(std::uint16_t colour, std::uint16_t alpha) {
+    return std::uint8_t(std::lround(ExactOverBlack16(colour, alpha)));
+}
 
 // A 7 x 5 picture (odd width: rows have fill bytes; enough rows and columns
 // for every interlace pass) whose samples differ from pixel to pixel.
@@ -71,14 +82,18 @@ Rgb ExpectedPixel(const PngRecipe& recipe, std::uint32_t x, std::uint32_t y) {
     const std::uint8_t depth = recipe.bitDepth;
     switch (recipe.colourType) {
         case 0: {
-            const std::uint8_t grey = To8(s[0], depth);
-            if (!recipe.transparency.empty() && s[0] == recipe.transparency[0]) return {0, 0, 0};
+            const bool keyed = !recipe.transparency.empty();
+            if (keyed && s[0] == recipe.transparency[0]) return {0, 0, 0};
+            // A colour key makes it a picture with alpha, composited at its depth.
+            const std::uint8_t grey = keyed && depth == 16 ? OverBlack16(s[0], 65535) : To8(s[0], depth);
             return {grey, grey, grey};
         }
         case 2: {
-            if (!recipe.transparency.empty() && s[0] == recipe.transparency[0] && s[1] == recipe.transparency[1] &&
+            const bool keyed = !recipe.transparency.empty();
+            if (keyed && s[0] == recipe.transparency[0] && s[1] == recipe.transparency[1] &&
                 s[2] == recipe.transparency[2])
                 return {0, 0, 0};
+            if (keyed && depth == 16) return {OverBlack16(s[0], 65535), OverBlack16(s[1], 65535), OverBlack16(s[2], 65535)};
             return {To8(s[0], depth), To8(s[1], depth), To8(s[2], depth)};
         }
         case 3: {
@@ -87,10 +102,12 @@ Rgb ExpectedPixel(const PngRecipe& recipe, std::uint32_t x, std::uint32_t y) {
             return {OverBlack(entry[0], alpha), OverBlack(entry[1], alpha), OverBlack(entry[2], alpha)};
         }
         case 4: {
-            const std::uint8_t grey = OverBlack(To8(s[0], depth), To8(s[1], depth));
+            const std::uint8_t grey =
+                depth == 16 ? OverBlack16(s[0], s[1]) : OverBlack(To8(s[0], depth), To8(s[1], depth));
             return {grey, grey, grey};
         }
         default: {
+            if (depth == 16) return {OverBlack16(s[0], s[3]), OverBlack16(s[1], s[3]), OverBlack16(s[2], s[3])};
             const std::uint8_t alpha = To8(s[3], depth);
             return {OverBlack(To8(s[0], depth), alpha), OverBlack(To8(s[1], depth), alpha),
                     OverBlack(To8(s[2], depth), alpha)};
@@ -99,6 +116,36 @@ Rgb ExpectedPixel(const PngRecipe& recipe, std::uint32_t x, std::uint32_t y) {
 }
 
 class PngColourTypes : public ::testing::TestWithParam<Case> {};
+
+// 16-bit colours and alphas over black, against the exact values: each
+// pixel within half a step. Cutting colour and alpha to 8 bits before
+// compositing lands up to 1.77 away on this grid.
+TEST(Png16BitAlpha, IsCompositedAtSixteenBitsThenRounded) {
+    PngRecipe recipe;
+    recipe.width = 64;
+    recipe.height = 64;
+    recipe.colourType = 6;
+    recipe.bitDepth = 16;
+    for (std::uint32_t y = 0; y < recipe.height; ++y)
+        for (std::uint32_t x = 0; x < recipe.width; ++x) {
+            const auto colour = std::uint16_t(x * 1040 + 255);
+            const auto alpha = std::uint16_t(y * 1040 + 127);
+            recipe.samples.insert(recipe.samples.end(), {colour, std::uint16_t(65535 - colour), 65535, alpha});
+        }
+    decoding::Problem problem;
+    const auto picture = image::DecodePng(BuildPng(recipe), problem);
+    ASSERT_TRUE(picture) << problem.reason;
+    const std::size_t rowBytes = bmp::FrameRowBytes(64);
+    double worst = 0;
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const std::uint8_t* pixel = picture->frame.data() + (63 - y) * rowBytes + 3 * x;
+            const std::uint16_t* s = recipe.samples.data() + (std::size_t(y) * 64 + x) * 4;
+            for (int channel = 0; channel < 3; ++channel)
+                worst = std::max(worst, std::abs(pixel[channel] - ExactOverBlack16(s[channel], s[3])));
+        }
+    EXPECT_LE(worst, 0.5 + 1e-9);
+}
 
 TEST_P(PngColourTypes, DecodeToTheExpectedPixelsBottomRowFirst) {
     const PngRecipe recipe = RecipeFor(GetParam());
@@ -188,7 +235,7 @@ const Damage kDamages[] = {
      },
      Refusal::Damaged, "damaged"},
     {"wider than the limit", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 40000, 5); },
-     Refusal::Unsupported, "unsupported kind: 40000 x 5 pixels, more than 32768 in one direction"},
+     Refusal::Unsupported, "unsupported kind: 40000 × 5 pixels, more than 32768 in one direction"},
     {"frame larger than the limit", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 30000, 30000); },
      Refusal::Unsupported, "unsupported kind: a frame of"},
 };

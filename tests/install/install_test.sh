@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into a fresh prefix puts both programs, the desktop
-# entry, the icon at three sizes, the manual page, the file type and the
-# thumbnailer where a desktop finds them; the file type is taken in by
+# entry, the icon at three sizes, the manual pages, the file type, the
+# thumbnailer, the AppStream data, the bash completion and the copyright
+# where a desktop finds them; the file type is taken in by
 # update-mime-database and the thumbnailer's command line makes a thumbnail.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
@@ -12,7 +13,9 @@ fail() { echo "install: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/velmora bin/kinestrip share/man/man1/kinestrip.1 share/applications/velmora.desktop \
-    share/mime/packages/velmora-kinestrip.xml share/thumbnailers/kinestrip.thumbnailer; do
+    share/mime/packages/velmora-kinestrip.xml share/thumbnailers/kinestrip.thumbnailer share/man/man1/velmora.1 \
+    share/metainfo/example.velmora.velmora.metainfo.xml share/bash-completion/completions/kinestrip \
+    share/doc/velmora/copyright; do
   [ -e "$prefix/$file" ] || fail "$file was not installed"
 done
 [ -x "$prefix/bin/velmora" ] && [ -x "$prefix/bin/kinestrip" ] || fail "the programs are not executable"

@@ -245,9 +245,18 @@ TEST_F(Converter, SizeMismatchNamesBothSizes) {
     ASSERT_EQ(results.size(), 2u);
     EXPECT_TRUE(results[0].Written());
     EXPECT_EQ(results[1].status, FrameStatus::SizeMismatch);
-    EXPECT_NE(results[1].reason.find("5 x 3"), std::string::npos) << results[1].reason;
-    EXPECT_NE(results[1].reason.find("2 x 2"), std::string::npos) << results[1].reason;
+    EXPECT_NE(results[1].reason.find("5 × 3"), std::string::npos) << results[1].reason;
+    EXPECT_NE(results[1].reason.find("2 × 2"), std::string::npos) << results[1].reason;
     EXPECT_EQ(ReadFileBytes(out).size(), 40u);
+}
+
+// Sizes that differ only in which row comes first are told apart in words.
+TEST_F(Converter, SizeMismatchOfTheOtherWayUpSaysSo) {
+    Bitmap24Fixture upsideDown;
+    upsideDown.height = -2;
+    const auto results = AppendBitmapFrames(out, Bitmap("a.bmp", {}), Bitmap("b.bmp", upsideDown), nullptr);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1].reason, "size 2 × 2 (top row first) differs from the strip's frames, 2 × 2");
 }
 
 TEST_F(Converter, StripWhoseFramesHoldOtherBlocksIsLeftUntouched) {
@@ -261,7 +270,7 @@ TEST_F(Converter, StripWhoseFramesHoldOtherBlocksIsLeftUntouched) {
     WriteFileBytes(out, strip);
     const auto results = AppendBitmapFrames(out, Bitmap("a.bmp", {}), nullptr);
     EXPECT_EQ(results[0].status, FrameStatus::SizeMismatch);
-    EXPECT_EQ(results[0].reason, "the strip's frames of 2 x 2 hold 0 bytes each, a 24-bit frame holds 16");
+    EXPECT_EQ(results[0].reason, "the strip's frames of 2 × 2 hold 0 bytes each, a 24-bit frame holds 16");
     EXPECT_EQ(MakeKinestrip(out, std::vector<std::string>{dir / "a.bmp"}).refused.size(), 1u);
     EXPECT_EQ(ReadFileBytes(out), strip);
 }

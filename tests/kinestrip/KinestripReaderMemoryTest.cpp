@@ -1,19 +1,19 @@
-// The summary of a strip keeps no list of its records: the program watches
+// The index of a strip keeps no list of its records unless asked: the program watches
 // operator new, so it is a program of its own.
 #include <gtest/gtest.h>
 
 #include "bmp/AllocationCounter.h"
-#include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripIndex.h"
 #include "support/TempDir.h"
 
 using kinestrip::EncodeFrameHeader;
 using kinestrip::FrameHeader;
-using kinestrip::KinestripSummary;
-using kinestrip::SummariseKinestrip;
+using kinestrip::IndexStrip;
+using kinestrip::StripIndex;
 
 namespace {
 
-TEST(KinestripSummaryMemory, StaysFlatWithTheNumberOfRecords) {
+TEST(StripIndexMemory, StaysFlatWithTheNumberOfRecords) {
     TempDir dir;
     const std::string path = dir / "strip.ks";
     // Header-only records of an empty picture: the most records per byte.
@@ -25,7 +25,8 @@ TEST(KinestripSummaryMemory, StaysFlatWithTheNumberOfRecords) {
 
     bmp::test::ForgetAllocations();
     std::size_t seen = 0;
-    const KinestripSummary summary = SummariseKinestrip(path, [&seen](const FrameHeader&, std::uint64_t) { ++seen; });
+    const StripIndex summary =
+        IndexStrip(path, {.startsKept = 0, .each = [&seen](const FrameHeader&, std::uint64_t) { ++seen; }});
     const std::size_t largest = bmp::test::LargestAllocation();
     ASSERT_TRUE(summary.Readable()) << summary.error;
     EXPECT_EQ(summary.frames, kRecords);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "kinestrip/Memory.h"
+#include "kinestrip/StripIndex.h"
 #include "support/KinestripRecords.h"
 #include "support/TempDir.h"
 
@@ -12,60 +13,15 @@ using kinestrip::AllocZeroed;
 using kinestrip::FrameHeader;
 using kinestrip::FreeBuffer;
 using kinestrip::KinestripReader;
-using kinestrip::KinestripSummary;
-using kinestrip::SummariseKinestrip;
+using kinestrip::IndexStrip;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct FileCase {
-    const char* name;
-    Bytes content;
-    std::size_t records;
-    bool cutShort;
-    std::size_t otherSize;   // index of the first frame of another size; records when none
-    std::size_t unloadable;  // index of the first frame that is not loadable; records when none
-    friend void PrintTo(const FileCase& file, std::ostream* out) { *out << file.name; }
-};
-
-class Summary : public ::testing::TestWithParam<FileCase> {};
-
-TEST_P(Summary, CountsWholeRecordsAndNamesTheBreak) {
-    TempDir dir;
-    const std::string path = dir / "strip.ks";
-    WriteFileBytes(path, GetParam().content);
-    const KinestripSummary summary = SummariseKinestrip(path);
-    ASSERT_TRUE(summary.Readable()) << summary.error;
-    EXPECT_EQ(summary.frames, GetParam().records);
-    EXPECT_EQ(summary.cutShort, GetParam().cutShort);
-    EXPECT_EQ(summary.otherSize ? summary.otherSize->index : summary.frames, GetParam().otherSize);
-    EXPECT_EQ(summary.unloadable ? summary.unloadable->index : summary.frames, GetParam().unloadable);
-    EXPECT_EQ(summary.fileSize, GetParam().content.size());
-}
-
 const Bytes kFrame = HandMadeRecord(2, 2, 16, 16);
 // A block bigger than the reader's window of headers.
 const Bytes kBig = HandMadeRecord(100, 100, 30000, 30000);
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, Summary,
-    ::testing::Values(
-        FileCase{"Empty", {}, 0, false, 0, 0},
-        FileCase{"ThreeRecords", Join({kFrame, kFrame, kFrame}), 3, false, 3, 3},
-        FileCase{"HeaderCutShort", Join({kFrame, Bytes(10, 1)}), 1, true, 1, 1},
-        FileCase{"ThirdBlockCutShort", Join({kFrame, kFrame, HandMadeRecord(2, 2, 16, 9)}), 2, true, 2, 2},
-        // A damaged size field asking for 4 GiB is caught before anything is read.
-        FileCase{"HugeBlockAnnounced", Join({kFrame, HandMadeRecord(2, 2, 0xFFFFFFF0u, 4)}), 1, true, 1, 1},
-        FileCase{"DifferentSizes", Join({kFrame, HandMadeRecord(3, 1, 12, 12), kFrame}), 3, false, 1, 3},
-        FileCase{"HeaderOnlyRecords", Join({HandMadeRecord(2, 2, 0, 0), HandMadeRecord(2, 2, 0, 0)}), 2, false, 2, 0},
-        // A block the file holds, but larger than the picture's rows.
-        FileCase{"BlockLargerThanItsRows", Join({kFrame, HandMadeRecord(2, 2, 64, 64)}), 2, false, 2, 1},
-        FileCase{"EmptyPicture", Join({kFrame, HandMadeRecord(0, 0, 0, 0)}), 2, false, 1, 1},
-        FileCase{"SmallRecordsAfterBigOnes", Join({kBig, kBig, kFrame, kFrame, kFrame, kBig}), 6, false, 2, 6},
-        FileCase{"HeaderCutShortAfterABigBlock", Join({kBig, Bytes(10, 1)}), 1, true, 1, 1},
-        FileCase{"BigBlockCutShortAfterABigBlock", Join({kBig, HandMadeRecord(100, 100, 30000, 100)}), 1, true, 1, 1}),
-    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(KinestripReader, ReadsBlocksInOrder) {
     TempDir dir;
@@ -96,8 +52,7 @@ TEST(KinestripReader, ResumesAtARecordStartFoundBefore) {
     Bytes last = HandMadeRecord(3, 1, 12, 12);
     for (std::uint8_t i = 0; i < 12; ++i) last[24 + i] = std::uint8_t(0xa0 + i);
     WriteFileBytes(path, Join({kBig, kFrame, last}));
-    std::vector<std::uint64_t> starts;
-    SummariseKinestrip(path, [&](const FrameHeader&, std::uint64_t offset) { starts.push_back(offset); });
+    const std::vector<std::uint64_t> starts = IndexStrip(path, {.startsKept = 3, .each = {}}).starts;
     ASSERT_EQ(starts, (std::vector<std::uint64_t>{0, kBig.size(), kBig.size() + kFrame.size()}));
 
     KinestripReader reader;
@@ -128,7 +83,7 @@ TEST(KinestripReader, FifoIsRefusedWithoutWaitingForAWriter) {
     KinestripReader reader;
     EXPECT_FALSE(reader.Open(fifo));
     EXPECT_EQ(reader.Error(), "cannot open: not a regular file");
-    EXPECT_EQ(SummariseKinestrip(fifo).error, "cannot open: not a regular file");
+    EXPECT_EQ(IndexStrip(fifo).error, "cannot open: not a regular file");
     ::alarm(0);
 }
 

@@ -39,8 +39,12 @@ def folder_of(path, table):
 def breaches(root):
     table = read_table(os.path.join(root, "LAYERS"))
     top_folders = {folder.split("/")[0] for folder in table}
+    # Every folder of the tree is walked, so a new one the table does not
+    # name is found, not skipped.
+    walked = sorted(name for name in os.listdir(root)
+                    if os.path.isdir(os.path.join(root, name)) and not name.startswith(("build", ".")))
     found = []
-    for top in sorted(top_folders):
+    for top in walked:
         for directory, subfolders, files in os.walk(os.path.join(root, top)):
             subfolders[:] = sorted(d for d in subfolders if not d.startswith(("build", ".")))
             for name in sorted(files):

@@ -30,19 +30,19 @@ protected:
 TEST_F(ModelCheck, AGoodModelIsDescribedFileByFile) {
     EXPECT_TRUE(CheckModelSources(good).empty());
     EXPECT_EQ(DescribeModel(good),
-              "Move frames: " + good.moveFrames + "\n    12 frames of 64 x 48, 1.2 seconds at ten frames a second\n" +
-                  "Jump frames: " + good.jumpFrames + "\n    8 frames of 64 x 48, 0.8 seconds at ten frames a second\n" +
+              "Move frames: " + good.moveFrames + "\n    12 frames of 64 × 48, 1.2 seconds at ten frames a second\n" +
+                  "Jump frames: " + good.jumpFrames + "\n    8 frames of 64 × 48, 0.8 seconds at ten frames a second\n" +
                   "Move sound: " + good.moveSound + "\n    2.5 seconds, 44100 Hz, stereo\n" +
                   "Jump sound: " + good.jumpSound + "\n    0.5 seconds, 22050 Hz, mono\n\n" +
-                  "The move and jump frames share one size, 64 x 48.");
+                  "The move and jump frames share one size, 64 × 48.");
 }
 
 TEST_F(ModelCheck, StripsOfTwoSizesAreSaidToDiffer) {
     WriteStrip(good.jumpFrames, 1, 32, 16, [](int) { return RGB(1, 2, 3); });
     EXPECT_TRUE(CheckModelSources(good).empty());
     const std::string text = DescribeModel(good);
-    EXPECT_NE(text.find("\n    1 frame of 32 x 16, 0.1 seconds at ten frames a second\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n\nThe move and jump frames differ in size: 64 x 48 and 32 x 16."), std::string::npos)
+    EXPECT_NE(text.find("\n    1 frame of 32 × 16, 0.1 seconds at ten frames a second\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\nThe move and jump frames differ in size: 64 × 48 and 32 × 16."), std::string::npos)
         << text;
 }
 
@@ -52,7 +52,7 @@ TEST_F(ModelCheck, AStripWhoseFramesChangeSizeSaysWherePlayStops) {
     strip.insert(strip.end(), strip.begin(), strip.end());
     strip.insert(strip.end(), other.begin(), other.end());
     WriteFileBytes(good.moveFrames, strip);
-    EXPECT_NE(DescribeModel(good).find("3 frames of 4 x 4, 0.3 seconds at ten frames a second; frame 2 is of "
+    EXPECT_NE(DescribeModel(good).find("3 frames of 4 × 4, 0.3 seconds at ten frames a second; frame 2 is of "
                                        "another size, and play stops there"),
               std::string::npos)
         << DescribeModel(good);

@@ -262,10 +262,10 @@ TEST_F(ModelDialog, DescriptionDescribesTheFilesTheFieldsName) {
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONINFORMATION));
         EXPECT_EQ(box.owner, user.Dialog());
         EXPECT_EQ(box.text, "Move frames: " + dir / "hero-move.ks" +
-                                "\n    2 frames of 8 x 8, 0.2 seconds at ten frames a second\nJump frames: " +
-                                dir / "hero-jump.ks" + "\n    1 frame of 8 x 8, 0.1 seconds at ten frames a second\n" +
+                                "\n    2 frames of 8 × 8, 0.2 seconds at ten frames a second\nJump frames: " +
+                                dir / "hero-jump.ks" + "\n    1 frame of 8 × 8, 0.1 seconds at ten frames a second\n" +
                                 "Move sound: " + dir / "hero-move.wav" + "\n    0.0 seconds, 8000 Hz, mono\n" +
-                                "Jump sound: not chosen\n\nThe move and jump frames share one size, 8 x 8.");
+                                "Jump sound: not chosen\n\nThe move and jump frames share one size, 8 × 8.");
         user.Click(IDOK);
     });
 }

@@ -35,7 +35,7 @@ TEST(PreviewWithoutOutput, WalksJumpsAndFadesSilently) {
         user.Press(VK_UP);
         user.Advance(CPreview::kStageIntervalMs);
         const StageState state = user.Run([&] { return preview->GetStage()->State(); });
-        EXPECT_EQ(state.x, x + Stage::kStep);
+        EXPECT_EQ(state.x, x + Stage::kDefaultWalkSpeed);
         EXPECT_GT(state.lift, 0);
         EXPECT_FALSE(user.MessageBoxOpen());
         user.Press(VK_ESCAPE);

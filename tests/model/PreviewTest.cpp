@@ -15,6 +15,7 @@
 #include "platform/win/ResourceModule.h"
 #include "res/Resources.h"
 #include "sound/WaveVolume.h"
+#include "support/LayoutChecks.h"
 #include "support/StripBuilder.h"
 #include "support/TestScreen.h"
 
@@ -142,7 +143,7 @@ TEST_F(Preview, ArrowsAndTicksWalkTheCharacterAndDriveItsSounds) {
         EXPECT_EQ(State(user).x, start.x) << "a press moves at the next tick";
         user.Advance(CPreview::kStageIntervalMs);
         StageState state = State(user);
-        EXPECT_EQ(state.x, start.x + Stage::kStep);
+        EXPECT_EQ(state.x, start.x + Stage::kDefaultWalkSpeed);
         EXPECT_EQ(state.moveFrame, 1u);
         EXPECT_TRUE(state.walking);
         EXPECT_EQ(CommandsTo(dir / "move.wav", opened), (Commands{kRewind, {MCI_PLAY, MCI_NOTIFY}}))
@@ -151,7 +152,7 @@ TEST_F(Preview, ArrowsAndTicksWalkTheCharacterAndDriveItsSounds) {
         user.Press(VK_RIGHT);  // the key repeats
         user.Advance(2 * CPreview::kStageIntervalMs);
         state = State(user);
-        EXPECT_EQ(state.x, start.x + 3 * Stage::kStep);
+        EXPECT_EQ(state.x, start.x + 3 * Stage::kDefaultWalkSpeed);
         EXPECT_EQ(state.moveFrame, 0u) << "three frames: 1, 2, 0";
         EXPECT_EQ(CommandsTo(dir / "move.wav", opened).size(), 2u) << "no restart while it walks";
 
@@ -174,7 +175,7 @@ TEST_F(Preview, ArrowsAndTicksWalkTheCharacterAndDriveItsSounds) {
         user.Advance(CPreview::kStageIntervalMs);
         state = State(user);
         EXPECT_EQ(state.facing, Facing::Left);
-        EXPECT_EQ(state.x, start.x + 2 * Stage::kStep);
+        EXPECT_EQ(state.x, start.x + 2 * Stage::kDefaultWalkSpeed);
         EXPECT_GT(state.lift, 0);
         user.Release(VK_LEFT);
         user.Advance(6 * CPreview::kStageIntervalMs);
@@ -305,7 +306,7 @@ TEST_F(Preview, TheCharacterIsDrawnWithBlackLeftOutAndMirroredFacingLeft) {
         user.Press(VK_LEFT);
         user.Advance(CPreview::kStageIntervalMs);
         const Seen left = Look(user.Pixels(IDC_STAGE));
-        EXPECT_EQ(left.left, seen.left - Stage::kStep);
+        EXPECT_EQ(left.left, seen.left - Stage::kDefaultWalkSpeed);
         EXPECT_GT(left.frontX, left.backX) << "facing left, mirrored";
         stage = user.Pixels(IDC_STAGE);
         EXPECT_TRUE(Same(stage.PixelAt(left.right, left.top), AsPixel(FramePixel(1, 2, 2)))) << "frame 1, mirrored";
@@ -345,6 +346,61 @@ TEST_F(Preview, AFrameTallerThanTheStageIsScaledDownInItsRowOrder) {
         {"", "", "", dir / "tall.ks"});
 }
 
+TEST_F(Preview, A256PixelModelShowsWholeStandingAndAtTheTopOfItsJumpWithItsScale) {
+    // Frames of 256 × 256: a black border of 32, the character inside.
+    auto pixel = [](int x, int y) {
+        const bool inside = x >= 32 && x < 224 && y >= 32 && y < 224;
+        return inside ? (x < 128 ? kFront : kBack) : RGB(0, 0, 0);
+    };
+    StripBytes strip;
+    for (int i = 0; i < 6; ++i) {
+        const StripBytes record = StripRecord(256, 256, pixel);
+        strip.insert(strip.end(), record.begin(), record.end());
+    }
+    WriteFileBytes(dir / "big-move.ks", strip);
+    WriteFileBytes(dir / "big-jump.ks", strip);
+    Run(
+        [&](User& user) {
+            EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "¼×");
+            const Seen standing = Look(user.Pixels(IDC_STAGE));
+            ASSERT_TRUE(standing.found());
+            EXPECT_EQ(standing.bottom - standing.top + 1, 192 / 4) << "the character at a quarter";
+            int highest = standing.top;
+            user.Press(VK_UP);
+            for (int tick = 0; tick < 8; ++tick) {
+                user.Advance(CPreview::kStageIntervalMs);
+                const Seen jumping = Look(user.Pixels(IDC_STAGE));
+                ASSERT_TRUE(jumping.found());
+                EXPECT_EQ(jumping.bottom - jumping.top + 1, 192 / 4) << "its head left the stage at tick " << tick;
+                highest = std::min(highest, jumping.top);
+            }
+            EXPECT_LT(highest, standing.top) << "it jumped";
+            EXPECT_GT(highest, 0);
+            user.Press(VK_ESCAPE);
+        },
+        {"", "", dir / "big-jump.ks", dir / "big-move.ks"});
+}
+
+TEST_F(Preview, TheStageTakesTheRoomAtEverySize) {
+    Run([&](User& user) {
+        const HWND preview = user.Dialog();
+        const SIZE opened = user.Run([&] {
+            const platform::win::Window* window = platform::win::FindWindow(preview);
+            return SIZE{window->Width(), window->Height()};
+        });
+        int stageWidth = 0;
+        for (const SIZE size : {opened, SIZE{opened.cx + 120, opened.cy + 80}, SIZE{opened.cx + 600, opened.cy + 400}}) {
+            user.Resize(size.cx, size.cy);
+            EXPECT_EQ(user.Run([&] { return FirstLayoutFault(preview); }), "") << size.cx << " x " << size.cy;
+            const Surface stage = user.Pixels(IDC_STAGE);
+            EXPECT_GT(stage.Width(), stageWidth) << "the stage grew";
+            stageWidth = stage.Width();
+            EXPECT_TRUE(Look(stage).found()) << "the character is drawn on the stage of " << size.cx << " x " << size.cy;
+        }
+        user.Press(VK_ESCAPE);
+    });
+}
+
 TEST_F(Preview, AFileThatCannotBeUsedIsNamedAndTheRestPlays) {
     WriteFileBytes(dir / "jump.ks", {'n', 'o', 't', 'e', 's', ' ', 'o', 'n', ' ', 'a', ' ', 'j', 'u', 'm', 'p', ' ', 'f', 'r', 'o', 'm', ' ', 'h', 'e', 'r', 'e'});
     std::filesystem::remove(dir.Path() / "jump.wav");
@@ -354,7 +410,7 @@ TEST_F(Preview, AFileThatCannotBeUsedIsNamedAndTheRestPlays) {
         const int x = State(user).x;
         user.Press(VK_RIGHT);
         user.Advance(CPreview::kStageIntervalMs);
-        EXPECT_EQ(State(user).x, x + Stage::kStep);
+        EXPECT_EQ(State(user).x, x + Stage::kDefaultWalkSpeed);
         user.Release(VK_RIGHT);
         user.Press(VK_UP);  // jumps with the move frames, silently
         user.Advance(CPreview::kStageIntervalMs);

@@ -136,4 +136,77 @@ TEST(Stage, AWiderMoveFrameIsKeptOnTheStageAfterALanding) {
     EXPECT_EQ(stage.State().x, 70);
 }
 
+TEST(Stage, TheWalkSpeedSetsTheStepAndStaysInItsBounds) {
+    const struct {
+        int asked, kept, xAfterTwoTicks;
+    } cases[] = {{1, 1, 47}, {4, 4, 53}, {32, 32, 90}, {0, 1, 47}, {-5, 1, 47}, {33, 32, 90}};
+    for (const auto& c : cases) {
+        Stage stage(kLayout);
+        stage.SetWalkSpeed(c.asked);
+        EXPECT_EQ(stage.WalkSpeed(), c.kept) << c.asked;
+        std::vector<SoundCue> cues;
+        stage.Press(VK_RIGHT, cues);
+        stage.Tick(cues);
+        stage.Tick(cues);
+        EXPECT_EQ(stage.State().x, c.xAfterTwoTicks) << c.asked;
+    }
+}
+
+// Three move frames 10 wide: frame 1 touches the ground at columns 2-3, frame
+// 2 at 6-8 (a foot comes down there), frame 0 not at all.
+Stage SteppingStage(StepSound mode) {
+    Stage stage(kLayout);
+    stage.SetFooting({{}, {{2, 3}}, {{6, 8}}}, {false, false, true});
+    stage.SetStepSound(mode);
+    return stage;
+}
+
+TEST(Stage, FootprintsMarkWhereTheShownFrameTouchesAndFadeInASecond) {
+    Stage stage = SteppingStage(StepSound::Loop);
+    std::vector<SoundCue> cues;
+    stage.Press(VK_RIGHT, cues);
+    stage.Tick(cues);  // x 51, frame 1
+    EXPECT_EQ(stage.Footprints(), (std::vector<Footprint>{{53, 54, 0}}));
+    stage.Tick(cues);  // x 57, frame 2
+    EXPECT_EQ(stage.Footprints(), (std::vector<Footprint>{{53, 54, 1}, {63, 65, 0}}));
+    stage.Release(VK_RIGHT);
+    // Standing, the marks age and go after a second.
+    for (unsigned tick = 1; tick < Stage::kFootprintTicks; ++tick) stage.Tick(cues);
+    EXPECT_EQ(stage.Footprints(), (std::vector<Footprint>{{63, 65, Stage::kFootprintTicks - 1}}));
+    stage.Tick(cues);
+    EXPECT_TRUE(stage.Footprints().empty());
+}
+
+TEST(Stage, FootprintsFacingLeftAreMirroredWithTheFrame) {
+    Stage stage = SteppingStage(StepSound::Loop);
+    std::vector<SoundCue> cues;
+    stage.Press(VK_LEFT, cues);
+    stage.Tick(cues);  // x 39, frame 1 mirrored: columns 6-7
+    EXPECT_EQ(stage.Footprints(), (std::vector<Footprint>{{45, 46, 0}}));
+}
+
+TEST(Stage, OnContactTheMoveSoundPlaysOnceEachTimeAFootComesDown) {
+    const struct {
+        StepSound mode;
+        int ticks;
+        std::vector<SoundCue> cues;
+    } cases[] = {
+        {StepSound::OnContact, 1, {}},
+        {StepSound::OnContact, 2, {PlayStep}},
+        {StepSound::OnContact, 5, {PlayStep, PlayStep}},  // frames 1, 2, 0, 1, 2
+        {StepSound::Loop, 5, {LoopMove}},
+    };
+    for (const auto& c : cases) {
+        Stage stage = SteppingStage(c.mode);
+        std::vector<SoundCue> cues;
+        stage.Press(VK_RIGHT, cues);
+        for (int i = 0; i < c.ticks; ++i) stage.Tick(cues);
+        stage.Release(VK_RIGHT);
+        stage.Tick(cues);  // stopping: a looped sound fades, a step plays out
+        std::vector<SoundCue> expected = c.cues;
+        if (c.mode == StepSound::Loop) expected.push_back(FadeMove);
+        EXPECT_EQ(cues, expected) << c.ticks << " ticks";
+    }
+}
+
 }  // namespace

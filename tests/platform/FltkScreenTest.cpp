@@ -168,6 +168,21 @@ TEST(FltkScreen, ALongPathShowsItsNameAndStaysWhole) {
 
 }  // namespace
 
+TEST(FltkScreen, AFiltersNameLeavesItsPatternToTheChooser) {
+    const struct {
+        const char* description;
+        const char* pattern;
+        const char* name;
+    } cases[] = {
+        {"Kinestrip Files *.ks", "*.ks", "Kinestrip Files"},
+        {"Any Files *.*", "*.*", "Any Files"},
+        {"Bitmap and PNG Files", "*.bmp;*.png", "Bitmap and PNG Files"},
+        {"*.ks", "*.ks", "*.ks"},  // nothing but the pattern: kept, or no name is left
+        {"Strips *.ks", "*.bmp", "Strips *.ks"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::screen::FltkFilterName(c.description, c.pattern), c.name);
+}
+
 TEST(FltkScreen, FilterPatternListsBecomeAlternatives) {
     const std::pair<const char*, const char*> cases[] = {
         {"*.bmp", "*.bmp"},

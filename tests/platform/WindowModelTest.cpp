@@ -47,10 +47,22 @@ constexpr ControlTemplate kDefaultButtonControls[] = {
     {kButton, ControlKind::DefaultPushButton, "Go", 10, 30, 50, 14, WS_TABSTOP},
 };
 
+constexpr int kAccessKeyDialog = 3;
+constexpr ControlTemplate kAccessKeyControls[] = {
+    {kNoId, ControlKind::Label, "&Name:", 10, 12, 30, 8, WS_GROUP},
+    {kEdit, ControlKind::Edit, nullptr, 45, 10, 50, 14, WS_TABSTOP},
+    {kButton, ControlKind::PushButton, "&Go", 10, 30, 50, 14, WS_TABSTOP},
+    {kDisabled, ControlKind::PushButton, "&Disabled", 70, 30, 50, 14, WS_TABSTOP | WS_DISABLED},
+    {kNoId, ControlKind::Label, "Shown &as it is", 10, 50, 50, 8, SS_NOPREFIX},
+    {kList, ControlKind::ListBox, nullptr, 10, 60, 50, 20, WS_TABSTOP | LBS_NOTIFY},
+    {IDCANCEL, ControlKind::PushButton, "&Quit", 70, 50, 50, 14, WS_TABSTOP},
+};
+
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 constexpr platform::win::DialogTemplate kDialogs[] = {
     {kTestDialog, "Test", 0, 0, 200, 80, kStyle, 0, kControls},
     {kDefaultButtonDialog, "Default", 0, 0, 100, 50, kStyle, 0, kDefaultButtonControls},
+    {kAccessKeyDialog, "Keys", 0, 0, 130, 90, kStyle, 0, kAccessKeyControls},
 };
 constexpr platform::win::ResourceModule kResources{kDialogs, {}, {}};
 
@@ -211,6 +223,52 @@ TEST_F(WindowModel, WithAltHeldEnterTabAndEscapeAreNotTheDialogManagers) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(dialog.events, std::vector<std::string>{}) << "Alt+Enter pressed no button";
     EXPECT_EQ(focus, (std::vector<int>{kEdit, kEdit, kEdit}));
+}
+
+struct AccessKeyCase {
+    const char* what;
+    int focus;  // the control the key is pressed in
+    UINT key;
+    bool alt;
+    std::vector<std::string> events;
+    int focusAfter;
+};
+
+TEST_F(WindowModel, AccessKeysPressTheirButtonOrFocusTheFieldAfterTheirLabel) {
+    const AccessKeyCase cases[] = {
+        {"Alt and a button's letter, in an edit", kEdit, 'G', true, {"button"}, kEdit},
+        {"a button's letter alone, in an edit, is typed", kEdit, 'G', false, {}, kEdit},
+        {"a button's letter alone, on a button", IDCANCEL, 'G', false, {"button"}, IDCANCEL},
+        {"a button's letter alone, in a list, is the list's", kList, 'G', false, {}, kList},
+        {"Alt and a label's letter: the field after it", kList, 'N', true, {}, kEdit},
+        {"a label's letter alone, on a button", kButton, 'N', false, {}, kEdit},
+        {"a disabled button's letter", kEdit, 'D', true, {}, kEdit},
+        {"a letter of a label shown as it is", kEdit, 'A', true, {}, kEdit},
+        {"a letter nothing marks", kButton, 'Z', true, {}, kButton},
+    };
+    for (const AccessKeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        int focusAfter = kNoId;
+        screen.Script([&](User& user) {
+            // A click would press a button: the focus goes there by Tab.
+            user.Click(kEdit);
+            for (int tabs = 0; tabs < 4 && user.FocusId() != c.focus; ++tabs) user.Press(VK_TAB);
+            ASSERT_EQ(user.FocusId(), c.focus);
+            user.Press(c.key, c.alt ? platform::screen::kAlt : platform::win::input::Modifiers{});
+            focusAfter = user.FocusId();
+            user.Press(VK_ESCAPE);
+        });
+        TestDialog dialog(kAccessKeyDialog);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(dialog.events, c.events);
+        EXPECT_EQ(focusAfter, c.focusAfter);
+    }
+}
+
+TEST_F(WindowModel, AltAndTheLetterOfAButtonThatEndsTheDialogEndsIt) {
+    screen.Script([&](User& user) { user.Press('Q', platform::screen::kAlt); });
+    TestDialog dialog(kAccessKeyDialog);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
 TEST_F(WindowModel, DisabledButtonsTakeNoClicks) {

@@ -63,7 +63,8 @@ StripBytes BuildStrip(std::int32_t width, std::int32_t height, int count, const 
     return strip;
 }
 
-std::optional<PngPixels> ReadPngPixels(const std::string& path, bool withAlpha) {
+std::optional<std::vector<std::uint8_t>> DecodePngFile(const std::string& path, bool withAlpha, std::uint32_t& width,
+                                                       std::uint32_t& height, std::uint8_t* colourType) {
     const std::vector<std::uint8_t> file = ReadFileBytes(path);
     std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), spng_ctx_free);
     spng_ihdr header{};
@@ -72,18 +73,27 @@ std::optional<PngPixels> ReadPngPixels(const std::string& path, bool withAlpha) 
     if (!context || spng_set_png_buffer(context.get(), file.data(), file.size()) != 0 ||
         spng_get_ihdr(context.get(), &header) != 0 || spng_decoded_image_size(context.get(), format, &size) != 0)
         return std::nullopt;
+    std::vector<std::uint8_t> pixels(size);
+    // With alpha, as engines decode it: a transparent colour gives alpha 0.
+    if (spng_decode_image(context.get(), pixels.data(), size, format, withAlpha ? SPNG_DECODE_TRNS : 0) != 0)
+        return std::nullopt;
+    width = header.width;
+    height = header.height;
+    if (colourType) *colourType = header.color_type;
+    return pixels;
+}
+
+std::optional<PngPixels> ReadPngPixels(const std::string& path, bool withAlpha) {
     PngPixels pixels;
-    pixels.width = header.width;
-    pixels.height = header.height;
-    pixels.colourType = header.color_type;
-    std::vector<std::uint8_t> decoded(size);
-    if (spng_decode_image(context.get(), decoded.data(), size, format, 0) != 0) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> decoded =
+        DecodePngFile(path, withAlpha, pixels.width, pixels.height, &pixels.colourType);
+    if (!decoded) return std::nullopt;
     if (!withAlpha) {
-        pixels.rgb = std::move(decoded);
+        pixels.rgb = std::move(*decoded);
         return pixels;
     }
-    for (std::size_t at = 0; at + 4 <= decoded.size(); at += 4) {
-        const auto pixel = decoded.begin() + std::ptrdiff_t(at);
+    for (std::size_t at = 0; at + 4 <= decoded->size(); at += 4) {
+        const auto pixel = decoded->begin() + std::ptrdiff_t(at);
         pixels.rgb.insert(pixels.rgb.end(), pixel, pixel + 3);
         pixels.alpha.push_back(pixel[3]);
     }

@@ -51,3 +51,7 @@ struct PngPixels {
 // The pixels of a PNG file, with their alpha when asked, or nullopt when
 // libspng cannot decode it.
 std::optional<PngPixels> ReadPngPixels(const std::string& path, bool withAlpha = false);
+// The pixels as red, green, blue and alpha (a transparent colour applied)
+// with withAlpha, else red, green, blue; rows from the top, no fill bytes.
+std::optional<std::vector<std::uint8_t>> DecodePngFile(const std::string& path, bool withAlpha, std::uint32_t& width,
+                                                       std::uint32_t& height, std::uint8_t* colourType = nullptr);

@@ -64,9 +64,9 @@ TEST_F(Command, MakeAppendsAndInfoListsTheFrames) {
 
     const CommandRun info = Kinestrip(dir, {"info", strip});
     EXPECT_EQ(info.status, 0) << info.err;
-    EXPECT_TRUE(Contains(info.out, "frame 0: 2 x 2, 24 bits, 16 bytes")) << info.out;
-    EXPECT_TRUE(Contains(info.out, "frame 1: 2 x 2, 24 bits, 16 bytes")) << info.out;
-    EXPECT_TRUE(Contains(info.out, "2 frames of 2 x 2, 80 bytes")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "frame 0: 2 × 2, 24 bits, 16 bytes")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "frame 1: 2 × 2, 24 bits, 16 bytes")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "2 frames of 2 × 2, 80 bytes")) << info.out;
 }
 
 TEST_F(Command, MakeSaysHowManyFramesItAppended) {
@@ -83,7 +83,7 @@ TEST_F(Command, MakeRefusesEverythingWhenOneBitmapIsBad) {
     WriteFileBytes(dir / "notes.txt", {'h', 'e', 'l', 'l', 'o'});
     const CommandRun made = Kinestrip(dir, {"make", strip, good, other, dir / "notes.txt"});
     EXPECT_EQ(made.status, 1);
-    EXPECT_TRUE(Contains(made.err, other + ": size 9 x 2 differs")) << made.err;
+    EXPECT_TRUE(Contains(made.err, other + ": size 9 × 2 differs")) << made.err;
     EXPECT_TRUE(Contains(made.err, dir / "notes.txt") && Contains(made.err, "not a bitmap")) << made.err;
     EXPECT_FALSE(FileExists(strip));
 }
@@ -103,7 +103,7 @@ TEST_F(Command, InfoStatesWhatBreaksReadersExpectations) {
     WriteFileBytes(strip, bytes);
     CommandRun info = Kinestrip(dir, {"info", strip});
     EXPECT_EQ(info.status, 1);
-    EXPECT_TRUE(Contains(info.out, "frames of different sizes: frame 1 is 2 x 3, frame 0 is 2 x 2")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "frames of different sizes: frame 1 is 2 × 3, frame 0 is 2 × 2")) << info.out;
 
     bytes = record;
     bytes.insert(bytes.end(), record.begin(), record.begin() + 30);
@@ -111,7 +111,7 @@ TEST_F(Command, InfoStatesWhatBreaksReadersExpectations) {
     info = Kinestrip(dir, {"info", strip});
     EXPECT_EQ(info.status, 1);
     EXPECT_TRUE(Contains(info.out, "cut short: the record at byte 40")) << info.out;
-    EXPECT_TRUE(Contains(info.out, "1 frame of 2 x 2")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "1 frame of 2 × 2")) << info.out;
 }
 
 TEST_F(Command, InfoAndExtractNameAFrameWhoseBlockIsNotItsPicture) {
@@ -122,8 +122,8 @@ TEST_F(Command, InfoAndExtractNameAFrameWhoseBlockIsNotItsPicture) {
     const Bytes good = HandMadeRecord(2, 2, 16, 16);
     for (const Case& bad :
          {Case{Join({good, HandMadeRecord(2, 2, 64, 64)}),
-               "frame 1 claims a block of 64 bytes, its 2 x 2 pixels take 16; players stop at frame 1"},
-          Case{Join({HandMadeRecord(0, 0, 0, 0), good}), "frame 0 is 0 x 0, not a picture players can show; players stop at frame 0"}}) {
+               "frame 1 claims a block of 64 bytes, its 2 × 2 pixels take 16; players stop at frame 1"},
+          Case{Join({HandMadeRecord(0, 0, 0, 0), good}), "frame 0 is 0 × 0, not a picture players can show; players stop at frame 0"}}) {
         WriteFileBytes(strip, bad.strip);
         const CommandRun info = Kinestrip(dir, {"info", strip});
         EXPECT_EQ(info.status, 1);
@@ -143,21 +143,46 @@ TEST_F(Command, ExtractSaysARunOfLikeFramesItSkipsOnce) {
     const CommandRun extract = Kinestrip(dir, {"extract", strip, dir / "frames"});
     EXPECT_EQ(extract.status, 1);
     EXPECT_EQ(extract.err,
-              "kinestrip: frames 0 to 2 (0 x 0, 24 bits, 0 bytes) are not 24-bit frames; skipped\n"
-              "kinestrip: frame 4 (0 x 0, 24 bits, 0 bytes) is not a 24-bit frame; skipped\n");
+              "kinestrip: frames 0 to 2 (0 × 0, 24 bits, 0 bytes) are not 24-bit frames; skipped\n"
+              "kinestrip: frame 4 (0 × 0, 24 bits, 0 bytes) is not a 24-bit frame; skipped\n");
     EXPECT_TRUE(FileExists(dir / "frames/frame0003.bmp"));
 }
 
-TEST_F(Command, ExtractNeverReplacesAFile) {
-    ASSERT_EQ(Kinestrip(dir, {"make", strip, Bitmap("a.bmp")}).status, 0);
+// An extract that fails part way removes every frame it wrote, and the
+// folder if it made it: the folder is as it was. A file that was there
+// already is never replaced.
+TEST_F(Command, AFailedExtractLeavesTheFolderAsItWas) {
     const std::string out = dir / "frames";
-    ASSERT_EQ(Kinestrip(dir, {"extract", strip, out}).status, 0);
-    const std::string first = out + "/frame0000.bmp";
-    WriteFileBytes(first, {'k', 'e', 'e', 'p'});
-    const CommandRun again = Kinestrip(dir, {"extract", strip, out});
-    EXPECT_EQ(again.status, 1);
-    EXPECT_TRUE(Contains(again.err, "frame0000.bmp")) << again.err;
-    EXPECT_EQ(ReadFileBytes(first), (Bytes{'k', 'e', 'e', 'p'}));
+    const Bytes threeSmallOneLarge = Join({BuildStrip(2, 2, 3), BuildStrip(64, 64, 1)});
+    WriteFileBytes(strip, threeSmallOneLarge);
+    const struct {
+        const char* what;
+        bool folderThere;
+        const char* taken;  // a frame's name taken in the folder beforehand
+        std::string shellPrefix;
+        const char* says;
+    } cases[] = {
+        {"a taken name", true, "frame0001.bmp", "", "frame0001.bmp: file exists"},
+        {"a file-size limit in a new folder", false, nullptr, "ulimit -f 8; ", "frame0003.bmp: file too large"},
+        {"a file-size limit in a folder there", true, nullptr, "ulimit -f 8; ", "frame0003.bmp: file too large"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(out);
+        if (c.folderThere) std::filesystem::create_directory(out);
+        if (c.taken) WriteFileBytes(out + "/" + c.taken, {'k', 'e', 'e', 'p'});
+        const CommandRun run = Kinestrip(dir, {"extract", strip, out}, c.shellPrefix);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_TRUE(Contains(run.err, c.says)) << c.what << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, "no frame was written to " + out)) << c.what << ": " << run.err;
+        EXPECT_EQ(FileExists(out), c.folderThere) << c.what;
+        if (!c.folderThere) continue;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) left.push_back(entry.path().filename());
+        EXPECT_EQ(left, c.taken ? std::vector<std::string>{c.taken} : std::vector<std::string>{}) << c.what;
+        if (c.taken) {
+            EXPECT_EQ(ReadFileBytes(out + "/" + c.taken), (Bytes{'k', 'e', 'e', 'p'})) << c.what;
+        }
+    }
 }
 
 // make then extract gives back the pixels of every kind of bitmap the
@@ -209,9 +234,9 @@ TEST_F(Command, InterruptedExtractLeavesNoFrameCutShort) {
     ASSERT_EQ(Kinestrip(dir, {"make", strip, Bitmap("big.bmp", big)}).status, 0);
     const std::string frames = dir / "frames";
     std::filesystem::create_directory(frames);
-    // Files may not grow past 4 KiB: the write is stopped part way by SIGXFSZ.
+    // Files may not grow past 8 KiB: the write fails part way, as on a full disk.
     const CommandRun cut = Kinestrip(dir, {"extract", strip, frames}, "ulimit -f 8; ");
-    EXPECT_NE(cut.status, 0);
+    EXPECT_EQ(cut.status, 1) << "a file-size limit is said, not a death by SIGXFSZ";
     EXPECT_FALSE(FileExists(frames + "/frame0000.bmp")) << "a frame cut short is left under a frame's name";
     // Run again, it writes the frame whole.
     EXPECT_EQ(Kinestrip(dir, {"extract", strip, frames}).status, 0);
@@ -309,6 +334,94 @@ TEST_F(Command, MakeEndedBySignalsPartWayLeavesTheStripAsItWas) {
     }
 }
 
+// At the moment a make's frames are committed (where the test hook pauses
+// it), a signal no longer stops it: the frames stay, the make reports them
+// and exits 0, and the signal is mentioned. A script that retries a make
+// killed by a signal then never appends the frames twice.
+TEST_F(Command, MakeSignalledOnceItsFramesAreCommittedSucceeds) {
+    const std::string bitmap = Bitmap("frame.bmp");
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap}).status, 0);
+    const Bytes one = ReadFileBytes(strip);
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, dir / "sheet.png"}).status, 0);
+    const std::string marker = dir / "at-commit";
+    const std::vector<std::vector<std::string>> makes = {
+        {"make", strip, bitmap, bitmap},
+        {"make", strip, "--sheet", dir / "sheet.png", "--frame", "2x2"},
+    };
+    for (const auto& make : makes) {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            const std::string which = make[2] + " " + ::sigdescr_np(signal);
+            WriteFileBytes(strip, one);
+            std::filesystem::remove(marker);
+            std::vector<std::string> args = {KINESTRIP_COMMAND};
+            args.insert(args.end(), make.begin(), make.end());
+            std::vector<char*> argv;
+            for (std::string& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            const std::string err = dir / "stderr";
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::alarm(60);
+                ::setenv("VELMORA_TEST_PAUSE_AT_COMMIT", marker.c_str(), 1);
+                ::freopen("/dev/null", "w", stdout);
+                ::freopen(err.c_str(), "w", stderr);
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            }
+            while (!FileExists(marker) && ::waitpid(child, nullptr, WNOHANG) == 0) ::usleep(100);
+            ::kill(child, signal);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << which << ": status " << status;
+            const Bytes after = ReadFileBytes(strip);
+            EXPECT_EQ(after.size(), one.size() * (make[2] == "--sheet" ? 2 : 3)) << which;
+            EXPECT_TRUE(Contains(Slurp(err), "came after " + strip + " was written in full")) << which << ": "
+                                                                                                << Slurp(err);
+        }
+    }
+}
+
+// Two makes of a strip that does not exist yet, started together: the one
+// that loses the race to create it appends after the winner, as if it had
+// come second, or (when it looks only once the winner holds the strip) says
+// another program is writing to it. Never "file exists", never a frame lost.
+TEST_F(Command, TwoMakesOfANewStripAppendOneAfterTheOther) {
+    const std::string bitmap = Bitmap("frame.bmp");
+    ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap}).status, 0);
+    const std::size_t record = ReadFileBytes(strip).size();
+    std::vector<std::string> args = {KINESTRIP_COMMAND, "make", strip, bitmap, bitmap};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (int round = 0; round < 40; ++round) {
+        std::filesystem::remove(strip);
+        pid_t children[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string err = dir / ("stderr" + std::to_string(i));
+            children[i] = ::fork();
+            ASSERT_GE(children[i], 0);
+            if (children[i] == 0) {
+                ::alarm(60);
+                ::freopen("/dev/null", "w", stdout);
+                ::freopen(err.c_str(), "w", stderr);
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            }
+        }
+        std::size_t succeeded = 0;
+        for (int i = 0; i < 2; ++i) {
+            int status = 0;
+            ::waitpid(children[i], &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            const std::string err = Slurp(dir / ("stderr" + std::to_string(i)));
+            if (WEXITSTATUS(status) == 0) ++succeeded;
+            else EXPECT_TRUE(Contains(err, "another program is writing to it")) << "round " << round << ": " << err;
+        }
+        EXPECT_EQ(ReadFileBytes(strip).size(), succeeded * 2 * record) << "round " << round;
+    }
+}
+
 TEST_F(Command, RepairCutsOffOnlyAPartialRecord) {
     const std::string bitmap = Bitmap("frame.bmp");
     ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap, bitmap}).status, 0);
@@ -327,13 +440,26 @@ TEST_F(Command, RepairCutsOffOnlyAPartialRecord) {
     EXPECT_EQ(run.out, strip + ": removed 30 bytes of a partial record; 2 whole frames remain\n");
     EXPECT_EQ(ReadFileBytes(strip), whole);
 
-    Bytes foreign = whole;
-    foreign.insert(foreign.end(), 30, 'x');
-    WriteFileBytes(strip, foreign);
-    run = Kinestrip(dir, {"repair", strip});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "left untouched")) << run.err;
-    EXPECT_EQ(ReadFileBytes(strip), foreign);
+    Bytes strayTail = whole;
+    strayTail.insert(strayTail.end(), 30, 'x');
+    const std::string text = "not a strip at all, but its bytes chain into records\n";
+    const struct {
+        const char* what;
+        Bytes bytes;
+        const char* says;
+    } foreign[] = {
+        {"whole frames and a foreign tail", strayTail, "bytes that do not start a record like them"},
+        {"zeros, which chain into empty records", Bytes(1000, 0), "it does not start with a frame's header"},
+        {"text", Bytes(text.begin(), text.end()), "it does not start with a frame's header"},
+    };
+    for (const auto& c : foreign) {
+        WriteFileBytes(strip, c.bytes);
+        run = Kinestrip(dir, {"repair", strip});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_TRUE(Contains(run.err, c.says)) << c.what << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, "left untouched")) << c.what << ": " << run.err;
+        EXPECT_EQ(ReadFileBytes(strip), c.bytes) << c.what;
+    }
 }
 
 // Every frame comes out as a PNG of its pixels, whatever its width's fill

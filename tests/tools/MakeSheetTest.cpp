@@ -90,6 +90,13 @@ TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
     json mixed = json::parse(Slurp(data));
     mixed["frames"][1]["frame"]["w"] = 3;
     WriteFileBytes(dir / "mixed.json", [&] { const std::string t = mixed.dump(); return Bytes(t.begin(), t.end()); }());
+    auto writeText = [&](const std::string& name, const std::string& text) {
+        WriteFileBytes(dir / name, Bytes(text.begin(), text.end()));
+    };
+    writeText("far.json", R"({"frames":[{"frame":{"x":9223372036854775807,"y":0,"w":1,"h":1}}]})");
+    writeText("below.json", R"({"frames":[{"frame":{"x":0,"y":2147483647,"w":4,"h":3}}]})");
+    writeText("wraps.json", R"({"frames":[{"frame":{"x":18446744073709551615,"y":0,"w":4,"h":3}}]})");
+    writeText("negative.json", R"({"frames":[{"frame":{"x":0,"y":-1,"w":4,"h":3}}]})");
     WriteFileBytes(dir / "broken.json", {'{', '"', 'f', 'r'});
     WriteFileBytes(dir / "empty.json", {'{', '"', 'f', 'r', 'a', 'm', 'e', 's', '"', ':', '[', ']', '}'});
     Bytes damaged = ReadFileBytes(png);
@@ -98,20 +105,29 @@ TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
     Bytes cut = ReadFileBytes(png);
     cut.resize(cut.size() - 20);
     WriteFileBytes(dir / "cut.png", cut);
+    WriteFileBytes(dir / "empty.png", {});
 
     const struct {
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
-        {{"--sheet", png, "--frame", "3x3"}, "the sheet of 8 x 6 is not a whole number of frames of 3x3"},
+        {{"--sheet", png, "--frame", "3x3"}, "the sheet of 8 × 6 is not a whole number of frames of 3x3"},
         {{"--sheet", png, "--frame", "4x3", "--count", "5"}, "the sheet holds 4 frames of 4x3, not 5"},
-        {{"--sheet", png, "--data", dir / "outside.json"}, "frame 3: its rectangle 4 x 3 at 5, 3 lies outside the sheet of 8 x 6"},
-        {{"--sheet", png, "--data", dir / "mixed.json"}, "frame 1: size 3 x 3 differs from the strip's frames, 4 x 3"},
+        {{"--sheet", png, "--data", dir / "outside.json"}, "frame 3: its rectangle 4 × 3 at 5, 3 lies outside the sheet of 8 × 6"},
+        {{"--sheet", png, "--data", dir / "mixed.json"}, "frame 1: size 3 × 3 differs from the strip's frames, 4 × 3"},
+        {{"--sheet", png, "--data", dir / "far.json"},
+         "frame 0's \"x\" is 9223372036854775807, not a number from 0 to 2147483647"},
+        {{"--sheet", png, "--data", dir / "below.json"},
+         "frame 0: its rectangle 4 × 3 at 0, 2147483647 lies outside the sheet of 8 × 6"},
+        {{"--sheet", png, "--data", dir / "wraps.json"},
+         "frame 0's \"x\" is 18446744073709551615, not a number from 0 to 2147483647"},
+        {{"--sheet", png, "--data", dir / "negative.json"}, "frame 0's \"y\" is -1, not a number from 0 to 2147483647"},
         {{"--sheet", png, "--data", dir / "broken.json"}, "broken.json: not JSON that parses"},
         {{"--sheet", png, "--data", dir / "empty.json"}, "lists no frames"},
         {{"--sheet", dir / "damaged.png", "--frame", "4x3"}, "damaged.png: "},
         {{"--sheet", dir / "cut.png", "--frame", "4x3"}, "cut.png: "},
         {{"--sheet", dir / "missing.png", "--frame", "4x3"}, "missing.png: cannot open"},
+        {{"--sheet", dir / "empty.png", "--frame", "4x3"}, "empty.png: an empty file, not a picture"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"make", back};
@@ -131,26 +147,62 @@ TEST_F(MakeSheet, FramesOfAnotherSizeThanTheStripsLeaveItAsItWas) {
     WriteFileBytes(back, before);
     const CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "4x3"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "frame 0: size 4 x 3 differs from the strip's frames, 5 x 5")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "frame 0: size 4 × 3 differs from the strip's frames, 5 × 5")) << run.err;
     EXPECT_EQ(ReadFileBytes(back), before);
+}
+
+// A grid of many small cells: every cell a frame, the strip's frames past
+// what players load said, and a misfit grid's refusals counted past the
+// first hundred rather than listed.
+TEST_F(MakeSheet, AGridOfManyCellsIsWalked) {
+    WriteFileBytes(strip, BuildStrip(1, 1, 272));
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--columns", "17"}).status, 0);  // 17 x 16
+    CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "1x1", "--count", "256"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "256 frames are what players load";
+    run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "1x1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "272 frames appended")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "warning: " + back + " now holds 528 frames; players load only the first 256"))
+        << run.err;
+    Bytes both = BuildStrip(1, 1, 256);
+    const Bytes all = BuildStrip(1, 1, 272);
+    both.insert(both.end(), all.begin(), all.end());
+    EXPECT_EQ(ReadFileBytes(back), both);
+
+    WriteFileBytes(back, BuildStrip(2, 2, 1));
+    run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "1x1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "frame 99: size 1 × 1 differs from the strip's frames, 2 × 2")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "frame 100:")) << run.err;
+    EXPECT_TRUE(Contains(run.err, png + ": and 172 more frames refused")) << run.err;
+    EXPECT_EQ(ReadFileBytes(back), BuildStrip(2, 2, 1));
 }
 
 TEST_F(MakeSheet, WrongUsageExitsWithTwo) {
     WriteFileBytes(strip, BuildStrip(2, 2, 2));
     ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--data", data}).status, 0);
-    const std::vector<std::vector<std::string>> usages = {
-        {"make", back, "--sheet", png},                                     // neither --frame nor --data
-        {"make", back, "--sheet", png, "--frame", "2x2", "--data", data},   // both
-        {"make", back, "--sheet", png, "--data", data, "--count", "2"},    // a count without a grid
-        {"make", back, "--sheet", png, "--frame", "2by2"},
-        {"make", back, "--sheet", png, "--frame", "0x2"},
-        {"make", back, "--sheet", png, "--frame", "2x2", "--count", "0"},
-        {"make", back, "--sheet", png, "--frame", "2x2", "--frame", "2x2"},
-        {"make", back, "--sheet"},
+    const struct {
+        std::vector<std::string> args;
+        const char* says;  // what the usage is preceded by, or nullptr for the usage alone
+    } usages[] = {
+        {{"make", back, "--sheet", png}, nullptr},                                    // neither --frame nor --data
+        {{"make", back, "--sheet", png, "--frame", "2x2", "--data", data}, nullptr},  // both
+        {{"make", back, "--sheet", png, "--data", data, "--count", "2"}, nullptr},    // a count without a grid
+        {{"make", back, "--sheet", png, "--frame", "2by2"}, "the frame size '2by2' is not WxH with each from 1 to 32768"},
+        {{"make", back, "--sheet", png, "--frame", "0x0"}, "the frame size '0x0' is not WxH"},
+        {{"make", back, "--sheet", png, "--frame", "32769x32"}, "the frame size '32769x32' is not WxH"},
+        {{"make", back, "--sheet", png, "--frame", "2x2", "--count", "0"},
+         "the count '0' is not a number from 1 to 1073741824"},
+        {{"make", back, "--sheet", png, "--frame", "2x2", "--frame", "2x2"}, nullptr},
+        {{"make", back, "--sheet"}, nullptr},
     };
-    for (const auto& args : usages) {
-        EXPECT_EQ(Kinestrip(dir, args).status, 2) << args.back();
-        EXPECT_FALSE(FileExists(back)) << args.back();
+    for (const auto& c : usages) {
+        const CommandRun run = Kinestrip(dir, c.args);
+        EXPECT_EQ(run.status, 2) << c.args.back();
+        const std::string says = c.says ? std::string("kinestrip: ") + c.says : "usage:";
+        EXPECT_TRUE(run.err.starts_with(says)) << run.err;
+        EXPECT_FALSE(FileExists(back)) << c.args.back();
     }
 }
 

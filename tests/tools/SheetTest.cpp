@@ -1,6 +1,8 @@
 // kinestrip sheet: every frame where its JSON rectangle says, the JSON in
 // the layout importers read, and refused strips writing nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -26,26 +28,30 @@ struct GridCase {
     int width, height, count;
     std::vector<std::string> columns;  // the --columns option, or none
     std::uint32_t gridColumns, gridRows;
+    const char* report = nullptr;  // what the command says it wrote, where a case checks it
 };
 
 TEST_F(Sheet, EveryFrameLiesWhereItsRectangleSays) {
     const GridCase cases[] = {
-        {4, 3, 1, {}, 1, 1},
-        {4, 3, 5, {}, 3, 2},           // near-square: ceil(sqrt(5)) columns
-        {5, -2, 9, {}, 3, 3},          // top row first
+        {4, 3, 1, {}, 1, 1, "1 frame of 4 × 3 in 1 × 1"},
+        {4, 3, 5, {}, 3, 2, "5 frames of 4 × 3 in 3 × 2"},  // near-square: ceil(sqrt(5)) columns
+        {5, -2, 9, {}, 3, 3, "9 frames of 5 × 2 (top row first) in 3 × 3"},
         {3, 3, 7, {"--columns", "7"}, 7, 1},
         {3, 3, 7, {"--columns", "1"}, 1, 7},
         {2, 5, 6, {"--columns", "4"}, 4, 2},
         {2, 2, 3, {"--columns", "10"}, 3, 1},  // never more columns than frames
     };
     for (const GridCase& c : cases) {
-        const std::string which = std::to_string(c.count) + " frames of " + std::to_string(c.width) + " x " +
+        const std::string which = std::to_string(c.count) + " frames of " + std::to_string(c.width) + " × " +
                                   std::to_string(c.height);
         WriteFileBytes(strip, BuildStrip(c.width, c.height, c.count));
         std::vector<std::string> args{"sheet", strip, png, "--data", data};
         args.insert(args.end(), c.columns.begin(), c.columns.end());
         const CommandRun run = Kinestrip(dir, args);
         ASSERT_EQ(run.status, 0) << which << ": " << run.err;
+        if (c.report) {
+            EXPECT_EQ(run.out, png + ": " + c.report + "\n");
+        }
 
         const std::uint32_t rows = std::uint32_t(c.height < 0 ? -c.height : c.height);
         const std::uint32_t width = std::uint32_t(c.width);
@@ -127,9 +133,9 @@ TEST_F(Sheet, RefusedStripsWriteNothing) {
         const char* says;
     } cases[] = {
         {"no frames", {}, "no frames"},
-        {"frames of different sizes", mixed, "frames of different sizes: frame 2 is 4 x 5, frame 0 is 4 x 4"},
+        {"frames of different sizes", mixed, "frames of different sizes: frame 2 is 4 × 5, frame 0 is 4 × 4"},
         {"a record cut short", cut, "cut short: the record at byte 72"},
-        {"a 32-bit frame", thirtyTwo, "frame 0 (2 x 2, 32 bits, 16 bytes) is not a 24-bit frame"},
+        {"a 32-bit frame", thirtyTwo, "frame 0 (2 × 2, 32 bits, 16 bytes) is not a 24-bit frame"},
     };
     for (const auto& c : cases) {
         WriteFileBytes(strip, c.bytes);
@@ -140,6 +146,55 @@ TEST_F(Sheet, RefusedStripsWriteNothing) {
         EXPECT_EQ(ReadFileBytes(png), (Bytes{'o', 'l', 'd'})) << c.what;
         EXPECT_FALSE(FileExists(data)) << c.what;
     }
+}
+
+// The picture and its JSON are replaced together or not at all, never
+// written over the strip being read or over each other, and a link at
+// either is written through to the file it names.
+TEST_F(Sheet, OutputsAreReplacedTogetherOrLeftAsTheyWere) {
+    const Bytes frames = BuildStrip(64, 64, 4);  // a sheet of some 50 KiB
+    WriteFileBytes(strip, frames);
+    const Bytes old = {'o', 'l', 'd'};
+    ASSERT_EQ(::symlink("nowhere.png", (dir / "dangling.png").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string says;
+        std::string shellPrefix = {};
+    } cases[] = {
+        {"the strip as the picture", {strip, strip}, "cannot write " + strip + ": it is the file being read"},
+        {"the strip as the JSON", {strip, png, "--data", strip}, "cannot write " + strip + ": it is the file being read"},
+        {"the picture as the JSON", {strip, png, "--data", png}, "cannot write " + png + ": it is also the output " + png},
+        {"the JSON in no folder", {strip, png, "--data", dir / "missing/sheet.json"},
+         "cannot write " + dir / "missing/sheet.json" + ": no such file or directory"},
+        {"a link to nothing", {strip, dir / "dangling.png"}, "a symbolic link to \"nowhere.png\", which does not exist"},
+        {"a FIFO", {strip, dir / "fifo.png"}, "fifo.png: not a regular file"},
+        {"a file-size limit", {strip, png, "--data", data}, "cannot write " + png + ": file too large", "ulimit -f 16; "},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(png, old);
+        std::filesystem::remove(data);
+        std::vector<std::string> args{"sheet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandRun run = Kinestrip(dir, args, c.shellPrefix);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_TRUE(Contains(run.err, c.says)) << c.what << ": " << run.err;
+        EXPECT_EQ(ReadFileBytes(png), old) << c.what;
+        EXPECT_EQ(ReadFileBytes(strip), frames) << c.what;
+        EXPECT_FALSE(FileExists(data)) << c.what;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << c.what << ": " << entry.path();
+    }
+
+    std::filesystem::create_directory(dir / "real");
+    WriteFileBytes(dir / "real/sheet.png", old);
+    std::filesystem::remove(png);
+    ASSERT_EQ(::symlink("real/sheet.png", png.c_str()), 0);
+    const CommandRun run = Kinestrip(dir, {"sheet", strip, png});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(png));
+    EXPECT_TRUE(ReadPngPixels(dir / "real/sheet.png")) << "the link's target is the sheet";
 }
 
 TEST_F(Sheet, WrongUsageExitsWithTwo) {

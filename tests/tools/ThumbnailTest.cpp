@@ -2,6 +2,8 @@
 // fitted to the size asked for, whatever follows it in the file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "kinestrip/FrameHeader.h"
 #include "support/StripBuilder.h"
 #include "support/TempDir.h"
@@ -111,6 +113,28 @@ TEST_F(Thumbnail, RefusedStripsLeaveTheOutputAsItWas) {
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_TRUE(Contains(run.err, c.says)) << c.what << ": " << run.err;
         EXPECT_EQ(ReadFileBytes(png), (Bytes{'o', 'l', 'd'})) << c.what;
+    }
+    WriteFileBytes(strip, BuildStrip(64, 64, 1));
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string says;
+        std::string shellPrefix = {};
+    } unwritable[] = {
+        {"the strip as the output", {strip, strip}, "cannot write " + strip + ": it is the file being read"},
+        {"a file-size limit", {"-s", "512", strip, png}, "cannot write " + png + ": file too large", "ulimit -f 1; "},
+    };
+    for (const auto& c : unwritable) {
+        WriteFileBytes(png, {'o', 'l', 'd'});
+        std::vector<std::string> args{"thumbnail"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandRun run = Kinestrip(dir, args, c.shellPrefix);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_TRUE(Contains(run.err, c.says)) << c.what << ": " << run.err;
+        EXPECT_EQ(ReadFileBytes(png), (Bytes{'o', 'l', 'd'})) << c.what;
+        EXPECT_EQ(ReadFileBytes(strip), BuildStrip(64, 64, 1)) << c.what;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << c.what << ": " << entry.path();
     }
     const CommandRun missing = Kinestrip(dir, {"thumbnail", dir / "missing.ks", dir / "new.png"});
     EXPECT_EQ(missing.status, 1);

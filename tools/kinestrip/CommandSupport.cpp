@@ -2,13 +2,14 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "file/PosixFile.h"
+#include "decoding/SizeText.h"
+#include "file/StopOnSignal.h"
 
 using file::ErrorText;
-using file::ExistingFile;
 using file::WriteAll;
-using file::WriteNewFile;
 using kinestrip::FrameHeader;
 using kinestrip::FrameResult;
 using kinestrip::FrameStatus;
@@ -30,7 +31,7 @@ void ProgressLine::Update(std::size_t done, std::size_t total) {
 }
 
 std::string SizeText(const FrameHeader& header) {
-    return std::to_string(header.width) + " x " + std::to_string(header.height);
+    return decoding::SizeText(header.width, header.height);
 }
 
 bool Is24BitFrame(const FrameHeader& header) { return header.bitCount == 24 && IsLoadableFrame(header); }
@@ -47,13 +48,35 @@ std::string PathInFolder(const std::string& folder, const std::string& name) {
     return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
 }
 
-bool WriteWholeFile(const CommandOutput& io, const std::string& path, std::span<const std::uint8_t> bytes,
-                    ExistingFile existing) {
-    if (int error = WriteNewFile(path, 0666, existing, [&](int descriptor) { return WriteAll(descriptor, bytes); })) {
-        std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", path.c_str(), ErrorText(error).c_str());
+bool CheckOutputs(const CommandOutput& io, file::NewOutputs& outputs, std::span<const std::string> paths,
+                  std::span<const std::string> inputs) {
+    if (const file::OutputFailure failure = outputs.Check(paths, inputs)) {
+        std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", paths[failure.output].c_str(), failure.reason.c_str());
         return false;
     }
     return true;
+}
+
+bool WriteOutputs(const CommandOutput& io, file::NewOutputs& outputs, std::span<const std::string> paths,
+                  std::span<const std::span<const std::uint8_t>> contents) {
+    std::vector<file::FillNewFile> fills;
+    for (const std::span<const std::uint8_t> bytes : contents)
+        fills.push_back([bytes](int descriptor) { return WriteAll(descriptor, bytes); });
+    if (const file::OutputFailure failure = outputs.Write(fills)) {
+        std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", paths[failure.output].c_str(), failure.reason.c_str());
+        if (paths.size() > 1) std::fputs("kinestrip: no output was written or changed\n", io.err);
+        return false;
+    }
+    NoteLateSignal(io, paths.back());
+    return true;
+}
+
+void NoteLateSignal(const CommandOutput& io, const std::string& output) {
+    if (const int signal = file::StopOnSignal::LateSignal()) {
+        const char* name = ::sigdescr_np(signal);
+        std::fprintf(io.err, "kinestrip: %s came after %s was written in full; it is kept as written\n",
+                     name ? name : "a signal", output.c_str());
+    }
 }
 
 int ReportMade(const CommandOutput& io, const std::string& output, const StripReport& report) {
@@ -67,6 +90,7 @@ int ReportMade(const CommandOutput& io, const std::string& output, const StripRe
     }
     std::fprintf(io.out, "%s: %zu frame%s appended\n", output.c_str(), report.framesWritten,
                  report.framesWritten == 1 ? "" : "s");
+    NoteLateSignal(io, output);
     return kDone;
 }
 

@@ -1,5 +1,5 @@
 // What the kinestrip subcommands share beyond Commands.h: the progress line,
-// a frame's size in words, the names of extracted frames, whole-file writes,
+// a frame's size in words, the names of extracted frames, the outputs' writing,
 // the report of a make and make's --sheet form.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Commands.h"
-#include "file/NewFile.h"
+#include "file/NewOutputs.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/FrameHeader.h"
 
@@ -32,7 +32,7 @@ private:
     bool m_shown = false;
 };
 
-// "64 x 32": a frame's size as the messages give it.
+// "64 × 32": a frame's size as the messages give it (decoding::SizeText).
 std::string SizeText(const kinestrip::FrameHeader& header);
 
 // A record the commands can read as a picture: 24 bits and a loadable frame.
@@ -48,10 +48,17 @@ inline constexpr std::size_t kFramesNamedWithFewestDigits = 10000;
 // A path inside folder, with one slash between them.
 std::string PathInFolder(const std::string& folder, const std::string& name);
 
-// Writes bytes as the file path, whole or not at all (WriteNewFile); says
-// why on err and returns false when it cannot.
-bool WriteWholeFile(const CommandOutput& io, const std::string& path, std::span<const std::uint8_t> bytes,
-                    file::ExistingFile existing);
+// The commands' outputs, under file::NewOutputs' rule: checked against the
+// inputs and one another before any work, then written all or none. Each
+// says why on err and returns false when it cannot.
+bool CheckOutputs(const CommandOutput& io, file::NewOutputs& outputs, std::span<const std::string> paths,
+                  std::span<const std::string> inputs);
+bool WriteOutputs(const CommandOutput& io, file::NewOutputs& outputs, std::span<const std::string> paths,
+                  std::span<const std::span<const std::uint8_t>> contents);
+
+// Mentions, on err, a signal that came once output was complete: it ended
+// nothing, and the output stands.
+void NoteLateSignal(const CommandOutput& io, const std::string& output);
 
 // Says what a make did: each refusal, a failed write, or how many frames
 // were appended; returns the exit status.

@@ -36,3 +36,5 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io);
 int RunRepair(std::span<const std::string> args, const CommandOutput& io);
 int RunThumbnail(std::span<const std::string> args, const CommandOutput& io);
 int RunSheet(std::span<const std::string> args, const CommandOutput& io);
+int RunAnimation(std::span<const std::string> args, const CommandOutput& io);
+int RunExport(std::span<const std::string> args, const CommandOutput& io);

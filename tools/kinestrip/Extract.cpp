@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,8 +17,10 @@
 #include "bmp/BitmapWriter.h"
 #include "file/NewFile.h"
 #include "file/PosixFile.h"
+#include "file/StopOnSignal.h"
 #include "image/PngWriter.h"
 #include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripIndex.h"
 #include "kinestrip/WorkSharing.h"
 
 using file::ErrorText;
@@ -28,7 +32,7 @@ using file::WriteNewFileIn;
 using kinestrip::FrameHeader;
 using kinestrip::KinestripReader;
 using kinestrip::ShareWork;
-using kinestrip::SummariseKinestrip;
+using kinestrip::IndexStrip;
 using kinestrip::kFrameHeaderBytes;
 
 namespace {
@@ -44,6 +48,41 @@ struct ExtractJob {
 // (their pixels are read by the thread that encodes them, so the window
 // holds no pixels).
 constexpr std::size_t kExtractWindow = 128;
+// A frame's answer when a signal asked the writing to stop.
+const std::string kStopped = "stopped";
+// What the frames of one window may cost in memory together, so that the
+// threads never hold more: a frame that costs more than this is a window of
+// its own.
+constexpr std::uint64_t kExtractBudget = std::uint64_t{256} << 20;
+
+// The memory one frame costs while it is written: its file's bytes, and for
+// a PNG the encoded file beside its pixels (no larger than them, plus a little).
+std::uint64_t MemoryOf(const FrameHeader& header, bool png) {
+    return png ? 2 * std::uint64_t(header.imageSize) + 1024 : bmp::kBitmap24HeaderBytes + std::uint64_t(header.imageSize);
+}
+
+// The frame files one run wrote, removed again when the run fails, so that
+// the folder is left as it was (and the folder itself, if the run made it).
+class WrittenFrames {
+public:
+    WrittenFrames(const PosixFile& folder, std::string folderPath, bool folderMade)
+        : m_folder(folder), m_folderPath(std::move(folderPath)), m_folderMade(folderMade) {}
+
+    void Add(std::size_t index) { m_indices.push_back(index); }
+
+    void RemoveAll(std::size_t frames, const char* extension) {
+        for (const std::size_t index : m_indices)
+            ::unlinkat(m_folder.Descriptor(), FrameFileName(index, frames, extension).c_str(), 0);
+        m_indices.clear();
+        if (m_folderMade) ::rmdir(m_folderPath.c_str());
+    }
+
+private:
+    const PosixFile& m_folder;
+    std::string m_folderPath;
+    bool m_folderMade;
+    std::vector<std::size_t> m_indices;  // indices, not names: a million frames cost 8 MB
+};
 
 // The headers extract reads before it writes a frame. A strip that ends among
 // them is counted by them (the names' width), so it is not read twice.
@@ -134,7 +173,8 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
                                   "(more digits for more than 10000 frames) with its source's colours and row\n"
                                   "order, or with --png as a PNG file DIR/frame0000.png, ... DIR is created\n"
                                   "when missing; existing files are never replaced, and each file is written\n"
-                                  "whole or not at all.\n";
+                                  "whole or not at all. A run that fails (a write, a taken name, a signal)\n"
+                                  "removes every frame it wrote, leaving DIR as it was.\n";
     const bool png = !args.empty() && args[0] == "--png";
     if (png) args = args.subspan(1);
     if (AsksForHelp(args) || args.size() != 2) return Usage(io, AsksForHelp(args), kText);
@@ -154,8 +194,9 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     // when there are too many to be named with the fewest digits.
     HeadersReadAhead headers(reader, kFramesNamedWithFewestDigits);
     const std::optional<std::size_t> counted = headers.Records();
-    const std::size_t frames = counted ? *counted : std::size_t(SummariseKinestrip(input).frames);
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    const std::size_t frames = counted ? *counted : std::size_t(IndexStrip(input).frames);
+    const bool folderMade = ::mkdir(folder.c_str(), 0777) == 0;
+    if (!folderMade && errno != EEXIST) {
         std::fprintf(io.err, "kinestrip: cannot create %s: %s\n", folder.c_str(), ErrorText(errno).c_str());
         return kRefused;
     }
@@ -163,13 +204,20 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     const PosixFile into = OpenFolderForNewFiles(folder, openError);
     if (!into.IsOpen()) {
         std::fprintf(io.err, "kinestrip: cannot write into %s: %s\n", folder.c_str(), ErrorText(openError).c_str());
+        if (folderMade) ::rmdir(folder.c_str());
         return kRefused;
     }
+    // A signal stops the writing between frames, and what was written is
+    // removed before it ends the process; a file-size limit fails a write.
+    const file::StopOnSignal stopOnSignal;
+    WrittenFrames written(into, folder, folderMade);
+    const char* extension = png ? ".png" : ".bmp";
 
     // Encoding a frame costs far more than reading its header, so frames are
     // taken a window at a time: their headers in file order, then each frame
     // read, encoded and written by whichever thread is free.
     auto extract = [&](const ExtractJob& job) -> std::string {
+        if (file::StopOnSignal::Requested() != 0) return kStopped;
         // A bitmap's rows are read straight into the file they go out in,
         // after room for its headers: no second buffer, nothing zeroed first.
         const std::size_t room = png ? 0 : bmp::kBitmap24HeaderBytes;
@@ -181,7 +229,7 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         const std::int64_t got = pixels.ReadAt(job.blockOffset, block, error);
         if (got < 0 || std::uint64_t(got) != block.size())
             return input + ": " + (got < 0 ? "cannot read: " + ErrorText(error) : "cut short while reading");
-        const std::string name = FrameFileName(job.index, frames, png ? ".png" : ".bmp");
+        const std::string name = FrameFileName(job.index, frames, extension);
         const std::string path = PathInFolder(folder, name);
         std::optional<std::vector<std::uint8_t>> encoded;
         if (png) {
@@ -199,6 +247,19 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         return error ? "cannot write " + path + ": " + ErrorText(error) : std::string();
     };
 
+    // Every frame written is removed again: the folder is as it was.
+    auto fail = [&](const std::string& failure) {
+        written.RemoveAll(frames, extension);
+        if (failure == kStopped) {
+            const char* name = ::sigdescr_np(file::StopOnSignal::Requested());
+            std::fprintf(io.err, "kinestrip: stopped by a signal (%s)\n", name ? name : "unknown");
+        } else {
+            std::fprintf(io.err, "kinestrip: %s\n", failure.c_str());
+        }
+        std::fprintf(io.err, "kinestrip: no frame was written to %s\n", folder.c_str());
+        return kRefused;
+    };
+
     int status = kDone;
     ProgressLine progress(io, "extracted");
     SkippedFrames skipped(io);
@@ -206,10 +267,19 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     std::string endOfRecords;  // why the records end before the file does
     FrameHeader header;
     std::uint64_t recordOffset = 0;
+    std::optional<ExtractJob> pendingFrame;
     bool ended = false;
     for (std::size_t index = 0; !ended;) {
         window.clear();
+        std::uint64_t windowMemory = 0;
         while (window.size() < kExtractWindow) {
+            if (pendingFrame) {
+                // The frame that did not fit in the last window's budget.
+                window.push_back(*pendingFrame);
+                windowMemory += MemoryOf(pendingFrame->header, png);
+                pendingFrame.reset();
+                continue;
+            }
             const KinestripReader::Step step = headers.Next(header, recordOffset);
             if (step == KinestripReader::Step::End) {
                 ended = true;
@@ -228,15 +298,23 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
                 continue;
             }
             skipped.Say();
-            window.push_back({index++, header, recordOffset + kFrameHeaderBytes});
+            const ExtractJob job{index++, header, recordOffset + kFrameHeaderBytes};
+            if (!window.empty() && windowMemory + MemoryOf(header, png) > kExtractBudget) {
+                pendingFrame = job;
+                break;
+            }
+            window.push_back(job);
+            windowMemory += MemoryOf(header, png);
         }
         std::vector<std::string> failures(window.size());
         ShareWork(window.size(), [&](std::size_t i) { failures[i] = extract(window[i]); });
+        for (std::size_t i = 0; i < window.size(); ++i)
+            if (failures[i].empty()) written.Add(window[i].index);
         for (const std::string& failure : failures) {
             if (failure.empty()) continue;
             skipped.Say();
-            std::fprintf(io.err, "kinestrip: %s\n", failure.c_str());
-            return kRefused;
+            written.RemoveAll(frames, extension);
+            return fail(failure);
         }
         if (!window.empty()) {
             // Records of one strip share a size, so the first tells how many there are.
@@ -246,6 +324,9 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         }
     }
     skipped.Say();
+    // Asked to stop after the last frame: undone as any stop. Else the
+    // frames are committed, and a signal from now on stops nothing.
+    if (!file::StopOnSignal::Commit()) return fail(kStopped);
     if (!endOfRecords.empty()) {
         std::fprintf(io.err, "kinestrip: %s\n", endOfRecords.c_str());
         return kRefused;

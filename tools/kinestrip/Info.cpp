@@ -10,13 +10,13 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "bmp/BitmapFile.h"
-#include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripIndex.h"
 
 using kinestrip::FrameHeader;
 using kinestrip::FrameRows;
 using kinestrip::HasShowableSize;
-using kinestrip::KinestripSummary;
-using kinestrip::SummariseKinestrip;
+using kinestrip::IndexStrip;
+using kinestrip::StripIndex;
 using kinestrip::kMaxFrames;
 
 namespace {
@@ -29,12 +29,12 @@ struct StripProblem {
     std::string message;
 };
 
-std::vector<StripProblem> ProblemsOf(const KinestripSummary& summary) {
+std::vector<StripProblem> ProblemsOf(const StripIndex& summary) {
     std::vector<StripProblem> problems;
-    if (summary.cutShort)
-        problems.push_back(
-            {"cutShort", summary.cutAt,
-             "cut short: the record at byte " + std::to_string(summary.cutAt) + " runs past the end of the file"});
+    if (!summary.WellFormed())
+        problems.push_back({"cutShort", summary.wholeLength,
+                            "cut short: the record at byte " + std::to_string(summary.wholeLength) +
+                                " runs past the end of the file"});
     if (const auto& other = summary.otherSize) {
         const std::string at = std::to_string(other->index);
         problems.push_back({"differentSizes", other->index,
@@ -60,21 +60,50 @@ std::vector<StripProblem> ProblemsOf(const KinestripSummary& summary) {
     return problems;
 }
 
-// info --json: what info says, as one JSON object.
+// The value as info --json writes it at `depth` tabs in: a tab an indent, and
+// a name that is not UTF-8 kept readable rather than refused.
+std::string JsonText(const nlohmann::ordered_json& value, int depth) {
+    std::string text = value.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        text.insert(at + 1, std::size_t(depth), '\t');
+    return text;
+}
+
+// A member of the top-level object, at its indent.
+std::string MemberText(const char* key, const nlohmann::ordered_json& value) {
+    return "\t" + JsonText(key, 0) + ": " + JsonText(value, 1);
+}
+
+// info --json: what info says, as one JSON object. The frames are written
+// one by one as the walk finds them, so memory stays flat however many the
+// file holds; the object is opened with the first frame, so a file that
+// cannot be opened writes nothing to standard output, and one that fails
+// part way still ends in a whole document, with the error in it.
 int PrintInfoJson(const std::string& path, const CommandOutput& io) {
-    nlohmann::ordered_json frames = nlohmann::ordered_json::array();
-    const KinestripSummary summary = SummariseKinestrip(path, [&](const FrameHeader& header, std::uint64_t offset) {
-        frames.push_back({{"index", frames.size()},
-                          {"width", header.width},
-                          {"height", header.height},
-                          {"bitsPerPixel", header.bitCount},
-                          {"blockBytes", header.imageSize},
-                          {"offset", offset}});
-    });
+    bool opened = false;
+    std::uint64_t index = 0;
+    auto open = [&] {
+        if (opened) return;
+        opened = true;
+        std::fprintf(io.out, "{\n%s,\n\t\"frames\": [", MemberText("file", path).c_str());
+    };
+    const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t offset) {
+        open();
+        const nlohmann::ordered_json frame = {{"index", index},
+                                              {"width", header.width},
+                                              {"height", header.height},
+                                              {"bitsPerPixel", header.bitCount},
+                                              {"blockBytes", header.imageSize},
+                                              {"offset", offset}};
+        std::fprintf(io.out, "%s\n\t\t%s", index++ == 0 ? "" : ",", JsonText(frame, 2).c_str());
+    }});
     if (!summary.Readable()) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
+        if (opened) std::fprintf(io.out, "\n\t],\n%s\n}\n", MemberText("error", summary.error).c_str());
         return kRefused;
     }
+    open();
+    std::fputs(index == 0 ? "],\n" : "\n\t],\n", io.out);
     nlohmann::ordered_json problems = nlohmann::ordered_json::array();
     const std::vector<StripProblem> found = ProblemsOf(summary);
     for (const StripProblem& problem : found) {
@@ -87,14 +116,14 @@ int PrintInfoJson(const std::string& path, const CommandOutput& io) {
                              problem.at},
                             {"message", problem.message}});
     }
-    nlohmann::ordered_json info = {{"file", path}, {"bytes", summary.fileSize}, {"frames", std::move(frames)}};
-    if (summary.first)
-        info["frameSize"] = {{"width", summary.first->header.width}, {"height", summary.first->header.height}};
-    info["problems"] = std::move(problems);
-    info["sound"] = found.empty();
-    // A path that is not UTF-8 is kept readable rather than refused.
-    const std::string text = info.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
-    std::fprintf(io.out, "%s\n", text.c_str());
+    std::fprintf(io.out, "%s,\n", MemberText("bytes", summary.fileSize).c_str());
+    if (summary.first) {
+        const nlohmann::ordered_json size = {{"width", summary.first->header.width},
+                                             {"height", summary.first->header.height}};
+        std::fprintf(io.out, "%s,\n", MemberText("frameSize", size).c_str());
+    }
+    std::fprintf(io.out, "%s,\n%s\n}\n", MemberText("problems", problems).c_str(),
+                 MemberText("sound", found.empty()).c_str());
     return found.empty() ? kDone : kRefused;
 }
 
@@ -112,10 +141,10 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
     const std::string& path = args[0];
     if (json) return PrintInfoJson(path, io);
     std::uint64_t index = 0;
-    const KinestripSummary summary = SummariseKinestrip(path, [&](const FrameHeader& header, std::uint64_t) {
+    const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t) {
         std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++), SizeText(header).c_str(),
                      header.bitCount, header.imageSize);
-    });
+    }});
     if (!summary.Readable()) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
         return kRefused;

@@ -8,7 +8,9 @@
 #include "SheetData.h"
 #include "file/PosixFile.h"
 #include "image/ImageFile.h"
+#include "kinestrip/FrameHeader.h"
 #include "kinestrip/SheetFrames.h"
+#include "decoding/SizeText.h"
 
 using file::ErrorText;
 using file::PosixFile;
@@ -49,6 +51,18 @@ std::optional<std::string> ReadText(const std::string& path, std::string& error)
     return text;
 }
 
+// Players load only the first kMaxFrames frames of a strip: a sheet that
+// takes a strip past them is told so, since its frames are still written.
+void WarnOfFramesPastPlayers(const CommandOutput& io, const std::string& output, const kinestrip::StripReport& report,
+                             const SheetRect& frame) {
+    const std::uint64_t recordBytes =
+        kinestrip::kFrameHeaderBytes + bmp::FrameRowBytes(std::int32_t(frame.width)) * std::uint64_t(frame.height);
+    const std::uint64_t frames = report.lengthBefore / recordBytes + report.framesWritten;
+    if (frames <= kinestrip::kMaxFrames) return;
+    std::fprintf(io.err, "kinestrip: warning: %s now holds %ju frames; players load only the first %u\n",
+                 output.c_str(), std::uintmax_t(frames), kinestrip::kMaxFrames);
+}
+
 }  // namespace
 
 int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io, const char* text) {
@@ -67,10 +81,17 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
     }
     long frameWidth = 0, frameHeight = 0, count = 0;
     const bool byGrid = !frameText.empty();
-    if (sheetPath.empty() || byGrid == !dataPath.empty() || (countGiven && !byGrid) ||
-        (byGrid && !ParseFrameSize(frameText, frameWidth, frameHeight)) ||
-        (countGiven && !ParseBounded(countText, 1, long(bmp::kMaxDimension) * bmp::kMaxDimension, count)))
-        return Usage(io, false, text);
+    if (sheetPath.empty() || byGrid == !dataPath.empty() || (countGiven && !byGrid)) return Usage(io, false, text);
+    if (byGrid && !ParseFrameSize(frameText, frameWidth, frameHeight)) {
+        std::fprintf(io.err, "kinestrip: the frame size '%s' is not WxH with each from 1 to %d\n", frameText.c_str(),
+                     bmp::kMaxDimension);
+        return kUsage;
+    }
+    constexpr long kMostCells = long(bmp::kMaxDimension) * bmp::kMaxDimension;
+    if (countGiven && !ParseBounded(countText, 1, kMostCells, count)) {
+        std::fprintf(io.err, "kinestrip: the count '%s' is not a number from 1 to %ld\n", countText.c_str(), kMostCells);
+        return kUsage;
+    }
 
     auto refuse = [&](const std::string& what, const std::string& why) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", what.c_str(), why.c_str());
@@ -80,20 +101,20 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
     decoding::Problem problem;
     const std::optional<image::Picture> sheet = image::ReadImageFile(sheetPath, problem);
     if (!sheet) return refuse(sheetPath, problem.reason);
-    std::vector<SheetRect> rects;
+    std::vector<SheetRect> rects;  // of a description; a grid's cells are walked, not held
+    std::size_t cells = 0;
     std::string refusal;
+    const long columns = byGrid ? sheet->width / frameWidth : 0;
     if (byGrid) {
-        const long columns = sheet->width / frameWidth, rows = sheet->rows() / frameHeight;
+        const long rows = sheet->rows() / frameHeight;
         if (sheet->width % frameWidth != 0 || sheet->rows() % frameHeight != 0) {
-            refusal = "the sheet of " + std::to_string(sheet->width) + " x " + std::to_string(sheet->rows()) +
+            refusal = "the sheet of " + decoding::SizeText(sheet->width, sheet->rows()) +
                       " is not a whole number of frames of " + frameText;
         } else if (countGiven && count > columns * rows) {
             refusal = "the sheet holds " + std::to_string(columns * rows) + " frames of " + frameText + ", not " +
                       countText;
         } else {
-            const long cells = countGiven ? count : columns * rows;
-            for (long i = 0; i < cells; ++i)
-                rects.push_back({i % columns * frameWidth, i / columns * frameHeight, frameWidth, frameHeight});
+            cells = std::size_t(countGiven ? count : columns * rows);
         }
     } else {
         std::string error;
@@ -102,8 +123,17 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
         if (json) parsed = ParseSheetJson(*json, error);
         if (!parsed) return refuse(dataPath, error);
         rects = std::move(*parsed);
+        cells = rects.size();
         if (rects.empty()) refusal = "its description " + dataPath + " lists no frames";
     }
     if (!refusal.empty()) return refuse(sheetPath, refusal);
-    return ReportMade(io, output, AppendSheetFrames(output, sheetPath, *sheet, rects));
+    const kinestrip::SheetRectAt rectAt = [&](std::size_t i) -> SheetRect {
+        if (!byGrid) return rects[i];
+        const std::int64_t at = std::int64_t(i);
+        return {at % columns * frameWidth, at / columns * frameHeight, frameWidth, frameHeight};
+    };
+    const kinestrip::StripReport report = AppendSheetFrames(output, sheetPath, *sheet, cells, rectAt);
+    const int status = ReportMade(io, output, report);
+    if (status == kDone) WarnOfFramesPastPlayers(io, output, report, rectAt(0));
+    return status;
 }

@@ -43,6 +43,11 @@ int RunRepair(std::span<const std::string> args, const CommandOutput& io) {
         case StripDamage::Kind::Unreadable:
             break;
     }
+    if (damage.wholeFrames == 0) {
+        std::fprintf(io.err, "kinestrip: %s: not a kinestrip file: it does not start with a frame's header; left untouched\n",
+                     path.c_str());
+        return kRefused;
+    }
     std::fprintf(io.err,
                  "kinestrip: %s: not a kinestrip file that ends in part of a record (after %s, %" PRIu64
                  " bytes that do not start a record like them); left untouched\n",

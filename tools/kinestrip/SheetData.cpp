@@ -6,16 +6,13 @@
 
 using kinestrip::SheetRect;
 
+// Sheet positions and sizes are pixel counts of a picture: 0 to 2^31 - 1.
+constexpr std::int64_t kMaxSheetNumber = 0x7fffffff;
+
 // Keys keep the order engines' own exporters write them in.
 using json = nlohmann::ordered_json;
 
 namespace {
-
-std::string VersionText() {
-    const auto& number = res::kVersionNumber;
-    return std::to_string(number[0]) + "." + std::to_string(number[1]) + "." + std::to_string(number[2]) + "." +
-           std::to_string(number[3]);
-}
 
 json Size(std::int64_t width, std::int64_t height) { return {{"w", width}, {"h", height}}; }
 
@@ -29,15 +26,17 @@ std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& 
                       std::uint32_t imageHeight) {
     json list = json::array();
     for (const SheetFrame& frame : frames) {
+        const SheetTrim whole{{0, 0, frame.rect.width, frame.rect.height}, frame.rect.width, frame.rect.height};
+        const SheetTrim& trim = frame.trim.value_or(whole);
         list.push_back({{"filename", frame.fileName},
                         {"frame", Rect(frame.rect)},
                         {"rotated", false},
-                        {"trimmed", false},
-                        {"spriteSourceSize", Rect({0, 0, frame.rect.width, frame.rect.height})},
-                        {"sourceSize", Size(frame.rect.width, frame.rect.height)},
+                        {"trimmed", frame.trim.has_value()},
+                        {"spriteSourceSize", Rect(trim.placed)},
+                        {"sourceSize", Size(trim.sourceWidth, trim.sourceHeight)},
                         {"duration", kFrameMilliseconds}});
     }
-    const json meta = {{"app", "Velmora"},         {"version", VersionText()},
+    const json meta = {{"app", "Velmora"},         {"version", res::VersionText()},
                        {"image", imageName},       {"format", "RGB888"},
                        {"size", Size(imageWidth, imageHeight)}, {"scale", "1"}};
     // A file name that is not UTF-8 is kept readable rather than refused.
@@ -69,7 +68,14 @@ std::optional<std::vector<SheetRect>> ParseSheetJson(const std::string& text, st
                 error = which + "'s rectangle has no whole number \"" + keys[i] + "\"";
                 return std::nullopt;
             }
-            values[i] = rect[keys[i]].get<std::int64_t>();
+            // Refused by its own text: a value past 2^63 would wrap if read as a signed number.
+            const json& value = rect[keys[i]];
+            if (!value.is_number_unsigned() || value.get<std::uint64_t>() > std::uint64_t(kMaxSheetNumber)) {
+                error = which + "'s \"" + keys[i] + "\" is " + value.dump() + ", not a number from 0 to " +
+                        std::to_string(kMaxSheetNumber);
+                return std::nullopt;
+            }
+            values[i] = value.get<std::int64_t>();
         }
         rects.push_back({values[0], values[1], values[2], values[3]});
     }

@@ -17,9 +17,17 @@
 #include "kinestrip/SheetFrames.h"
 #include "kinestrip/StripFacts.h"
 
+// A frame trimmed to what shows: where its rectangle's pixels lie in the
+// full frame, and the full frame's size.
+struct SheetTrim {
+    kinestrip::SheetRect placed;
+    std::int64_t sourceWidth = 0, sourceHeight = 0;
+};
+
 struct SheetFrame {
     std::string fileName;
     kinestrip::SheetRect rect;
+    std::optional<SheetTrim> trim = std::nullopt;  // none: the rectangle is the whole frame
 };
 
 // How long players show each frame.
@@ -31,5 +39,5 @@ std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& 
                       std::uint32_t imageHeight);
 
 // The frames' rectangles of such a description, in its order. Returns nullopt with the reason in error for text that does not parse or
-// a frame without a whole rectangle of whole numbers.
+// a frame without a whole rectangle of whole numbers from 0 to 2^31 - 1.
 std::optional<std::vector<kinestrip::SheetRect>> ParseSheetJson(const std::string& text, std::string& error);

@@ -1,15 +1,21 @@
 // kinestrip thumbnail: the first frame of a strip as a small PNG, for the
 // desktop's thumbnailers. Only the first record is read, so a long strip
 // costs no more than a short one.
+#include <fcntl.h>
+
 #include <cstdio>
 #include <vector>
 
 #include "CommandSupport.h"
+#include "bmp/BitmapFile.h"
+#include "file/PosixFile.h"
 #include "image/FitFrame.h"
 #include "image/PngWriter.h"
+#include "kinestrip/FrameHeader.h"
 #include "kinestrip/KinestripReader.h"
 
-using file::ExistingFile;
+using file::ErrorText;
+using file::PosixFile;
 using kinestrip::FrameHeader;
 using kinestrip::KinestripReader;
 
@@ -41,10 +47,16 @@ int RunThumbnail(std::span<const std::string> args, const CommandOutput& io) {
     if (args.size() != 2) return Usage(io, false, kText);
     const std::string& input = args[0];
     const std::string& output = args[1];
+    file::NewOutputs outputs;
+    if (!CheckOutputs(io, outputs, args.subspan(1), args.first(1))) return kRefused;
 
+    int openError = 0;
+    const PosixFile pixels = PosixFile::OpenForReading(input, openError);
     KinestripReader reader;
-    if (!reader.Open(input)) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
+    // The header is read by the reader, the rows one by one, through one open file.
+    if (!pixels.IsOpen() || !reader.Open(PosixFile(::fcntl(pixels.Descriptor(), F_DUPFD_CLOEXEC, 0)))) {
+        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(),
+                     pixels.IsOpen() ? reader.Error().c_str() : ("cannot open: " + ErrorText(openError)).c_str());
         return kRefused;
     }
     FrameHeader header;
@@ -65,18 +77,30 @@ int RunThumbnail(std::span<const std::string> args, const CommandOutput& io) {
                      SizeText(header).c_str(), header.bitCount, header.imageSize);
         return kRefused;
     }
-    std::vector<std::uint8_t> block(header.imageSize);
-    if (!reader.ReadBlock(block)) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
+    // Only the rows the scaling uses are read, one at a time: a frame of
+    // gigabytes costs one row of memory.
+    const std::uint64_t blockOffset = reader.RecordOffset() + kinestrip::kFrameHeaderBytes;
+    const std::uint64_t stride = bmp::FrameRowBytes(header.width);
+    std::vector<std::uint8_t> row(stride);
+    std::string readError;
+    const auto picture = image::FitRows(header.width, header.height, std::uint32_t(size), [&](std::uint32_t fromTop) {
+        int error = 0;
+        const std::int64_t got = pixels.ReadAt(blockOffset + bmp::StoredRow(header.height, fromTop) * stride, row, error);
+        if (got == std::int64_t(row.size())) return std::span<const std::uint8_t>(row);
+        readError = got < 0 ? "cannot read: " + ErrorText(error) : "cut short while reading";
+        return std::span<const std::uint8_t>();
+    });
+    if (!picture) {
+        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), readError.c_str());
         return kRefused;
     }
-    const image::RgbPicture picture = image::FitFrame(header.width, header.height, block, std::uint32_t(size));
     std::string error;
-    const auto png = image::EncodePng(picture.width, picture.height,
-                                      [&](std::uint32_t row) { return picture.Row(row); }, error);
+    const auto png = image::EncodePng(picture->width, picture->height,
+                                      [&](std::uint32_t fromTop) { return picture->Row(fromTop); }, error);
     if (!png) {
         std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", output.c_str(), error.c_str());
         return kRefused;
     }
-    return WriteWholeFile(io, output, *png, ExistingFile::Replace) ? kDone : kRefused;
+    const std::span<const std::uint8_t> contents[] = {*png};
+    return WriteOutputs(io, outputs, args.subspan(1), contents) ? kDone : kRefused;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "file/StopOnSignal.h"
 #include "res/Version.h"
 
 namespace {
@@ -20,8 +21,12 @@ constexpr const char* kUsageText =
     "       kinestrip repair FILE.ks              cut off what a stopped make left\n"
     "       kinestrip thumbnail [-s SIZE] FILE.ks OUT.png\n"
     "                                             the first frame, scaled to fit SIZE\n"
-    "       kinestrip sheet FILE.ks OUT.png [--columns N] [--data OUT.json]\n"
+    "       kinestrip sheet FILE.ks OUT.png [--columns N | --pack] [--data OUT.json]\n"
     "                                             every frame in one PNG, and its JSON\n"
+    "       kinestrip animation FILE.ks OUT.gif|.webp|.png [options]\n"
+    "                                             an animated GIF, WebP or APNG to share\n"
+    "       kinestrip export --to godot4|godot3|aseprite SOURCE... OUT_DIR [--pack]\n"
+    "                                             a sheet and what an engine reads of it\n"
     "       kinestrip COMMAND --help              more about one command\n"
     "       kinestrip --version                   print the version\n"
     "\n"
@@ -45,10 +50,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "--version") {
-        const auto& number = res::kVersionNumber;
-        std::printf("kinestrip (Velmora) %u.%u.%u.%u\n", number[0], number[1], number[2], number[3]);
+        std::printf("kinestrip (Velmora) %s\n", res::VersionText().c_str());
         return 0;
     }
+    // A script learns what happened from the exit status: once a command's
+    // output is complete, a signal no longer turns its success into a death.
+    file::StopOnSignal::FinishCommittedWork();
     const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
     try {
         if (command == "make") return RunMake(rest, io);
@@ -57,6 +64,8 @@ int main(int argc, char** argv) {
         if (command == "repair") return RunRepair(rest, io);
         if (command == "thumbnail") return RunThumbnail(rest, io);
         if (command == "sheet") return RunSheet(rest, io);
+        if (command == "animation") return RunAnimation(rest, io);
+        if (command == "export") return RunExport(rest, io);
     } catch (const std::bad_alloc&) {
         // A frame or a list of records larger than the memory: said plainly,
         // not as an abort.

@@ -1,10 +1,35 @@
 #include "platform/screen/fltk/Controls.h"
 
+#include <FL/Fl.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 
 #include "platform/screen/fltk/Widget.h"
 
 namespace platform::screen::fltk {
+
+void PathField::ShowText(const char* text) {
+    value(text);
+    if (Fl::focus() != this) ShowEnd();
+}
+
+int PathField::handle(int event) {
+    const int used = Fl_Input::handle(event);
+    switch (event) {
+        case FL_UNFOCUS: ShowEnd(); break;
+        case FL_ENTER:
+            copy_tooltip(Overflows() ? value() : nullptr);
+            Fl_Tooltip::enter(this);
+            return 1;
+        default: break;
+    }
+    return used;
+}
+
+bool PathField::Overflows() {
+    fl_font(textfont(), textsize());
+    return int(fl_width(value(), size())) > w() - Fl::box_dw(box()) - 6;  // FLTK keeps 3 pixels each side
+}
 
 void StaticText::draw() {
     draw_box();

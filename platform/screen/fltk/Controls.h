@@ -1,8 +1,10 @@
 // The controls that FLTK's own widgets draw otherwise than the desktop,
-// drawn as the desktop does: static text and the group box.
+// drawn as the desktop does: static text and the group box; and the edit,
+// which holds a path.
 #pragma once
 
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Widget.H>
 
 namespace platform::screen::fltk {
@@ -20,6 +22,21 @@ class GroupFrame : public Fl_Widget {
 public:
     GroupFrame(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
     void draw() override;
+};
+
+// An edit; every edit of these dialogs holds a path. Too narrow for it, it
+// shows the path's end (the file name) while it is not being edited, and
+// the whole path as its tooltip.
+class PathField : public Fl_Input {
+public:
+    PathField(int x, int y, int w, int h) : Fl_Input(x, y, w, h) {}
+    // The text from the model, shown from its end.
+    void ShowText(const char* text);
+    int handle(int event) override;
+
+private:
+    void ShowEnd() { position(size()); }
+    bool Overflows();
 };
 
 }  // namespace platform::screen::fltk

@@ -3,10 +3,10 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
-#include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/screen/fltk/Controls.h"
@@ -25,6 +25,7 @@ using fltk::HandleOf;
 using fltk::kFontSize;
 using fltk::kLabelFontSize;
 using fltk::OwnedImage;
+using fltk::PathField;
 using fltk::StaticText;
 using win::FindWindow;
 using win::Window;
@@ -39,6 +40,18 @@ FltkScreen::DialogWindow::DialogWindow(FltkScreen& screen, Window& model)
     for (HWND child : model.children) AddControl(*FindWindow(child));
     end();
     UpdateIcon();
+    // FLTK would scale the widgets with the window: the model places them.
+    resizable(nullptr);
+    if (model.style & WS_THICKFRAME)
+        size_range(std::max<int>(model.minimumSize.cx, 1), std::max<int>(model.minimumSize.cy, 1));
+    else
+        size_range(w(), h(), w(), h());
+}
+
+void FltkScreen::DialogWindow::resize(int x, int y, int w, int h) {
+    const bool resized = w != this->w() || h != this->h();
+    Fl_Double_Window::resize(x, y, w, h);
+    if (resized) win::input::Resize(m_hwnd, w, h);
 }
 
 Fl_Widget* FltkScreen::DialogWindow::WidgetOf(HWND control) const {
@@ -53,8 +66,8 @@ void FltkScreen::DialogWindow::UpdateControl(HWND control, Change change) {
     if (!widget || !model) return;
     switch (change) {
         case Change::Text:
-            if (auto* input = dynamic_cast<Fl_Input*>(widget)) {
-                if (model->text != input->value()) input->value(model->text.c_str());
+            if (auto* input = dynamic_cast<PathField*>(widget)) {
+                if (model->text != input->value()) input->ShowText(model->text.c_str());
             } else {
                 SetLabel(*widget, *model);
             }
@@ -220,12 +233,12 @@ void FltkScreen::DialogWindow::AddControl(const Window& control) {
             }
             break;
         case win::WindowClass::Edit: {
-            auto* input = new Fl_Input(x, y, w, h);
+            auto* input = new PathField(x, y, w, h);
             input->textsize(kFontSize);
-            input->value(control.text.c_str());
+            input->ShowText(control.text.c_str());
             input->when(FL_WHEN_CHANGED);
             input->callback([](Fl_Widget* edit, void*) {
-                win::input::EditText(HandleOf(edit), static_cast<Fl_Input*>(edit)->value());
+                win::input::EditText(HandleOf(edit), static_cast<PathField*>(edit)->value());
             });
             widget = input;
             break;
@@ -327,7 +340,12 @@ bool FltkScreen::DialogWindow::RouteKey(HWND target) {
         case ' ':
             if (modifiers.alt) key = VK_SPACE;
             break;
-        default: break;
+        default:
+            // Letters and digits that reach the window are access keys: the
+            // model's dialog manager answers them, never FLTK's label shortcuts.
+            if (const int typed = Fl::event_key(); typed < 128 && std::isalnum(typed) && !Fl::event_state(FL_CTRL))
+                key = UINT(std::toupper(typed));
+            break;
     }
     if (!key) return false;
     // The model's focus follows FLTK's, which the mouse may have moved.

@@ -32,6 +32,10 @@ public:
 
     int handle(int event) override;
 
+    // A resize by the window manager goes to the model, which lays the
+    // dialog out again; the widgets follow the model's controls.
+    void resize(int x, int y, int w, int h) override;
+
     void draw() override;
 
     // Hides the window for good: not a minimising to tell the model of.
@@ -62,7 +66,9 @@ private:
 
     // Hands the key of the event to a top-level window of the model; false
     // for a key the dialog manager leaves to the widgets, and for an arrow
-    // the dialog does not take, which FLTK then moves the focus with.
+    // the dialog does not take, which FLTK then moves the focus with. A
+    // letter or digit is the model's whether it answers it or not: FLTK's
+    // own label shortcuts would press a button on a letter typed in a list.
     bool RouteKey(HWND target);
 
     FltkScreen& m_screen;

@@ -2,8 +2,13 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
 #include <clocale>
+#include <vector>
 
 #include "platform/screen/fltk/FltkScreen.h"
 #include "platform/screen/fltk/X11Stacking.h"
@@ -27,7 +32,68 @@ int LoseDisplay(Display*) {
     return 0;
 }
 
+std::vector<::Window> TopLevelWindows(Display* display) {
+    std::vector<::Window> windows;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return windows;
+    windows.assign(children, children + count);
+    if (children) XFree(children);
+    return windows;
+}
+
+bool HasWindowManager(Display* display) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* value = nullptr;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                                          &type, &format, &items, &left, &value) == Success &&
+                       items > 0;
+    if (value) XFree(value);
+    return found;
+}
+
+// A viewable top-level window that is not one of `before`, or 0.
+::Window NewlyMapped(Display* display, const std::vector<::Window>& before) {
+    for (const ::Window xid : TopLevelWindows(display)) {
+        if (std::find(before.begin(), before.end(), xid) != before.end()) continue;
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, xid, &attributes) && attributes.map_state == IsViewable &&
+            !attributes.override_redirect)
+            return xid;
+    }
+    return 0;
+}
+
 }  // namespace
+
+KeyboardToNextWindow::KeyboardToNextWindow() {
+    if (!fl_display) return;
+    Display* display = XOpenDisplay(DisplayString(fl_display));
+    if (!display) return;
+    if (HasWindowManager(display)) {
+        XCloseDisplay(display);
+        return;
+    }
+    std::vector<::Window> before = TopLevelWindows(display);
+    m_watcher = std::jthread([display, before = std::move(before)](std::stop_token stop) {
+        constexpr auto kLookEvery = std::chrono::milliseconds(50);
+        constexpr int kMostLooks = 100;
+        for (int look = 0; look < kMostLooks && !stop.stop_requested(); ++look) {
+            if (const ::Window mapped = NewlyMapped(display, before)) {
+                XSetInputFocus(display, mapped, RevertToParent, CurrentTime);
+                XSync(display, False);
+                break;
+            }
+            std::this_thread::sleep_for(kLookEvery);
+        }
+        XCloseDisplay(display);
+    });
+}
+
+KeyboardToNextWindow::~KeyboardToNextWindow() = default;  // the watcher is told to stop and joined
 
 bool FltkScreen::ConnectToDisplay() {
     if (fl_display) return true;
@@ -55,6 +121,26 @@ void RaiseAndFocus(Fl_Window& window) {
     // Focusing a window that is not viewable is an X error.
     if (XGetWindowAttributes(fl_display, xid, &attributes) && attributes.map_state == IsViewable)
         XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
+}
+
+void TellWindowKind(Fl_Window& window, const WindowKind& kind) {
+    if (!window.shown()) return;
+    const Atom type = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom typeName =
+        XInternAtom(fl_display, kind.dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL", False);
+    XChangeProperty(fl_display, fl_xid(&window), type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&typeName), 1);
+    // The Motif hints, which window managers read for this: flags, functions,
+    // decorations, input mode, status.
+    constexpr long kFunctionsGiven = 1;
+    constexpr long kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
+    const long hints[5] = {kFunctionsGiven,
+                           kMove | kClose | (kind.resizes ? kResize : 0) | (kind.minimizes ? kMinimize : 0) |
+                               (kind.maximizes ? kMaximize : 0),
+                           0, 0, 0};
+    const Atom motif = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(fl_display, fl_xid(&window), motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
 void FlushDisplay() {

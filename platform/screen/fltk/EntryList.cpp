@@ -64,6 +64,7 @@ void EntryList::ShowEntries(const Window& control) {
         value(caret >= 1 && caret <= size() ? caret : 0);
     }
     KeepInView(scrolledTo, caret);
+    TellTopLine();
     m_tipLine = -1;
 }
 
@@ -96,6 +97,7 @@ int EntryList::handle(int event) {
         default: break;
     }
     const int used = Fl_Browser::handle(event);
+    TellTopLine();  // the bar, the wheel or a key may have scrolled it
     switch (event) {
         case FL_ENTER:
         case FL_MOVE: TellPathUnderMouse(); return 1;  // FL_MOVE comes only to a widget that took FL_ENTER
@@ -184,6 +186,7 @@ void EntryList::ScrollWhileDragging(void* data) {
     const int step = list->Marking() ? list->ScrollStep() : 0;
     if (step == 0) return;
     list->position(std::clamp(list->position() + step * list->LineHeight(), 0, list->LowestPosition()));
+    list->TellTopLine();
     list->redraw();
     Fl::repeat_timeout(kDragScrollSeconds, ScrollWhileDragging, data);
 }
@@ -205,8 +208,10 @@ void EntryList::DropPaths(const std::vector<std::string>& paths) {
 }
 
 void EntryList::KeepInView(int scrolledTo, int caretLine) {
+    // Fewer entries than before leave the list no lower than its last line
+    // at the bottom: scrolled further, it would show nothing.
     if (caretLine < 1 || caretLine > size()) {
-        position(scrolledTo);
+        position(std::clamp(scrolledTo, 0, LowestPosition()));
         return;
     }
     bottomline(caretLine);
@@ -214,6 +219,23 @@ void EntryList::KeepInView(int scrolledTo, int caretLine) {
     topline(caretLine);
     const int highest = std::max(lowest, position());
     position(std::clamp(scrolledTo, lowest, highest));
+}
+
+void EntryList::resize(int x, int y, int w, int h) {
+    Fl_Browser::resize(x, y, w, h);
+    m_toldPosition = -1;
+    TellTopLine();
+}
+
+void EntryList::TellTopLine() {
+    const int lineHeight = LineHeight();
+    if (lineHeight <= 0 || (position() == m_toldPosition && size() == m_toldSize)) return;
+    m_toldPosition = position();
+    m_toldSize = size();
+    const Rows rows = RowsInSight();
+    // Whole lines: a line cut at the top is not the one in sight.
+    win::input::ListShown(HandleOf(this), (position() + lineHeight - 1) / lineHeight,
+                          (rows.bottom - rows.top) / lineHeight);
 }
 
 void EntryList::ShowPendingEntries(void* data) {

@@ -36,6 +36,9 @@ public:
 
     int handle(int event) override;
 
+    // Taller or shorter, it shows more or fewer rows: the model is told.
+    void resize(int x, int y, int w, int h) override;
+
 private:
     // A press on a selected entry that then moves drags the selection; let
     // go, it moves before the entry under the mouse. A press that does not
@@ -81,8 +84,14 @@ private:
 
     // The list stays scrolled where it was, as the desktop's does when its
     // entries or selection change, unless that would leave the caret (the
-    // entry last chosen) out of sight: then it scrolls just far enough.
+    // entry last chosen) out of sight, or rows below the last entry empty
+    // while entries above are hidden: then it scrolls just far enough.
     void KeepInView(int scrolledTo, int caretLine);
+
+    // The model keeps the entry at the top and how many rows show: what
+    // the list shows now, after a scroll of its own (its bar, the wheel, a
+    // drag at its edge) too, is told to it.
+    void TellTopLine();
 
     static void ShowPendingEntries(void* data);
 
@@ -94,6 +103,8 @@ private:
     void TellPathUnderMouse();
 
     int m_tipLine = -1;
+    int m_toldPosition = -1;  // the scroll position and entries the model was last told of
+    int m_toldSize = -1;
     bool m_showPending = false;
     bool m_dropping = false;  // a drop was released here; its paste comes next
     int m_dragFrom = 0;       // the selected line pressed on, while the button is down

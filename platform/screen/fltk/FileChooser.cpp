@@ -30,12 +30,33 @@ std::string FltkFilterPattern(const std::string& pattern) {
     return "{" + alternatives + "}";
 }
 
+std::string FltkFilterName(const std::string& description, const std::string& pattern) {
+    const std::string_view name(description);
+    const std::string ending = " " + pattern;
+    if (name.size() > ending.size() && name.ends_with(ending))
+        return std::string(name.substr(0, name.size() - ending.size()));
+    return description;
+}
+
 // A chooser opens where the program asks, else where the desktop's dialogs
 // open when it names no folder: in the folder of the file last chosen in this
 // run, at first in the current folder. The toolkit's own default (its list
 // of files used recently) would send the user looking for the folder again
 // every time.
 std::vector<std::string> FltkScreen::ShowChooser(const FileRequest& request, int type) {
+    FileRequest shown = request;
+    for (;;) {
+        std::vector<std::string> chosen = ShowChooserOnce(shown, type);
+        // A folder typed and entered is no file: the desktop's dialog goes
+        // into it, and so does this one, shown again there.
+        std::error_code unknown;
+        if (chosen.size() != 1 || !std::filesystem::is_directory(chosen.front(), unknown)) return chosen;
+        shown.initialFolder = chosen.front();
+        shown.initialName.clear();
+    }
+}
+
+std::vector<std::string> FltkScreen::ShowChooserOnce(const FileRequest& request, int type) {
     Fl_Native_File_Chooser chooser;
     chooser.type(type);
     if (!request.title.empty()) chooser.title(request.title.c_str());
@@ -56,11 +77,12 @@ std::vector<std::string> FltkScreen::ShowChooser(const FileRequest& request, int
     if (!name.empty()) chooser.preset_file(name.c_str());
     std::string filter;
     for (const auto& [description, pattern] : request.filters)
-        filter += description + "\t" + FltkFilterPattern(pattern) + "\n";
+        filter += FltkFilterName(description, pattern) + "\t" + FltkFilterPattern(pattern) + "\n";
     if (!filter.empty()) chooser.filter(filter.c_str());
     chooser.filter_value(std::max(request.filterIndex - 1, 0));
     std::vector<std::string> chosen;
     SyncDisplay();  // a window raised just now (a warning's owner) stays under the chooser
+    const KeyboardToNextWindow keyboard;
     if (chooser.show() != 0) return chosen;
     for (int i = 0; i < chooser.count(); ++i)
         if (const char* path = chooser.filename(i)) chosen.emplace_back(path);

@@ -12,4 +12,9 @@ namespace platform::screen {
 // "*.bmp;*.png" becomes "{*.bmp,*.png}", and "*.*" (every file) "*".
 std::string FltkFilterPattern(const std::string& pattern);
 
+// The name a filter shows by in FLTK's chooser, which writes the pattern
+// after it itself ("Kinestrip Files(*.ks)"): the description without the
+// pattern that the desktop's filters often end it with ("Kinestrip Files *.ks").
+std::string FltkFilterName(const std::string& description, const std::string& pattern);
+
 }  // namespace platform::screen

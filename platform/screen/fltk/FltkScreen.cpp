@@ -57,6 +57,8 @@ void FltkScreen::Show(HWND hwnd) {
     }
     m_windows.emplace(hwnd, window);
     window->show();
+    TellWindowKind(*window, {model->owner != nullptr, (model->style & WS_THICKFRAME) != 0,
+                             (model->style & WS_MINIMIZEBOX) != 0, (model->style & WS_MAXIMIZEBOX) != 0});
     // The map goes to the server now, not with whatever comes next: the
     // first focus has FLTK read and write back its preference files.
     FlushDisplay();

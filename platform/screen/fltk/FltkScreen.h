@@ -14,6 +14,8 @@
 
 #include "platform/screen/Screen.h"
 
+struct Fl_Menu_Item;
+
 namespace platform::screen {
 
 class FltkScreen : public Screen {
@@ -50,8 +52,13 @@ private:
     void Hide(HWND hwnd);
     // Raises a shown window and gives it the keyboard.
     void BringForward(HWND hwnd);
-    // Shows FLTK's chooser of the given type for the request; every file chosen.
+    // Shows a popup menu of a window at a point of it until the user
+    // chooses (the item) or dismisses it (nullptr).
+    const Fl_Menu_Item* PopUp(HWND owner, const std::vector<Fl_Menu_Item>& items, int x, int y);
+    // Shows FLTK's chooser of the given type for the request, again in each
+    // folder chosen; every file chosen.
     std::vector<std::string> ShowChooser(const FileRequest& request, int type);
+    std::vector<std::string> ShowChooserOnce(const FileRequest& request, int type);
 
     std::map<HWND, DialogWindow*> m_windows;
     std::string m_lastChosenFolder;  // of the last file a chooser gave, in this run

@@ -3,20 +3,27 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Item.H>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/screen/fltk/DialogWindow.h"
 #include "platform/screen/fltk/FltkScreen.h"
 #include "platform/win/Input.h"
+#include "platform/win/MessageLoop.h"
 #include "platform/win/Window.h"
 
 namespace platform::screen {
 namespace {
 
 // A model menu as FLTK's item array: a submenu's items follow its title and
-// end with an empty item.
+// end with an empty item. FLTK moves the text of a checked item right of
+// its mark: in a menu where one item is checked, every item that opens no
+// submenu makes room for the mark, so that their texts line up.
 void AddMenuItems(const win::Menu& menu, std::vector<Fl_Menu_Item>& items) {
+    const bool marks = std::any_of(menu.items.begin(), menu.items.end(),
+                                   [](const win::MenuItem& item) { return (item.flags & MF_CHECKED) != 0; });
     for (const win::MenuItem& item : menu.items) {
         if (item.flags & MF_SEPARATOR) {
             if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
@@ -25,7 +32,8 @@ void AddMenuItems(const win::Menu& menu, std::vector<Fl_Menu_Item>& items) {
         Fl_Menu_Item entry{};
         entry.text = item.text.c_str();
         if (item.flags & (MF_GRAYED | MF_DISABLED)) entry.flags |= FL_MENU_INACTIVE;
-        if (item.flags & MF_CHECKED) entry.flags |= FL_MENU_RADIO | FL_MENU_VALUE;
+        if (marks && !item.submenu) entry.flags |= FL_MENU_RADIO;
+        if (item.flags & MF_CHECKED) entry.flags |= FL_MENU_VALUE;
         const win::Menu* submenu = item.submenu ? win::FindMenu(item.submenu) : nullptr;
         if (submenu) {
             entry.flags |= FL_SUBMENU;
@@ -39,7 +47,47 @@ void AddMenuItems(const win::Menu& menu, std::vector<Fl_Menu_Item>& items) {
     }
 }
 
+// While a popup menu is up FLTK runs a loop of its own. As the desktop's
+// menu loop goes on dispatching WM_TIMER and WM_PAINT, the model's timers
+// and paints are run from it, so that an animation goes on under a menu.
+class ModelRunsUnderMenu {
+public:
+    ModelRunsUnderMenu() { Schedule(); }
+    ~ModelRunsUnderMenu() { Fl::remove_timeout(Run, this); }
+    ModelRunsUnderMenu(const ModelRunsUnderMenu&) = delete;
+    ModelRunsUnderMenu& operator=(const ModelRunsUnderMenu&) = delete;
+
+private:
+    static void Run(void* data) {
+        win::ProcessPending();
+        static_cast<ModelRunsUnderMenu*>(data)->Schedule();
+    }
+    void Schedule() {
+        // With no timer set, a look now and then finds one that a paint set.
+        double seconds = kLookAgainSeconds;
+        if (const std::optional<std::uint64_t> due = win::NextTimerDue()) {
+            const std::uint64_t now = CurrentScreen().NowMs();
+            seconds = *due > now ? double(*due - now) / 1000.0 : 0.0;
+        }
+        Fl::add_timeout(seconds, Run, this);
+    }
+    static constexpr double kLookAgainSeconds = 0.1;
+};
+
 }  // namespace
+
+// With no window manager, the keyboard would stay with the root window once
+// the menu's own window goes: it goes back to the window and the control it
+// came from.
+const Fl_Menu_Item* FltkScreen::PopUp(HWND owner, const std::vector<Fl_Menu_Item>& items, int x, int y) {
+    const Fl_Menu_Item* chosen = nullptr;
+    {
+        ModelRunsUnderMenu running;
+        chosen = items.front().popup(x, y);
+    }
+    BringForward(owner);
+    return chosen;
+}
 
 void FltkScreen::OpenSystemMenu(HWND hwnd) {
     const win::Window* model = win::FindWindow(hwnd);
@@ -51,7 +99,7 @@ void FltkScreen::OpenSystemMenu(HWND hwnd) {
     items.push_back(Fl_Menu_Item{});
     DialogWindow* window = it->second;
     const bool fromMouse = Fl::event_inside(0, 0, window->w(), window->h());
-    const Fl_Menu_Item* chosen = items.front().popup(fromMouse ? Fl::event_x() : 0, fromMouse ? Fl::event_y() : 0);
+    const Fl_Menu_Item* chosen = PopUp(hwnd, items, fromMouse ? Fl::event_x() : 0, fromMouse ? Fl::event_y() : 0);
     if (chosen) win::input::ChooseSystemCommand(hwnd, UINT(reinterpret_cast<std::uintptr_t>(chosen->user_data_)));
 }
 
@@ -66,7 +114,7 @@ UINT FltkScreen::TrackPopupMenu(HMENU hmenu, HWND owner, POINT at) {
     items.push_back(Fl_Menu_Item{});
     // FLTK places a popup in the coordinates of the window of the last event.
     const int originX = Fl::event_x_root() - Fl::event_x(), originY = Fl::event_y_root() - Fl::event_y();
-    const Fl_Menu_Item* chosen = items.front().popup(at.x - originX, at.y - originY);
+    const Fl_Menu_Item* chosen = PopUp(top->handle, items, at.x - originX, at.y - originY);
     return chosen ? UINT(reinterpret_cast<std::uintptr_t>(chosen->user_data_)) : 0;
 }
 

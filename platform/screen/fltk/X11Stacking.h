@@ -2,6 +2,8 @@
 // none: raising a window and giving it the keyboard.
 #pragma once
 
+#include <thread>
+
 class Fl_Window;
 
 namespace platform::screen {
@@ -9,6 +11,31 @@ namespace platform::screen {
 // Raises a shown window and gives it the X input focus once it is mapped
 // (a window manager may map it later: it then focuses it itself).
 void RaiseAndFocus(Fl_Window& window);
+
+// While it lives, on a display with no window manager (which would focus a
+// new window itself), the first window mapped after it was made gets the
+// keyboard: GTK's file chooser, of a connection of its own, while FLTK's
+// loop stands still under it. It watches from a thread of its own, through
+// a connection of its own, for a few seconds at most.
+class KeyboardToNextWindow {
+public:
+    KeyboardToNextWindow();
+    ~KeyboardToNextWindow();
+    KeyboardToNextWindow(const KeyboardToNextWindow&) = delete;
+    KeyboardToNextWindow& operator=(const KeyboardToNextWindow&) = delete;
+
+private:
+    std::jthread m_watcher;
+};
+
+// What the window manager is told of a shown window: a window of another's
+// (a message box, a dialog over the editor) is of the dialog type, and which
+// buttons and borders it has: a fixed-size dialog none to resize or maximise
+// it with.
+struct WindowKind {
+    bool dialog, resizes, minimizes, maximizes;
+};
+void TellWindowKind(Fl_Window& window, const WindowKind& kind);
 
 // Sends the requests waiting in the connection's buffer.
 void FlushDisplay();

@@ -130,6 +130,10 @@ void User::CloseBox() {
     Perform([&] { win::input::Close(ActiveDialog().handle); });
 }
 
+void User::Resize(int width, int height) {
+    Perform([&] { win::input::Resize(ActiveDialog().handle, width, height); });
+}
+
 void User::RightClick() {
     Perform([&] { win::input::ContextClick(ActiveDialog().handle); });
 }

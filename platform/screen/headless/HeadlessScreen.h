@@ -75,6 +75,8 @@ public:
     void DropFiles(int id, const std::vector<std::string>& paths, POINT at);
     void Release(UINT virtualKey);
     void CloseBox();
+    // The dialog's border dragged until its client area is width × height.
+    void Resize(int width, int height);
     void RightClick();  // on the dialog's background
     void Advance(std::uint64_t ms);
 

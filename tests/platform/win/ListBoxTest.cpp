@@ -2,11 +2,13 @@
 // the selection, and which changes notify the parent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/mfc.h"
 #include "platform/win/Input.h"
+#include "platform/win/ListBox.h"
 #include "platform/win/Window.h"
 
 namespace {
@@ -131,6 +133,113 @@ TEST_F(ListBox, OnlyTheUsersSelectionNotifiesTheParent) {
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_EQ(LOWORD(notifications[0]), kListId);
     EXPECT_EQ(HIWORD(notifications[0]), LBN_SELCHANGE);
+}
+
+// The list of the fixture, 100 pixels tall, shows seven entries at once.
+constexpr int kRowsInSight = 7;
+
+enum class Change { Delete, Insert, Append };
+
+struct TopCase {
+    const char* what;
+    int entries;
+    int top;    // scrolled there by the user
+    int caret;  // LB_ERR: none
+    Change change;
+    int at;     // where entries go or from where they are removed, one by one
+    int count;  // how many
+    int expectedTop;
+};
+
+// Whether the entries fill the rows in sight and the caret is among them.
+::testing::AssertionResult InSight(int top, int count, int caret) {
+    if (top < 0 || top > std::max(0, count - kRowsInSight))
+        return ::testing::AssertionFailure() << "top " << top << " leaves rows empty below " << count << " entries";
+    if (caret >= 0 && (caret < top || caret >= top + kRowsInSight))
+        return ::testing::AssertionFailure() << "the caret " << caret << " is out of sight from top " << top;
+    return ::testing::AssertionSuccess();
+}
+
+class ListTop : public ListBox {
+protected:
+    void Fill(int entries, int top, int caret) {
+        for (int i = 0; i < entries; ++i) list.AddString(std::to_string(i).c_str());
+        platform::win::input::ListShown(list.m_hWnd, top, kRowsInSight);
+        if (caret != LB_ERR) list.SetCurSel(caret);
+        ASSERT_EQ(list.GetTopIndex(), top);
+    }
+    void Apply(Change change, int at, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (change == Change::Delete) list.DeleteString(UINT(at));
+            if (change == Change::Insert) list.InsertString(at, "new");
+            if (change == Change::Append) list.AddString("new");
+        }
+    }
+};
+
+TEST_F(ListTop, StaysFilledAndKeepsTheCaretInSight) {
+    const TopCase cases[] = {
+        {"the last entries removed under a list scrolled to its end", 20, 13, LB_ERR, Change::Delete, 15, 5, 8},
+        {"entries removed below the rows in sight", 20, 5, LB_ERR, Change::Delete, 15, 3, 5},
+        {"entries removed above the rows in sight", 20, 5, LB_ERR, Change::Delete, 0, 3, 5},
+        {"a short list emptied", 5, 0, LB_ERR, Change::Delete, 0, 5, 0},
+        {"entries added to a list at its top", 3, 0, LB_ERR, Change::Append, 0, 30, 0},
+        {"entries inserted before the caret push it out of sight", 20, 5, 11, Change::Insert, 0, 4, 9},
+        {"entries inserted after the caret", 20, 5, 6, Change::Insert, 15, 4, 5},
+    };
+    for (const TopCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        list.ResetContent();
+        Fill(c.entries, c.top, c.caret);
+        Apply(c.change, c.at, c.count);
+        EXPECT_EQ(list.GetTopIndex(), c.expectedTop);
+        EXPECT_TRUE(InSight(list.GetTopIndex(), list.GetCount(), list.GetCurSel()));
+    }
+}
+
+TEST_F(ListTop, EntriesAddedAfterAScrolledListWasEmptiedShowFromTheTop) {
+    Fill(36, 29, LB_ERR);
+    Apply(Change::Delete, 0, 36);
+    Apply(Change::Append, 0, 8);
+    EXPECT_EQ(list.GetTopIndex(), 0);
+}
+
+TEST_F(ListTop, EveryRemovalAndInsertionAtEveryPositionLeavesTheListFilled) {
+    constexpr int kEntries = 12;
+    for (int top = 0; top <= kEntries - kRowsInSight; ++top) {
+        for (int at = 0; at <= kEntries; ++at) {
+            for (int caret : {LB_ERR, top, top + kRowsInSight - 1}) {
+                for (Change change : {Change::Delete, Change::Insert}) {
+                    if (change == Change::Delete && at == kEntries) continue;
+                    SCOPED_TRACE(::testing::Message() << "top " << top << ", at " << at << ", caret " << caret
+                                                      << (change == Change::Delete ? ", removed" : ", inserted"));
+                    list.ResetContent();
+                    Fill(kEntries, top, caret);
+                    Apply(change, at, 1);
+                    const int shownTop = list.GetTopIndex();
+                    EXPECT_TRUE(InSight(shownTop, list.GetCount(), list.GetCurSel()));
+                    // It moves only as far as it must: from where it was, or
+                    // to the lowest top the entries fill, or to the caret.
+                    const int lowest = std::max(0, list.GetCount() - kRowsInSight);
+                    const int caretNow = list.GetCurSel();
+                    EXPECT_TRUE(shownTop == top || shownTop == lowest ||
+                                (caretNow >= 0 && shownTop == caretNow - kRowsInSight + 1))
+                        << "top " << shownTop;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ListTop, KeysAndClicksScrollTheCaretIntoSight) {
+    Fill(30, 0, LB_ERR);
+    platform::win::input::SelectListEntry(list.m_hWnd, 0);
+    EXPECT_TRUE(platform::win::ListBoxKey(*platform::win::FindWindow(list.m_hWnd), VK_END, {}));
+    EXPECT_EQ(list.GetTopIndex(), 30 - kRowsInSight);
+    EXPECT_TRUE(platform::win::ListBoxKey(*platform::win::FindWindow(list.m_hWnd), VK_HOME, {}));
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    list.SetCurSel(20);
+    EXPECT_EQ(list.GetTopIndex(), 20 - kRowsInSight + 1);
 }
 
 }  // namespace

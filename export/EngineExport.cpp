@@ -1,0 +1,101 @@
+#include "export/EngineExport.h"
+
+#include <filesystem>
+#include <set>
+
+#include "export/GodotFrames.h"
+#include "file/NewFile.h"
+#include "file/PosixFile.h"
+
+using file::ErrorText;
+using file::ExistingFile;
+using file::WriteAll;
+using file::WriteNewFile;
+
+namespace exports {
+
+namespace {
+
+// The base name a source gives: a model folder's name, a strip's without .ks.
+std::string NameOf(const std::string& source) {
+    std::filesystem::path path(source);
+    if (!path.has_filename()) path = path.parent_path();  // a folder given with a trailing slash
+    return std::filesystem::is_directory(path) ? path.filename().string() : path.stem().string();
+}
+
+int WriteWhole(const std::string& path, std::span<const std::uint8_t> bytes) {
+    return WriteNewFile(path, 0666, ExistingFile::Replace, [&](int descriptor) { return WriteAll(descriptor, bytes); });
+}
+
+}  // namespace
+
+ExportResult ExportAnimations(const ExportRequest& request) {
+    ExportResult result;
+    if (request.sources.empty()) {
+        result.error = "no source to export";
+        return result;
+    }
+    std::vector<Animation> animations;
+    for (const std::string& source : request.sources)
+        if (!ReadSource(source, animations, result.error)) return result;
+    std::set<std::string> names;
+    for (const Animation& animation : animations) {
+        if (!names.insert(animation.name).second) {
+            result.error = "two animations are named \"" + animation.name + "\": export them under other names";
+            return result;
+        }
+        result.frames += animation.frames.records.size();
+    }
+    result.animations = animations.size();
+
+    std::optional<SpriteSheet> sheet =
+        LayOutSheet(std::move(animations), request.kind, request.transparency, request.padding, result.error);
+    if (!sheet) return result;
+    std::optional<std::vector<std::uint8_t>> png = EncodeSheet(*sheet, result.error);
+    if (!png) return result;
+
+    const std::string base = request.name.empty() ? NameOf(request.sources.front()) : request.name;
+    const std::string imageName = base + ".png";
+    std::string description;
+    std::string descriptionName;
+    switch (request.target) {
+        case Target::Godot4:
+        case Target::Godot3:
+            description = GodotSpriteFrames(
+                *sheet, request.target == Target::Godot3 ? GodotVersion::Godot3 : GodotVersion::Godot4, imageName,
+                request.fps);
+            descriptionName = base + ".tres";
+            break;
+        case Target::Aseprite:
+            description = AsepriteJson(*sheet, imageName, request.fps, request.meta);
+            descriptionName = base + ".json";
+            break;
+    }
+
+    std::error_code made;
+    std::filesystem::create_directories(request.folder, made);
+    if (made) {
+        result.error = "cannot make the folder " + request.folder + ": " + made.message();
+        return result;
+    }
+    const std::filesystem::path folder(request.folder);
+    const std::string imagePath = (folder / imageName).string();
+    const std::string descriptionPath = (folder / descriptionName).string();
+    if (const int error = WriteWhole(imagePath, *png)) {
+        result.error = "cannot write " + imagePath + ": " + ErrorText(error);
+        return result;
+    }
+    const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(description.data()),
+                                             description.size());
+    if (const int error = WriteWhole(descriptionPath, text)) {
+        result.error = "cannot write " + descriptionPath + ": " + ErrorText(error);
+        return result;
+    }
+    result.files = {imagePath, descriptionPath};
+    result.pictures = sheet->places.size();
+    result.width = sheet->width;
+    result.height = sheet->height;
+    return result;
+}
+
+}  // namespace exports
