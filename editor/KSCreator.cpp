@@ -48,6 +48,7 @@ using kinestrip::StripFactsOf;
 using kinestrip::StripReport;
 
 std::int32_t g_PreviewIndex = 0;
+bool g_PreviewBackwards = false;
 bool g_PreviewRunning = false;
 
 namespace {
@@ -599,11 +600,19 @@ void CKSCreator::OnPreview() {
 }
 
 void CKSCreator::OnTimer(UINT nIDEvent) {
-    // Counted wide: the largest index, past every count, steps back to 0.
-    const std::int64_t next = std::int64_t(g_PreviewIndex) + 1;
-    g_PreviewIndex = next >= m_FileList.GetCount() ? 0 : std::int32_t(next);
-    // An empty list has no entry to show, also at index 0.
-    if (g_PreviewIndex < m_FileList.GetCount()) ShowStep(g_PreviewIndex);
+    const int count = m_List.Count();
+    if (count == 0) {
+        // An empty list has no entry to show, also at index 0.
+        g_PreviewIndex = 0;
+    } else {
+        const PreviewStep step =
+            NextPreviewStep(g_PreviewChoices.loop, {g_PreviewIndex, g_PreviewBackwards}, count);
+        g_PreviewIndex = step.place.index;
+        g_PreviewBackwards = step.place.backwards;
+        ShowStep(g_PreviewIndex);
+        // Once: it stands on the last frame; Space starts it again from the first.
+        if (step.stops && g_PreviewRunning) OnPreview();
+    }
     CDialog::OnTimer(nIDEvent);
 }
 

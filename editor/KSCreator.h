@@ -14,10 +14,11 @@
 #include "platform/mfc.h"
 #include "ui/GrowingLayout.h"
 
-// The entry the animation showed last, and whether it runs. Program-wide:
+// The entry the animation showed last, its way, and whether it runs. Program-wide:
 // they outlive every editor, so a later one goes on from where an earlier one
 // stood.
 extern std::int32_t g_PreviewIndex;
+extern bool g_PreviewBackwards;  // a ping-pong on its way back
 extern bool g_PreviewRunning;
 
 // The animation's timer on the editor's window.

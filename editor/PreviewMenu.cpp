@@ -5,7 +5,7 @@
 namespace {
 
 // Commands of the menu: a block of ids per submenu, the position inside it.
-constexpr UINT kSpeedCommands = 0x7600, kZoomCommands = 0x7610, kBackgroundCommands = 0x7620;
+constexpr UINT kSpeedCommands = 0x7600, kZoomCommands = 0x7610, kBackgroundCommands = 0x7620, kLoopCommands = 0x7630;
 
 constexpr PreviewZoom kZooms[] = {PreviewZoom::One, PreviewZoom::Two, PreviewZoom::Four, PreviewZoom::Eight,
                                   PreviewZoom::Fit};
@@ -13,6 +13,8 @@ constexpr const char* kZoomTexts[] = {"1\u00d7", "2\u00d7", "4\u00d7", "8\u00d7"
 constexpr PreviewBackground kBackgrounds[] = {PreviewBackground::DialogColour, PreviewBackground::Checkerboard,
                                               PreviewBackground::BlackAsTransparent};
 constexpr const char* kBackgroundTexts[] = {"Dialog colour", "Checkerboard", "Black as transparent"};
+constexpr PreviewLoop kLoops[] = {PreviewLoop::Loop, PreviewLoop::PingPong, PreviewLoop::Once};
+constexpr const char* kLoopTexts[] = {"Loop", "Ping-pong", "Once"};
 
 UINT Checked(bool checked) { return MF_STRING | (checked ? MF_CHECKED : MF_UNCHECKED); }
 
@@ -32,7 +34,11 @@ void AppendPreviewChoices(HMENU menu, const PreviewChoices& choices) {
                    kBackgroundTexts[i]);
     AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(speed), "Speed");
     AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(zoom), "Zoom");
+    const HMENU play = CreatePopupMenu();
+    for (UINT i = 0; i < std::size(kLoops); ++i)
+        AppendMenu(play, Checked(choices.loop == kLoops[i]), kLoopCommands + i, kLoopTexts[i]);
     AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(background), "Background");
+    AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(play), "Play");
 }
 
 bool ApplyPreviewCommand(UINT command, PreviewChoices& choices) {
@@ -42,6 +48,8 @@ bool ApplyPreviewCommand(UINT command, PreviewChoices& choices) {
         choices.zoom = kZooms[command - kZoomCommands];
     } else if (command >= kBackgroundCommands && command < kBackgroundCommands + std::size(kBackgrounds)) {
         choices.background = kBackgrounds[command - kBackgroundCommands];
+    } else if (command >= kLoopCommands && command < kLoopCommands + std::size(kLoops)) {
+        choices.loop = kLoops[command - kLoopCommands];
     } else {
         return false;
     }

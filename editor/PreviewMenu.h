@@ -5,8 +5,8 @@
 #include "editor/PreviewView.h"
 #include "platform/win32.h"
 
-// Appends the submenus "Speed", "Zoom" and "Background" to menu, so that
-// another menu can offer them too.
+// Appends the submenus "Speed", "Zoom", "Background" and "Play" (how the
+// animation loops) to menu, so that another menu can offer them too.
 void AppendPreviewChoices(HMENU menu, const PreviewChoices& choices);
 
 // Takes a command of those submenus into choices; false for any other.

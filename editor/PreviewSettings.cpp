@@ -19,6 +19,9 @@ constexpr Names<PreviewBackground, 3> kBackgroundNames{{{PreviewBackground::Dial
                                                         {PreviewBackground::Checkerboard, "checkerboard"},
                                                         {PreviewBackground::BlackAsTransparent, "black-transparent"}}};
 
+constexpr Names<PreviewLoop, 3> kLoopNames{
+    {{PreviewLoop::Loop, "loop"}, {PreviewLoop::PingPong, "ping-pong"}, {PreviewLoop::Once, "once"}}};
+
 template <typename Choice, std::size_t N>
 Choice Named(const Names<Choice, N>& names, const std::string& name, Choice fallback) {
     for (const auto& [choice, text] : names)
@@ -42,6 +45,7 @@ PreviewChoices PreviewChoicesFrom(const ui::Settings& settings, PreviewChoices c
         choices.framesPerSecond = speed;
     choices.zoom = Named(kZoomNames, settings.Text("preview.zoom", ""), choices.zoom);
     choices.background = Named(kBackgroundNames, settings.Text("preview.background", ""), choices.background);
+    choices.loop = Named(kLoopNames, settings.Text("preview.loop", ""), choices.loop);
     return choices;
 }
 
@@ -49,4 +53,5 @@ void KeepPreviewChoices(ui::Settings& settings, const PreviewChoices& choices) {
     settings.SetNumber("preview.speed", choices.framesPerSecond);
     settings.Set("preview.zoom", NameOf(kZoomNames, choices.zoom));
     settings.Set("preview.background", NameOf(kBackgroundNames, choices.background));
+    settings.Set("preview.loop", NameOf(kLoopNames, choices.loop));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/PreviewLoop.h"
 #include "platform/win32.h"
 
 enum class PreviewZoom { One, Two, Four, Eight, Fit };
@@ -27,6 +28,7 @@ struct PreviewChoices {
     int framesPerSecond = 10;
     PreviewZoom zoom = PreviewZoom::One;
     PreviewBackground background = PreviewBackground::DialogColour;
+    PreviewLoop loop = PreviewLoop::Loop;
 
     // 1:1 on the frame's face: the picture is drawn as it always was, at its
     // own place over the frame and unclipped.

@@ -84,6 +84,7 @@ protected:
         platform::win::UseResources(res::VelmoraResources());
         // Program-wide: every test starts as a fresh program does, with nothing kept.
         g_PreviewIndex = 0;
+        g_PreviewBackwards = false;
         g_PreviewRunning = false;
         g_PreviewChoices = {};
         KeepEditorListIn("");
@@ -842,7 +843,7 @@ TEST_F(Editor, TheListsMenuOpensFromTheMenuKeyOffersTheStripAndTheFramesChoices)
         // Nothing is selected: what works on the selection is off.
         EXPECT_EQ(titles, (std::vector<std::string>{"Undo Add 1 entry", "Redo (off)", "Move up (off)", "Move down (off)", "Remove (off)", "Reverse",
                                                     "Sort by name", "Duplicate (off)", "Open strip...", "Clear list", "Speed",
-                                                    "Zoom", "Background"}));
+                                                    "Zoom", "Background", "Play"}));
         user.ChooseFromPopupMenu(MenuItemOf(user, "Open strip..."));
         const FileRequest request = user.FileDialogChoosing({strip});
         EXPECT_EQ(request.filters.front().second, "*.ks");

@@ -35,6 +35,7 @@ protected:
     void SetUp() override {
         platform::win::UseResources(res::VelmoraResources());
         g_PreviewIndex = 0;
+        g_PreviewBackwards = false;
         g_PreviewRunning = false;
         g_PreviewChoices = {};
         // Nothing kept: each test starts as a first run does.
@@ -176,7 +177,8 @@ TEST_F(Preview, TheFramesMenuOffersTheChoicesWithTheCurrentOnesChecked) {
         ASSERT_TRUE(user.PopupMenuOpen());
         std::vector<std::string> titles;
         for (const platform::win::MenuItem& item : user.PopupMenu()) titles.push_back(item.text);
-        EXPECT_EQ(titles, (std::vector<std::string>{"Speed", "Zoom", "Background"}));
+        EXPECT_EQ(titles, (std::vector<std::string>{"Speed", "Zoom", "Background", "Play"}));
+        EXPECT_EQ(Items(user, "Play"), (std::vector<std::string>{"Loop*", "Ping-pong", "Once"}));
         EXPECT_EQ(Items(user, "Speed"),
                   (std::vector<std::string>{"5 frames a second", "8 frames a second", "10 frames a second*",
                                             "12 frames a second", "15 frames a second", "24 frames a second",
@@ -196,6 +198,41 @@ TEST_F(Preview, TheFramesMenuOffersTheChoicesWithTheCurrentOnesChecked) {
     });
     // The choices outlive the editor.
     EXPECT_EQ(g_PreviewChoices.background, PreviewBackground::BlackAsTransparent);
+}
+
+TEST_F(Preview, PingPongTurnsAtTheEndsAndOnceStopsOnTheLastUntilSpaceStartsItAgain) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Play", "Ping-pong"));
+        user.Click(IDC_FILE_LIST);
+        user.Press(VK_SPACE);
+        std::string shown;
+        for (int tick = 0; tick < 6; ++tick) {
+            user.Advance(kPreviewIntervalMs);
+            shown += char('0' + Selection(user));
+        }
+        EXPECT_EQ(shown, "121012");
+        user.Press(VK_SPACE);
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Play", "Once"));
+        user.Click(IDC_FILE_LIST);
+        user.Press(VK_SPACE);
+        user.Advance(kPreviewIntervalMs);
+        EXPECT_EQ(Selection(user), 0);  // after the last entry, the first
+        user.Advance(kPreviewIntervalMs);
+        user.Advance(kPreviewIntervalMs);
+        EXPECT_EQ(Selection(user), 2);
+        EXPECT_EQ(user.Text(IDC_PREVIEW), "Preview");
+        user.Advance(10 * kPreviewIntervalMs);
+        EXPECT_EQ(Selection(user), 2);
+        user.Press(VK_SPACE);
+        user.Advance(kPreviewIntervalMs);
+        EXPECT_EQ(Selection(user), 0);
+        EXPECT_EQ(user.Text(IDC_PREVIEW), "Stop Preview");
+        user.Click(IDCANCEL);
+    });
 }
 
 TEST_F(Preview, ASpeedChosenWhileRunningTakesTheNewInterval) {
