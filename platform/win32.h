@@ -333,6 +333,16 @@ inline constexpr UINT VK_OEM_MINUS = 0xBD;
 
 // Drawing.
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
+
+// How AlphaBlend lays the source over the destination: only the source's
+// constant alpha over it (AC_SRC_OVER, AlphaFormat 0) is drawn here.
+struct BLENDFUNCTION {
+    BYTE BlendOp;
+    BYTE BlendFlags;
+    BYTE SourceConstantAlpha;
+    BYTE AlphaFormat;
+};
+inline constexpr BYTE AC_SRC_OVER = 0x00;
 inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr int COLOR_BTNFACE = 15;
@@ -471,6 +481,12 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
 // negative or zero size.
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, UINT transparentColor);
+// The source rectangle laid over the destination at the blend's constant
+// alpha (255 copies it, 0 leaves the destination), 1:1 and clipped to both.
+// FALSE for a size that differs between them, a negative size, or any other
+// kind of blend.
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
+                int sourceHeight, BLENDFUNCTION blend);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 // Draws the icon's image of width × height at (x, y), clipped to the target:
 // 32 × 32 (or 0 × 0, as DrawIcon draws) or 16 × 16, the small one. DI_NORMAL

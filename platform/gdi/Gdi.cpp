@@ -180,6 +180,26 @@ void DrawImage(Surface& target, int x, int y, const Surface& image) {
         }
 }
 
+RECT BlendSurface(Surface& target, int x, int y, const Surface& source, int sourceX, int sourceY, int width, int height,
+                  std::uint8_t alpha) {
+    const Surface copy = &target == &source ? source : Surface();
+    const Surface& read = &target == &source ? copy : source;
+    const Run columns = Overlap(x, sourceX, width, target.Width(), read.Width());
+    const Run rows = Overlap(y, sourceY, height, target.Height(), read.Height());
+    const unsigned over = alpha, under = 255u - alpha;
+    auto mix = [&](unsigned top, unsigned bottom) { return std::uint8_t((top * over + bottom * under + 127) / 255); };
+    for (int row = rows.first; row < rows.last; ++row)
+        for (int column = columns.first; column < columns.last; ++column) {
+            const Pixel top = read.PixelAt(sourceX + column, sourceY + row);
+            const Pixel bottom = target.PixelAt(x + column, y + row);
+            target.SetPixel(x + column, y + row,
+                            MakePixel(mix(Red(top), Red(bottom)), mix(Green(top), Green(bottom)),
+                                      mix(Blue(top), Blue(bottom))));
+        }
+    if (columns.first == columns.last || rows.first == rows.last) return {};
+    return {x + columns.first, y + rows.first, x + columns.last, y + rows.last};
+}
+
 HDC OpenSurfaceDC(Surface& target, DrawnHandler drawn) {
     auto dc = std::make_unique<DeviceContext>();
     dc->given = &target;
@@ -287,6 +307,19 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     if (left < INT32_MIN || top < INT32_MIN) return FALSE;
     ScaleOnto(dest, *to, *from, int(left), int(top), columnsWide, rowsHigh, sourceX, sourceY, sourceWidth, sourceHeight,
               mirrorX, mirrorY, [](Pixel) { return true; });
+    return TRUE;
+}
+
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
+                int sourceHeight, BLENDFUNCTION blend) {
+    Surface* to = TargetOf(dest);
+    const Surface* from = TargetOf(source);
+    if (!to || !from || width < 0 || height < 0 || width != sourceWidth || height != sourceHeight ||
+        blend.BlendOp != AC_SRC_OVER || blend.BlendFlags != 0 || blend.AlphaFormat != 0)
+        return FALSE;
+    const RECT changed = BlendSurface(*to, x, y, *from, sourceX, sourceY, width, height, blend.SourceConstantAlpha);
+    if (changed.right > changed.left)
+        Drew(dest, changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top);
     return TRUE;
 }
 
