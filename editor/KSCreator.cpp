@@ -22,6 +22,7 @@
 #include "editor/MakeProgress.h"
 #include "editor/KeptList.h"
 #include "editor/NaturalOrder.h"
+#include "editor/OnionSkin.h"
 #include "editor/PictureCheck.h"
 #include "editor/PreviewMenu.h"
 #include "editor/PreviewSettings.h"
@@ -376,6 +377,10 @@ LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
 FrameSource CKSCreator::SourceOf(int index) const { return m_List.At(index).source; }
 
 void CKSCreator::ShowEntry(int index) {
+    if (OnionShows()) {
+        ShowWithOnionSkin(index);
+        return;
+    }
     const FrameSource source = SourceOf(index);
     if (source.IsStripFrame())
         ShowStripFrame(source);
@@ -660,6 +665,25 @@ void CKSCreator::ApplyPreviewChoices() {
     if (selected != LB_ERR) ShowEntry(selected);
 }
 
+namespace {
+
+// The list's menu; its commands follow the preview's blocks.
+enum ListCommand : UINT {
+    kUndo = 0x7700,
+    kRedo,
+    kMoveUp,
+    kMoveDown,
+    kRemoveEntries,
+    kReverse,
+    kSortByName,
+    kDuplicate,
+    kOpenStrip,
+    kClearList,
+    kPinFrame,
+};
+
+}  // namespace
+
 LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {
     const auto target = reinterpret_cast<HWND>(wParam);
     const bool fromKey = lParam == -1;
@@ -682,27 +706,64 @@ LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {
         m_PictureFrame.GetWindowRect(&frame);
         at = {frame.left + 8, frame.top + 16};
     }
-    if (ChoosePreviewChoices(m_hWnd, at, g_PreviewChoices)) ApplyPreviewChoices();
+    const HMENU menu = CreatePopupMenu();
+    AppendPreviewChoices(menu, g_PreviewChoices);
+    AppendPinItem(menu);
+    const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
+    DestroyMenu(menu);
+    TakePreviewCommand(command);
     return 0;
 }
 
-namespace {
+void CKSCreator::AppendPinItem(HMENU menu) {
+    const int pinned = PinnedIndex();
+    const int shown = m_FileList.GetCurSel();
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    if (pinned >= 0)
+        AppendMenu(menu, MF_STRING, kPinFrame, ("Unpin frame " + std::to_string(pinned + 1)).c_str());
+    else
+        AppendMenu(menu, shown == LB_ERR ? MF_STRING | MF_GRAYED : MF_STRING, kPinFrame, "Pin this frame");
+}
 
-// The list's menu; its commands follow the preview's blocks.
-enum ListCommand : UINT {
-    kUndo = 0x7700,
-    kRedo,
-    kMoveUp,
-    kMoveDown,
-    kRemoveEntries,
-    kReverse,
-    kSortByName,
-    kDuplicate,
-    kOpenStrip,
-    kClearList,
-};
+void CKSCreator::TakePreviewCommand(UINT command) {
+    if (command == kPinFrame) {
+        TakeListFromView();
+        const int shown = m_FileList.GetCurSel();
+        if (PinnedIndex() >= 0)
+            m_Pinned.reset();
+        else if (shown != LB_ERR)
+            m_Pinned = m_List.IdOf(shown);
+        if (shown != LB_ERR) ShowEntryWithCounter(shown);
+        return;
+    }
+    if (ApplyPreviewCommand(command, g_PreviewChoices)) ApplyPreviewChoices();
+}
 
-}  // namespace
+int CKSCreator::PinnedIndex() const {
+    for (int i = 0; m_Pinned && i < m_List.Count(); ++i)
+        if (m_List.IdOf(i) == *m_Pinned) return i;
+    return -1;
+}
+
+bool CKSCreator::OnionShows() const {
+    const bool any = g_PreviewChoices.onionFrames > 0 || PinnedIndex() >= 0;
+    return any && (!g_PreviewRunning || g_PreviewChoices.onionWhilePlaying);
+}
+
+void CKSCreator::ShowWithOnionSkin(int index) {
+    ClearPicture();
+    const std::shared_ptr<const EntryFrame> current = m_EntryFrames.Of(SourceOf(index));
+    if (!current) return;
+    std::vector<std::shared_ptr<const EntryFrame>> held;
+    std::vector<OnionPicture> layers;
+    for (const OnionLayer& layer : OnionLayers(index, m_List.Count(), g_PreviewChoices, PinnedIndex())) {
+        std::shared_ptr<const EntryFrame> frame = m_EntryFrames.Of(SourceOf(layer.index));
+        if (!frame) continue;
+        layers.push_back({frame->View(), layer});
+        held.push_back(std::move(frame));
+    }
+    DrawWithOnionSkin(m_PictureFrame.m_hWnd, current->View(), layers, g_PreviewChoices);
+}
 
 void CKSCreator::RearrangeEntries(UINT command) {
     TakeListFromView();
@@ -742,6 +803,7 @@ void CKSCreator::ShowListMenu(POINT at) {
     AppendMenu(menu, m_List.Empty() ? MF_STRING | MF_GRAYED : MF_STRING, kClearList, "Clear list");
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
     AppendPreviewChoices(menu, g_PreviewChoices);
+    AppendPinItem(menu);
     const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
     DestroyMenu(menu);
     switch (command) {
@@ -764,9 +826,7 @@ void CKSCreator::ShowListMenu(POINT at) {
                 for (const std::string& strip : strips) AddStripFrames(strip);
             break;
         }
-        default:
-            if (ApplyPreviewCommand(command, g_PreviewChoices)) ApplyPreviewChoices();
-            break;
+        default: TakePreviewCommand(command); break;
     }
 }
 

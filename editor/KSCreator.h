@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/EditorList.h"
+#include "editor/OnionSkin.h"
 #include "kinestrip/Converter.h"
 
 #include "platform/mfc.h"
@@ -125,6 +127,16 @@ protected:
     bool PreviewKey(UINT key);
     // The choices changed: the timer and the frame follow.
     void ApplyPreviewChoices();
+    // "Pin this frame", or "Unpin frame 5" while one is pinned, at a menu's end.
+    void AppendPinItem(HMENU menu);
+    // A command of the preview's choices or the pin, from either menu.
+    void TakePreviewCommand(UINT command);
+    // The pinned entry's index; -1 when none is pinned or it left the list.
+    int PinnedIndex() const;
+    // Whether the onion skin (or a pinned frame) shows now: when stepping,
+    // and while playing if chosen.
+    bool OnionShows() const;
+    void ShowWithOnionSkin(int index);
     // The frame shows nothing until the next picture.
     void ClearPicture();
     // Resized by the user: the list and the picture frame take the room.
@@ -139,6 +151,9 @@ protected:
     CString m_OutputText;
     // What the list box shows; an entry's item data is its id there.
     EditorList m_List;
+    // The pinned entry, by its id, so that it stays pinned while it moves.
+    std::optional<std::uint64_t> m_Pinned;
+    EntryFrames m_EntryFrames;
     std::vector<std::string> m_StripsToOpen;
     GrowingLayout m_Layout;
 

@@ -46,6 +46,9 @@ PreviewChoices PreviewChoicesFrom(const ui::Settings& settings, PreviewChoices c
     choices.zoom = Named(kZoomNames, settings.Text("preview.zoom", ""), choices.zoom);
     choices.background = Named(kBackgroundNames, settings.Text("preview.background", ""), choices.background);
     choices.loop = Named(kLoopNames, settings.Text("preview.loop", ""), choices.loop);
+    choices.onionFrames = settings.Number("preview.onion.frames", choices.onionFrames, 0, 3);
+    choices.onionTinted = settings.Flag("preview.onion.tinted", choices.onionTinted);
+    choices.onionWhilePlaying = settings.Flag("preview.onion.playing", choices.onionWhilePlaying);
     return choices;
 }
 
@@ -54,4 +57,7 @@ void KeepPreviewChoices(ui::Settings& settings, const PreviewChoices& choices) {
     settings.Set("preview.zoom", NameOf(kZoomNames, choices.zoom));
     settings.Set("preview.background", NameOf(kBackgroundNames, choices.background));
     settings.Set("preview.loop", NameOf(kLoopNames, choices.loop));
+    settings.SetNumber("preview.onion.frames", choices.onionFrames);
+    settings.SetFlag("preview.onion.tinted", choices.onionTinted);
+    settings.SetFlag("preview.onion.playing", choices.onionWhilePlaying);
 }

@@ -29,6 +29,10 @@ struct PreviewChoices {
     PreviewZoom zoom = PreviewZoom::One;
     PreviewBackground background = PreviewBackground::DialogColour;
     PreviewLoop loop = PreviewLoop::Loop;
+    // Onion skin: the frames before and after laid over the one shown (0: off).
+    int onionFrames = 0;
+    bool onionTinted = false;        // before red, after green
+    bool onionWhilePlaying = false;  // also while the animation runs, not only when stepping
 
     // 1:1 on the frame's face: the picture is drawn as it always was, at its
     // own place over the frame and unclipped.

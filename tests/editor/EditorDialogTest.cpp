@@ -843,7 +843,7 @@ TEST_F(Editor, TheListsMenuOpensFromTheMenuKeyOffersTheStripAndTheFramesChoices)
         // Nothing is selected: what works on the selection is off.
         EXPECT_EQ(titles, (std::vector<std::string>{"Undo Add 1 entry", "Redo (off)", "Move up (off)", "Move down (off)", "Remove (off)", "Reverse",
                                                     "Sort by name", "Duplicate (off)", "Open strip...", "Clear list", "Speed",
-                                                    "Zoom", "Background", "Play"}));
+                                                    "Zoom", "Background", "Play", "Onion skin", "Pin this frame (off)"}));
         user.ChooseFromPopupMenu(MenuItemOf(user, "Open strip..."));
         const FileRequest request = user.FileDialogChoosing({strip});
         EXPECT_EQ(request.filters.front().second, "*.ks");
@@ -1212,6 +1212,12 @@ TEST_F(Editor, ThePreviewsChoicesAndTheChoosersFoldersAreKeptInTheSettings) {
         user.ChooseFromPopupMenu(MenuItemOf(user, "Checkerboard", "Background"));
         user.RightClickOn(IDC_PICTURE_FRAME);
         user.ChooseFromPopupMenu(MenuItemOf(user, "24 frames a second", "Speed"));
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(MenuItemOf(user, "Ping-pong", "Play"));
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(MenuItemOf(user, "2 frames", "Onion skin"));
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(MenuItemOf(user, "Tinted", "Onion skin"));
         user.Click(IDC_SELECT_PICTURE);
         EXPECT_EQ(user.FileDialogChoosing({paths[0]}).initialFolder, "");
         user.Click(IDCANCEL);
@@ -1223,6 +1229,10 @@ TEST_F(Editor, ThePreviewsChoicesAndTheChoosersFoldersAreKeptInTheSettings) {
         EXPECT_EQ(g_PreviewChoices.zoom, PreviewZoom::Four);
         EXPECT_EQ(g_PreviewChoices.background, PreviewBackground::Checkerboard);
         EXPECT_EQ(g_PreviewChoices.framesPerSecond, 24);
+        EXPECT_EQ(g_PreviewChoices.loop, PreviewLoop::PingPong);
+        EXPECT_EQ(g_PreviewChoices.onionFrames, 2);
+        EXPECT_TRUE(g_PreviewChoices.onionTinted);
+        EXPECT_FALSE(g_PreviewChoices.onionWhilePlaying);
         user.Click(IDC_SELECT_PICTURE);
         EXPECT_EQ(user.FileDialog(std::nullopt).initialFolder, dir.Path().string());
         user.Click(IDCANCEL);

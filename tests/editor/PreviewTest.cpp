@@ -176,8 +176,12 @@ TEST_F(Preview, TheFramesMenuOffersTheChoicesWithTheCurrentOnesChecked) {
         user.RightClickOn(IDC_PICTURE_FRAME);
         ASSERT_TRUE(user.PopupMenuOpen());
         std::vector<std::string> titles;
-        for (const platform::win::MenuItem& item : user.PopupMenu()) titles.push_back(item.text);
-        EXPECT_EQ(titles, (std::vector<std::string>{"Speed", "Zoom", "Background", "Play"}));
+        for (const platform::win::MenuItem& item : user.PopupMenu())
+            if (!(item.flags & MF_SEPARATOR)) titles.push_back(item.text);
+        EXPECT_EQ(titles,
+                  (std::vector<std::string>{"Speed", "Zoom", "Background", "Play", "Onion skin", "Pin this frame"}));
+        EXPECT_EQ(Items(user, "Onion skin"),
+                  (std::vector<std::string>{"Off*", "1 frame", "2 frames", "3 frames", "", "Tinted", "While playing"}));
         EXPECT_EQ(Items(user, "Play"), (std::vector<std::string>{"Loop*", "Ping-pong", "Once"}));
         EXPECT_EQ(Items(user, "Speed"),
                   (std::vector<std::string>{"5 frames a second", "8 frames a second", "10 frames a second*",
@@ -231,6 +235,89 @@ TEST_F(Preview, PingPongTurnsAtTheEndsAndOnceStopsOnTheLastUntilSpaceStartsItAga
         user.Advance(kPreviewIntervalMs);
         EXPECT_EQ(Selection(user), 0);
         EXPECT_EQ(user.Text(IDC_PREVIEW), "Stop Preview");
+        user.Click(IDCANCEL);
+    });
+}
+
+// Onion skin ------------------------------------------------------------------
+
+// The entries are solid colours A (40, 90, 220), B (70, 90, 200), C (100, 90, 180),
+// D (130, 90, 160), E (160, 90, 140); a neighbour one away is laid at 102/255
+// (40 %), two away at 51/255, the pinned one at 77/255, each rounded.
+struct OnionCase {
+    const char* name;
+    int frames;
+    bool tinted;
+    PreviewZoom zoom;
+    PreviewBackground background;
+    int shown;       // the entry stepped to
+    Pixel expected;  // at the frame's centre
+    friend void PrintTo(const OnionCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class OnionSkin : public Preview, public ::testing::WithParamInterface<OnionCase> {};
+
+TEST_P(OnionSkin, LaysTheNeighboursOverTheFrameShownAtTheirOpacity) {
+    const OnionCase& c = GetParam();
+    g_PreviewChoices.onionFrames = c.frames;
+    g_PreviewChoices.onionTinted = c.tinted;
+    g_PreviewChoices.zoom = c.zoom;
+    g_PreviewChoices.background = c.background;
+    const std::vector<std::string> paths = Bitmaps(5);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.SelectEntry(IDC_FILE_LIST, c.shown - 1);
+        user.Press(VK_RIGHT);
+        EXPECT_EQ(At(user, kCentreX, kCentreY), c.expected);
+        user.Click(IDCANCEL);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OnionSkin,
+    ::testing::Values(
+        OnionCase{"OffShowsTheFrameAlone", 0, false, PreviewZoom::One, PreviewBackground::DialogColour, 1,
+                  ColourOf(1) & 0xFFFFFFu},
+        OnionCase{"OneEachSide", 1, false, PreviewZoom::One, PreviewBackground::DialogColour, 1,
+                  MakePixel(75, 90, 197) & 0xFFFFFFu},
+        OnionCase{"TintedBeforeRedAfterGreen", 1, true, PreviewZoom::One, PreviewBackground::DialogColour, 1,
+                  MakePixel(81, 112, 134) & 0xFFFFFFu},
+        OnionCase{"TwoEachSideFarthestFirst", 2, false, PreviewZoom::One, PreviewBackground::DialogColour, 2,
+                  MakePixel(105, 90, 176) & 0xFFFFFFu},
+        OnionCase{"AtEightTimesOnTheCheckerboard", 2, false, PreviewZoom::Eight, PreviewBackground::Checkerboard, 2,
+                  MakePixel(105, 90, 176) & 0xFFFFFFu},
+        OnionCase{"AtFitBlackAsTransparent", 1, false, PreviewZoom::Fit, PreviewBackground::BlackAsTransparent, 1,
+                  MakePixel(75, 90, 197) & 0xFFFFFFu}));
+
+TEST_F(Preview, APinnedFrameLiesUnderEveryOtherUntilUnpinnedAndTheOnionSkinShowsWhilePlayingIfChosen) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "", "Pin this frame"));
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(0) & 0xFFFFFFu);  // not over itself
+        user.SelectEntry(IDC_FILE_LIST, 2);
+        EXPECT_EQ(At(user, kCentreX, kCentreY), MakePixel(82, 90, 192) & 0xFFFFFFu);
+        // It stays with its entry when the list changes.
+        user.Press(VK_UP, platform::screen::kCtrl);
+        user.SelectEntry(IDC_FILE_LIST, 2);
+        EXPECT_NE(At(user, kCentreX, kCentreY), ColourOf(1) & 0xFFFFFFu);
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "", "Unpin frame 1"));
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(1) & 0xFFFFFFu);
+
+        // One each side: not while playing, unless chosen.
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Onion skin", "1 frame"));
+        user.Run([] { g_PreviewIndex = 0; });
+        user.Click(IDC_PREVIEW);
+        user.Advance(kPreviewIntervalMs);  // to C, of the list A C B now
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(2) & 0xFFFFFFu);
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Onion skin", "While playing"));
+        user.Advance(2 * kPreviewIntervalMs);  // to A, with B before it round the end and C after it
+        EXPECT_EQ(At(user, kCentreX, kCentreY), MakePixel(71, 90, 199) & 0xFFFFFFu);
         user.Click(IDCANCEL);
     });
 }
