@@ -1,14 +1,16 @@
 // Points the folders the program keeps its settings and state in at a place
-// that does not exist, before any test runs, so that a test keeps nothing in
-// the home of whoever runs it. (ctest's ENVIRONMENT cannot carry these:
-// gtest_discover_tests splits a list of variables into properties.)
+// that cannot be made, before any test runs, so that a test keeps nothing in
+// the home of whoever runs it, nor anywhere a later test would find it. A
+// folder under /dev/null is refused to everyone, root too (who can create
+// /nonexistent). ctest's ENVIRONMENT cannot carry the variables:
+// gtest_discover_tests splits a list of them into properties of their own.
 #include <cstdlib>
 
 namespace {
 
 const bool kKeepsNothing = [] {
-    ::setenv("XDG_CONFIG_HOME", "/nonexistent/velmora-tests/config", 1);
-    ::setenv("XDG_STATE_HOME", "/nonexistent/velmora-tests/state", 1);
+    ::setenv("XDG_CONFIG_HOME", "/dev/null/velmora-tests/config", 1);
+    ::setenv("XDG_STATE_HOME", "/dev/null/velmora-tests/state", 1);
     return true;
 }();
 
