@@ -18,12 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "BenchBitmap.h"
 #include "BenchFigures.h"
 #include "editor/KSCreator.h"
+#include "editor/KeptList.h"
 #include "platform/screen/fltk/FltkScreen.h"
 #include "platform/win/ResourceModule.h"
 #include "platform/win/Window.h"
 #include "res/Resources.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -59,7 +62,8 @@ protected:
         if (nIDEvent != 1) return CKSCreator::OnTimer(nIDEvent);
         KillTimer(1);
         for (int run = 0; run <= m_runs && problem.empty(); ++run) {
-            m_FileList.ResetContent();
+            m_List.Clear();
+            ShowList();
             while (Fl::wait(0) > 0) {}
             m_PicturePath.SetWindowText(m_folder.c_str());
             const Clock::time_point start = Clock::now();
@@ -98,7 +102,14 @@ int main(int argc, char** argv) {
     const fs::path folder = fs::path(argv[1]) / "many";
     const int runs = argc > 2 ? std::max(std::atoi(argv[2]), 1) : 7;
     fs::create_directories(folder);
-    for (int i = 1; i <= kManyFiles; ++i) std::ofstream(folder / ("frame" + std::to_string(i) + ".bmp")) << "BM";
+    // Pictures the editor takes: it reads their headers when they are added.
+    const std::vector<std::uint8_t> picture = bench::SolidBitmap24(2, 2, 200, 90, 40);
+    for (int i = 1; i <= kManyFiles; ++i)
+        std::ofstream(folder / ("frame" + std::to_string(i) + ".bmp"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
+    // The user's kept list and settings are neither read nor written.
+    KeepEditorListIn("");
+    ui::KeepProgramSettingsIn("");
     platform::win::UseResources(res::VelmoraResources());
     platform::screen::FltkScreen screen;
     TimedEditor editor(folder.string(), runs);

@@ -263,11 +263,18 @@ void CKSCreator::OnSelectPicture() {
         UpdateData(TRUE);
         return;
     }
-    // Several go to the list at once, as a frame sequence is numbered.
+    // Several go to the list at once, as a frame sequence is numbered;
+    // those that cannot be read are named.
     SortNaturally(chosen);
     std::vector<FrameSource> entries;
-    for (const std::string& path : chosen) entries.push_back(FrameSource{path, std::nullopt});
-    InsertEntries(entries, m_List.Count(), "Add");
+    std::string refused;
+    for (const std::string& path : chosen) {
+        std::string problem;
+        const std::vector<FrameSource> more = EntriesFor(path, problem);
+        entries.insert(entries.end(), more.begin(), more.end());
+        if (!problem.empty()) refused += (refused.empty() ? "" : "\n") + problem;
+    }
+    AppendEntries(entries, refused, "Add");
 }
 
 void CKSCreator::OnAdd() { AddFromPictureField(); }

@@ -1610,11 +1610,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  0x1804 | OFN_ALLOWMULTISELECT | OFN_EXPLORER}));
 
 TEST_F(Editor, SeveralChosenPicturesGoToTheListInNaturalOrder) {
-    for (const char* name : {"walk10.png", "walk2.bmp", "walk1.bmp"}) WriteFileBytes(dir / name, {'B', 'M'});
+    for (const char* name : {"walk2.bmp", "walk1.bmp"}) SolidBitmap(name, ColourOf(0));
+    PngRecipe png;
+    png.samples.assign(3 * 2 * 3, 50);
+    WriteFileBytes(dir / "walk10.png", BuildPng(png));
+    WriteFileBytes(dir / "notes.bmp", {'B', 'M'});
     Run([&](User& user) {
         user.Type(IDC_PICTURE_PATH, "kept");
         user.Click(IDC_SELECT_PICTURE);
-        user.FileDialogChoosing({dir / "walk10.png", dir / "walk2.bmp", dir / "walk1.bmp"});
+        user.FileDialogChoosing({dir / "walk10.png", dir / "notes.bmp", dir / "walk2.bmp", dir / "walk1.bmp"});
+        // One that cannot be read is named and left out.
+        EXPECT_TRUE(user.MessageBox().text.starts_with(dir / "notes.bmp cannot be added: "));
         EXPECT_EQ(Entries(user), (std::vector<std::string>{dir / "walk1.bmp", dir / "walk2.bmp", dir / "walk10.png"}));
         EXPECT_EQ(user.Text(IDC_PICTURE_PATH), "kept");
         // One chosen fills the field, as before.
