@@ -187,15 +187,16 @@ RECT BlendSurface(Surface& target, int x, int y, const Surface& source, int sour
     const Run columns = Overlap(x, sourceX, width, target.Width(), read.Width());
     const Run rows = Overlap(y, sourceY, height, target.Height(), read.Height());
     const unsigned over = alpha, under = 255u - alpha;
-    auto mix = [&](unsigned top, unsigned bottom) { return std::uint8_t((top * over + bottom * under + 127) / 255); };
-    for (int row = rows.first; row < rows.last; ++row)
-        for (int column = columns.first; column < columns.last; ++column) {
-            const Pixel top = read.PixelAt(sourceX + column, sourceY + row);
-            const Pixel bottom = target.PixelAt(x + column, y + row);
-            target.SetPixel(x + column, y + row,
-                            MakePixel(mix(Red(top), Red(bottom)), mix(Green(top), Green(bottom)),
-                                      mix(Blue(top), Blue(bottom))));
-        }
+    auto mix = [&](Pixel top, Pixel bottom, int shift) {
+        return (((top >> shift & 0xFF) * over + (bottom >> shift & 0xFF) * under + 127) / 255) << shift;
+    };
+    for (int row = rows.first; row < rows.last; ++row) {
+        const Pixel* from = read.Row(sourceY + row).data() + sourceX + columns.first;
+        Pixel* to = target.RowToDrawInto(y + row).data() + x + columns.first;
+        for (int column = 0; column < columns.last - columns.first; ++column)
+            to[column] = 0xFF000000u | mix(from[column], to[column], 16) | mix(from[column], to[column], 8) |
+                         mix(from[column], to[column], 0);
+    }
     if (columns.first == columns.last || rows.first == rows.last) return {};
     return {x + columns.first, y + rows.first, x + columns.last, y + rows.last};
 }
