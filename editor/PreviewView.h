@@ -1,7 +1,7 @@
-// How the editor's picture frame shows a frame: the animation's speed, the
-// zoom with sharp pixels, the background behind the picture, and the frame
-// counter. The choices are plain data that last while the program runs;
-// nothing of them is kept on disk.
+// How the editor's picture frame shows a frame: the animation's speed and
+// loop mode, the zoom with sharp pixels, the background behind the picture,
+// the onion skin, and the frame counter. The choices are plain data that
+// last while the program runs; PreviewSettings keeps them between runs.
 #pragma once
 
 #include <array>
