@@ -21,3 +21,12 @@ require_tmpfs() {
     exit 1
   fi
 }
+
+# Ends the script unless GNU time is there, as gnu_time, for peak memory.
+gnu_time=/usr/bin/time
+require_gnu_time() {
+  if [ ! -x "$gnu_time" ]; then
+    echo "$bench: GNU time (Debian package time) is needed" >&2
+    exit 1
+  fi
+}

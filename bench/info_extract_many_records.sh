@@ -16,14 +16,10 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 kinestrip=$1/tools/kinestrip/kinestrip
-gnu_time=/usr/bin/time
 bench=info_extract_many_records
 . "$(dirname "$0")/checks.sh"
 require_built "$1" "$kinestrip"
-if [ ! -x "$gnu_time" ]; then
-  echo "info_extract_many_records: GNU time (Debian package time) is needed" >&2
-  exit 1
-fi
+require_gnu_time
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/velmora-many-records.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -77,6 +78,37 @@ constexpr std::uint64_t FrameRowBytes(std::int32_t width) {
 constexpr std::uint64_t StoredRow(std::int32_t height, std::uint64_t fromTop) {
     return height < 0 ? fromTop : std::uint64_t(height) - 1 - fromTop;
 }
+
+// A 24-bit frame, the one shape of decoded pixels: FrameRowBytes(width)
+// bytes a row, each pixel red, green, blue, fill bytes 0, the bottom row
+// first unless the height is negative, as a kinestrip record holds them.
+// Frame owns its pixels, FrameView looks at someone else's.
+template <typename Pixels>
+struct FrameOf {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    Pixels frame{};
+
+    std::int32_t rows() const { return height < 0 ? -height : height; }
+    bool topDown() const { return height < 0; }
+    std::uint64_t rowBytes() const { return FrameRowBytes(width); }
+    std::uint64_t bytes() const { return rowBytes() * std::uint64_t(rows()); }
+    // Whether the pixels hold every row of a frame of some size (the rows of
+    // the most negative height cannot be counted in an int).
+    bool whole() const {
+        return width > 0 && height != 0 && height != INT32_MIN && frame.size() >= bytes();
+    }
+    // Row fromTop (0 is the top row): where it is stored, and its bytes.
+    std::uint64_t storedRow(std::uint64_t fromTop) const { return StoredRow(height, fromTop); }
+    const std::uint8_t* rowFromTop(std::uint64_t fromTop) const {
+        return frame.data() + storedRow(fromTop) * rowBytes();
+    }
+};
+using Frame = FrameOf<std::vector<std::uint8_t>>;
+using FrameView = FrameOf<std::span<const std::uint8_t>>;
+
+// What a frame's pixels look like from outside: its view.
+inline FrameView ViewOf(const Frame& frame) { return {frame.width, frame.height, frame.frame}; }
 
 // Reads the headers. fileStart holds the first min(fileSize, kHeaderWindow)
 // bytes of the file (fewer means the file is that short); fileSize is the

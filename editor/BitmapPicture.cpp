@@ -11,6 +11,7 @@
 #include "file/PosixFile.h"
 #include "image/ImageFile.h"
 #include "platform/kernel/kernel32.h"
+#include "ui/BitmapInfoHeader.h"
 
 using file::OpenRegularFile;
 
@@ -37,18 +38,6 @@ bool ReadBothHeaders(std::FILE* file, BITMAPFILEHEADER& fileHeader, BITMAPINFOHE
 }
 
 std::uint64_t Magnitude(LONG value) { return value < 0 ? std::uint64_t(-std::int64_t(value)) : std::uint64_t(value); }
-
-// The info header an upright 24-bit bitmap of a PNG's size would have.
-BITMAPINFOHEADER InfoHeaderOf(const image::PictureSize& size) {
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = size.width;
-    info.biHeight = size.height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biSizeImage = DWORD(bmp::FrameRowBytes(size.width) * std::uint64_t(size.height));
-    return info;
-}
 
 }  // namespace
 
@@ -136,7 +125,7 @@ bool CBitmapPicture::DrawTransparentToDC(HDC dc, int x, int y, int width, int he
 const BITMAPINFOHEADER* CBitmapPicture::ReadHeaders(const char* path) {
     // A PNG has no bitmap headers: its own header gives the same size.
     if (const auto png = path ? image::ReadPngSize(path) : std::nullopt) {
-        m_Info = InfoHeaderOf(*png);
+        m_Info = BitmapInfoHeader(png->width, png->height, 24);  // as an upright 24-bit bitmap of its size
         return &m_Info;
     }
     BITMAPFILEHEADER fileHeader;

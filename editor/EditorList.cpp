@@ -5,7 +5,7 @@
 #include <numeric>
 #include <utility>
 
-#include "editor/NaturalOrder.h"
+#include "file/NaturalOrder.h"
 
 using kinestrip::FrameSource;
 
@@ -330,7 +330,7 @@ bool EditorList::SortSelectedByName() {
     for (const std::uint32_t place : places) texts[place] = TextOf(int(place));
     std::vector<std::uint32_t> chosen = places;
     std::stable_sort(chosen.begin(), chosen.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return NaturalLess(texts[a], texts[b]); });
+                     [&](std::uint32_t a, std::uint32_t b) { return file::NaturalLess(texts[a], texts[b]); });
     if (chosen == places) return false;
     std::vector<std::uint32_t> order = Identity(m_entries.size());
     for (std::size_t i = 0; i < places.size(); ++i) order[places[i]] = chosen[i];

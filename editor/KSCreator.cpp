@@ -16,12 +16,11 @@
 #include "ui/FileSelection.h"
 #include "ui/FrameDrawing.h"
 #include "ui/Settings.h"
+#include "ui/WindowSize.h"
 #include "ui/WindowText.h"
-#include "editor/BitmapPicture.h"
 #include "editor/ExistingStripDlg.h"
 #include "editor/MakeProgress.h"
 #include "editor/KeptList.h"
-#include "editor/NaturalOrder.h"
 #include "editor/OnionSkin.h"
 #include "editor/PictureCheck.h"
 #include "editor/PreviewMenu.h"
@@ -29,21 +28,23 @@
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
-#include "kinestrip/FrameOfStrip.h"
+#include "kinestrip/FrameHeader.h"
 #include "kinestrip/StripFacts.h"
+#include "file/NaturalOrder.h"
 #include "file/PosixFile.h"
 #include "res/Resources.h"
 
+using file::NaturalLess;
 using file::OpenRegularFile;
+using file::SortNaturally;
 using kinestrip::ConvertProgress;
 using kinestrip::ExistingStrip;
-using kinestrip::FrameHeader;
-using kinestrip::FrameRead;
 using kinestrip::FrameResult;
 using kinestrip::FrameSource;
 using kinestrip::FrameStatus;
+using kinestrip::MakeFrameHeader;
 using kinestrip::MakeKinestripFrom;
-using kinestrip::ReadFrame;
+using kinestrip::MakeStage;
 using kinestrip::StripFacts;
 using kinestrip::StripFactsOf;
 using kinestrip::StripReport;
@@ -53,6 +54,9 @@ bool g_PreviewBackwards = false;
 bool g_PreviewRunning = false;
 
 namespace {
+
+// Posted to the editor by OnInitDialog: read the strips it was given.
+constexpr UINT kOpenGivenStrips = WM_APP + 17;
 
 // Where a picture of that size stands, 1:1, centred on the frame: each half
 // on its own, truncated toward zero (332 and 101 give 166 - 50).
@@ -90,18 +94,6 @@ std::string ExistingStripQuestion(const std::string& output, const StripFacts& f
 bool IsFolder(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
-}
-
-// Every bitmap and PNG file directly inside a folder, in natural order.
-std::vector<std::string> PicturesIn(const std::string& folder) {
-    std::vector<std::string> pictures;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string path = entry.path().string();
-        if (image::IsPictureFile(path)) pictures.push_back(path);
-    }
-    SortNaturally(pictures);
-    return pictures;
 }
 
 // "Created!" and what was made: "12 frames of 64 × 64 appended to hero/move.ks."
@@ -144,16 +136,15 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
 BOOL CKSCreator::OnInitDialog() {
     CDialog::OnInitDialog();
     m_Layout.Capture(m_hWnd, GrowthRule());
+    RestoreWindowSize(m_hWnd, "editor");
     g_PreviewChoices = PreviewChoicesFrom(ui::ProgramSettings(), g_PreviewChoices);
     if (std::optional<KeptList> kept = ReadKeptList()) {
         m_List.Restore(std::move(kept->entries), kept->selection);
         m_OutputPath.SetWindowText(kept->output.c_str());
         ShowList();
     }
-    const std::vector<std::string> strips = std::exchange(m_StripsToOpen, {});
-    // The strips named at the start take the kept list's place; Undo brings it back.
-    if (!strips.empty()) m_List.Clear();
-    OpenStripsAsOutput(strips);
+    // Over the editor's window, a long reading's progress box has an owner to stand on.
+    if (!m_StripsToOpen.empty()) PostMessage(kOpenGivenStrips);
     return TRUE;
 }
 
@@ -165,11 +156,66 @@ void CKSCreator::OpenStripsAsOutput(const std::vector<std::string>& strips) {
         m_OutputPath.SetWindowText(path.c_str());
         outputChosen = true;
     }
-    if (!outputChosen) return;
-    // What was opened shows at once.
+    if (outputChosen) ShowOpened(first);
+}
+
+void CKSCreator::ShowOpened(int first) {
     m_List.SelectAlone(first);
     ShowList();
     ShowEntryWithCounter(first);
+}
+LRESULT CKSCreator::OnOpenGivenStrips(WPARAM, LPARAM) {
+    const std::vector<std::string> paths = std::exchange(m_StripsToOpen, {});
+    std::vector<StripFacts> facts(paths.size());
+    bool cancelled = false;
+    // The progress reports the strip being read as done of total, and the
+    // records read of it so far in place of bytes.
+    RunWithProgress(
+        *this,
+        [&](const ConvertProgress& progress) {
+            for (std::size_t i = 0; i < paths.size() && !cancelled; ++i) {
+                cancelled = !progress(MakeStage::Checking, i, paths.size(), 0);
+                if (cancelled) break;
+                facts[i] = StripFactsOf(paths[i], [&](std::uint64_t read) {
+                    cancelled = !progress(MakeStage::Checking, i, paths.size(), read);
+                    return !cancelled;
+                });
+            }
+        },
+        [&paths](MakeStage, std::size_t done, std::size_t, std::uint64_t read, bool cancelling) {
+            return ReadingText(paths[std::min(done, paths.size() - 1)], done, paths.size(), read, cancelling);
+        });
+    if (cancelled) return 0;
+
+    std::string refused, large;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!facts[i].Usable())
+            refused += "\n" + paths[i] + " is " + facts[i].problem;
+        else if (facts[i].frames > kFramesAskedAbout)
+            large += "\n" + paths[i] + ": " + std::to_string(facts[i].frames) + " frames";
+    }
+    if (!refused.empty()) MessageBox(("Cannot add these files:" + refused).c_str(), "Error", MB_OK | MB_ICONERROR);
+    const bool addLarge =
+        large.empty() || MessageBox(("These strips hold more than " + std::to_string(kFramesAskedAbout) +
+                                     " frames each:" + large + "\n\nAdd all their frames to the list?")
+                                        .c_str(),
+                                    "Kinestrip Creator", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    std::vector<FrameSource> frames;
+    std::string output;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!facts[i].Usable() || (facts[i].frames > kFramesAskedAbout && !addLarge)) continue;
+        const std::vector<FrameSource> more = FramesOf(paths[i], facts[i].frames);
+        frames.insert(frames.end(), more.begin(), more.end());
+        if (output.empty()) output = paths[i];
+    }
+    if (frames.empty()) return 0;
+    // The strips named at the start take the kept list's place; Undo brings it back.
+    m_List.Clear();
+    InsertEntries(frames, 0, "Open");
+    m_OutputPath.SetWindowText(output.c_str());
+    // What was opened shows at once.
+    ShowOpened(0);
+    return 0;
 }
 
 BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
@@ -183,8 +229,12 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
     ON_BN_CLICKED(IDC_PREVIEW, OnPreview)
     ON_WM_TIMER()
     ON_WM_SIZE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DROPFILES, OnDropFiles)
+    ON_MESSAGE(kOpenGivenStrips, OnOpenGivenStrips)
     ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
 END_MESSAGE_MAP()
 
@@ -303,7 +353,7 @@ std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::st
         entries.push_back(FrameSource{picture, std::nullopt});
     };
     if (IsFolder(path)) {
-        const std::vector<std::string> pictures = PicturesIn(path);
+        const std::vector<std::string> pictures = image::PicturesInFolder(path);
         for (const std::string& picture : pictures) addPicture(picture);
         if (pictures.empty()) problem = path + " holds no bitmap or PNG file";
     } else if (CanOpenForReading(path)) {
@@ -315,11 +365,15 @@ std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::st
 }
 
 std::vector<FrameSource> CKSCreator::StripFramesOf(const std::string& path, std::string& problem) {
-    std::vector<FrameSource> frames;
     const StripFacts facts = StripFactsOf(path);
-    if (!facts.Usable()) problem = path + " is " + facts.problem;
-    for (std::uint64_t index = 0; facts.Usable() && index < facts.frames; ++index)
-        frames.push_back(FrameSource{path, index});
+    if (facts.Usable()) return FramesOf(path, facts.frames);
+    problem = path + " is " + facts.problem;
+    return {};
+}
+
+std::vector<FrameSource> CKSCreator::FramesOf(const std::string& path, std::uint64_t count) {
+    std::vector<FrameSource> frames;
+    for (std::uint64_t index = 0; index < count; ++index) frames.push_back(FrameSource{path, index});
     return frames;
 }
 
@@ -345,13 +399,17 @@ bool CKSCreator::AppendEntries(const std::vector<FrameSource>& entries, const st
 
 LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
     const auto drop = reinterpret_cast<HDROP>(wParam);
-    std::vector<std::string> paths;
-    const UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        std::string path(DragQueryFile(drop, i, nullptr, 0), '\0');
-        DragQueryFile(drop, i, path.data(), UINT(path.size() + 1));
-        paths.push_back(std::move(path));
-    }
+    auto itemsOf = [drop](UINT (*query)(HDROP, UINT, LPSTR, UINT)) {
+        std::vector<std::string> items;
+        const UINT count = query(drop, 0xFFFFFFFFu, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::string item(query(drop, i, nullptr, 0), '\0');
+            query(drop, i, item.data(), UINT(item.size() + 1));
+            items.push_back(std::move(item));
+        }
+        return items;
+    };
+    const std::vector<std::string> paths = itemsOf(DragQueryFile), notFiles = itemsOf(DragQueryRefused);
     POINT at{};
     DragQueryPoint(drop, &at);
     DragFinish(drop);
@@ -369,6 +427,7 @@ LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
     }
     std::vector<FrameSource> entries;
     std::string refused;
+    for (const std::string& item : notFiles) refused += "\n" + item;
     for (const std::string& path : paths) {
         std::string problem;
         std::vector<FrameSource> more = EntriesFor(path, problem);
@@ -388,11 +447,32 @@ void CKSCreator::ShowEntry(int index) {
         ShowWithOnionSkin(index);
         return;
     }
+    // A smaller picture must not show in the margins of the one before.
+    ClearPicture();
     const FrameSource source = SourceOf(index);
-    if (source.IsStripFrame())
-        ShowStripFrame(source);
-    else
-        ShowPicture(source.path.c_str());
+    ShowSource(source);
+    ShowViewCorner(index);
+}
+
+void CKSCreator::ShowSource(const FrameSource& source) {
+    const bool plainView =
+        g_PreviewChoices.zoom == PreviewZoom::One && g_PreviewChoices.background == PreviewBackground::DialogColour;
+    if (!source.IsStripFrame() && !plainView) {
+        // Composed once for each zoom and background, and kept so.
+        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, source.path, g_PreviewChoices);
+        return;
+    }
+    const std::shared_ptr<const bmp::Frame> picture = m_EntryPixels.PixelsOf(source);
+    if (!picture) return;
+    if (!g_PreviewChoices.DrawsAsBefore(picture->width, picture->rows(), FrameArea())) {
+        DrawPictureInFrame(m_PictureFrame.m_hWnd, bmp::ViewOf(*picture), g_PreviewChoices);
+        return;
+    }
+    // Placed and drawn as a bitmap of its size always was.
+    const POINT at = CentredOn(m_PictureFrame, picture->width, picture->height);
+    const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
+    DrawFrameBlock(dc, int(at.x), int(at.y), MakeFrameHeader(picture->width, picture->height), picture->frame.data());
+    ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
 }
 
 void CKSCreator::OnRemove() {
@@ -538,41 +618,15 @@ void CKSCreator::OnSize(UINT, int cx, int cy) {
     if (const int shown = m_FileList.GetCurSel(); shown != LB_ERR) ShowEntry(shown);
 }
 
+RECT CKSCreator::FrameArea() const {
+    RECT frame{};
+    m_PictureFrame.GetClientRect(&frame);
+    return PictureArea(frame.right, frame.bottom);
+}
+
 void CKSCreator::ClearPicture() {
     m_PictureFrame.Invalidate();
     m_PictureFrame.UpdateWindow();
-}
-
-void CKSCreator::ShowPicture(const char* path) {
-    // A smaller picture must not show in the margins of the one before.
-    ClearPicture();
-    if (!g_PreviewChoices.DrawsAsBefore()) {
-        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, path, g_PreviewChoices);
-        return;
-    }
-    CBitmapPicture picture;
-    picture.LoadFromFile(path, IMAGE_BITMAP);
-    BITMAPINFOHEADER info;
-    std::memcpy(&info, picture.ReadHeaders(path), sizeof info);
-    const POINT at = CentredOn(m_PictureFrame, info.biWidth, info.biHeight);
-    picture.Draw(m_PictureFrame.m_hWnd, int(at.x), int(at.y), 4000, 4000);
-}
-
-void CKSCreator::ShowStripFrame(const FrameSource& frame) {
-    ClearPicture();
-    std::vector<BYTE> pixels;
-    const FrameRead read = ReadFrame(frame.path, *frame.stripFrame, pixels);
-    if (read.outcome != FrameRead::Outcome::Read) return;
-    const FrameHeader& header = read.header;
-    if (!g_PreviewChoices.DrawsAsBefore()) {
-        DrawPictureInFrame(m_PictureFrame.m_hWnd, FrameView{header.width, header.height, pixels}, g_PreviewChoices);
-        return;
-    }
-    // Placed as a bitmap of its size would be.
-    const POINT at = CentredOn(m_PictureFrame, header.width, header.height);
-    const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
-    DrawFrameBlock(dc, int(at.x), int(at.y), header, pixels.data());
-    ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
 }
 
 void CKSCreator::OnSelchangeFileList() {
@@ -644,6 +698,7 @@ void CKSCreator::StepBy(int delta) {
 }
 
 bool CKSCreator::PreviewKey(UINT key) {
+    if (GetKeyState(VK_SHIFT) < 0 && PanBy(key)) return true;
     switch (key) {
         case VK_SPACE: OnPreview(); return true;
         case VK_LEFT:
@@ -669,6 +724,11 @@ void CKSCreator::ApplyPreviewChoices() {
     // Setting the running timer again gives it the new interval.
     if (g_PreviewRunning) SetTimer(kPreviewTimer, PreviewIntervalMs(g_PreviewChoices.framesPerSecond), nullptr);
     const int selected = m_FileList.GetCurSel();
+    const std::optional<SIZE> size = selected != LB_ERR ? EntrySize(selected) : std::nullopt;
+    // A pan the new zoom leaves no room for is taken back as far as it must.
+    const SIZE room = size ? PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom) : SIZE{};
+    POINT& pan = g_PreviewChoices.pan;
+    pan = {std::clamp<LONG>(pan.x, -room.cx, room.cx), std::clamp<LONG>(pan.y, -room.cy, room.cy)};
     if (selected != LB_ERR) ShowEntry(selected);
 }
 
@@ -690,6 +750,74 @@ enum ListCommand : UINT {
 };
 
 }  // namespace
+
+void CKSCreator::ShowViewCorner(int index) {
+    // The frame's caption says which pixel of the picture its corner shows
+    // while the picture is larger than the frame.
+    std::string caption = "Picture :";
+    const std::optional<SIZE> size = EntrySize(index);
+    const SIZE room = size ? PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom) : SIZE{};
+    if (room.cx > 0 || room.cy > 0) {
+        RECT frame{};
+        m_PictureFrame.GetClientRect(&frame);
+        const POINT corner = PannedCorner(size->cx, size->cy, frame.right, frame.bottom, FrameArea(),
+                                          g_PreviewChoices.zoom, g_PreviewChoices.pan);
+        caption += " " + std::to_string(corner.x) + ", " + std::to_string(corner.y);
+    }
+    CString shown;
+    m_PictureFrame.GetWindowText(shown);
+    if (shown.Str() != caption) m_PictureFrame.SetWindowText(caption.c_str());
+}
+
+void CKSCreator::OnLButtonDown(UINT, POINT point) {
+    const int selected = m_FileList.GetCurSel();
+    const std::optional<SIZE> size = selected != LB_ERR ? EntrySize(selected) : std::nullopt;
+    RECT frame{};
+    m_PictureFrame.GetWindowRect(&frame);
+    POINT corner{frame.left, frame.top};
+    ::ScreenToClient(m_hWnd, &corner);
+    const RECT area = FrameArea();
+    const POINT inFrame{point.x - corner.x, point.y - corner.y};
+    const bool onPicture = inFrame.x >= area.left && inFrame.x < area.right && inFrame.y >= area.top &&
+                           inFrame.y < area.bottom;
+    if (!size || !onPicture) return;
+    const SIZE room = PanRoom(size->cx, size->cy, area, g_PreviewChoices.zoom);
+    if (room.cx == 0 && room.cy == 0) return;
+    m_Drag = Drag{point, g_PreviewChoices.pan};
+}
+
+void CKSCreator::OnMouseMove(UINT flags, POINT point) {
+    if (!m_Drag || !(flags & MK_LBUTTON)) return;
+    // The picture follows the mouse: the view moves the other way.
+    g_PreviewChoices.pan = {m_Drag->panFrom.x - (point.x - m_Drag->from.x),
+                            m_Drag->panFrom.y - (point.y - m_Drag->from.y)};
+    ApplyPreviewChoices();
+}
+
+void CKSCreator::OnLButtonUp(UINT, POINT) { m_Drag.reset(); }
+
+bool CKSCreator::PanBy(UINT key) {
+    const int selected = m_FileList.GetCurSel();
+    const std::optional<SIZE> size = selected != LB_ERR ? EntrySize(selected) : std::nullopt;
+    if (!size) return false;
+    const SIZE room = PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom);
+    const bool across = key == VK_LEFT || key == VK_RIGHT;
+    if ((!across && key != VK_UP && key != VK_DOWN) || (across ? room.cx : room.cy) == 0) return false;
+    const int step = key == VK_LEFT || key == VK_UP ? -kPanStep : kPanStep;
+    POINT& pan = g_PreviewChoices.pan;
+    if (across)
+        pan.x = std::clamp<LONG>(pan.x + step, -room.cx, room.cx);
+    else
+        pan.y = std::clamp<LONG>(pan.y + step, -room.cy, room.cy);
+    ApplyPreviewChoices();
+    return true;
+}
+
+std::optional<SIZE> CKSCreator::EntrySize(int index) {
+    const std::shared_ptr<const bmp::Frame> picture = m_EntryPixels.PixelsOf(SourceOf(index));
+    if (!picture) return std::nullopt;
+    return SIZE{picture->width, picture->rows()};
+}
 
 LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {
     const auto target = reinterpret_cast<HWND>(wParam);
@@ -759,17 +887,17 @@ bool CKSCreator::OnionShows() const {
 
 void CKSCreator::ShowWithOnionSkin(int index) {
     ClearPicture();
-    const std::shared_ptr<const EntryFrame> current = m_EntryFrames.Of(SourceOf(index));
+    const std::shared_ptr<const bmp::Frame> current = m_EntryPixels.PixelsOf(SourceOf(index));
     if (!current) return;
-    std::vector<std::shared_ptr<const EntryFrame>> held;
+    std::vector<std::shared_ptr<const bmp::Frame>> held;
     std::vector<OnionPicture> layers;
     for (const OnionLayer& layer : OnionLayers(index, m_List.Count(), g_PreviewChoices, PinnedIndex())) {
-        std::shared_ptr<const EntryFrame> frame = m_EntryFrames.Of(SourceOf(layer.index));
+        std::shared_ptr<const bmp::Frame> frame = m_EntryPixels.PixelsOf(SourceOf(layer.index));
         if (!frame) continue;
-        layers.push_back({frame->View(), layer});
+        layers.push_back({bmp::ViewOf(*frame), layer});
         held.push_back(std::move(frame));
     }
-    DrawWithOnionSkin(m_PictureFrame.m_hWnd, current->View(), layers, g_PreviewChoices);
+    DrawWithOnionSkin(m_PictureFrame.m_hWnd, bmp::ViewOf(*current), layers, g_PreviewChoices);
 }
 
 void CKSCreator::RearrangeEntries(UINT command) {
@@ -838,6 +966,7 @@ void CKSCreator::ShowListMenu(POINT at) {
 }
 
 void CKSCreator::OnDestroy() {
+    KeepWindowSize(m_hWnd, "editor");
     if (g_PreviewRunning) {
         KillTimer(kPreviewTimer);
         g_PreviewRunning = false;

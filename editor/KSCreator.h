@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/EditorList.h"
+#include "editor/EntryPixels.h"
 #include "editor/OnionSkin.h"
 #include "kinestrip/Converter.h"
 
@@ -32,14 +33,19 @@ public:
     explicit CKSCreator(CWnd* pParent = nullptr);
     ~CKSCreator() override;
 
-    // When it opens, the editor lists the frames of these strips and makes
-    // into the first usable one; a file that is no usable strip is said in a
-    // box and left out.
+    // When it opens, the editor reads these strips beside its window thread
+    // (a long reading shows its progress, with Cancel, which adds nothing),
+    // lists their frames and makes into the first usable one. The files that
+    // are no usable strip are named in one box and left out; strips of more
+    // than kFramesAskedAbout frames are added only on the user's word.
     void OpenStrips(std::vector<std::string> paths) { m_StripsToOpen = std::move(paths); }
+    static constexpr std::uint64_t kFramesAskedAbout = 10000;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // The strips to open, read once the editor is on screen.
+    LRESULT OnOpenGivenStrips(WPARAM wParam, LPARAM lParam);
     // Enter in an edit or in the list would end the editor and lose the list.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -69,6 +75,8 @@ protected:
     // Adds the frames of the strips, makes into the first usable one, and
     // shows its first frame.
     void OpenStripsAsOutput(const std::vector<std::string>& strips);
+    // The entry at first, opened from a strip, selected alone and shown.
+    void ShowOpened(int first);
     // Adds an entry for every frame of a kinestrip file; false, with an
     // error box, for a file that is no usable strip.
     bool AddStripFrames(const std::string& path);
@@ -79,6 +87,8 @@ protected:
     // Every frame of a kinestrip file, whatever its name; none, with the
     // reason in problem, for a file that is no usable strip.
     static std::vector<kinestrip::FrameSource> StripFramesOf(const std::string& path, std::string& problem);
+    // The first `frames` frames of a strip.
+    static std::vector<kinestrip::FrameSource> FramesOf(const std::string& path, std::uint64_t frames);
     // Puts entries at the list's end; none says problem in an error box (false).
     bool AppendEntries(const std::vector<kinestrip::FrameSource>& entries, const std::string& problem,
                        const std::string& action);
@@ -102,13 +112,11 @@ protected:
     // Reverses or sorts by name the selected entries in their places (the
     // whole list when fewer than two are selected), or duplicates them.
     void RearrangeEntries(UINT command);
-    // Shows entry i: its picture, or its strip frame.
+    // Shows entry i, its picture or its strip frame, centred in the picture
+    // frame as the preview's choices say (at 1:1 as a bitmap of its size).
     void ShowEntry(int index);
-    // Draws the bitmap of an entry centred in the picture frame, as the
-    // preview's choices say.
-    void ShowPicture(const char* path);
-    // Draws a strip's frame centred in the picture frame, as a bitmap of its size.
-    void ShowStripFrame(const kinestrip::FrameSource& frame);
+    // Draws what source holds into the picture frame, the frame cleared before.
+    void ShowSource(const kinestrip::FrameSource& source);
     // Shows the entry at index as a preview step does: selected, with the counter.
     void ShowStep(int index);
     // Shows entry i with the counter ("5 / 12").
@@ -137,8 +145,28 @@ protected:
     // and while playing if chosen.
     bool OnionShows() const;
     void ShowWithOnionSkin(int index);
+    // Shift and an arrow while the picture is larger than the frame that
+    // way: the view moves by kPanStep. False for any other key, and where
+    // the picture fits, so that Shift and an arrow reach the list then.
+    bool PanBy(UINT key);
+    static constexpr int kPanStep = 32;  // pixels of the picture as shown
+    // The frame's caption: where the view is over entry i's picture.
+    void ShowViewCorner(int index);
+    // A drag of the picture, where it is larger than the frame, moves it.
+    void OnLButtonDown(UINT flags, POINT point);
+    void OnMouseMove(UINT flags, POINT point);
+    void OnLButtonUp(UINT flags, POINT point);
+    struct Drag {
+        POINT from;     // where the button went down, in the dialog
+        POINT panFrom;  // the pan then
+    };
+    std::optional<Drag> m_Drag;
+    // The size of entry i's picture; nullopt when it cannot be read.
+    std::optional<SIZE> EntrySize(int index);
     // The frame shows nothing until the next picture.
     void ClearPicture();
+    // Where the frame shows its picture, inside its line and below its caption.
+    RECT FrameArea() const;
     // Resized by the user: the list and the picture frame take the room.
     void OnSize(UINT type, int cx, int cy);
     GrowingLayout::Rule GrowthRule();
@@ -153,7 +181,7 @@ protected:
     EditorList m_List;
     // The pinned entry, by its id, so that it stays pinned while it moves.
     std::optional<std::uint64_t> m_Pinned;
-    EntryFrames m_EntryFrames;
+    EntryPixels m_EntryPixels;
     std::vector<std::string> m_StripsToOpen;
     GrowingLayout m_Layout;
 

@@ -38,8 +38,8 @@ struct MakeState {
 
 class CMakeProgressDlg : public CDialog {
 public:
-    CMakeProgressDlg(MakeState& state, std::string output, CWnd* pParent)
-        : CDialog(IDD_MAKE_PROGRESS, pParent), m_State(state), m_Output(std::move(output)) {}
+    CMakeProgressDlg(MakeState& state, ProgressWords words, CWnd* pParent)
+        : CDialog(IDD_MAKE_PROGRESS, pParent), m_State(state), m_Words(std::move(words)) {}
 
 protected:
     BOOL OnInitDialog() override {
@@ -74,11 +74,11 @@ protected:
     void ShowProgress() {
         if (CWnd* text = GetDlgItem(IDC_MAKE_PROGRESS_TEXT))
             text->SetWindowText(
-                ProgressText(m_Output, m_State.stage, m_State.done, m_State.total, m_State.bytes, m_State.cancel).c_str());
+                m_Words(m_State.stage, m_State.done, m_State.total, m_State.bytes, m_State.cancel).c_str());
     }
 
     MakeState& m_State;
-    std::string m_Output;
+    ProgressWords m_Words;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -103,14 +103,35 @@ std::string ProgressText(const std::string& output, MakeStage stage, std::size_t
     return text + std::to_string(done) + " of " + std::to_string(total) + " frames, " + megabytes + " written";
 }
 
+std::string ReadingText(const std::string& strip, std::size_t stripsDone, std::size_t strips,
+                        std::uint64_t framesRead, bool cancelling) {
+    std::string text = "Reading " + std::filesystem::path(strip).filename().string();
+    if (strips > 1) text += " (strip " + std::to_string(stripsDone + 1) + " of " + std::to_string(strips) + ")";
+    text += "\n";
+    if (cancelling) return text + "Cancelling...";
+    if (framesRead == 0) return text + "Reading its frames...";
+    return text + std::to_string(framesRead) + (framesRead == 1 ? " frame read..." : " frames read...");
+}
+
 StripReport MakeWithProgress(CWnd& owner, const std::string& output, const MakeCall& make,
                              std::chrono::milliseconds showAfter) {
-    MakeState state;
     StripReport report;
-    std::exception_ptr failure;  // what the make threw, thrown again here
+    RunWithProgress(
+        owner, [&](const kinestrip::ConvertProgress& progress) { report = make(progress); },
+        [output](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t bytes, bool cancelling) {
+            return ProgressText(output, stage, done, total, bytes, cancelling);
+        },
+        showAfter);
+    return report;
+}
+
+void RunWithProgress(CWnd& owner, const std::function<void(const kinestrip::ConvertProgress& progress)>& work,
+                     ProgressWords words, std::chrono::milliseconds showAfter) {
+    MakeState state;
+    std::exception_ptr failure;  // what the work threw, thrown again here
     std::thread worker([&] {
         try {
-            report = make([&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t bytes) {
+            work([&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t bytes) {
                 state.stage = stage;
                 state.total = total;
                 state.bytes = bytes;
@@ -134,10 +155,9 @@ StripReport MakeWithProgress(CWnd& owner, const std::string& output, const MakeC
         finished = state.stopped.wait_for(lock, showAfter, [&] { return state.finished; });
     }
     if (!finished) {
-        CMakeProgressDlg box(state, output, &owner);
+        CMakeProgressDlg box(state, std::move(words), &owner);
         box.DoModal();
     }
     worker.join();
     if (failure) std::rethrow_exception(failure);
-    return report;
 }

@@ -1,5 +1,6 @@
-// A Make that takes long: run beside the user-interface thread, its progress
-// shown, and cancelled on the user's word.
+// A Make that takes long, or the reading of the strips the editor opens
+// with: run beside the user-interface thread, its progress shown, and
+// cancelled on the user's word.
 #pragma once
 
 #include <chrono>
@@ -29,3 +30,20 @@ kinestrip::StripReport MakeWithProgress(CWnd& owner, const std::string& output, 
 // "Writing hero.ks\n12 of 300 frames, 37.7 MB written".
 std::string ProgressText(const std::string& output, kinestrip::MakeStage stage, std::size_t done, std::size_t total,
                          std::uint64_t bytes, bool cancelling);
+
+// The box's words for what a task reported last through its progress
+// callback, and whether Cancel was chosen.
+using ProgressWords = std::function<std::string(kinestrip::MakeStage stage, std::size_t done, std::size_t total,
+                                                std::uint64_t bytes, bool cancelling)>;
+
+// Runs work as MakeWithProgress runs a make: on a thread of its own, the
+// box (saying what words gives) shown once it has taken showAfter, Cancel
+// making the progress callback return false. What work throws is thrown
+// here, once its thread has ended.
+void RunWithProgress(CWnd& owner, const std::function<void(const kinestrip::ConvertProgress& progress)>& work,
+                     ProgressWords words, std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
+
+// What the box says while strips are read: "Reading hero.ks\n120000 frames
+// read...", with "(strip 2 of 3)" when there are several.
+std::string ReadingText(const std::string& strip, std::size_t stripsDone, std::size_t strips,
+                        std::uint64_t framesRead, bool cancelling);

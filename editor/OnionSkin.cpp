@@ -1,15 +1,8 @@
 #include "editor/OnionSkin.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
-#include "image/ImageFile.h"
-#include "kinestrip/FrameOfStrip.h"
-
 namespace {
-
-constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 
 std::uint32_t Tinted(std::uint32_t pixel, std::uint32_t tint) {
     // Half each, channel by channel: the halves of two bytes never carry.
@@ -61,7 +54,7 @@ std::vector<OnionLayer> OnionLayers(int current, int count, const PreviewChoices
     return layers;
 }
 
-void DrawWithOnionSkin(HWND frame, const FrameView& current, const std::vector<OnionPicture>& layers,
+void DrawWithOnionSkin(HWND frame, const bmp::FrameView& current, const std::vector<OnionPicture>& layers,
                        const PreviewChoices& choices) {
     RECT rect{};
     GetWindowRect(frame, &rect);
@@ -78,11 +71,11 @@ void DrawWithOnionSkin(HWND frame, const FrameView& current, const std::vector<O
     SelectObject(layer, layerBitmap);
 
     const std::vector<std::uint32_t> pixels =
-        ComposeFrame(current, frameWidth, frameHeight, area, choices.zoom, choices.background);
+        ComposeFrame(current, frameWidth, frameHeight, area, choices.zoom, choices.background, choices.pan);
     StretchDIBits(composed, 0, 0, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     for (const OnionPicture& under : layers) {
         std::vector<std::uint32_t> laid =
-            ComposeFrame(under.picture, frameWidth, frameHeight, area, choices.zoom, choices.background);
+            ComposeFrame(under.picture, frameWidth, frameHeight, area, choices.zoom, choices.background, choices.pan);
         if (under.layer.tint)
             for (std::uint32_t& pixel : laid) pixel = Tinted(pixel, *under.layer.tint);
         StretchDIBits(layer, 0, 0, width, height, 0, 0, width, height, laid.data(), &info, DIB_RGB_COLORS, SRCCOPY);
@@ -96,36 +89,4 @@ void DrawWithOnionSkin(HWND frame, const FrameView& current, const std::vector<O
     DeleteObject(layerBitmap);
     DeleteDC(composed);
     DeleteObject(composedBitmap);
-}
-
-std::shared_ptr<const EntryFrame> EntryFrames::Of(const kinestrip::FrameSource& source) {
-    struct stat facts {};
-    if (::stat(source.path.c_str(), &facts) != 0) return nullptr;
-    const Identity identity{facts.st_dev, facts.st_ino, std::uint64_t(facts.st_size),
-                            std::int64_t(facts.st_mtim.tv_sec) * 1'000'000'000 + facts.st_mtim.tv_nsec};
-    auto key = std::make_pair(source.path, source.stripFrame);
-    if (const auto found = m_kept.find(key); found != m_kept.end() && found->second.identity == identity)
-        return found->second.frame;
-    auto frame = std::make_shared<EntryFrame>();
-    if (source.IsStripFrame()) {
-        const kinestrip::FrameRead read = kinestrip::ReadFrame(source.path, *source.stripFrame, frame->rgb);
-        if (read.outcome != kinestrip::FrameRead::Outcome::Read) return nullptr;
-        frame->width = read.header.width;
-        frame->height = read.header.height;
-    } else {
-        decoding::Problem problem;
-        std::optional<image::Picture> picture = image::ReadImageFile(source.path, problem);
-        if (!picture) return nullptr;
-        frame->width = picture->width;
-        frame->height = picture->height;
-        frame->rgb = std::move(picture->frame);
-    }
-    if (m_bytes + frame->rgb.size() > kKeptBytes) {
-        m_kept.clear();
-        m_bytes = 0;
-    }
-    if (const auto old = m_kept.find(key); old != m_kept.end()) m_bytes -= old->second.frame->rgb.size();
-    m_bytes += frame->rgb.size();
-    m_kept[std::move(key)] = Kept{identity, frame};
-    return frame;
 }

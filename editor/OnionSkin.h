@@ -6,15 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <optional>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "editor/PreviewView.h"
-#include "kinestrip/Converter.h"
 
 inline constexpr std::uint8_t kOnionOpacity[] = {102, 51, 26};
 inline constexpr std::uint8_t kPinnedOpacity = 77;  // 30 %
@@ -37,39 +32,8 @@ std::vector<OnionLayer> OnionLayers(int current, int count, const PreviewChoices
 
 // A picture with its layers' pictures, as DrawPictureInFrame draws one.
 struct OnionPicture {
-    FrameView picture;
+    bmp::FrameView picture;
     OnionLayer layer;
 };
-void DrawWithOnionSkin(HWND frame, const FrameView& current, const std::vector<OnionPicture>& layers,
+void DrawWithOnionSkin(HWND frame, const bmp::FrameView& current, const std::vector<OnionPicture>& layers,
                        const PreviewChoices& choices);
-
-// An entry's pixels as a frame.
-struct EntryFrame {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::vector<std::uint8_t> rgb;
-    FrameView View() const { return {width, height, rgb}; }
-};
-
-// The pixels of entries, read once while their files stay as they were
-// (same file, size and time). What is kept is bounded (64 MiB) and starts
-// over when full; a frame handed out stays whole while it is held. The
-// program's thread alone uses it.
-class EntryFrames {
-public:
-    // Null for an entry that cannot be read as a frame.
-    std::shared_ptr<const EntryFrame> Of(const kinestrip::FrameSource& source);
-
-private:
-    struct Identity {
-        std::uint64_t device, inode, size;
-        std::int64_t modifiedNs;
-        bool operator==(const Identity&) const = default;
-    };
-    struct Kept {
-        Identity identity;
-        std::shared_ptr<const EntryFrame> frame;
-    };
-    std::map<std::pair<std::string, std::optional<std::uint64_t>>, Kept> m_kept;
-    std::size_t m_bytes = 0;
-};

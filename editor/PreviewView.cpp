@@ -1,7 +1,5 @@
 #include "editor/PreviewView.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -9,11 +7,13 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <tuple>
 
 #include "bmp/BitmapFile.h"
 #include "file/PosixFile.h"
 #include "image/ImageFile.h"
+#include "image/Nearest.h"
+#include "ui/BitmapInfoHeader.h"
+#include "file/FileIdentity.h"
 
 using file::PosixFile;
 
@@ -41,11 +41,14 @@ struct Shown {
 };
 
 // The size the picture takes on screen. Fit zooms by a whole factor while
-// the picture fits, so pixels stay square, and shrinks a larger one.
+// the picture fits, so pixels stay square, and shrinks a larger one, as 1×
+// does too.
 Shown ShownSize(int width, int height, const RECT& area, PreviewZoom zoom) {
     const std::int64_t roomX = area.right - area.left, roomY = area.bottom - area.top;
     switch (zoom) {
-        case PreviewZoom::One: return {width, height};
+        case PreviewZoom::One:
+            if (width <= roomX && height <= roomY) return {width, height};
+            break;  // shrunk as Fit shrinks it
         case PreviewZoom::Two: return {width * 2, height * 2};
         case PreviewZoom::Four: return {width * 4, height * 4};
         case PreviewZoom::Eight: return {width * 8, height * 8};
@@ -69,14 +72,27 @@ struct Placement {
     int firstY, lastY;        // the rows of the area it covers
     bool Covers() const { return firstX < lastX && firstY < lastY; }
     // The picture's row (top first) that the frame's row y shows: nearest neighbour.
-    std::int64_t SourceRow(int y, std::int64_t rows) const { return std::int64_t(y - top) * rows / shown.height; }
+    std::int64_t SourceRow(int y, std::int64_t rows) const { return image::NearestSource(y - top, 0, rows, shown.height); }
 };
 
-Placement Place(int width, int rows, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom) {
+Placement Place(int width, int rows, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom, POINT pan) {
     Placement place{ShownSize(width, rows, area, zoom), 0, 0, 0, 0, 0, 0};
     // Centred on the frame as a 1:1 picture always was, each half on its own.
     place.left = frameWidth / 2 - place.shown.width / 2;
     place.top = frameHeight / 2 - place.shown.height / 2;
+    // One that the area holds stays in it whole: the caption above it would
+    // take the top rows of a picture shrunk to the area's height.
+    auto within = [](int at, int size, LONG first, LONG end) {
+        return size <= end - first ? std::clamp(at, int(first), int(end) - size) : at;
+    };
+    place.left = within(place.left, place.shown.width, area.left, area.right);
+    place.top = within(place.top, place.shown.height, area.top, area.bottom);
+    // One larger than the area moves by the pan, and always covers the area.
+    auto panned = [](int at, int size, LONG first, LONG end, LONG by) {
+        return size > end - first ? std::clamp(at - int(by), int(end) - size, int(first)) : at;
+    };
+    place.left = panned(place.left, place.shown.width, area.left, area.right, pan.x);
+    place.top = panned(place.top, place.shown.height, area.top, area.bottom, pan.y);
     place.firstX = std::max(int(area.left), place.left);
     place.lastX = std::min(int(area.right), place.left + place.shown.width);
     place.firstY = std::max(int(area.top), place.top);
@@ -93,11 +109,11 @@ struct ShownRows {
     std::int32_t height = 0;
     std::unique_ptr<std::uint8_t[]> block;
     std::size_t size = 0;
-    FrameView View() const { return {width, height, {block.get(), size}}; }
+    bmp::FrameView View() const { return {width, height, {block.get(), size}}; }
 };
 
 std::optional<ShownRows> ReadShownRows(const std::string& path, int frameWidth, int frameHeight, const RECT& area,
-                                       PreviewZoom zoom) {
+                                       PreviewZoom zoom, POINT pan) {
     int error = 0;
     std::int64_t size = -1;
     const PosixFile file = PosixFile::OpenForReading(path, error, size);
@@ -118,11 +134,11 @@ std::optional<ShownRows> ReadShownRows(const std::string& path, int frameWidth, 
     // Not zeroed: only the rows read are ever looked at.
     shown.block.reset(new (std::nothrow) std::uint8_t[shown.size]);
     if (!shown.block) return std::nullopt;
-    const Placement place = Place(layout->width, int(rows), frameWidth, frameHeight, area, zoom);
+    const Placement place = Place(layout->width, int(rows), frameWidth, frameHeight, area, zoom, pan);
     std::int64_t lastRead = -1;
     for (int y = place.firstY; place.Covers() && y < place.lastY; ++y) {
         const std::int64_t row = place.SourceRow(y, rows);
-        const std::int64_t stored = layout->topDown() ? row : rows - 1 - row;
+        const std::int64_t stored = std::int64_t(bmp::StoredRow(layout->height, std::uint64_t(row)));
         if (stored == lastRead) continue;
         lastRead = stored;
         const std::span<std::uint8_t> line(shown.block.get() + std::uint64_t(stored) * rowBytes, rowBytes);
@@ -164,12 +180,7 @@ const Glyph* GlyphOf(char c) {
 void Blit(HWND window, int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels) {
     if (width <= 0 || height <= 0) return;
     BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader = BitmapInfoHeader(width, -height, 32);
     const HDC dc = GetDC(window);
     StretchDIBits(dc, x, y, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     ReleaseDC(window, dc);
@@ -192,19 +203,13 @@ FrameSize SizeOf(HWND frame) {
 
 // Frames composed before, by what was shown and how. The program's thread alone uses them.
 struct ComposedKey {
-    std::string path;
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    std::int64_t modifiedNs;
+    file::FileIdentity file;
     PreviewZoom zoom;
     PreviewBackground background;
+    LONG panX, panY;
     int frameWidth;
     int frameHeight;
-    auto Tied() const {
-        return std::tie(path, device, inode, size, modifiedNs, zoom, background, frameWidth, frameHeight);
-    }
-    bool operator<(const ComposedKey& other) const { return Tied() < other.Tied(); }
+    auto operator<=>(const ComposedKey&) const = default;
 };
 constexpr std::size_t kComposedBytes = std::size_t{64} << 20;
 struct ComposedFrames {
@@ -248,13 +253,26 @@ std::string FrameCounterText(int index, int count) {
     return std::to_string(index + 1) + " / " + std::to_string(count);
 }
 
+SIZE PanRoom(int width, int height, const RECT& area, PreviewZoom zoom) {
+    const Shown shown = ShownSize(width, height, area, zoom);
+    return {std::max(0, (shown.width - int(area.right - area.left) + 1) / 2),
+            std::max(0, (shown.height - int(area.bottom - area.top) + 1) / 2)};
+}
+
+POINT PannedCorner(int width, int height, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom,
+                   POINT pan) {
+    const Placement place = Place(width, height, frameWidth, frameHeight, area, zoom, pan);
+    return {LONG(std::int64_t(area.left - place.left) * width / place.shown.width),
+            LONG(place.SourceRow(int(area.top), height))};
+}
+
 RECT PictureArea(int frameWidth, int frameHeight) {
     return {kFrameLine, kCaptionHeight, std::max(kFrameLine, frameWidth - kFrameLine),
             std::max(kCaptionHeight, frameHeight - kFrameLine)};
 }
 
-std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
-                                        PreviewZoom zoom, PreviewBackground background) {
+std::vector<std::uint32_t> ComposeFrame(const bmp::FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
+                                        PreviewZoom zoom, PreviewBackground background, POINT pan) {
     const int areaWidth = std::max(0, int(area.right - area.left)), areaHeight = std::max(0, int(area.bottom - area.top));
     std::vector<std::uint32_t> out(std::size_t(areaWidth) * std::size_t(areaHeight));
     const bool checkered = background != PreviewBackground::DialogColour;
@@ -263,29 +281,22 @@ std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth
         for (int x = 0; x < areaWidth; ++x)
             out[std::size_t(y) * std::size_t(areaWidth) + std::size_t(x)] =
                 checkered ? Checker(int(area.left) + x, int(area.top) + y) : face;
+    if (!picture.whole() || areaWidth == 0 || areaHeight == 0) return out;
     const int width = picture.width;
-    const std::int64_t rows = picture.height < 0 ? -std::int64_t(picture.height) : picture.height;
-    const std::uint64_t rowBytes = width > 0 ? bmp::FrameRowBytes(width) : 0;
-    if (width <= 0 || rows == 0 || rows > INT32_MAX || picture.rgb.size() < rowBytes * std::uint64_t(rows) ||
-        areaWidth == 0 || areaHeight == 0)
-        return out;
+    const int rows = picture.rows();
 
-    const Placement place = Place(width, int(rows), frameWidth, frameHeight, area, zoom);
+    const Placement place = Place(width, int(rows), frameWidth, frameHeight, area, zoom, pan);
     if (!place.Covers()) return out;
     // Nearest neighbour: each shown column and row takes the picture's pixel under its start.
-    std::vector<std::size_t> sourceOffset(std::size_t(place.lastX - place.firstX));
-    for (int x = place.firstX; x < place.lastX; ++x)
-        sourceOffset[std::size_t(x - place.firstX)] =
-            std::size_t(std::int64_t(x - place.left) * width / place.shown.width) * 3;
+    const std::vector<std::int64_t> sourceColumn =
+        image::NearestSources(place.firstX - place.left, place.lastX - place.left, 0, width, place.shown.width);
     const bool blackShowsThrough = background == PreviewBackground::BlackAsTransparent;
     for (int y = place.firstY; y < place.lastY; ++y) {
-        const std::int64_t row = place.SourceRow(y, rows);
-        const std::int64_t storedRow = picture.height > 0 ? rows - 1 - row : row;
-        const std::uint8_t* from = picture.rgb.data() + std::uint64_t(storedRow) * rowBytes;
+        const std::uint8_t* from = picture.rowFromTop(std::uint64_t(place.SourceRow(y, rows)));
         std::uint32_t* to =
             out.data() + std::size_t(y - area.top) * std::size_t(areaWidth) + std::size_t(place.firstX - area.left);
-        for (std::size_t i = 0; i < sourceOffset.size(); ++i) {
-            const std::uint8_t* rgb = from + sourceOffset[i];
+        for (std::size_t i = 0; i < sourceColumn.size(); ++i) {
+            const std::uint8_t* rgb = from + sourceColumn[i] * 3;
             const std::uint32_t p = std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
             if (blackShowsThrough && p == 0) continue;
             to[i] = p;
@@ -294,34 +305,33 @@ std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth
     return out;
 }
 
-void DrawPictureInFrame(HWND frame, const FrameView& picture, const PreviewChoices& choices) {
+void DrawPictureInFrame(HWND frame, const bmp::FrameView& picture, const PreviewChoices& choices) {
     const FrameSize size = SizeOf(frame);
     const RECT area = PictureArea(size.width, size.height);
     const std::vector<std::uint32_t> pixels =
-        ComposeFrame(picture, size.width, size.height, area, choices.zoom, choices.background);
+        ComposeFrame(picture, size.width, size.height, area, choices.zoom, choices.background, choices.pan);
     BlitArea(frame, area, pixels);
 }
 
 void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewChoices& choices) {
     const FrameSize size = SizeOf(frame);
     const RECT area = PictureArea(size.width, size.height);
-    struct stat facts {};
-    if (::stat(path.c_str(), &facts) != 0) return;
-    const ComposedKey key{path, facts.st_dev, facts.st_ino, facts.st_size,
-                          std::int64_t(facts.st_mtim.tv_sec) * 1'000'000'000 + facts.st_mtim.tv_nsec,
-                          choices.zoom, choices.background, size.width, size.height};
+    const std::optional<file::FileIdentity> identity = file::IdentityOf(path);
+    if (!identity) return;
+    const ComposedKey key{*identity, choices.zoom, choices.background, choices.pan.x, choices.pan.y, size.width, size.height};
     ComposedFrames& composed = Composed();
     auto found = composed.frames.find(key);
     if (found == composed.frames.end()) {
         std::vector<std::uint32_t> pixels;
-        if (const auto rows = ReadShownRows(path, size.width, size.height, area, choices.zoom)) {
-            pixels = ComposeFrame(rows->View(), size.width, size.height, area, choices.zoom, choices.background);
+        if (const auto rows = ReadShownRows(path, size.width, size.height, area, choices.zoom, choices.pan)) {
+            pixels = ComposeFrame(rows->View(), size.width, size.height, area, choices.zoom, choices.background,
+                                  choices.pan);
         } else {
             decoding::Problem problem;
             const std::optional<image::Picture> picture = image::ReadImageFile(path, problem);
             if (!picture) return;
-            pixels = ComposeFrame(FrameView{picture->width, picture->height, picture->frame}, size.width, size.height,
-                                  area, choices.zoom, choices.background);
+            pixels = ComposeFrame(bmp::ViewOf(*picture), size.width, size.height, area, choices.zoom,
+                                  choices.background, choices.pan);
         }
         const std::size_t bytes = pixels.size() * sizeof pixels[0];
         if (composed.bytes + bytes > kComposedBytes) composed = {};

@@ -6,13 +6,14 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "bmp/BitmapFile.h"
 #include "editor/PreviewLoop.h"
 #include "platform/win32.h"
 
+// One draws a picture larger than the frame as Fit does: all of it in sight.
 enum class PreviewZoom { One, Two, Four, Eight, Fit };
 
 enum class PreviewBackground {
@@ -33,11 +34,17 @@ struct PreviewChoices {
     int onionFrames = 0;
     bool onionTinted = false;        // before red, after green
     bool onionWhilePlaying = false;  // also while the animation runs, not only when stepping
+    // How far the view is moved from the picture's middle, in pixels of the
+    // picture as shown, where it is larger than the frame's area; held to
+    // what keeps the area covered.
+    POINT pan{};
 
-    // 1:1 on the frame's face: the picture is drawn as it always was, at its
-    // own place over the frame and unclipped.
-    bool DrawsAsBefore() const {
-        return zoom == PreviewZoom::One && background == PreviewBackground::DialogColour;
+    // 1:1 on the frame's face, for a picture of width × height that the
+    // frame's area holds: the picture is drawn as it always was, at its own
+    // place over the frame and unclipped. A larger one is drawn to fit.
+    bool DrawsAsBefore(int width, int height, const RECT& area) const {
+        return zoom == PreviewZoom::One && background == PreviewBackground::DialogColour &&
+               width <= area.right - area.left && height <= area.bottom - area.top;
     }
 };
 
@@ -51,6 +58,14 @@ UINT PreviewIntervalMs(int framesPerSecond);
 PreviewZoom ZoomedIn(PreviewZoom zoom);
 PreviewZoom ZoomedOut(PreviewZoom zoom);
 
+// How far a picture of width × height may be moved each way from its
+// middle at that zoom so that it still covers the frame's area: 0 across or
+// down where it fits.
+SIZE PanRoom(int width, int height, const RECT& area, PreviewZoom zoom);
+// The picture's pixel that the area's top left corner shows.
+POINT PannedCorner(int width, int height, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom,
+                   POINT pan);
+
 // "3 / 8" for the entry at index 2 of 8.
 std::string FrameCounterText(int index, int count);
 
@@ -58,24 +73,16 @@ std::string FrameCounterText(int index, int count);
 // inside the frame's line, below its caption.
 RECT PictureArea(int frameWidth, int frameHeight);
 
-// A picture as a kinestrip record holds it: red, green, blue,
-// bmp::FrameRowBytes(width) bytes a row, bottom row first for a positive
-// height. A view shorter than its size needs counts as no picture.
-struct FrameView {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::span<const std::uint8_t> rgb;
-};
-
 // Lays the picture over the background into area (frame coordinates) of a
-// frame of frameWidth × frameHeight: centred on the frame, nearest
-// neighbour, clipped to the area. Returns the area's pixels (0xRRGGBB), top
+// frame of frameWidth × frameHeight: centred on the frame (moved by pan
+// where it is larger than the area), nearest neighbour, clipped to the area. Returns the area's pixels (0xRRGGBB), top
 // row first.
-std::vector<std::uint32_t> ComposeFrame(const FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
-                                        PreviewZoom zoom, PreviewBackground background);
+// A view shorter than its size needs (bmp::FrameView::whole) counts as no picture.
+std::vector<std::uint32_t> ComposeFrame(const bmp::FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
+                                        PreviewZoom zoom, PreviewBackground background, POINT pan = {});
 
 // Draws the picture into the frame window as the choices say.
-void DrawPictureInFrame(HWND frame, const FrameView& picture, const PreviewChoices& choices);
+void DrawPictureInFrame(HWND frame, const bmp::FrameView& picture, const PreviewChoices& choices);
 
 // The same for the picture file (bitmap or PNG) at path, drawn again from
 // memory when it was shown so before and has not changed since (same file,

@@ -32,7 +32,7 @@ std::optional<Animation> ReadStrip(const std::string& path, std::string name, bo
         return std::nullopt;
     }
     Animation animation{std::move(name), loops, {path, std::uint32_t(facts.width), std::uint32_t(facts.height), {}}};
-    const StripIndex summary = IndexStrip(path, {.startsKept = facts.frames});
+    const StripIndex summary = IndexStrip(path, {.startsKept = facts.frames, .each = {}});
     animation.frames.records = summary.starts;
     if (summary.unloadable) {
         error = path + ": frame " + std::to_string(summary.unloadable->index) + " is not a 24-bit frame";

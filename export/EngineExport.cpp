@@ -4,13 +4,10 @@
 #include <set>
 
 #include "export/GodotFrames.h"
-#include "file/NewFile.h"
+#include "file/NewOutputs.h"
 #include "file/PosixFile.h"
 
-using file::ErrorText;
-using file::ExistingFile;
 using file::WriteAll;
-using file::WriteNewFile;
 
 namespace exports {
 
@@ -21,10 +18,6 @@ std::string NameOf(const std::string& source) {
     std::filesystem::path path(source);
     if (!path.has_filename()) path = path.parent_path();  // a folder given with a trailing slash
     return std::filesystem::is_directory(path) ? path.filename().string() : path.stem().string();
-}
-
-int WriteWhole(const std::string& path, std::span<const std::uint8_t> bytes) {
-    return WriteNewFile(path, 0666, ExistingFile::Replace, [&](int descriptor) { return WriteAll(descriptor, bytes); });
 }
 
 }  // namespace
@@ -81,17 +74,23 @@ ExportResult ExportAnimations(const ExportRequest& request) {
     const std::filesystem::path folder(request.folder);
     const std::string imagePath = (folder / imageName).string();
     const std::string descriptionPath = (folder / descriptionName).string();
-    if (const int error = WriteWhole(imagePath, *png)) {
-        result.error = "cannot write " + imagePath + ": " + ErrorText(error);
+    // The pair is replaced together or not at all, never over a source.
+    const std::vector<std::string> paths = {imagePath, descriptionPath};
+    file::NewOutputs outputs;
+    if (const file::OutputFailure refused = outputs.Check(paths, request.sources)) {
+        result.error = "cannot write " + paths[refused.output] + ": " + refused.reason;
         return result;
     }
     const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(description.data()),
                                              description.size());
-    if (const int error = WriteWhole(descriptionPath, text)) {
-        result.error = "cannot write " + descriptionPath + ": " + ErrorText(error);
+    const file::FillNewFile fills[] = {[&](int descriptor) { return WriteAll(descriptor, *png); },
+                                       [&](int descriptor) { return WriteAll(descriptor, text); }};
+    if (const file::OutputFailure failure = outputs.Write(fills)) {
+        result.error = "cannot write " + paths[failure.output] + ": " + failure.reason +
+                       "; neither file was written or changed";
         return result;
     }
-    result.files = {imagePath, descriptionPath};
+    result.files = paths;
     result.pictures = sheet->places.size();
     result.width = sheet->width;
     result.height = sheet->height;

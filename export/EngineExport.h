@@ -37,11 +37,11 @@ struct ExportResult {
 inline constexpr int kMaxFps = 1000;
 inline constexpr std::uint32_t kMaxPadding = 256;
 
-// Runs the export. Both files are made before either is written, and each
-// replaces its old file whole: a refused source (or two animations of one
-// name among them) or a failure to make them writes nothing. error says why;
-// when the sheet was written and its description could not be, the sheet is
-// the new one and the description the old.
+// Runs the export. Both files are made before either is written, and they
+// replace their old files whole and together (file::NewOutputs): a refused
+// source (or two animations of one name among them), an output that is a
+// source, or a failure to make or write either leaves both as they were.
+// error says why.
 ExportResult ExportAnimations(const ExportRequest& request);
 
 }  // namespace exports

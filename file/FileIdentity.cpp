@@ -4,11 +4,25 @@
 
 namespace file {
 
+namespace {
+
+FileIdentity IdentityFrom(const struct stat& info) {
+    return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
+            std::int64_t(info.st_mtim.tv_sec), std::int64_t(info.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
 std::optional<FileIdentity> IdentityOf(const PosixFile& file) {
     struct stat info {};
     if (!file.IsOpen() || ::fstat(file.Descriptor(), &info) != 0) return std::nullopt;
-    return FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
-                        std::int64_t(info.st_mtim.tv_sec), std::int64_t(info.st_mtim.tv_nsec)};
+    return IdentityFrom(info);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return IdentityFrom(info);
 }
 
 }  // namespace file

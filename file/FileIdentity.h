@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "file/PosixFile.h"
 
@@ -23,5 +24,8 @@ struct FileIdentity {
 
 // The identity of an open file; nullopt when it cannot be asked.
 std::optional<FileIdentity> IdentityOf(const PosixFile& file);
+// The identity of what path names now, asked without opening it; nullopt
+// when it names nothing.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 }  // namespace file

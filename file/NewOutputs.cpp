@@ -83,11 +83,11 @@ OutputFailure NewOutputs::Check(std::span<const std::string> outputs, std::span<
         if (exists && !S_ISREG(info.st_mode)) return refuse(ErrorText(kNotARegularFile));
 
         int error = 0;
-        Place place{OpenFolderForNewFiles(FolderOf(path), error), BaseName(path), 0666};
+        Place place{OpenFolderForNewFiles(FolderOf(path), error), BaseName(path), std::nullopt};
         if (!place.folder.IsOpen()) return refuse(ErrorText(error));
         Identity identity{info.st_dev, info.st_ino, {}};
         if (exists) {
-            place.mode = info.st_mode & 07777;  // the file it replaces keeps its permissions
+            place.keptMode = info.st_mode & 07777;
         } else {
             struct stat folder {};
             if (::fstat(place.folder.Descriptor(), &folder) != 0) return refuse(ErrorText(errno));
@@ -105,6 +105,7 @@ OutputFailure NewOutputs::Check(std::span<const std::string> outputs, std::span<
 }
 
 OutputFailure NewOutputs::Write(std::span<const FillNewFile> fills) {
+    if (fills.size() != m_places.size()) return {0, ErrorText(EINVAL)};  // not the outputs Check took
     const StopOnSignal stopOnSignal;
     std::vector<Pending> pending(m_places.size());
     auto removeHidden = [&] {
@@ -118,9 +119,9 @@ OutputFailure NewOutputs::Write(std::span<const FillNewFile> fills) {
 
     for (std::size_t i = 0; i < m_places.size(); ++i) {
         const Place& place = m_places[i];
-        PosixFile hidden(CreateHiddenScratch(place.folder.Descriptor(), place.name, place.mode, pending[i].hidden));
+        PosixFile hidden(CreateHiddenScratch(place.folder.Descriptor(), place.name, 0666, pending[i].hidden));
         if (!hidden.IsOpen()) return fail(i, ErrorText(errno));
-        int error = ::fchmod(hidden.Descriptor(), place.mode) == 0 ? 0 : errno;
+        int error = place.keptMode && ::fchmod(hidden.Descriptor(), *place.keptMode) != 0 ? errno : 0;
         if (error == 0) error = fills[i](hidden.Descriptor());
         if (error == 0) error = hidden.Close();
         if (StopOnSignal::Requested() != 0) return fail(i, StoppedText());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,9 +43,9 @@ public:
 
 private:
     struct Place {
-        PosixFile folder;  // where the file goes, opened once by Check
-        std::string name;  // its name in the folder, links followed
-        mode_t mode = 0666;
+        PosixFile folder;                // where the file goes, opened once by Check
+        std::string name;                // its name in the folder, links followed
+        std::optional<mode_t> keptMode;  // the permissions of the file it replaces; a new one's come of the umask
     };
     std::vector<Place> m_places;
 };

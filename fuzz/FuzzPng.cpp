@@ -1,6 +1,6 @@
-// Any bytes as a PNG file: decoded as the converter and the image loader do,
-// and then turned into a record by the converter itself, which must agree
-// with the decoder.
+// Any bytes as a PNG file: decoded from memory and from a file read in
+// pieces, which must agree, and then turned into a record by the converter
+// itself, which must agree with the decoder.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "image/PngFile.h"
+#include "file/PosixFile.h"
 #include "fuzz/MemoryFile.h"
+#include "image/PngFile.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/FrameHeader.h"
 
@@ -40,10 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
 
-    // The converter on the same bytes: a record exactly when the decoder gives
-    // a frame, and then the record is that frame.
     const MemoryFile png("png"), strip("strip");
     png.Write(data, size);
+    // The same bytes read from a file, in pieces: the same picture or the same refusal.
+    int error = 0;
+    const file::PosixFile opened = file::PosixFile::OpenForReading(png.Path(), error);
+    if (!opened.IsOpen()) __builtin_trap();
+    decoding::Problem fileProblem;
+    std::optional<image::PngPicture> fromFile;
+    try {
+        fromFile = image::DecodePngFile(opened, size, fileProblem);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (fromFile.has_value() != picture.has_value()) __builtin_trap();
+    if (fromFile ? fromFile->frame != picture->frame : fileProblem.kind != problem.kind) __builtin_trap();
+
+    // The converter on the same bytes: a record exactly when the decoder gives
+    // a frame, and then the record is that frame.
     const std::vector<std::string> paths = {png.Path()};
     const std::vector<FrameResult> results = AppendBitmapFrameList(strip.Path(), paths);
     if (results.size() != 1) __builtin_trap();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bmp/BitmapFile.h"
+#include "image/Nearest.h"
 
 namespace image {
 
@@ -18,9 +19,9 @@ void FittedSize(std::uint32_t width, std::uint32_t height, std::uint32_t box, st
 
 RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame,
                     std::uint32_t box) {
-    const std::uint64_t stride = bmp::FrameRowBytes(width);
+    const bmp::FrameView original{width, height, frame};
     return *FitRows(width, height, box, [&](std::uint32_t fromTop) {
-        return frame.subspan(bmp::StoredRow(height, fromTop) * stride, std::size_t(width) * 3);
+        return std::span<const std::uint8_t>(original.rowFromTop(fromTop), std::size_t(width) * 3);
     });
 }
 
@@ -45,17 +46,18 @@ std::optional<RgbPicture> FitRows(std::int32_t width, std::int32_t height, std::
     if (box >= std::max(sourceWidth, sourceRows)) {
         // Enlarging (or copying): each output pixel repeats the source pixel it falls on.
         const std::size_t outRowBytes = std::size_t(picture.width) * 3;
+        const std::vector<std::int64_t> sourceColumn = NearestSources(0, picture.width, 0, sourceWidth, picture.width);
         for (std::uint32_t y = 0; y < picture.height; ++y) {
-            const std::uint32_t row = std::uint32_t(std::uint64_t(y) * sourceRows / picture.height);
-            if (y > 0 && row == std::uint32_t(std::uint64_t(y - 1) * sourceRows / picture.height)) {
+            const std::uint32_t row = std::uint32_t(NearestSource(y, 0, sourceRows, picture.height));
+            if (y > 0 && row == std::uint32_t(NearestSource(y - 1, 0, sourceRows, picture.height))) {
                 out = std::copy(out - outRowBytes, out, out);  // the same source row again
                 continue;
             }
             const std::span<const std::uint8_t> source = sourceRow(row);
             if (source.empty()) return std::nullopt;
             const std::uint8_t* in = source.data();
-            for (std::uint32_t x = 0; x < picture.width; ++x) {
-                const std::uint8_t* pixel = in + std::size_t(std::uint64_t(x) * sourceWidth / picture.width) * 3;
+            for (const std::int64_t column : sourceColumn) {
+                const std::uint8_t* pixel = in + column * 3;
                 out = std::copy(pixel, pixel + 3, out);
             }
         }

@@ -1,9 +1,11 @@
 #include "image/ImageFile.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <new>
 
 #include "decoding/Problem.h"
+#include "file/NaturalOrder.h"
 #include "image/PngFile.h"
 
 using file::ErrorText;
@@ -52,19 +54,22 @@ bool IsPictureFile(const std::string& path)
     return (start[0] == 'B' && start[1] == 'M') || IsPng(std::span(start, std::size_t(got)));
 }
 
+std::vector<std::string> PicturesInFolder(const std::string& folder)
+{
+    std::vector<std::string> pictures;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string path = entry.path().string();
+        if (IsPictureFile(path)) pictures.push_back(path);
+    }
+    file::SortNaturally(pictures);
+    return pictures;
+}
+
 std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, Problem& problem,
                                    std::vector<std::uint8_t> storage)
 {
-    if (size > kMaxPngFileBytes)
-        return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: a PNG file of " + std::to_string(size) + " bytes, more than " +
-                          std::to_string(kMaxPngFileBytes));
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    int error = 0;
-    const std::int64_t got = file.ReadAt(0, bytes, error);
-    if (got < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read: " + ErrorText(error));
-    bytes.resize(std::size_t(got));
-    std::optional<PngPicture> png = DecodePng(bytes, problem, std::move(storage));
+    std::optional<PngPicture> png = DecodePngFile(file, size, problem, std::move(storage));
     if (!png) return std::nullopt;
     return Picture{png->header.width, png->header.height, std::move(png->frame)};
 }

@@ -20,21 +20,9 @@ enum class Kind { Bitmap, Png };
 // every other file goes to the bitmap reader, which says what it is not.
 Kind KindOf(std::span<const std::uint8_t> fileStart);
 
-// The largest PNG file read: it is read whole before it is decoded, and a
-// frame of the largest size rarely compresses to more than its own size.
-inline constexpr std::uint64_t kMaxPngFileBytes = bmp::kMaxFrameBytes;
-
-// A decoded picture as a 24-bit frame: bmp::FrameRowBytes(width) bytes per
-// row, each pixel red, green, blue, fill bytes 0. Rows in the order the
+// A decoded picture as a 24-bit frame (bmp::Frame): rows in the order the
 // height says, as in a kinestrip record: positive is bottom row first.
-struct Picture {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::vector<std::uint8_t> frame;
-
-    std::int32_t rows() const { return height < 0 ? -height : height; }
-    bool topDown() const { return height < 0; }
-};
+using Picture = bmp::Frame;
 
 // Opens, checks and decodes a picture file; the file is closed on every path.
 // Returns nullopt with the reason in problem, also when memory for the frame
@@ -45,9 +33,13 @@ std::optional<Picture> ReadImageFile(const std::string& path, decoding::Problem&
 // PNG file does; nothing else is read, and a FIFO is never waited on.
 bool IsPictureFile(const std::string& path);
 
-// Reads a whole PNG file from an open descriptor (size bytes, at most
-// kMaxPngFileBytes) and decodes it, into storage's memory where it is large
-// enough (see DecodePng). Throws std::bad_alloc when memory runs out.
+// Every bitmap and PNG file directly in folder (IsPictureFile), in natural
+// order (walk2 before walk10); none for a folder that cannot be read.
+std::vector<std::string> PicturesInFolder(const std::string& folder);
+
+// Decodes a PNG file of size bytes from an open descriptor, read in pieces,
+// into storage's memory where it is large enough (see DecodePngFile).
+// Throws std::bad_alloc when memory runs out.
 std::optional<Picture> ReadPngFrom(const file::PosixFile& file, std::uint64_t size, decoding::Problem& problem,
                                    std::vector<std::uint8_t> storage = {});
 

@@ -16,6 +16,7 @@
 
 #include "bmp/BitmapFile.h"
 #include "decoding/Problem.h"
+#include "file/PosixFile.h"
 
 namespace image {
 
@@ -38,7 +39,7 @@ struct PngHeader {
     bool interlaced = false;
 };
 
-// Reads and checks the header of a PNG file held whole in memory. Returns
+// Reads and checks the header of a PNG file from its first bytes. Returns
 // nullopt and fills problem when the file is refused (NotABitmap without the
 // signature, CutShort before the header ends, Damaged for a header that breaks
 // the format, Unsupported beyond our limits).
@@ -59,5 +60,16 @@ struct PngPicture {
 // large enough, so a caller decoding many files can use one buffer again.
 std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, decoding::Problem& problem,
                                     std::vector<std::uint8_t> storage = {});
+
+// Decodes a PNG file of size bytes from an open descriptor as DecodePng
+// does, reading it front to back in small pieces: the file is never held
+// whole, whatever its size. A read that fails is refused as CannotOpen.
+std::optional<PngPicture> DecodePngFile(const file::PosixFile& file, std::uint64_t size, decoding::Problem& problem,
+                                        std::vector<std::uint8_t> storage = {});
+
+// The memory the reader holds beside the frame while it decodes a file of
+// this header and size, at most: the ancillary chunks it keeps, its rows,
+// its read buffer and inflate state.
+std::uint64_t PngReaderBytes(const PngHeader& header, std::uint64_t fileSize);
 
 }  // namespace image

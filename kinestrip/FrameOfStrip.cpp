@@ -20,7 +20,7 @@ RecordStarts RecordStartsCache::StartsOf(const file::PosixFile& strip) {
         return found->second.starts;
     }
     ++m_walks;
-    StripIndex index = IndexStrip(strip, {.startsKept = std::numeric_limits<std::uint64_t>::max(), .each = {}});
+    StripIndex index = IndexStrip(strip, {.startsKept = std::numeric_limits<std::uint64_t>::max()});
     auto starts = std::make_shared<const std::vector<std::uint64_t>>(std::move(index.starts));
     if (!index.Readable() || starts->size() > kMostStarts) return starts;
     while (m_startsKept + starts->size() > kMostStarts) {

@@ -14,7 +14,7 @@ void CFramePlayer::Load(const char* path) {
     if (path == nullptr) return;
     int error = 0;
     const file::PosixFile file = file::PosixFile::OpenForReading(path, error);
-    if (file.IsOpen()) Load(file, IndexStrip(file, {.startsKept = kMaxFrames, .each = {}}));
+    if (file.IsOpen()) Load(file, IndexStrip(file, {.startsKept = kMaxFrames}));
 }
 
 void CFramePlayer::Load(const file::PosixFile& file, const StripIndex& index) {

@@ -54,6 +54,8 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
         if (header && !context.Fits(path, FrameSizeOf(header->width, header->height), refusal)) return std::nullopt;
         bitmap.decoded = TakeFrameMemory(
             context.memory, header ? bmp::FrameRowBytes(header->width) * std::uint64_t(header->height) : 0);
+        const FrameMemory::ReadingLease reading =
+            TakeReadingMemory(context.memory, header ? image::PngReaderBytes(*header, std::uint64_t(size)) : 0);
         auto picture = image::ReadPngFrom(bitmap.file, std::uint64_t(size), problem, std::move(bitmap.decoded.pixels));
         if (!picture) {
             refusal = Refuse(path, StatusOf(problem.kind), problem.reason);

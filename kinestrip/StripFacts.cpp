@@ -19,7 +19,7 @@ std::string StripFacts::Summary() const {
     return text;
 }
 
-OpenedStrip OpenStrip(const std::string& path, std::uint64_t startsKept) {
+OpenedStrip OpenStrip(const std::string& path, std::uint64_t startsKept, const ReadingOn& goingOn) {
     OpenedStrip opened;
     StripFacts& facts = opened.facts;
     int error = 0;
@@ -30,8 +30,12 @@ OpenedStrip OpenStrip(const std::string& path, std::uint64_t startsKept) {
                                                                              : "unreadable: " + file::ErrorText(error);
         return opened;
     }
-    opened.index = IndexStrip(opened.file, {.startsKept = startsKept, .each = {}});
+    opened.index = IndexStrip(opened.file, {.startsKept = startsKept, .each = {}}, goingOn);
     const StripIndex& index = opened.index;
+    if (index.stopped) {
+        facts.problem = "not read: stopped";
+        return opened;
+    }
     if (!index.Readable()) {
         facts.problem = "unreadable: " + index.error;
         return opened;
@@ -61,6 +65,6 @@ OpenedStrip OpenStrip(const std::string& path, std::uint64_t startsKept) {
     return opened;
 }
 
-StripFacts StripFactsOf(const std::string& path) { return OpenStrip(path, 0).facts; }
+StripFacts StripFactsOf(const std::string& path, const ReadingOn& goingOn) { return OpenStrip(path, 0, goingOn).facts; }
 
 }  // namespace kinestrip

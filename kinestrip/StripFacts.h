@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "file/PosixFile.h"
@@ -32,8 +33,14 @@ struct StripFacts {
     std::string Summary() const;
 };
 
+// Told how many records were read so far, now and then while a long strip
+// is read (every kRecordsBetweenCalls of them); returning false stops the
+// reading.
+using ReadingOn = std::function<bool(std::uint64_t recordsRead)>;
+
 // Reads the headers only. A FIFO or a device is refused, never waited on.
-StripFacts StripFactsOf(const std::string& path);
+// A reading that goingOn stopped gives the problem "not read: stopped".
+StripFacts StripFactsOf(const std::string& path, const ReadingOn& goingOn = {});
 
 // A strip opened and walked once: its facts, and the file and index (with
 // the starts of its first startsKept records) that a frame player loads
@@ -43,6 +50,6 @@ struct OpenedStrip {
     StripIndex index;
     StripFacts facts;
 };
-OpenedStrip OpenStrip(const std::string& path, std::uint64_t startsKept);
+OpenedStrip OpenStrip(const std::string& path, std::uint64_t startsKept, const ReadingOn& goingOn = {});
 
 }  // namespace kinestrip

@@ -54,7 +54,7 @@ std::uint64_t StripIndex::PlayableFrames() const {
     return playable;
 }
 
-StripIndex IndexStrip(const file::PosixFile& file, const IndexRequest& request) {
+StripIndex IndexStrip(const file::PosixFile& file, const IndexRequest& request, const WalkGoingOn& goingOn) {
     StripIndex index;
     KinestripReader reader;
     if (!reader.Borrow(file)) {
@@ -73,6 +73,11 @@ StripIndex IndexStrip(const file::PosixFile& file, const IndexRequest& request) 
                 if (index.starts.size() < request.startsKept) index.starts.push_back(reader.RecordOffset());
                 index.wholeLength = reader.RecordOffset() + kFrameHeaderBytes + header.imageSize;
                 if (request.each) request.each(header, reader.RecordOffset());
+                if (goingOn && index.frames % kRecordsBetweenCalls == 0 && !goingOn(index.frames)) {
+                    index.error = "stopped";
+                    index.stopped = true;
+                    return index;
+                }
                 continue;
             }
             case KinestripReader::Step::End: return index;

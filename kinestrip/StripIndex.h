@@ -38,6 +38,8 @@ struct StripIndex {
     std::optional<IndexedFrame> unloadable;  // the first frame that fails IsLoadableFrame
     // Where the records start, in file order, as many as were asked for.
     std::vector<std::uint64_t> starts;
+    // The request's goingOn stopped the walk part way; error says so.
+    bool stopped = false;
 
     bool Readable() const { return error.empty(); }
     // The records fill the file exactly.
@@ -51,15 +53,23 @@ struct StripIndex {
 // that header in the file.
 using EachRecord = std::function<void(const FrameHeader& header, std::uint64_t offset)>;
 
+// How many records a walk passes between two calls of its goingOn: often
+// enough for a box to follow and Cancel to be felt, seldom enough to cost nothing.
+inline constexpr std::uint64_t kRecordsBetweenCalls = 1 << 16;
+
 struct IndexRequest {
     // How many record starts to keep: none by default, so that memory stays
     // flat however many records a strip holds.
     std::uint64_t startsKept = 0;
-    EachRecord each;
+    EachRecord each = {};
 };
 
+// Told the whole records walked so far, every kRecordsBetweenCalls of them;
+// returning false stops the walk, and the index is then stopped.
+using WalkGoingOn = std::function<bool(std::uint64_t recordsWalked)>;
+
 // Walks the open file, which stays the caller's.
-StripIndex IndexStrip(const file::PosixFile& file, const IndexRequest& request = {});
+StripIndex IndexStrip(const file::PosixFile& file, const IndexRequest& request = {}, const WalkGoingOn& goingOn = {});
 // Opens path (a regular file only: a FIFO or a device is refused, never
 // waited on) and walks it.
 StripIndex IndexStrip(const std::string& path, const IndexRequest& request = {});

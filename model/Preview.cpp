@@ -4,9 +4,11 @@
 
 #include "kinestrip/StripFacts.h"
 #include "model/StageFit.h"
+#include "ui/WindowSize.h"
 #include "res/Resources.h"
 #include "sound/SoundFacts.h"
 #include "ui/FrameDrawing.h"
+#include "ui/BitmapInfoHeader.h"
 
 using kinestrip::CFramePlayer;
 using kinestrip::StripFacts;
@@ -127,6 +129,7 @@ BOOL CPreview::OnInitDialog() {
         for (const char* name : m_Unchosen) names += (names.empty() ? "" : ", ") + std::string(name);
         AddProblem(m_Problems, "not chosen", names);
     }
+    RestoreWindowSize(m_hWnd, "preview");
     LayOutStage();
     SetTimer(kStageTimer, kStageIntervalMs, nullptr);
     return TRUE;
@@ -150,12 +153,7 @@ void CPreview::LayOutStage() {
     std::fill(column.begin() + m_GroundY, column.end(), kGround);
     column[std::size_t(m_GroundY)] = column[std::size_t(m_GroundY) + 1] = kGroundLine;
     BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 1;
-    info.bmiHeader.biHeight = -stageHeight;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader = BitmapInfoHeader(1, -stageHeight, 32);  // top row first
     if (m_Backdrop.Create(stageWidth, stageHeight))
         StretchDIBits(m_Backdrop.Dc(), 0, 0, stageWidth, stageHeight, 0, 0, 1, stageHeight, column.data(), &info,
                       DIB_RGB_COLORS, SRCCOPY);
@@ -268,6 +266,7 @@ LRESULT CPreview::OnMciNotify(WPARAM code, LPARAM device) {
 }
 
 void CPreview::OnDestroy() {
+    KeepWindowSize(m_hWnd, "preview");
     KillTimer(kStageTimer);
     m_MoveLooping = false;
     if (m_FadeTicksLeft > 0) EndFade();

@@ -77,6 +77,12 @@ LRESULT CallTimer(CCmdTarget* target, WPARAM wParam, LPARAM) {
     return 0;
 }
 template <class Class, auto Handler>
+LRESULT CallMouse(CCmdTarget* target, WPARAM wParam, LPARAM lParam) {
+    const POINT point{SHORT(LOWORD(DWORD(lParam))), SHORT(HIWORD(DWORD(lParam)))};
+    (static_cast<Class*>(target)->*Handler)(UINT(wParam), point);
+    return 0;
+}
+template <class Class, auto Handler>
 LRESULT CallSize(CCmdTarget* target, WPARAM wParam, LPARAM lParam) {
     (static_cast<Class*>(target)->*Handler)(UINT(wParam), LOWORD(DWORD(lParam)), HIWORD(DWORD(lParam)));
     return 0;
@@ -125,6 +131,10 @@ protected:                                                                  \
     {WM_COMMAND, LBN_SELCHANGE, UINT(id), UINT(id), &::platform::mfc::CallVoid<ThisClass, &ThisClass::memberFxn>},
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, &::platform::mfc::CallTimer<ThisClass, &ThisClass::OnTimer>},
 #define ON_WM_SIZE() {WM_SIZE, 0, 0, 0, &::platform::mfc::CallSize<ThisClass, &ThisClass::OnSize>},
+#define ON_WM_LBUTTONDOWN() \
+    {WM_LBUTTONDOWN, 0, 0, 0, &::platform::mfc::CallMouse<ThisClass, &ThisClass::OnLButtonDown>},
+#define ON_WM_LBUTTONUP() {WM_LBUTTONUP, 0, 0, 0, &::platform::mfc::CallMouse<ThisClass, &ThisClass::OnLButtonUp>},
+#define ON_WM_MOUSEMOVE() {WM_MOUSEMOVE, 0, 0, 0, &::platform::mfc::CallMouse<ThisClass, &ThisClass::OnMouseMove>},
 #define ON_WM_SYSCOMMAND() \
     {WM_SYSCOMMAND, 0, 0, 0, &::platform::mfc::CallSysCommand<ThisClass, &ThisClass::OnSysCommand>},
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, &::platform::mfc::CallVoid<ThisClass, &ThisClass::OnPaint>},

@@ -179,8 +179,10 @@ inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_DROPFILES = 0x0233;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
@@ -333,16 +335,6 @@ inline constexpr UINT VK_OEM_MINUS = 0xBD;
 
 // Drawing.
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
-
-// How AlphaBlend lays the source over the destination: only the source's
-// constant alpha over it (AC_SRC_OVER, AlphaFormat 0) is drawn here.
-struct BLENDFUNCTION {
-    BYTE BlendOp;
-    BYTE BlendFlags;
-    BYTE SourceConstantAlpha;
-    BYTE AlphaFormat;
-};
-inline constexpr BYTE AC_SRC_OVER = 0x00;
 inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr int COLOR_BTNFACE = 15;
@@ -411,6 +403,11 @@ void DragAcceptFiles(HWND hwnd, BOOL accept);
 // (at most size - 1 characters and a zero) and returns its length, or what
 // it needs without the zero when buffer is null.
 UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
+// What was dropped but names no file of this computer, each as "ITEM: why"
+// (a drop from another computer's file manager, a web address), so that a
+// window can name them with the files it refuses: read as DragQueryFile
+// reads the files. This platform's own; the desktop leaves them out.
+UINT DragQueryRefused(HDROP drop, UINT index, LPSTR buffer, UINT size);
 // Where the files were dropped, in the client coordinates of the window
 // that got them; TRUE when inside its client area.
 BOOL DragQueryPoint(HDROP drop, POINT* point);
@@ -481,10 +478,19 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
 // negative or zero size.
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, UINT transparentColor);
-// The source rectangle laid over the destination at the blend's constant
-// alpha (255 copies it, 0 leaves the destination), 1:1 and clipped to both.
-// FALSE for a size that differs between them, a negative size, or any other
-// kind of blend.
+// How AlphaBlend lays the source on the destination: the source over it
+// (AC_SRC_OVER) at one opacity for every pixel, 0 leaving the destination
+// as it was and 255 copying the source.
+struct BLENDFUNCTION {
+    BYTE BlendOp;
+    BYTE BlendFlags;
+    BYTE SourceConstantAlpha;
+    BYTE AlphaFormat;  // 0: the source's own alpha is not used
+};
+inline constexpr BYTE AC_SRC_OVER = 0;
+// As TransparentBlt, each destination pixel the source's laid over it at the
+// blend's constant opacity, rounded to nearest. FALSE for a negative or zero
+// size or a blend other than a constant one over the destination.
 BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
                 int sourceHeight, BLENDFUNCTION blend);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bmp/BitmapFile.h"
+#include "ui/BitmapInfoHeader.h"
 
 void DrawFrameBlock(HDC hdc, int x, int y, const kinestrip::FrameHeader& header, const std::uint8_t* block) {
     const int rows = int(kinestrip::FrameRows(header));
@@ -13,15 +14,7 @@ void DrawFrameBlock(HDC hdc, int x, int y, const kinestrip::FrameHeader& header,
     if (std::int64_t(x) + header.width - 1 > INT_MAX || std::int64_t(y) + rows - 1 > INT_MAX) return;
 
     BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = header.width;
-    info.bmiHeader.biHeight = header.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biSizeImage = header.imageSize;
-    info.bmiHeader.biXPelsPerMeter = 3780;
-    info.bmiHeader.biYPelsPerMeter = 3780;
+    info.bmiHeader = BitmapInfoHeader(header.width, header.height, 24);
 
     // Frames hold red, green, blue; a device-independent bitmap is blue,
     // green, red. Exchange them in a copy so the frame keeps its bytes.

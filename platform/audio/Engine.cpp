@@ -1,7 +1,9 @@
 #include "platform/audio/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 #include <pthread.h>
@@ -21,6 +23,9 @@ constexpr int kOutputChannels = 2;
 constexpr int kPeriodFrames = 512;
 // The engine mixes in chunks of this many frames, whatever SDL asks for.
 constexpr int kChunkFrames = 512;
+// How long a period tries for the state before it plays silence: a few
+// per cent of a period of 512 frames.
+constexpr auto kLongestLockWait = std::chrono::microseconds(500);
 // Decoded on the caller's thread when a stream is added or sought, so that
 // a Play right after has its first periods ready however late the decoding
 // thread comes.
@@ -243,9 +248,14 @@ void Engine::Callback(void* self, Uint8* out, int length) {
     int frames = length / static_cast<int>(kOutputChannels * sizeof(std::int16_t));
     bool changed = false;
     {
-        // The output never waits: a period that finds the state held plays
-        // silence, counted as an underrun.
-        std::unique_lock guard(engine.m_lock, std::try_to_lock);
+        // The output never waits long: whoever holds the state holds it for
+        // a few instructions and never allocates under it, so a period tries
+        // again for a moment (a holder may have lost its processor) and
+        // then plays silence, counted as an underrun.
+        std::unique_lock guard(engine.m_lock, std::defer_lock);
+        const auto giveUp = std::chrono::steady_clock::now() + kLongestLockWait;
+        while (!guard.try_lock() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
         if (!guard.owns_lock()) {
             std::fill_n(samples, kOutputChannels * frames, std::int16_t{0});
             ++engine.m_underruns;

@@ -6,9 +6,9 @@
 // mixes what is ready, so a slow read plays silence (an underrun, counted)
 // instead of holding up the output. The streams' play state and the volume
 // are shared under the engine's lock, which nobody holds while reading a
-// file or while allocating or freeing memory; should the output still find
-// it held, that period plays silence, counted as an underrun, rather than
-// wait. Completions run on the decoding thread with no lock held.
+// file or while allocating or freeing memory; should the output find it
+// held for longer than a moment, that period plays silence, counted as an
+// underrun, rather than wait. Completions run on the decoding thread with no lock held.
 //
 // Where SDL finds no output (no sound card, no driver), the engine still
 // keeps streams, but has no output and plays nothing.

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "image/Nearest.h"
 #include "platform/HandleTable.h"
 
 namespace platform::gdi {
@@ -109,45 +111,40 @@ Run Overlap(int to, int from, int count, int toSize, int fromSize) {
     return {int(first), int(std::max(first, last))};
 }
 
-// The source offset that a destination offset takes its pixel from (the
-// nearest): a destination run of `size` over `sourceSize` of the source from
-// `start`; mirrored, counted from the run's far end.
-std::int64_t SourceOffset(int offset, std::int64_t start, int sourceSize, int size, bool mirrored = false) {
-    return start + std::int64_t(mirrored ? size - 1 - offset : offset) * sourceSize / size;
-}
-
-// SourceOffset of every offset of the run, worked out once a call rather
-// than once a pixel.
-std::vector<std::int64_t> SourceOffsets(Run run, std::int64_t start, int sourceSize, int size, bool mirrored = false) {
-    std::vector<std::int64_t> offsets(std::size_t(run.last - run.first));
-    for (int offset = run.first; offset < run.last; ++offset)
-        offsets[std::size_t(offset - run.first)] = SourceOffset(offset, start, sourceSize, size, mirrored);
-    return offsets;
-}
-
 // Scales the source rectangle onto width x height destination pixels at
-// (x, y): each takes the source pixel its position scales to, counted from
-// the far end along a mirrored axis. Only pixels `copies` accepts are drawn.
-template <typename Accepts>
+// (x, y), nearest neighbour (image::NearestSource), counted from the far end
+// along a mirrored axis: put(source, target) gives each destination pixel
+// from the source pixel and the pixel already there, or nothing to leave it.
+template <typename Put>
 void ScaleOnto(HDC dest, Surface& to, const Surface& from, int x, int y, int width, int height, int sourceX, int sourceY,
-               int sourceWidth, int sourceHeight, bool mirrorX, bool mirrorY, Accepts copies) {
+               int sourceWidth, int sourceHeight, bool mirrorX, bool mirrorY, Put put) {
     const Surface copy = &to == &from ? from : Surface();
     const Surface& read = &to == &from ? copy : from;
     const Run columns = Overlap(x, 0, width, to.Width(), width);
     const Run rows = Overlap(y, 0, height, to.Height(), height);
-    const std::vector<std::int64_t> fromColumns = SourceOffsets(columns, sourceX, sourceWidth, width, mirrorX);
+    const std::vector<std::int64_t> fromColumns =
+        image::NearestSources(columns.first, columns.last, sourceX, sourceWidth, width, mirrorX);
     for (int row = rows.first; row < rows.last; ++row) {
-        const std::int64_t fromY = SourceOffset(row, sourceY, sourceHeight, height, mirrorY);
+        const std::int64_t fromY = image::NearestSource(row, sourceY, sourceHeight, height, mirrorY);
         if (fromY < 0 || fromY >= read.Height()) continue;
         for (int column = columns.first; column < columns.last; ++column) {
             const std::int64_t fromX = fromColumns[std::size_t(column - columns.first)];
             if (fromX < 0 || fromX >= read.Width()) continue;
-            const Pixel p = read.PixelAt(int(fromX), int(fromY));
-            if (copies(p)) to.SetPixel(x + column, y + row, p | 0xFF000000u);
+            const int toX = x + column, toY = y + row;
+            if (const std::optional<Pixel> p = put(read.PixelAt(int(fromX), int(fromY)), to.PixelAt(toX, toY)))
+                to.SetPixel(toX, toY, *p | 0xFF000000u);
         }
     }
     Drew(dest, std::int64_t(x) + columns.first, std::int64_t(y) + rows.first, columns.last - columns.first,
          rows.last - rows.first);
+}
+
+// Every destination pixel the source's.
+std::optional<Pixel> Copied(Pixel source, Pixel) { return source; }
+
+// A channel of `over` laid on `under` at a constant opacity out of 255, rounded to nearest.
+std::uint8_t Blended(std::uint8_t over, std::uint8_t under, unsigned alpha) {
+    return std::uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
 }
 
 Pixel FromColorRef(COLORREF c) { return MakePixel(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -180,27 +177,6 @@ void DrawImage(Surface& target, int x, int y, const Surface& image) {
         }
 }
 
-RECT BlendSurface(Surface& target, int x, int y, const Surface& source, int sourceX, int sourceY, int width, int height,
-                  std::uint8_t alpha) {
-    const Surface copy = &target == &source ? source : Surface();
-    const Surface& read = &target == &source ? copy : source;
-    const Run columns = Overlap(x, sourceX, width, target.Width(), read.Width());
-    const Run rows = Overlap(y, sourceY, height, target.Height(), read.Height());
-    const unsigned over = alpha, under = 255u - alpha;
-    auto mix = [&](Pixel top, Pixel bottom, int shift) {
-        return (((top >> shift & 0xFF) * over + (bottom >> shift & 0xFF) * under + 127) / 255) << shift;
-    };
-    for (int row = rows.first; row < rows.last; ++row) {
-        const Pixel* from = read.Row(sourceY + row).data() + sourceX + columns.first;
-        Pixel* to = target.RowToDrawInto(y + row).data() + x + columns.first;
-        for (int column = 0; column < columns.last - columns.first; ++column)
-            to[column] = 0xFF000000u | mix(from[column], to[column], 16) | mix(from[column], to[column], 8) |
-                         mix(from[column], to[column], 0);
-    }
-    if (columns.first == columns.last || rows.first == rows.last) return {};
-    return {x + columns.first, y + rows.first, x + columns.last, y + rows.last};
-}
-
 HDC OpenSurfaceDC(Surface& target, DrawnHandler drawn) {
     auto dc = std::make_unique<DeviceContext>();
     dc->given = &target;
@@ -213,6 +189,14 @@ bool CloseSurfaceDC(HDC hdc) {
     if (!dc || !dc->given) return false;
     DCs().Remove(hdc);
     return true;
+}
+
+Surface Scaled(const Surface& image, int width, int height) {
+    Surface scaled(width, height);
+    if (image.Width() > 0 && image.Height() > 0)
+        ScaleOnto(nullptr, scaled, image, 0, 0, width, height, 0, 0, image.Width(), image.Height(), false, false,
+                  Copied);
+    return scaled;
 }
 
 void Fill(HDC hdc, Pixel colour) {
@@ -307,20 +291,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     const std::int64_t left = mirrorX ? std::int64_t(x) + width : x, top = mirrorY ? std::int64_t(y) + height : y;
     if (left < INT32_MIN || top < INT32_MIN) return FALSE;
     ScaleOnto(dest, *to, *from, int(left), int(top), columnsWide, rowsHigh, sourceX, sourceY, sourceWidth, sourceHeight,
-              mirrorX, mirrorY, [](Pixel) { return true; });
-    return TRUE;
-}
-
-BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
-                int sourceHeight, BLENDFUNCTION blend) {
-    Surface* to = TargetOf(dest);
-    const Surface* from = TargetOf(source);
-    if (!to || !from || width < 0 || height < 0 || width != sourceWidth || height != sourceHeight ||
-        blend.BlendOp != AC_SRC_OVER || blend.BlendFlags != 0 || blend.AlphaFormat != 0)
-        return FALSE;
-    const RECT changed = BlendSurface(*to, x, y, *from, sourceX, sourceY, width, height, blend.SourceConstantAlpha);
-    if (changed.right > changed.left)
-        Drew(dest, changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top);
+              mirrorX, mirrorY, Copied);
     return TRUE;
 }
 
@@ -331,7 +302,26 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, i
     if (!to || !from || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return FALSE;
     const Pixel transparent = FromColorRef(transparentColor) & 0x00FFFFFFu;
     ScaleOnto(dest, *to, *from, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, false, false,
-              [transparent](Pixel p) { return (p & 0x00FFFFFFu) != transparent; });
+              [transparent](Pixel p, Pixel) -> std::optional<Pixel> {
+                  if ((p & 0x00FFFFFFu) == transparent) return std::nullopt;
+                  return p;
+              });
+    return TRUE;
+}
+
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
+                int sourceHeight, BLENDFUNCTION blend) {
+    Surface* to = TargetOf(dest);
+    const Surface* from = TargetOf(source);
+    if (!to || !from || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0 ||
+        blend.BlendOp != AC_SRC_OVER || blend.BlendFlags != 0 || blend.AlphaFormat != 0)
+        return FALSE;
+    const unsigned alpha = blend.SourceConstantAlpha;
+    ScaleOnto(dest, *to, *from, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, false, false,
+              [alpha](Pixel over, Pixel under) -> std::optional<Pixel> {
+                  return MakePixel(Blended(Red(over), Red(under), alpha), Blended(Green(over), Green(under), alpha),
+                                   Blended(Blue(over), Blue(under), alpha));
+              });
     return TRUE;
 }
 
@@ -358,10 +348,11 @@ int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, 
     // destination may be as large as an int allows, or lie far outside.
     const Run columns = Overlap(destX, 0, destWidth, target->Width(), destWidth);
     const Run rows = Overlap(destY, 0, destHeight, target->Height(), destHeight);
-    const std::vector<std::int64_t> imageColumns = SourceOffsets(columns, sourceX, sourceWidth, destWidth);
+    const std::vector<std::int64_t> imageColumns =
+        image::NearestSources(columns.first, columns.last, sourceX, sourceWidth, destWidth);
     for (int row = rows.first; row < rows.last; ++row) {
         const int toY = destY + row;
-        const std::int64_t imageY = SourceOffset(row, sourceTop, sourceHeight, destHeight);
+        const std::int64_t imageY = image::NearestSource(row, sourceTop, sourceHeight, destHeight);
         if (imageY < 0 || imageY >= imageHeight) continue;
         const std::int64_t storedRow = bottomUp ? imageHeight - 1 - imageY : imageY;
         const std::uint8_t* line = block + storedRow * stride;

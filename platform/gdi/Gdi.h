@@ -25,12 +25,6 @@ HICON AddIcon(Icon icon);
 const Icon* FindIcon(HICON icon);
 // Draws an image with alpha 0 as transparent, clipped to the target.
 void DrawImage(Surface& target, int x, int y, const Surface& image);
-// Lays the width x height rectangle of source at (sourceX, sourceY) over
-// target at (x, y) at a constant alpha (0 to 255), clipped to both: each
-// channel becomes (source × alpha + target × (255 − alpha)) / 255, rounded.
-// Returns the part of the target it changed (empty when none).
-RECT BlendSurface(Surface& target, int x, int y, const Surface& source, int sourceX, int sourceY, int width, int height,
-                  std::uint8_t alpha);
 
 // Told the area of the target each drawing changed, clipped to the target.
 using DrawnHandler = std::function<void(const RECT& area)>;
@@ -41,5 +35,8 @@ HDC OpenSurfaceDC(Surface& target, DrawnHandler drawn);
 bool CloseSurfaceDC(HDC hdc);
 
 void Fill(HDC hdc, Pixel colour);
+
+// The image scaled to width × height as StretchBlt scales it.
+Surface Scaled(const Surface& image, int width, int height);
 
 }  // namespace platform::gdi

@@ -46,11 +46,6 @@ public:
         if (m_pixels.empty()) Materialize();
         return {m_pixels.data() + std::size_t(y) * std::size_t(m_width), std::size_t(m_width)};
     }
-    // A row to draw into, for drawings that go a row at a time.
-    std::span<Pixel> RowToDrawInto(int y) {
-        if (m_pixels.empty()) Materialize();
-        return {m_pixels.data() + std::size_t(y) * std::size_t(m_width), std::size_t(m_width)};
-    }
     std::span<const Pixel> Pixels() const {
         if (m_pixels.empty()) Materialize();
         return m_pixels;

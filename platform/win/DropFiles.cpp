@@ -8,14 +8,16 @@
 
 struct HDROP__ {
     std::vector<std::string> paths;
+    std::vector<std::string> refused;
     POINT point;
     bool inClient;
 };
 
 namespace platform::win::input {
 
-void DropFiles(HWND window, const std::vector<std::string>& paths, POINT at) {
-    if (paths.empty() || !AcceptsInput(window)) return;
+void DropFiles(HWND window, const std::vector<std::string>& paths, POINT at,
+               const std::vector<std::string>& refused) {
+    if ((paths.empty() && refused.empty()) || !AcceptsInput(window)) return;
     // Up to the nearest window that accepts files, the point carried along.
     Window* target = FindWindow(window);
     while (target && !(target->exStyle & WS_EX_ACCEPTFILES)) {
@@ -26,7 +28,7 @@ void DropFiles(HWND window, const std::vector<std::string>& paths, POINT at) {
     if (!target) return;
     const bool inClient = at.x >= 0 && at.y >= 0 && at.x < target->Width() && at.y < target->Height();
     // The receiver frees it with DragFinish, as on the desktop.
-    auto* drop = new HDROP__{paths, at, inClient};
+    auto* drop = new HDROP__{paths, refused, at, inClient};
     SendMessage(target->handle, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
 }
 
@@ -39,13 +41,24 @@ void DragAcceptFiles(HWND hwnd, BOOL accept) {
     else window->exStyle &= ~WS_EX_ACCEPTFILES;
 }
 
+namespace {
+
+UINT QueryItem(const std::vector<std::string>& items, UINT index, LPSTR buffer, UINT size) {
+    if (index == 0xFFFFFFFFu) return UINT(items.size());
+    if (index >= items.size()) return 0;
+    const std::string& item = items[index];
+    if (!buffer) return UINT(item.size());
+    return UINT(platform::win::CopyText(item, buffer, int(std::min<std::size_t>(size, 0x7FFFFFFF))));
+}
+
+}  // namespace
+
 UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size) {
-    if (!drop) return 0;
-    if (index == 0xFFFFFFFFu) return UINT(drop->paths.size());
-    if (index >= drop->paths.size()) return 0;
-    const std::string& path = drop->paths[index];
-    if (!buffer) return UINT(path.size());
-    return UINT(platform::win::CopyText(path, buffer, int(std::min<std::size_t>(size, 0x7FFFFFFF))));
+    return drop ? QueryItem(drop->paths, index, buffer, size) : 0;
+}
+
+UINT DragQueryRefused(HDROP drop, UINT index, LPSTR buffer, UINT size) {
+    return drop ? QueryItem(drop->refused, index, buffer, size) : 0;
 }
 
 BOOL DragQueryPoint(HDROP drop, POINT* point) {

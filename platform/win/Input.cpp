@@ -177,6 +177,14 @@ void FocusControl(HWND control) {
     if (AcceptsInput(control)) SetFocus(control);
 }
 
+void MouseOnGroupBox(HWND groupBox, Mouse what, POINT at) {
+    const Window* box = FindWindow(groupBox);
+    if (!box || !box->IsGroupBox() || !AcceptsInput(groupBox)) return;
+    const UINT message = what == Mouse::Down ? WM_LBUTTONDOWN : what == Mouse::Up ? WM_LBUTTONUP : WM_MOUSEMOVE;
+    const WPARAM held = what == Mouse::Up ? 0 : MK_LBUTTON;
+    SendMessage(box->parent, message, held, MAKELPARAM(WORD(box->rect.left + at.x), WORD(box->rect.top + at.y)));
+}
+
 void Close(HWND topLevel) {
     if (AcceptsInput(topLevel)) SendMessage(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0);
 }

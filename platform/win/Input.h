@@ -52,7 +52,15 @@ void FocusControl(HWND control);
 // Files dropped on a window at a point of its client area: the window, or
 // the nearest window it lies in, that accepts files gets WM_DROPFILES (the
 // point then in that window's coordinates). Nothing happens when none does.
-void DropFiles(HWND window, const std::vector<std::string>& paths, POINT at);
+// refused: what was dropped but names no file here (see DragQueryRefused).
+void DropFiles(HWND window, const std::vector<std::string>& paths, POINT at,
+               const std::vector<std::string>& refused = {});
+// The left button pressed (down), let go, or the mouse moved with it held,
+// over a group box at a point of it: a group box takes no clicks, so its
+// dialog hears WM_LBUTTONDOWN, WM_LBUTTONUP or WM_MOUSEMOVE, the point in
+// the dialog's client area.
+enum class Mouse { Down, Move, Up };
+void MouseOnGroupBox(HWND groupBox, Mouse what, POINT at);
 // The close box.
 void Close(HWND topLevel);
 // A right click on the dialog's background: its system menu opens.

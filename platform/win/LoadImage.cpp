@@ -1,7 +1,5 @@
 // The image loader: picture files (bitmap or PNG) and bitmap resources,
 // decoded by the readers the converter uses too.
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -24,12 +22,10 @@ using platform::gdi::Surface;
 // preview converts a bitmap ten times a second.
 Surface SurfaceOf(const image::Picture& picture) {
     const int width = picture.width, rows = picture.rows();
-    const std::uint64_t rowBytes = bmp::FrameRowBytes(width);
     std::vector<platform::gdi::Pixel> pixels;
     pixels.reserve(std::size_t(width) * std::size_t(rows));
     for (int y = 0; y < rows; ++y) {
-        const int stored = picture.topDown() ? y : rows - 1 - y;
-        const std::uint8_t* line = picture.frame.data() + std::uint64_t(stored) * rowBytes;
+        const std::uint8_t* line = picture.rowFromTop(std::uint64_t(y));
         for (const std::uint8_t* end = line + 3 * std::size_t(width); line != end; line += 3)
             pixels.push_back(MakePixel(line[0], line[1], line[2]));
     }
@@ -48,39 +44,14 @@ std::optional<image::Picture> DecodeResource(std::span<const std::uint8_t> file)
     return image::Picture{layout->width, layout->height, std::move(*frame)};
 }
 
-// Nearest-neighbour scaling, as a stretched load draws it.
-Surface Scaled(const Surface& image, int width, int height) {
-    Surface scaled(width, height);
-    for (int y = 0; y < height; ++y) {
-        const int fromY = int(std::int64_t(y) * image.Height() / height);
-        for (int x = 0; x < width; ++x)
-            scaled.SetPixel(x, y, image.PixelAt(int(std::int64_t(x) * image.Width() / width), fromY));
-    }
-    return scaled;
-}
-
 // The largest stretched image: a scaled load cannot ask for more memory
 // than the largest bitmap the reader accepts.
 constexpr std::int64_t kMaxScaledPixels = std::int64_t(bmp::kMaxDimension) * 8192;
-
-// A preview loads a bitmap ten times a second, each time into fresh blocks
-// of megabytes (the file's pixels, the decoded frame, the surface). Left to
-// itself, glibc hands such blocks back to the system when they are freed,
-// and faulting them in again costs more than reading and decoding the file:
-// keep them in the heap for the next load instead.
-void KeepImageBlocksInTheHeap() {
-    [[maybe_unused]] static const bool kept = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 128 << 20);
-        return true;
-    }();
-}
 
 }  // namespace
 
 HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags) {
     if (type != IMAGE_BITMAP || !name || width < 0 || height < 0) return nullptr;
-    KeepImageBlocksInTheHeap();
     std::optional<image::Picture> bitmap;
     if (flags & LR_LOADFROMFILE) {
         decoding::Problem problem;
@@ -98,7 +69,7 @@ HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int width, int heig
     const int wantedHeight = height ? height : surface.Height();
     if (wantedWidth != surface.Width() || wantedHeight != surface.Height()) {
         if (std::int64_t(wantedWidth) * wantedHeight > kMaxScaledPixels) return nullptr;
-        surface = Scaled(surface, wantedWidth, wantedHeight);
+        surface = platform::gdi::Scaled(surface, wantedWidth, wantedHeight);
     }
     return platform::gdi::AddBitmap(std::move(surface));
 }

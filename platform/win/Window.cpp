@@ -324,10 +324,12 @@ BOOL IsIconic(HWND hwnd) {
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     Window* window = FindWindow(hwnd);
     if (!window) return FALSE;
+    const bool resized = std::max(width, 0) != window->Width() || std::max(height, 0) != window->Height();
     window->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
     if (window->surface) window->surface->Resize(window->Width(), window->Height());
     if (repaint) window->needsPaint = true;
     Notify(hwnd, Change::Geometry);
+    if (resized) SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(window->Width()), WORD(window->Height())));
     return TRUE;
 }
 

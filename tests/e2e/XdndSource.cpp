@@ -6,7 +6,8 @@
 // window that takes the drop at (ROOT_X, ROOT_Y) of the screen. With
 // XDND_HOLD_MS set, the files are held over that point so long before they
 // are let go, as a hand that hesitates does. Exit status 0 when the target
-// took the drop and said it was done with it.
+// took the drop and said it was done with it. A FILE that is a URI already
+// ("file:…" or "SCHEME://…") is offered as it is.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -87,7 +88,11 @@ int main(int argc, char** argv) {
     const Window target = Window(std::strtoul(argv[1], nullptr, 0));
     const long x = std::atol(argv[2]), y = std::atol(argv[3]);
     std::string uriList;
-    for (int i = 4; i < argc; ++i) uriList += FileUri(argv[i]) + "\r\n";
+    for (int i = 4; i < argc; ++i) {
+        const std::string item = argv[i];
+        const bool isUri = item.rfind("file:", 0) == 0 || item.find("://") != std::string::npos;
+        uriList += (isUri ? item : FileUri(item)) + "\r\n";
+    }
 
     // The version the target speaks, from its XdndAware property.
     Atom type = None;

@@ -17,17 +17,6 @@ e2e_label="e2e ($wm)"
 start_window_manager "$wm" || fail "the window manager did not start"
 echo "$work/red.bmp 16 16 220 30 30" | write_solid_bitmaps
 
-# The number of Kinestrip Creator windows shown: the editor, and the box
-# over it, which has the same caption.
-creators() { xdotool search --onlyvisible --name '^Kinestrip Creator$' 2>/dev/null | wc -l; }
-wait_for_creators() {  # COUNT
-  for _ in $(seq 100); do
-    [ "$(creators)" -eq "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 start_velmora "$velmora"
 xdotool windowfocus --sync "$main" key alt+k
 editor=$(wait_for_window "Kinestrip Creator") || fail "Alt+K did not open the editor"
@@ -42,13 +31,11 @@ dismiss_message "$artifacts/created.png" || fail "Alt+M did not make the strip"
 [ "$(stat -c %s "$work/strip.ks")" = $((24 + 16 * 16 * 3)) ] || fail "the strip made does not hold the one frame"
 
 xdotool windowfocus --sync "$editor" key alt+m
-wait_for_creators 2 || fail "the second Make did not ask whether to append or replace"
+box=$(wait_for_other_window "Kinestrip Creator" "$editor") || fail "the second Make did not ask whether to append or replace"
 sleep 0.3
-for box in $(xdotool search --onlyvisible --name '^Kinestrip Creator$'); do
-  [ "$box" = "$editor" ] || import -window "$box" "$artifacts/append-or-replace.png"
-done
+import -window "$box" "$artifacts/append-or-replace.png"
 xdotool key alt+r
-wait_for_creators 1 || fail "Alt+R did not close the box"
+wait_until_gone_id "$box" || fail "Alt+R did not close the box"
 dismiss_message "$artifacts/replaced.png" || fail "the strip replaced was not reported"
 [ "$(stat -c %s "$work/strip.ks")" = $((24 + 16 * 16 * 3)) ] || fail "Alt+R appended to the strip, not replaced it"
 

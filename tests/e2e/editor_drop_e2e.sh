@@ -3,7 +3,9 @@
 # real program on a virtual X display: a drag source of our own (xdnd_source,
 # speaking XDND as file managers do) drops two bitmaps, one with a space in
 # its name, on the list's first entry; they go in before it, which "&Make"
-# shows: the strip holds green, blue, then red. Then the first entry is
+# shows: the strip holds green, blue, then red. A drop of what cannot be
+# added (a file of another computer, one that is not there) brings one error
+# box, and the source hears the drop is done while the box is up. Then the first entry is
 # dragged with the mouse past the last, and "&Make" with "&Replace" writes
 # blue, red, green. With no window manager or under openbox. Every wait is
 # bounded.
@@ -52,6 +54,12 @@ case $mark in
 esac
 sleep 0.3
 import -window "$editor" "$artifacts/editor-drop.png"
+
+"$xdnd_source" "$editor" $((left + 40)) $((top + 24)) "file://elsewhere.example/tmp/a.png" "$work/missing.bmp" &
+source_pid=$!
+wait_for_window Error >/dev/null || fail "a drop of what cannot be added brought no error box"
+wait "$source_pid" || fail "the drop source was not told the drop was done while the error box was up"
+dismiss_message "$artifacts/editor-drop-refused.png" Error || fail "the drop's error box did not close"
 
 # Whether strip.ks holds one 64x48 frame of each colour given as R,G,B, in order.
 strip_holds() {

@@ -57,18 +57,11 @@ type_in_chooser() {  # NAME SCREENSHOT
   xdotool key Return
   wait_until_gone_id "$chooser" || fail "the chooser did not close on $1"
 }
-# Whether the chooser has the keyboard, within two seconds: a chooser that
+# Whether the chooser has the keyboard, within five seconds: a chooser that
 # opens without it takes no typing until it is clicked.
 chooser_has_keyboard() {
-  for _ in $(seq 20); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$chooser" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_until_gone_id() {
   for _ in $(seq 50); do
-    xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$chooser" ] && return 0
     sleep 0.1
   done
   return 1

@@ -91,6 +91,28 @@ wait_for_window() {
   return 1
 }
 
+# Prints the id of a visible window named exactly $1 other than window $2: a
+# dialog that has its owner's caption (the Preview, the Append/Replace box).
+wait_for_other_window() {
+  local id
+  for _ in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+      [ "$id" != "$2" ] && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until the window of id $1 is no longer shown; false after about ten seconds.
+wait_until_gone_id() {
+  for _ in $(seq 100); do
+    xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 wait_until_gone() {
   for _ in $(seq 300); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0

@@ -33,15 +33,7 @@ sleep 0.3
 import -window "$editor" "$artifacts/open-with-editor.png"
 
 click_in "$editor" 423 313  # "&Make" (250, 186, 64, 14)
-question=""
-for _ in $(seq 100); do
-  for id in $(xdotool search --onlyvisible --name "^Kinestrip Creator\$" 2>/dev/null); do
-    [ "$id" != "$editor" ] && question=$id
-  done
-  [ -n "$question" ] && break
-  sleep 0.1
-done
-[ -n "$question" ] || fail "Make did not ask about the strip that holds frames"
+question=$(wait_for_other_window "Kinestrip Creator" "$editor") || fail "Make did not ask about the strip that holds frames"
 click_in "$question" 258 73  # "&Replace" (147, 38, 50, 14)
 message=$(wait_for_window Message) || fail "Make did not report success"
 xdotool windowfocus --sync "$message" key Return

@@ -35,15 +35,7 @@ type_into_main() {  # X Y TEXT
 type_into_main 147 44 "$work/jump.ks"  # jump frames (62, 20, 72, 14)
 type_into_main 147 68 "$work/move.ks"  # move frames (62, 35, 72, 14)
 click_client "$main" 415 73            # "&Preview" (242, 38, 69, 14)
-preview=""
-for _ in $(seq 100); do
-  for id in $(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null); do
-    [ "$id" != "$main" ] && preview=$id
-  done
-  [ -n "$preview" ] && break
-  sleep 0.1
-done
-[ -n "$preview" ] || fail "the Preview did not open"
+preview=$(wait_for_other_window Velmora "$main") || fail "the Preview did not open"
 sleep 0.5
 import -window "$preview" "$artifacts/standing.png"
 seen=$(colour_count "$artifacts/standing.png")
@@ -58,7 +50,7 @@ for shot in $(seq 1 8); do
 done
 
 xdotool key Escape
-for _ in $(seq 50); do xwininfo -id "$preview" >/dev/null 2>&1 || break; xwininfo -id "$preview" | grep -q IsViewable || break; sleep 0.1; done
+wait_until_gone_id "$preview" || fail "Escape did not close the Preview"
 xdotool windowfocus --sync "$main"
 click_client "$main" 369 201  # "&Exit"
 wait_for_exit "$pid" || fail "the program did not end after Exit"

@@ -35,15 +35,7 @@ sleep 0.1
 xdotool type --delay 2 "$work/hero/"
 xdotool mousemove --window "$main" 414 73 click 1
 
-preview=""
-for _ in $(seq 100); do
-  for id in $(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null); do
-    [ "$id" != "$main" ] && preview=$id
-  done
-  [ -n "$preview" ] && break
-  sleep 0.1
-done
-[ -n "$preview" ] || fail "the Preview did not open"
+preview=$(wait_for_other_window Velmora "$main") || fail "the Preview did not open"
 sleep 0.5
 import -window "$preview" "$artifacts/preview-standing.png"
 
@@ -92,11 +84,7 @@ loud=$(loud_after "$before")
 [ "$loud" -gt 1000 ] || fail "the move sound did not reach the output ($loud loud samples)"
 
 xdotool windowfocus --sync "$preview" key Escape
-wait_until_gone_id() {
-  for _ in $(seq 100); do xdotool search --onlyvisible --name '^Velmora$' | grep -qx "$preview" || return 0; sleep 0.1; done
-  return 1
-}
-wait_until_gone_id || fail "Escape did not close the Preview"
+wait_until_gone_id "$preview" || fail "Escape did not close the Preview"
 xdotool windowfocus --sync "$main"
 xdotool mousemove --window "$main" 369 201 click 1  # "&Exit"
 wait_for_exit "$pid" || fail "the program did not end after Exit"

@@ -2,7 +2,8 @@
 # Windows that resize on real windows, with no window manager or with
 # openbox: the editor made larger draws a larger list and picture frame, its
 # picture in the frame's new middle; the main window is a fixed size with no
-# maximise, and a message box a dialog of a fixed size. Every wait is bounded.
+# maximise, and a message box a dialog of a fixed size; under openbox the
+# editor may be maximised. Every wait is bounded.
 #   windows_resize_e2e.sh VELMORA ARTIFACT_DIR none|openbox
 # Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
@@ -53,6 +54,18 @@ sleep 0.2
 click_client "$editor" 40 24
 shots=windows-resize
 expect_editor_pixel 314 123 opened "srgb(220,30,30)" "the picture is not shown"
+
+# Under openbox the editor may be maximised, as it may be resized.
+if [ "$wm" = openbox ]; then
+  allowed=""
+  for _ in $(seq 20); do
+    allowed=$(xprop -id "$editor" _NET_WM_ALLOWED_ACTIONS)
+    grep -q _NET_WM_ACTION_CLOSE <<<"$allowed" && break
+    sleep 0.1
+  done
+  grep -q _NET_WM_ACTION_MAXIMIZE_HORZ <<<"$allowed" || fail "openbox does not let the editor be maximised: $allowed"
+  grep -q _NET_WM_ACTION_RESIZE <<<"$allowed" || fail "openbox does not let the editor be resized: $allowed"
+fi
 
 # 481 × 360 opened; 250 and 200 pixels more: the list takes a third of the
 # width, the frame the rest, both the height.

@@ -16,6 +16,7 @@
 
 #include "editor/KSCreator.h"
 #include "editor/KeptList.h"
+#include "editor/MakeProgress.h"
 #include "editor/PreviewView.h"
 #include "kinestrip/Converter.h"
 #include "platform/commdlg/commdlg.h"
@@ -28,6 +29,7 @@
 #include "support/Limits.h"
 #include "support/PngBuilder.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/StripBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
 #include "ui/Settings.h"
@@ -112,9 +114,10 @@ protected:
     }
 
     // Runs an editor with the script; the script must close it.
-    void Run(std::function<void(User&)> steps) {
+    void Run(std::function<void(User&)> steps, std::vector<std::string> stripsToOpen = {}) {
         screen.Script(std::move(steps));
         CKSCreator editor(nullptr);
+        editor.OpenStrips(std::move(stripsToOpen));
         editor.DoModal();
     }
 
@@ -913,10 +916,13 @@ TEST_F(Editor, FilesDroppedOnTheListGoWhereTheyAreDropped) {
         EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], paths[4], paths[3], paths[1], paths[2]}));
         // Below the last entry: after it; a folder brings its pictures in natural order.
         user.DropFiles(IDC_FILE_LIST, {frames}, POINT{10, 40 * row});
-        // On entry 0: a strip's frames, and a file that does not open is named.
-        user.DropFiles(IDC_FILE_LIST, {strip, dir / "missing.bmp"}, POINT{10, 2});
+        // On entry 0: a strip's frames; a file that does not open and what
+        // names no file here are named in one box.
+        user.DropFiles(IDC_FILE_LIST, {strip, dir / "missing.bmp"}, POINT{10, 2},
+                       {"file://other/a.png: a file on another computer, other"});
         const auto box = user.MessageBox();
-        EXPECT_EQ(box.text, "Cannot add these files:\n" + (dir / "missing.bmp") + ": This is not .bmp file!");
+        EXPECT_EQ(box.text, "Cannot add these files:\nfile://other/a.png: a file on another computer, other\n" +
+                                (dir / "missing.bmp") + ": This is not .bmp file!");
         EXPECT_EQ(Entries(user),
                   (std::vector<std::string>{strip + ", frame 1", strip + ", frame 2", paths[0], paths[4], paths[3],
                                             paths[1], paths[2], frames + "/f9.bmp", frames + "/f10.bmp"}));
@@ -1248,6 +1254,49 @@ TEST_F(Editor, ThePreviewsChoicesAndTheChoosersFoldersAreKeptInTheSettings) {
     EXPECT_TRUE(FileExists(settings + ".bad"));
 }
 
+// The strips a desktop's "Open with" hands over: every file that is no
+// usable strip named in one box, whatever their number; a strip of more
+// frames than a person would list asked about first.
+TEST_F(Editor, StripsGivenAtTheStartAreReadAndTheirRefusalsShownInOneBox) {
+    const std::string hero = dir / "hero.ks", notes = dir / "notes.txt", missing = dir / "missing.ks";
+    const std::string many = dir / "many.ks", walk = dir / "walk.ks";
+    WriteStrip(hero, 2, 4, 4, ColourOf);
+    WriteStrip(walk, 1, 4, 4, ColourOf);
+    WriteStrip(many, int(CKSCreator::kFramesAskedAbout) + 1, 1, 1, ColourOf);
+    WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});
+    const std::string manyWords = "These strips hold more than 10000 frames each:\n" + many +
+                                  ": 10001 frames\n\nAdd all their frames to the list?";
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "added" : "left out");
+        Run(
+            [&](User& user) {
+                EXPECT_EQ(user.MessageBox().text,
+                          "Cannot add these files:\n" + notes + " is not a kinestrip file\n" + missing + " is missing");
+                const auto question = user.AnswerMessageBox(answer);
+                EXPECT_EQ(question.text, manyWords);
+                const std::vector<std::string> entries = Entries(user);
+                ASSERT_EQ(entries.size(), answer == IDYES ? 2u + 10001u + 1u : 3u);
+                EXPECT_EQ(entries[1], hero + ", frame 2");
+                if (answer == IDYES) {
+                    EXPECT_EQ(entries[2], many + ", frame 1");
+                    EXPECT_EQ(entries[2 + 10000], many + ", frame 10001");
+                }
+                EXPECT_EQ(entries.back(), walk + ", frame 1");
+                EXPECT_EQ(user.Text(IDC_OUTPUT_PATH), hero);
+                EXPECT_FALSE(user.MessageBoxOpen());
+                user.Click(IDCANCEL);
+            },
+            {notes, hero, many, missing, walk});
+    }
+}
+
+TEST(ReadingText, SaysTheStripAndTheFramesReadSoFar) {
+    EXPECT_EQ(ReadingText("a/hero.ks", 0, 1, 0, false), "Reading hero.ks\nReading its frames...");
+    EXPECT_EQ(ReadingText("a/hero.ks", 1, 3, 1, false), "Reading hero.ks (strip 2 of 3)\n1 frame read...");
+    EXPECT_EQ(ReadingText("a/hero.ks", 2, 3, 131072, false), "Reading hero.ks (strip 3 of 3)\n131072 frames read...");
+    EXPECT_EQ(ReadingText("a/hero.ks", 0, 1, 5, true), "Reading hero.ks\nCancelling...");
+}
+
 // Picture view ----------------------------------------------------------------
 
 struct Placement {
@@ -1313,9 +1362,97 @@ INSTANTIATE_TEST_SUITE_P(Bitmaps, Centring,
                          ::testing::Values(Placement{100, 51, 116, 94},   // 166 - 50, 119 - 25
                                            Placement{101, 51, 116, 94},   // each half truncated on its own
                                            Placement{100, -51, 116, 144}, // 119 - (-25): placed lower
-                                           Placement{400, 300, -34, -31}, // larger: its middle over the frame
                                            Placement{1, 1, 166, 119},
                                            Placement{100, 51, 116, 94, true}));  // a PNG as its upright bitmap
+
+// At 1×, a picture larger than the frame shows whole, shrunk to fit inside
+// the frame's line and below its caption, its sides in proportion.
+TEST_F(Editor, APictureLargerThanTheFrameIsShrunkToFitAtOneTimes) {
+    for (const bool strip : {false, true}) {
+        SCOPED_TRACE(strip ? "a strip's frame" : "a bitmap");
+        Bitmap24Fixture fixture;
+        fixture.width = 400;
+        fixture.height = 300;
+        fixture.pixel = [](int x, int row) {
+            return std::array<std::uint8_t, 3>{std::uint8_t(x / 2), std::uint8_t((299 - row) / 2), 77};
+        };
+        const std::string bitmap = dir / "large.bmp";
+        WriteFileBytes(bitmap, BuildBitmap24(fixture));
+        const std::string stripPath = dir / "large.ks";
+        if (strip)
+            WriteFileBytes(stripPath, StripRecord(400, 300, [](int x, int y) { return RGB(77, y / 2, x / 2); }));
+        Run([&](User& user) {
+            Add(user, strip ? stripPath : bitmap);
+            user.SelectEntry(IDC_FILE_LIST, 0);
+            const platform::gdi::Surface pixels = user.Pixels(IDC_PICTURE_FRAME);
+            const RECT area = PictureArea(pixels.Width(), pixels.Height());
+            int left = pixels.Width(), top = pixels.Height(), right = -1, bottom = -1;
+            for (int y = 0; y < pixels.Height(); ++y)
+                for (int x = 0; x < pixels.Width(); ++x)
+                    if (platform::gdi::Red(pixels.PixelAt(x, y)) == 77) {
+                        left = std::min(left, x), top = std::min(top, y);
+                        right = std::max(right, x), bottom = std::max(bottom, y);
+                    }
+            ASSERT_GE(right, 0) << "nothing drawn";
+            EXPECT_GE(left, area.left);
+            EXPECT_GE(top, area.top);
+            EXPECT_LE(right, area.right - 1);
+            EXPECT_LE(bottom, area.bottom - 1);
+            EXPECT_NEAR(double(right - left + 1) / (bottom - top + 1), 4.0 / 3, 0.02);
+            EXPECT_EQ(pixels.PixelAt(left, top), MakePixel(77, 0, 0)) << "its top left corner";
+            user.Click(IDCANCEL);
+        });
+    }
+}
+
+// Zoomed past the frame, Shift and the arrows or a drag move the view over
+// the picture, no further than its edges, and the frame's caption says where.
+TEST_F(Editor, ShiftAndTheArrowsOrADragPanAPictureLargerThanTheFrame) {
+    Bitmap24Fixture fixture;
+    fixture.width = fixture.height = 64;
+    fixture.pixel = [](int x, int row) {
+        return std::array<std::uint8_t, 3>{77, std::uint8_t(4 * (63 - row)), std::uint8_t(4 * x)};
+    };
+    const std::string path = dir / "wide.bmp";
+    WriteFileBytes(path, BuildBitmap24(fixture));
+    g_PreviewChoices.zoom = PreviewZoom::Eight;  // 512 × 512 in a frame of 329 × 222
+    std::vector<std::string> captions;
+    std::vector<Pixel> corners;
+    Run([&](User& user) {
+        Add(user, path);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        auto look = [&] {
+            captions.push_back(user.Text(IDC_PICTURE_FRAME));
+            const platform::gdi::Surface pixels = user.Pixels(IDC_PICTURE_FRAME);
+            const RECT area = PictureArea(pixels.Width(), pixels.Height());
+            corners.push_back(pixels.PixelAt(int(area.left), int(area.top)) & 0xFFFFFFu);
+        };
+        look();
+        user.Press(VK_RIGHT, platform::screen::kShift);
+        look();
+        for (int i = 0; i < 20; ++i) user.Press(VK_RIGHT, platform::screen::kShift);  // past the edge: held there
+        look();
+        user.Press(VK_DOWN, platform::screen::kShift);
+        look();
+        // Dragged 40 pixels to the right, the picture follows the mouse.
+        user.DragOn(IDC_PICTURE_FRAME, {150, 100}, {190, 100});
+        look();
+        EXPECT_EQ(Entries(user).size(), 1u);
+        user.Click(IDCANCEL);
+    });
+    g_PreviewChoices = {};
+    ASSERT_EQ(captions.size(), 5u);
+    // 512 shown pixels centred on the frame's x = 166: the area's corner at
+    // (3, 14) shows (3 + 90) / 8 = 11 across and (14 + 137) / 8 = 18 down.
+    EXPECT_EQ(captions[0], "Picture : 11, 18");
+    EXPECT_EQ(captions[1], "Picture : 15, 18") << "32 shown pixels: 4 of the picture";
+    EXPECT_EQ(captions[2], "Picture : 23, 18") << "the view's right edge at the picture's: (3 + 182) / 8";
+    EXPECT_EQ(captions[3], "Picture : 23, 22") << "and down, not the list's Shift+Down";
+    EXPECT_EQ(corners[0], MakePixel(4 * 11, 4 * 18, 77) & 0xFFFFFFu);
+    EXPECT_EQ(corners[1], MakePixel(4 * 15, 4 * 18, 77) & 0xFFFFFFu);
+    EXPECT_EQ(corners[3], MakePixel(4 * 23, 4 * 22, 77) & 0xFFFFFFu);
+    EXPECT_EQ(captions[4], "Picture : 18, 22") << "40 shown pixels: 5 of the picture back";
+}
 
 TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
     const std::string notes = SolidBitmap("notes.bmp", ColourOf(0));

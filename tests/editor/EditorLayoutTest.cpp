@@ -15,6 +15,7 @@
 #include "support/LayoutChecks.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ TEST_F(EditorLayout, TheListAndTheFrameTakeTheRoomAtEverySize) {
             seen.push_back(Measure(user));
             // The picture stands in the middle of the frame, wherever that now is.
             const platform::gdi::Surface frame = user.Pixels(IDC_PICTURE_FRAME);
-            EXPECT_EQ(frame.PixelAt(frame.Width() / 2, frame.Height() / 2) & 0xFFFFFFu, platform::gdi::MakePixel(20, 60, 200) & 0xFFFFFFu)
+            EXPECT_EQ(frame.PixelAt(frame.Width() / 2, frame.Height() / 2) & 0xFFFFFFu,
+                      platform::gdi::MakePixel(20, 60, 200) & 0xFFFFFFu)
                 << "at " << size.cx << " x " << size.cy;
         }
         user.Click(IDCANCEL);
@@ -102,6 +104,32 @@ TEST_F(EditorLayout, TheListAndTheFrameTakeTheRoomAtEverySize) {
                     gainedX, 1);
         EXPECT_GT(list.cx, smallest.controls.at(IDC_FILE_LIST).cx);
     }
+}
+
+TEST_F(EditorLayout, ItsSizeIsKeptForTheNextRun) {
+    const std::string kept = dir / "settings.ini";
+    ui::KeepProgramSettingsIn(kept);
+    Sizes opened, grown, reopened;
+    screen.Script([&](User& user) {
+        opened = Measure(user);
+        user.Resize(opened.client.cx + 200, opened.client.cy + 120);
+        grown = Measure(user);
+        user.Click(IDCANCEL);
+    });
+    CKSCreator(nullptr).DoModal();
+    ui::ProgramSettings().Save();
+    // A later run reads the file afresh.
+    ui::KeepProgramSettingsIn(kept);
+    screen.Script([&](User& user) {
+        reopened = Measure(user);
+        user.Click(IDCANCEL);
+    });
+    CKSCreator(nullptr).DoModal();
+    ui::KeepProgramSettingsIn("");
+    EXPECT_EQ(reopened.client.cx, opened.client.cx + 200);
+    EXPECT_EQ(reopened.client.cy, opened.client.cy + 120);
+    EXPECT_EQ(reopened.controls.at(IDC_FILE_LIST).cy, grown.controls.at(IDC_FILE_LIST).cy) << "laid out at that size";
+    EXPECT_EQ(reopened.fault, "");
 }
 
 }  // namespace

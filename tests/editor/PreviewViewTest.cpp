@@ -31,7 +31,7 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgb;
-    FrameView View() const { return {width, height, rgb}; }
+    bmp::FrameView View() const { return {width, height, rgb}; }
 };
 Picture Stored(int width, int height, const std::vector<std::uint32_t>& colours, bool topDown = false) {
     Picture picture{width, topDown ? -height : height, {}};
@@ -123,8 +123,9 @@ TEST(PreviewView, FitZoomsBySquarePixelsWhileThePictureFits) {
 
 TEST(PreviewView, FitShrinksALargerPictureToTheArea) {
     const Drawn drawn = Compose(Telling(1024, 1024), PreviewZoom::Fit, PreviewBackground::Checkerboard);
-    // 222 × 222, the area's height, centred across.
-    const int left = 166 - 111, top = 119 - 111;
+    // 222 × 222, the area's height, centred across, and in the area from its
+    // top: the caption takes none of its rows.
+    const int left = 166 - 111, top = int(drawn.area.top);
     ExpectPixels(drawn, [&](int x, int y) {
         const int px = x - left, py = y - top;
         if (px < 0 || py < 0 || px >= 222 || py >= 222) return CheckerAt(x, y);

@@ -240,6 +240,21 @@ TEST_F(EngineExport, ARefusedExportWritesNothing) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "out"), {}), 2);
 }
 
+// The sheet and its description are replaced together: when either cannot
+// be written, neither is changed.
+TEST_F(EngineExport, AFileThatCannotBeWrittenLeavesBothAsTheyWere) {
+    Write({"good.ks", 4, 4, 2, Figure({0, 0, 0})});
+    std::filesystem::create_directory(dir.Path() / "out");
+    WriteFileBytes(dir / "out/good.png", {'o', 'l', 'd'});
+    std::filesystem::create_directory(dir.Path() / "out/good.tres");  // in the description's place
+    const ExportRequest request{Target::Godot4, {dir / "good.ks"}, dir / "out", "good", 10, SheetKind::Packed, 0, {}, {}};
+    const exports::ExportResult result = exports::ExportAnimations(request);
+    EXPECT_EQ(result.error, "cannot write " + dir / "out/good.tres" + ": is a directory");
+    EXPECT_TRUE(result.files.empty());
+    EXPECT_EQ(ReadFileBytes(dir / "out/good.png"), (StripBytes{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "out"), {}), 2);
+}
+
 TEST_F(EngineExport, AStripChangedAfterItsCheckIsNotMisread) {
     // A grid reads its frames as it encodes, a packed sheet as it is laid out.
     for (const SheetKind kind : {SheetKind::Grid, SheetKind::Packed}) {

@@ -84,6 +84,8 @@ TEST_F(Outputs, RefusedBeforeAnyWorkWhenTheyCannotBeWrittenOrNameAnInput) {
 }
 
 TEST_F(Outputs, APairIsReplacedTogetherOrNotAtAll) {
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
     WriteFileBytes(json, {'{', '}'});
     const struct {
         const char* what;
@@ -124,6 +126,10 @@ TEST_F(Outputs, APairIsReplacedTogetherOrNotAtAll) {
             struct stat info {};
             ASSERT_EQ(::stat(png.c_str(), &info), 0);
             EXPECT_EQ(info.st_mode & 0777, 0640u) << c.what << ": the replaced file keeps its permissions";
+            ASSERT_EQ(::stat(json.c_str(), &info), 0);
+            if (!c.jsonExists) {
+                EXPECT_EQ(info.st_mode & 0777, 0666u & ~umask) << c.what << ": a new file's come of the umask";
+            }
         }
         const std::vector<std::string> left = EntriesIn(dir.Path());
         const std::vector<std::string> expected = fails && !c.jsonExists

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/ImageFile.h"
+#include "image/PngFile.h"
 #include "support/BitmapBuilder.h"
 #include "support/PngBuilder.h"
 #include "support/TempDir.h"
@@ -85,6 +86,31 @@ TEST(ImageFile, APngsSizeIsReadFromItsHeader) {
     EXPECT_EQ(size->height, 2);
     EXPECT_FALSE(image::ReadPngSize(dir / "b.bmp"));
     EXPECT_FALSE(image::ReadPngSize(dir / "missing.png"));
+}
+
+// A picture that does not compress, its pixels in one chunk larger than the
+// 16 MiB of ancillary chunks the reader keeps: read from memory and from a file.
+TEST(ImageFile, APngLargerThanTheChunkCacheIsTaken) {
+    PngRecipe recipe;
+    recipe.width = 2400;
+    recipe.height = 2400;
+    std::uint32_t noise = 1;
+    recipe.samples.resize(std::size_t(recipe.width) * recipe.height * 3);
+    for (std::uint16_t& sample : recipe.samples) sample = std::uint16_t((noise = noise * 1664525u + 1013904223u) >> 24);
+    const std::vector<std::uint8_t> file = WithOneImageDataChunk(BuildPng(recipe));
+    ASSERT_GT(file.size(), std::size_t{16} << 20);
+    TempDir dir;
+    WriteFileBytes(dir / "large.png", file);
+    decoding::Problem problem;
+    const auto fromFile = image::ReadImageFile(dir / "large.png", problem);
+    ASSERT_TRUE(fromFile) << problem.reason;
+    const auto fromMemory = image::DecodePng(file, problem);
+    ASSERT_TRUE(fromMemory) << problem.reason;
+    EXPECT_EQ(fromFile->frame, fromMemory->frame);
+    // The top row's first pixel comes last in the upright frame.
+    const std::size_t topRow = bmp::FrameRowBytes(2400) * 2399;
+    EXPECT_EQ(fromFile->frame[topRow], recipe.samples[0]);
+    EXPECT_EQ(fromFile->frame[topRow + 2], recipe.samples[2]);
 }
 
 }  // namespace

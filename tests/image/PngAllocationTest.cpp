@@ -68,4 +68,23 @@ TEST(PngAllocation, NoMemoryForTheFrameOfAFileIsARefusalOfItsOwnKind) {
     EXPECT_EQ(problem.kind, decoding::Refusal::OutOfMemory) << problem.reason;
 }
 
+// The file's bytes are read in pieces, never whole: a file padded far beyond
+// its picture costs no more memory than the picture.
+TEST(PngAllocation, AFileIsNotHeldWhole) {
+    PngRecipe recipe;
+    recipe.width = 64;
+    recipe.height = 64;
+    recipe.samples.assign(std::size_t(64) * 64 * 3, 9);
+    const std::vector<std::uint8_t> file = PaddedBeforeImageData(BuildPng(recipe), 40, std::size_t{1} << 20);
+    TempDir dir;
+    const std::string path = dir / "padded.png";
+    WriteFileBytes(path, file);
+    bmp::test::ForgetAllocations();
+    decoding::Problem problem;
+    const auto picture = image::ReadImageFile(path, problem);
+    ASSERT_TRUE(picture) << problem.reason;
+    EXPECT_EQ(picture->frame[0], 9);
+    EXPECT_LT(bmp::test::LargestAllocation(), std::size_t{1} << 20);
+}
+
 }  // namespace

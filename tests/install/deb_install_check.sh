@@ -36,6 +36,7 @@ dpkg -L velmora >"$work/installed"
 # Only what the package put in place, from a clean environment.
 run() { env -i PATH=/usr/bin:/bin HOME="$work" "$@"; }
 [ "$(run kinestrip --version)" = "kinestrip (Velmora) $version" ] || fail "kinestrip --version: $(run kinestrip --version)"
+run velmora --version | grep -qx "velmora.* $version" || fail "velmora --version: $(run velmora --version)"
 ldd /usr/bin/velmora | grep -q "not found" && fail "velmora lacks a library: $(ldd /usr/bin/velmora | grep 'not found')"
 # With no display it says so and exits 1: it started, its libraries loaded.
 status=0
@@ -47,7 +48,7 @@ fi
 convert -size 40x20 xc:red -type TrueColor "BMP3:$work/red.bmp"
 convert -size 40x20 xc:blue -type TrueColor "BMP3:$work/blue.bmp"
 run kinestrip make "$work/hero move.ks" "$work/red.bmp" "$work/blue.bmp" >/dev/null || fail "kinestrip make failed"
-run kinestrip info "$work/hero move.ks" | grep -q "^2 frames of 40 x 20" \
+run kinestrip info "$work/hero move.ks" | grep -q "^2 frames of 40 × 20" \
   || fail "kinestrip info does not list the two frames: $(run kinestrip info "$work/hero move.ks")"
 
 [ "$(run xdg-mime query filetype "$work/hero move.ks")" = application/x-kinestrip ] \

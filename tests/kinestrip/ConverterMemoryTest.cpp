@@ -5,6 +5,7 @@
 #include "bmp/AllocationCounter.h"
 #include "kinestrip/Converter.h"
 #include "support/BitmapRecipe.h"
+#include "support/PngBuilder.h"
 #include "support/TempDir.h"
 
 using kinestrip::AppendBitmapFrames;
@@ -75,6 +76,27 @@ TEST(ConverterMemory, NoMemoryToStreamAFrameIsARefusalAndLeavesNothing) {
     EXPECT_EQ(report.refused[0].reason, "cannot convert: not enough memory");
     EXPECT_FALSE(FileExists(out));
     EXPECT_TRUE(MakeKinestrip(out, bitmaps).Succeeded());
+}
+
+// PNG files are read in pieces by every thread that decodes them: a make of
+// files padded far beyond their pictures holds none of them whole.
+TEST(ConverterMemory, PngFilesAreNotHeldWhole) {
+    TempDir dir;
+    PngRecipe recipe;
+    recipe.width = 32;
+    recipe.height = 32;
+    recipe.samples.assign(std::size_t(32) * 32 * 3, 5);
+    const std::vector<std::uint8_t> padded = PaddedBeforeImageData(BuildPng(recipe), 20, std::size_t{1} << 20);
+    std::vector<std::string> pngs;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+        pngs.push_back(dir / name);
+        WriteFileBytes(pngs.back(), padded);
+    }
+    bmp::test::ForgetAllocations();
+    const StripReport report = MakeKinestrip(dir / "out.ks", pngs);
+    EXPECT_TRUE(report.Succeeded());
+    EXPECT_EQ(report.framesWritten, 4u);
+    EXPECT_LT(bmp::test::LargestAllocation(), std::size_t{4} << 20);
 }
 
 }  // namespace

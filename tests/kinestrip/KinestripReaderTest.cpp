@@ -52,7 +52,7 @@ TEST(KinestripReader, ResumesAtARecordStartFoundBefore) {
     Bytes last = HandMadeRecord(3, 1, 12, 12);
     for (std::uint8_t i = 0; i < 12; ++i) last[24 + i] = std::uint8_t(0xa0 + i);
     WriteFileBytes(path, Join({kBig, kFrame, last}));
-    const std::vector<std::uint64_t> starts = IndexStrip(path, {.startsKept = 3, .each = {}}).starts;
+    const std::vector<std::uint64_t> starts = IndexStrip(path, {.startsKept = 3}).starts;
     ASSERT_EQ(starts, (std::vector<std::uint64_t>{0, kBig.size(), kBig.size() + kFrame.size()}));
 
     KinestripReader reader;

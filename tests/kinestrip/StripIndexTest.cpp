@@ -55,7 +55,7 @@ TEST_P(Strips, EveryReaderAgreesWithTheIndex) {
     const std::string path = dir / "strip.ks";
     WriteFileBytes(path, strip.content);
 
-    const StripIndex index = IndexStrip(path, {.startsKept = 1000, .each = {}});
+    const StripIndex index = IndexStrip(path, {.startsKept = 1000});
     ASSERT_TRUE(index.Readable()) << index.error;
     EXPECT_EQ(index.fileSize, strip.content.size());
     EXPECT_EQ(index.frames, strip.frames);

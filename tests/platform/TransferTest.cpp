@@ -87,35 +87,6 @@ TEST_F(Transfer, TheDrawnAreaGrowsToHoldEveryDrawing) {
     EXPECT_EQ(model().drawnArea.bottom, 6);
 }
 
-TEST_F(Transfer, AlphaBlendMixesTheOverlapAtTheConstantAlphaAndRefusesWhatItDoesNotDo) {
-    Source source(4, 3);
-    // Green under the source's RGB(x, y, 100) at 40 %: each channel rounded.
-    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 102, 0};
-    ASSERT_TRUE(AlphaBlend(dc, 18, 8, 4, 3, source.dc(), 0, 0, 4, 3, blend));
-    auto mixed = [](int top, int bottom) { return BYTE((top * 102 + bottom * 153 + 127) / 255); };
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 20; ++x) {
-            const bool covered = x >= 18 && y >= 8;
-            const COLORREF expected =
-                covered ? RGB(mixed(x - 18, 0), mixed(y - 8, 255), mixed(100, 0)) : kGreen;
-            ASSERT_EQ(GetPixel(dc, x, y), expected) << "at " << x << ", " << y;
-        }
-    EXPECT_EQ(model().drawnArea.left, 18);
-    EXPECT_EQ(model().drawnArea.top, 8);
-    EXPECT_EQ(model().drawnArea.right, 20);
-    EXPECT_EQ(model().drawnArea.bottom, 10);
-    // Whole alpha copies; none leaves the destination.
-    ASSERT_TRUE(AlphaBlend(dc, 0, 0, 2, 2, source.dc(), 1, 1, 2, 2, BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0}));
-    EXPECT_EQ(GetPixel(dc, 1, 1), FromSource(2, 2));
-    ASSERT_TRUE(AlphaBlend(dc, 4, 0, 2, 2, source.dc(), 0, 0, 2, 2, BLENDFUNCTION{AC_SRC_OVER, 0, 0, 0}));
-    EXPECT_EQ(GetPixel(dc, 4, 0), kGreen);
-    // Scaled, with per-pixel alpha, or of a negative size: refused, nothing drawn.
-    EXPECT_FALSE(AlphaBlend(dc, 6, 0, 4, 4, source.dc(), 0, 0, 2, 2, blend));
-    EXPECT_FALSE(AlphaBlend(dc, 6, 0, 2, 2, source.dc(), 0, 0, 2, 2, BLENDFUNCTION{AC_SRC_OVER, 0, 102, 1}));
-    EXPECT_FALSE(AlphaBlend(dc, 6, 0, -2, 2, source.dc(), 0, 0, -2, 2, blend));
-    EXPECT_EQ(GetPixel(dc, 6, 0), kGreen);
-}
-
 TEST_F(Transfer, TransparentCopyLeavesBlackOut) {
     Source source(4, 3, [](int x, int y) { return x == 1 || (x == 3 && y == 2); });
     ASSERT_TRUE(TransparentBlt(dc, 2, 1, 4, 3, source.dc(), 0, 0, 4, 3, kBlack));
@@ -145,6 +116,39 @@ TEST_F(Transfer, TransparentCopyStretchesAndClips) {
     EXPECT_EQ(GetPixel(dc, 0, 2), FromSource(0, 1));
     EXPECT_EQ(GetPixel(dc, 3, 0), kGreen);
     EXPECT_EQ(GetPixel(dc, 0, 4), kGreen);
+}
+
+// A constant-opacity blend of the source over the green background:
+// nothing at 0, the source at 255, the rounded mean between; scaled and
+// clipped as every stretched copy is.
+TEST_F(Transfer, BlendLaysTheSourceOverAtOneOpacity) {
+    Source source(2, 2);
+    const struct Case {
+        BYTE alpha;
+        COLORREF (*expected)(int x, int y);
+    } cases[] = {
+        {0, [](int, int) { return kGreen; }},
+        {255, [](int x, int y) { return FromSource(x / 2, y / 2); }},
+        {128, [](int x, int y) {
+             const COLORREF over = FromSource(x / 2, y / 2);
+             auto mix = [](int a, int b) { return BYTE((a * 128 + b * 127 + 127) / 255); };
+             return RGB(mix(GetRValue(over), 0), mix(GetGValue(over), 255), mix(GetBValue(over), 0));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x) SetPixel(dc, x, y, kGreen);
+        ASSERT_TRUE(AlphaBlend(dc, -2, 8, 4, 4, source.dc(), 0, 0, 2, 2, BLENDFUNCTION{AC_SRC_OVER, 0, c.alpha, 0}));
+        // The source's right column, scaled to 2 × 2, covers (0..1, 8..9); the rest is off the target.
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const bool covered = x < 2 && y >= 8;
+                ASSERT_EQ(GetPixel(dc, x, y), covered ? c.expected(x + 2, y - 8) : kGreen)
+                    << "alpha " << int(c.alpha) << " at " << x << ", " << y;
+            }
+    }
+    EXPECT_FALSE(AlphaBlend(dc, 0, 0, 2, 2, source.dc(), 0, 0, 2, 2, BLENDFUNCTION{1, 0, 128, 0}));
+    EXPECT_FALSE(AlphaBlend(dc, 0, 0, 0, 2, source.dc(), 0, 0, 2, 2, BLENDFUNCTION{AC_SRC_OVER, 0, 128, 0}));
 }
 
 TEST_F(Transfer, TransparentCopyRefusesEmptyAndNegativeSizes) {

@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -109,4 +110,56 @@ std::vector<std::uint8_t> WithHeaderSize(std::vector<std::uint8_t> file, std::ui
     PutBigEndian32(file, 20, height);
     PutBigEndian32(file, 29, ChunkCrc(file.data() + 12, 17));
     return file;
+}
+
+namespace {
+
+std::uint32_t BigEndian32At(const std::vector<std::uint8_t>& file, std::size_t at) {
+    return std::uint32_t(file[at]) << 24 | std::uint32_t(file[at + 1]) << 16 | std::uint32_t(file[at + 2]) << 8 |
+           file[at + 3];
+}
+
+void AppendChunk(std::vector<std::uint8_t>& file, const char* type, const std::uint8_t* data, std::size_t size) {
+    const std::size_t at = file.size();
+    file.resize(at + 12 + size);
+    PutBigEndian32(file, at, std::uint32_t(size));
+    std::copy_n(type, 4, file.begin() + std::ptrdiff_t(at + 4));
+    std::copy_n(data, size, file.begin() + std::ptrdiff_t(at + 8));
+    PutBigEndian32(file, at + 8 + size, ChunkCrc(file.data() + at + 4, size + 4));
+}
+
+// The file rebuilt with its image data joined in one chunk; beforeImageData
+// may add chunks ahead of it.
+template <typename BeforeImageData>
+std::vector<std::uint8_t> Rebuilt(const std::vector<std::uint8_t>& file, BeforeImageData beforeImageData) {
+    std::vector<std::uint8_t> rebuilt(file.begin(), file.begin() + 8), imageData, after;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::size_t length = BigEndian32At(file, at);
+        const auto chunk = file.begin() + std::ptrdiff_t(at);
+        if (std::equal(chunk + 4, chunk + 8, "IDAT")) {
+            imageData.insert(imageData.end(), chunk + 8, chunk + 8 + std::ptrdiff_t(length));
+        } else {
+            std::vector<std::uint8_t>& to = imageData.empty() ? rebuilt : after;
+            to.insert(to.end(), chunk, chunk + 12 + std::ptrdiff_t(length));
+        }
+        at += 12 + length;
+    }
+    beforeImageData(rebuilt);
+    AppendChunk(rebuilt, "IDAT", imageData.data(), imageData.size());
+    rebuilt.insert(rebuilt.end(), after.begin(), after.end());
+    return rebuilt;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WithOneImageDataChunk(const std::vector<std::uint8_t>& file) {
+    return Rebuilt(file, [](std::vector<std::uint8_t>&) {});
+}
+
+std::vector<std::uint8_t> PaddedBeforeImageData(const std::vector<std::uint8_t>& file, std::size_t count,
+                                                std::size_t bytesEach) {
+    const std::vector<std::uint8_t> padding(bytesEach, 0);
+    return Rebuilt(file, [&](std::vector<std::uint8_t>& rebuilt) {
+        for (std::size_t i = 0; i < count; ++i) AppendChunk(rebuilt, "pdNg", padding.data(), padding.size());
+    });
 }

@@ -32,3 +32,10 @@ std::vector<std::uint8_t> WithHeaderSize(std::vector<std::uint8_t> file, std::ui
 std::uint32_t ChunkCrc(const std::uint8_t* data, std::size_t size);
 // Writes a big-endian 32-bit value, as PNG stores numbers.
 void PutBigEndian32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value);
+
+// The same file with its image data in one chunk, however many the encoder wrote.
+std::vector<std::uint8_t> WithOneImageDataChunk(const std::vector<std::uint8_t>& file);
+// The same file with `count` private ancillary chunks of `bytesEach` zero
+// bytes before its image data: as large a file as wanted, of the same picture.
+std::vector<std::uint8_t> PaddedBeforeImageData(const std::vector<std::uint8_t>& file, std::size_t count,
+                                                std::size_t bytesEach);

@@ -94,10 +94,10 @@ TEST_F(Animation, RefusalsLeaveTheOutputAsItWas) {
         const char* says;
     };
     const Case cases[] = {
-        {"fps too high", good, {"--fps", "51"}, 2, "--fps '51' is not a number from 1 to 50"},
-        {"fps zero", good, {"--fps", "0"}, 2, "--fps '0' is not a number from 1 to 50"},
-        {"scale too large", good, {"--scale", "9"}, 2, "--scale '9' is not a number from 1 to 8"},
-        {"a negative loop", good, {"--loop", "-1"}, 2, "--loop '-1' is not a number from 0 to 65535"},
+        {"fps too high", good, {"--fps", "51"}, 2, "--fps 51: must be a number from 1 to 50"},
+        {"fps zero", good, {"--fps", "0"}, 2, "--fps 0: must be a number from 1 to 50"},
+        {"scale too large", good, {"--scale", "9"}, 2, "--scale 9: must be a number from 1 to 8"},
+        {"a negative loop", good, {"--loop", "-1"}, 2, "--loop -1: must be a number from 0 to 65535"},
         {"quality for a GIF", good, {"--quality", "80"}, 2, "--quality is for WebP only"},
         {"a range past the end", good, {"--to", "5"}, 2, "is not a range of frames from 0 to 4"},
         {"a range backwards", good, {"--from", "3", "--to", "2"}, 2, "--from 3 --to 2 is not a range"},

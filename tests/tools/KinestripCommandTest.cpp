@@ -227,6 +227,43 @@ TEST_F(Command, FifoIsRefusedWithoutWaitingForAWriter) {
     EXPECT_EQ(Kinestrip(dir, {"make", fifo, Bitmap("a.bmp")}).status, 1);
 }
 
+// A signal before an extract's last frame is written stops it: every frame
+// it wrote is removed and it ends by the signal. Once all are written (where
+// the test hook pauses it), the signal is mentioned and the frames stay.
+TEST_F(Command, ASignalledExtractKeepsAllFramesOrNone) {
+    WriteFileBytes(strip, BuildStrip(64, 64, 400));
+    const std::string frames = dir / "frames";
+    auto framesLeft = [&] {
+        return FileExists(frames) ? std::size_t(std::distance(std::filesystem::directory_iterator(frames), {})) : 0;
+    };
+    const std::string marker = dir / "at-commit";
+    const pid_t paused = StartKinestrip({"extract", strip, frames}, dir / "err", marker);
+    ASSERT_GE(paused, 0);
+    while (!FileExists(marker) && ::waitpid(paused, nullptr, WNOHANG) == 0) ::usleep(100);
+    ::kill(paused, SIGHUP);
+    int status = 0;
+    ::waitpid(paused, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(framesLeft(), 400u);
+    EXPECT_TRUE(Contains(Slurp(dir / "err"), "came after " + frames + " was written in full")) << Slurp(dir / "err");
+
+    for (int delayMs = 0; delayMs < 60; delayMs += 6) {
+        std::filesystem::remove_all(frames);
+        const pid_t child = StartKinestrip({"extract", strip, frames}, dir / "err");
+        ASSERT_GE(child, 0);
+        ::usleep(useconds_t(delayMs) * 1000);
+        ::kill(child, SIGINT);
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            EXPECT_EQ(framesLeft(), 400u) << delayMs << " ms";
+            continue;
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << delayMs << " ms: " << status;
+        EXPECT_EQ(framesLeft(), 0u) << delayMs << " ms";
+        EXPECT_FALSE(FileExists(frames)) << delayMs << " ms: the folder it made is gone again";
+    }
+}
+
 TEST_F(Command, InterruptedExtractLeavesNoFrameCutShort) {
     Bitmap24Fixture big;
     big.width = 64;
@@ -298,23 +335,15 @@ TEST_F(Command, MakeEndedBySignalsPartWayLeavesTheStripAsItWas) {
     const std::string bitmap = Bitmap("big.bmp", big);
     ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap, bitmap}).status, 0);
     const Bytes before = ReadFileBytes(strip);
-    std::vector<std::string> args = {KINESTRIP_COMMAND, "make", strip};
+    std::vector<std::string> args = {"make", strip};
     args.insert(args.end(), 400, bitmap);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         // Sent once the strip has begun to grow; a make that wins the race
         // and ends first is run again.
         bool stoppedPartWay = false;
         for (int attempt = 0; attempt < 5 && !stoppedPartWay; ++attempt) {
-            const pid_t child = ::fork();
+            const pid_t child = StartKinestrip(args, dir / "stderr");
             ASSERT_GE(child, 0);
-            if (child == 0) {
-                ::alarm(60);
-                ::execv(argv[0], argv.data());
-                ::_exit(127);
-            }
             struct stat grown {};
             while (::stat(strip.c_str(), &grown) == 0 && std::size_t(grown.st_size) <= before.size() &&
                    ::waitpid(child, nullptr, WNOHANG) == 0)
@@ -353,22 +382,9 @@ TEST_F(Command, MakeSignalledOnceItsFramesAreCommittedSucceeds) {
             const std::string which = make[2] + " " + ::sigdescr_np(signal);
             WriteFileBytes(strip, one);
             std::filesystem::remove(marker);
-            std::vector<std::string> args = {KINESTRIP_COMMAND};
-            args.insert(args.end(), make.begin(), make.end());
-            std::vector<char*> argv;
-            for (std::string& arg : args) argv.push_back(arg.data());
-            argv.push_back(nullptr);
             const std::string err = dir / "stderr";
-            const pid_t child = ::fork();
+            const pid_t child = StartKinestrip(make, err, marker);
             ASSERT_GE(child, 0);
-            if (child == 0) {
-                ::alarm(60);
-                ::setenv("VELMORA_TEST_PAUSE_AT_COMMIT", marker.c_str(), 1);
-                ::freopen("/dev/null", "w", stdout);
-                ::freopen(err.c_str(), "w", stderr);
-                ::execv(argv[0], argv.data());
-                ::_exit(127);
-            }
             while (!FileExists(marker) && ::waitpid(child, nullptr, WNOHANG) == 0) ::usleep(100);
             ::kill(child, signal);
             int status = 0;
@@ -390,24 +406,12 @@ TEST_F(Command, TwoMakesOfANewStripAppendOneAfterTheOther) {
     const std::string bitmap = Bitmap("frame.bmp");
     ASSERT_EQ(Kinestrip(dir, {"make", strip, bitmap}).status, 0);
     const std::size_t record = ReadFileBytes(strip).size();
-    std::vector<std::string> args = {KINESTRIP_COMMAND, "make", strip, bitmap, bitmap};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
     for (int round = 0; round < 40; ++round) {
         std::filesystem::remove(strip);
         pid_t children[2];
         for (int i = 0; i < 2; ++i) {
-            const std::string err = dir / ("stderr" + std::to_string(i));
-            children[i] = ::fork();
+            children[i] = StartKinestrip({"make", strip, bitmap, bitmap}, dir / ("stderr" + std::to_string(i)));
             ASSERT_GE(children[i], 0);
-            if (children[i] == 0) {
-                ::alarm(60);
-                ::freopen("/dev/null", "w", stdout);
-                ::freopen(err.c_str(), "w", stderr);
-                ::execv(argv[0], argv.data());
-                ::_exit(127);
-            }
         }
         std::size_t succeeded = 0;
         for (int i = 0; i < 2; ++i) {
@@ -553,6 +557,18 @@ TEST_F(Command, InfoJsonListsTheFramesAndWhatBreaksPlayers) {
         }
         EXPECT_EQ(info.at("sound"), c.problems.empty()) << c.what;
         EXPECT_EQ(info.contains("frameSize"), c.frames > 0) << c.what;
+    }
+}
+
+TEST_F(Command, InfoOntoAFullDiskSaysSo) {
+    WriteFileBytes(strip, BuildStrip(2, 2, 3));
+    for (const char* options : {"", "--json "}) {
+        const std::string command =
+            Quote(KINESTRIP_COMMAND) + " info " + options + Quote(strip) + " >/dev/full 2>" + Quote(dir / "stderr");
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << options;
+        EXPECT_TRUE(Contains(Slurp(dir / "stderr"), "cannot write standard output: no space left on device"))
+            << options << ": " << Slurp(dir / "stderr");
     }
 }
 

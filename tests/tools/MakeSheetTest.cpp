@@ -113,6 +113,7 @@ TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
     } cases[] = {
         {{"--sheet", png, "--frame", "3x3"}, "the sheet of 8 × 6 is not a whole number of frames of 3x3"},
         {{"--sheet", png, "--frame", "4x3", "--count", "5"}, "the sheet holds 4 frames of 4x3, not 5"},
+        {{"--sheet", png, "--frame", "8x6", "--count", "2"}, "the sheet holds 1 frame of 8x6, not 2"},
         {{"--sheet", png, "--data", dir / "outside.json"}, "frame 3: its rectangle 4 × 3 at 5, 3 lies outside the sheet of 8 × 6"},
         {{"--sheet", png, "--data", dir / "mixed.json"}, "frame 1: size 3 × 3 differs from the strip's frames, 4 × 3"},
         {{"--sheet", png, "--data", dir / "far.json"},
@@ -184,24 +185,28 @@ TEST_F(MakeSheet, WrongUsageExitsWithTwo) {
     ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--data", data}).status, 0);
     const struct {
         std::vector<std::string> args;
-        const char* says;  // what the usage is preceded by, or nullptr for the usage alone
+        const char* says;  // the one line that says what was wrong, before the short usage
     } usages[] = {
-        {{"make", back, "--sheet", png}, nullptr},                                    // neither --frame nor --data
-        {{"make", back, "--sheet", png, "--frame", "2x2", "--data", data}, nullptr},  // both
-        {{"make", back, "--sheet", png, "--data", data, "--count", "2"}, nullptr},    // a count without a grid
-        {{"make", back, "--sheet", png, "--frame", "2by2"}, "the frame size '2by2' is not WxH with each from 1 to 32768"},
-        {{"make", back, "--sheet", png, "--frame", "0x0"}, "the frame size '0x0' is not WxH"},
-        {{"make", back, "--sheet", png, "--frame", "32769x32"}, "the frame size '32769x32' is not WxH"},
+        {{"make", back, "--sheet", png}, "give the frames by --frame WxH or by --data, one of them"},
+        {{"make", back, "--sheet", png, "--frame", "2x2", "--data", data},
+         "give the frames by --frame WxH or by --data, one of them"},
+        {{"make", back, "--sheet", png, "--data", data, "--count", "2"},
+         "--count counts the cells of --frame; a description lists its own"},
+        {{"make", back, "--sheet", png, "--frame", "2by2"}, "--frame 2by2: not WxH, a width and a height in pixels"},
+        {{"make", back, "--sheet", png, "--frame", "0x0"}, "--frame 0x0: width and height must be at least 1"},
+        {{"make", back, "--sheet", png, "--frame", "32769x32"},
+         "--frame 32769x32: width and height must be at most 32768"},
         {{"make", back, "--sheet", png, "--frame", "2x2", "--count", "0"},
-         "the count '0' is not a number from 1 to 1073741824"},
-        {{"make", back, "--sheet", png, "--frame", "2x2", "--frame", "2x2"}, nullptr},
-        {{"make", back, "--sheet"}, nullptr},
+         "--count 0: must be a number from 1 to 1073741824"},
+        {{"make", back, "--sheet", png, "--frame", "2x2", "--frame", "2x2"}, "--frame is given twice"},
+        {{"make", back, "--sheet"}, "--sheet needs a value"},
+        {{"make", back, "--sheet", png, "--fram", "2x2"}, "unknown option --fram; did you mean --frame?"},
     };
     for (const auto& c : usages) {
         const CommandRun run = Kinestrip(dir, c.args);
         EXPECT_EQ(run.status, 2) << c.args.back();
-        const std::string says = c.says ? std::string("kinestrip: ") + c.says : "usage:";
-        EXPECT_TRUE(run.err.starts_with(says)) << run.err;
+        EXPECT_TRUE(run.err.starts_with(std::string("kinestrip: ") + c.says + "\nusage: kinestrip make")) << run.err;
+        EXPECT_FALSE(Contains(run.err, "Appends one frame")) << "the short usage, not the whole help: " << run.err;
         EXPECT_FALSE(FileExists(back)) << c.args.back();
     }
 }

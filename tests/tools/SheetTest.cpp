@@ -2,7 +2,11 @@
 // the layout importers read, and refused strips writing nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -195,6 +199,62 @@ TEST_F(Sheet, OutputsAreReplacedTogetherOrLeftAsTheyWere) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::filesystem::is_symlink(png));
     EXPECT_TRUE(ReadPngPixels(dir / "real/sheet.png")) << "the link's target is the sheet";
+}
+
+// Whenever a signal comes, the picture and its JSON are both old or both new
+// and no hidden file is left beside them. At the moment both are whole (where
+// the test hook pauses), the signal no longer stops the sheet: it is put in
+// place, the signal mentioned, and the status 0.
+TEST_F(Sheet, ASignalLeavesBothOutputsOldOrBothNewAndNothingHidden) {
+    WriteFileBytes(strip, BuildStrip(64, 64, 64));
+    const Bytes old = {'o', 'l', 'd'};
+    const std::string marker = dir / "at-commit";
+    auto hiddenFiles = [&] {
+        std::size_t hidden = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            hidden += entry.path().filename().string().starts_with(".");
+        return hidden;
+    };
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const std::string which = ::sigdescr_np(signal);
+        WriteFileBytes(png, old);
+        WriteFileBytes(data, old);
+        std::filesystem::remove(marker);
+        const pid_t child = StartKinestrip({"sheet", strip, png, "--data", data}, dir / "err", marker);
+        ASSERT_GE(child, 0);
+        while (!FileExists(marker) && ::waitpid(child, nullptr, WNOHANG) == 0) ::usleep(100);
+        EXPECT_EQ(hiddenFiles(), 2u) << which << ": both new files wait, whole, under hidden names";
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << which << ": status " << status;
+        EXPECT_TRUE(ReadPngPixels(png)) << which;
+        EXPECT_TRUE(json::accept(Slurp(data))) << which;
+        EXPECT_TRUE(Contains(Slurp(dir / "err"), "came after " + data + " was written in full")) << Slurp(dir / "err");
+        EXPECT_EQ(hiddenFiles(), 0u) << which;
+    }
+    // At other moments: before the outputs are whole the sheet is stopped
+    // and ends by the signal, with both files as they were.
+    for (int delayMs = 0; delayMs < 40; delayMs += 4) {
+        WriteFileBytes(png, old);
+        WriteFileBytes(data, old);
+        const pid_t child = StartKinestrip({"sheet", strip, png, "--data", data}, dir / "err");
+        ASSERT_GE(child, 0);
+        ::usleep(useconds_t(delayMs) * 1000);
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const bool done = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        EXPECT_TRUE(done || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)) << delayMs << " ms: " << status;
+        if (done) {
+            EXPECT_TRUE(ReadPngPixels(png)) << delayMs << " ms";
+            EXPECT_TRUE(json::accept(Slurp(data))) << delayMs << " ms";
+        } else {
+            EXPECT_EQ(ReadFileBytes(png), old) << delayMs << " ms";
+            EXPECT_EQ(ReadFileBytes(data), old) << delayMs << " ms";
+        }
+        EXPECT_EQ(hiddenFiles(), 0u) << delayMs << " ms";
+    }
 }
 
 TEST_F(Sheet, WrongUsageExitsWithTwo) {

@@ -13,6 +13,7 @@
 
 #include "file/NewFile.h"
 #include "image/PngWriter.h"
+#include "image/Nearest.h"
 #include "platform/win/ResourceModule.h"
 #include "platform/win32.h"
 #include "res/Resources.h"
@@ -58,7 +59,6 @@ int main(int argc, char** argv) {
     platform::win::UseResources(res::VelmoraResources());
     const HICON icon = LoadIcon(GetModuleHandle(nullptr), IDR_MAINFRAME);
     const int side = size == 16 ? 16 : 32;
-    const int scale = size / side;
     const std::vector<std::uint8_t> pixels = icon ? IconPixels(icon, side) : std::vector<std::uint8_t>();
     if (pixels.empty()) {
         std::fputs("velmora-icon: the resources hold no program icon to draw\n", stderr);
@@ -66,11 +66,12 @@ int main(int argc, char** argv) {
     }
 
     std::vector<std::uint8_t> row(std::size_t(size) * 4);
+    const std::vector<std::int64_t> sourceColumn = image::NearestSources(0, size, 0, side, size);
     auto rowFromTop = [&](std::uint32_t y) {
-        const std::size_t from = std::size_t(y) / std::size_t(scale) * std::size_t(side) * 4;
+        const std::size_t from = std::size_t(image::NearestSource(y, 0, side, size)) * std::size_t(side) * 4;
         for (std::size_t x = 0; x < std::size_t(size); ++x)
             for (std::size_t channel = 0; channel < 4; ++channel)
-                row[x * 4 + channel] = pixels[from + x / std::size_t(scale) * 4 + channel];
+                row[x * 4 + channel] = pixels[from + std::size_t(sourceColumn[x]) * 4 + channel];
         return std::span<const std::uint8_t>(row);
     };
     std::string error;

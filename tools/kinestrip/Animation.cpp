@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CommandSupport.h"
+#include "UsageErrors.h"
 #include "bmp/BitmapFile.h"
 #include "image/AnimationWriter.h"
 #include "kinestrip/KinestripReader.h"
@@ -43,7 +44,7 @@ public:
     bool Open(const CommandOutput& io, const std::string& path, std::uint64_t first, std::uint64_t last) {
         m_path = path;
         m_first = first;
-        m_starts = kinestrip::IndexStrip(path, {.startsKept = last + 1}).starts;
+        m_starts = kinestrip::IndexStrip(path, {.startsKept = last + 1, .each = {}}).starts;
         if (m_starts.size() != last + 1 || !m_reader.Open(path)) return Refuse(io, "it changed while it was read");
         for (std::uint64_t index = first; index <= last; ++index) {
             std::string error;
@@ -141,8 +142,7 @@ int RunAnimation(std::span<const std::string> args, const CommandOutput& io) {
     std::vector<std::string> files;
     const auto number = [&](std::size_t& i, long low, long high, long& value) {
         if (ParseBounded(args[++i], low, high, value)) return true;
-        std::fprintf(io.err, "kinestrip: %s '%s' is not a number from %ld to %ld\n", args[i - 1].c_str(),
-                     args[i].c_str(), low, high);
+        UsageError(io, NumberRange(args[i - 1], args[i], low, high), kText);
         return false;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -170,13 +170,16 @@ int RunAnimation(std::span<const std::string> args, const CommandOutput& io) {
             options.blackTransparent = true;
         } else if (arg == "--no-dither") {
             options.dither = false;
-        } else if (arg.starts_with("--")) {
-            return Usage(io, false, kText);
+        } else if (arg.starts_with("-") && arg.size() > 1) {
+            return UsageError(io,
+                              UnknownOption(arg, {"--fps", "--scale", "--loop", "--pingpong", "--transparent", "--from",
+                                                  "--to", "--quality", "--no-dither"}),
+                              kText);
         } else {
             files.push_back(arg);
         }
     }
-    if (files.size() != 2) return Usage(io, false, kText);
+    if (files.size() != 2) return WrongArguments(io, files, {}, "STRIP OUT", kText);
     const std::string& input = files[0];
     const std::string& output = files[1];
     const std::optional<image::AnimationFormat> format = FormatOf(output);
@@ -233,6 +236,7 @@ int RunAnimation(std::span<const std::string> args, const CommandOutput& io) {
         return writeError != 0 ? writeError : ECANCELED;
     };
     const file::OutputFailure failure = newOutputs.Write(std::span(&fill, 1));
+    progress.Clear();
     if (!failure) {
         NoteLateSignal(io, output);
         return kDone;

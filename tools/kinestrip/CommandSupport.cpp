@@ -1,5 +1,7 @@
 #include "CommandSupport.h"
 
+#include <fcntl.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,8 @@
 #include "file/PosixFile.h"
 #include "decoding/SizeText.h"
 #include "file/StopOnSignal.h"
+#include "kinestrip/KinestripReader.h"
+#include "kinestrip/StripIndex.h"
 
 using file::ErrorText;
 using file::WriteAll;
@@ -16,8 +20,13 @@ using kinestrip::FrameStatus;
 using kinestrip::IsLoadableFrame;
 using kinestrip::StripReport;
 
-ProgressLine::~ProgressLine() {
-    if (m_shown) std::fputs("\r\033[K", m_io.err);
+ProgressLine::~ProgressLine() { Clear(); }
+
+void ProgressLine::Clear() {
+    if (!m_shown) return;
+    std::fputs("\r\033[K", m_io.err);
+    std::fflush(m_io.err);
+    m_shown = false;
 }
 
 void ProgressLine::Update(std::size_t done, std::size_t total) {
@@ -77,6 +86,26 @@ void NoteLateSignal(const CommandOutput& io, const std::string& output) {
         std::fprintf(io.err, "kinestrip: %s came after %s was written in full; it is kept as written\n",
                      name ? name : "a signal", output.c_str());
     }
+}
+
+bool OpenStripTwice(const CommandOutput& io, const std::string& input, file::PosixFile& pixels,
+                    kinestrip::KinestripReader& reader) {
+    int openError = 0;
+    pixels = file::PosixFile::OpenForReading(input, openError);
+    // One open file: the reader takes a descriptor of its own onto it.
+    if (!pixels.IsOpen() || !reader.Open(file::PosixFile(::fcntl(pixels.Descriptor(), F_DUPFD_CLOEXEC, 0)))) {
+        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(),
+                     pixels.IsOpen() ? reader.Error().c_str() : ("cannot open: " + file::ErrorText(openError)).c_str());
+        return false;
+    }
+    return true;
+}
+
+void WarnOfFramesPastPlayers(const CommandOutput& io, const std::string& output) {
+    const std::uint64_t frames = kinestrip::IndexStrip(output).frames;
+    if (frames <= kinestrip::kMaxFrames) return;
+    std::fprintf(io.err, "kinestrip: warning: %s now holds %ju frames; players load only the first %u\n",
+                 output.c_str(), std::uintmax_t(frames), kinestrip::kMaxFrames);
 }
 
 int ReportMade(const CommandOutput& io, const std::string& output, const StripReport& report) {

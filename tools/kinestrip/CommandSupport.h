@@ -14,6 +14,7 @@
 #include "file/NewOutputs.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/FrameHeader.h"
+#include "kinestrip/KinestripReader.h"
 
 // "12/300 frames" on one line that rewrites itself, for jobs long enough to
 // leave the user wondering; silent when stderr is not a terminal.
@@ -24,6 +25,8 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
     void Update(std::size_t done, std::size_t total);
+    // Takes the line off the terminal, before the command's last words.
+    void Clear();
 
 private:
     const CommandOutput& m_io;
@@ -59,6 +62,14 @@ bool WriteOutputs(const CommandOutput& io, file::NewOutputs& outputs, std::span<
 // Mentions, on err, a signal that came once output was complete: it ended
 // nothing, and the output stands.
 void NoteLateSignal(const CommandOutput& io, const std::string& output);
+
+// Opens the strip at input once, for two users: pixels, read at any offset,
+// and reader, which walks its headers in order. False having said why on err.
+bool OpenStripTwice(const CommandOutput& io, const std::string& input, file::PosixFile& pixels,
+                    kinestrip::KinestripReader& reader);
+
+// Warns on err when the strip at output holds more frames than players load.
+void WarnOfFramesPastPlayers(const CommandOutput& io, const std::string& output);
 
 // Says what a make did: each refusal, a failed write, or how many frames
 // were appended; returns the exit status.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CommandSupport.h"
+#include "UsageErrors.h"
 #include "decoding/SizeText.h"
 #include "export/EngineExport.h"
 #include "res/Version.h"
@@ -57,18 +58,12 @@ int RunExport(std::span<const std::string> args, const CommandOutput& io) {
             }
             targetGiven = true;
         } else if (arg == "--fps" && hasValue) {
-            if (!ParseBounded(args[++i], 1, exports::kMaxFps, number)) {
-                std::fprintf(io.err, "kinestrip: the fps '%s' is not a number from 1 to %d\n", args[i].c_str(),
-                             exports::kMaxFps);
-                return kUsage;
-            }
+            if (!ParseBounded(args[++i], 1, exports::kMaxFps, number))
+                return UsageError(io, NumberRange("--fps", args[i], 1, exports::kMaxFps), kExportText);
             request.fps = int(number);
         } else if (arg == "--padding" && hasValue) {
-            if (!ParseBounded(args[++i], 0, exports::kMaxPadding, number)) {
-                std::fprintf(io.err, "kinestrip: the padding '%s' is not a number from 0 to %u\n", args[i].c_str(),
-                             exports::kMaxPadding);
-                return kUsage;
-            }
+            if (!ParseBounded(args[++i], 0, exports::kMaxPadding, number))
+                return UsageError(io, NumberRange("--padding", args[i], 0, long(exports::kMaxPadding)), kExportText);
             request.padding = std::uint32_t(number);
         } else if (arg == "--key" && hasValue) {
             const std::optional<exports::Colour> key = exports::ParseColour(args[++i]);
@@ -90,13 +85,16 @@ int RunExport(std::span<const std::string> args, const CommandOutput& io) {
             request.kind = exports::SheetKind::Packed;
         } else if (arg == "--opaque") {
             request.transparency.opaque = true;
-        } else if (arg.starts_with("--")) {
-            return Usage(io, false, kExportText);
+        } else if (arg.starts_with("-") && arg.size() > 1) {
+            return UsageError(io,
+                              UnknownOption(arg, {"--to", "--fps", "--pack", "--padding", "--opaque", "--key", "--name"}),
+                              kExportText);
         } else {
             paths.push_back(arg);
         }
     }
-    if (!targetGiven || paths.size() < 2) return Usage(io, false, kExportText);
+    if (!targetGiven) return UsageError(io, "--to names the engine: godot4, godot3 or aseprite", kExportText);
+    if (paths.size() < 2) return UsageError(io, "expects at least one SOURCE and OUT_DIR", kExportText);
     if (keyGiven && request.transparency.opaque) {
         std::fprintf(io.err, "kinestrip: --opaque keeps every colour; it takes no --key\n");
         return kUsage;
@@ -113,5 +111,6 @@ int RunExport(std::span<const std::string> args, const CommandOutput& io) {
     std::fprintf(io.out, "%s, %s: %zu animation%s, %zu frame%s (%zu stored) on %s\n", result.files[0].c_str(),
                  result.files[1].c_str(), result.animations, result.animations == 1 ? "" : "s", result.frames,
                  result.frames == 1 ? "" : "s", result.pictures, decoding::SizeText(result.width, result.height).c_str());
+    NoteLateSignal(io, result.files[1]);
     return kDone;
 }

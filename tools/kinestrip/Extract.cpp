@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "CommandSupport.h"
+#include "UsageErrors.h"
 #include "Commands.h"
 #include "bmp/BitmapWriter.h"
 #include "file/NewFile.h"
 #include "file/PosixFile.h"
+#include "file/Folders.h"
 #include "file/StopOnSignal.h"
 #include "image/PngWriter.h"
 #include "kinestrip/KinestripReader.h"
@@ -62,11 +64,11 @@ std::uint64_t MemoryOf(const FrameHeader& header, bool png) {
 }
 
 // The frame files one run wrote, removed again when the run fails, so that
-// the folder is left as it was (and the folder itself, if the run made it).
+// the folder is left as it was (and the folders the run made are removed).
 class WrittenFrames {
 public:
-    WrittenFrames(const PosixFile& folder, std::string folderPath, bool folderMade)
-        : m_folder(folder), m_folderPath(std::move(folderPath)), m_folderMade(folderMade) {}
+    WrittenFrames(const PosixFile& folder, std::vector<std::string> foldersMade)
+        : m_folder(folder), m_foldersMade(std::move(foldersMade)) {}
 
     void Add(std::size_t index) { m_indices.push_back(index); }
 
@@ -74,13 +76,12 @@ public:
         for (const std::size_t index : m_indices)
             ::unlinkat(m_folder.Descriptor(), FrameFileName(index, frames, extension).c_str(), 0);
         m_indices.clear();
-        if (m_folderMade) ::rmdir(m_folderPath.c_str());
+        file::RemoveMadeFolders(m_foldersMade);
     }
 
 private:
     const PosixFile& m_folder;
-    std::string m_folderPath;
-    bool m_folderMade;
+    std::vector<std::string> m_foldersMade;
     std::vector<std::size_t> m_indices;  // indices, not names: a million frames cost 8 MB
 };
 
@@ -177,40 +178,37 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
                                   "removes every frame it wrote, leaving DIR as it was.\n";
     const bool png = !args.empty() && args[0] == "--png";
     if (png) args = args.subspan(1);
-    if (AsksForHelp(args) || args.size() != 2) return Usage(io, AsksForHelp(args), kText);
+    if (AsksForHelp(args)) return Usage(io, true, kText);
+    if (args.size() != 2) return WrongArguments(io, args, {"--png"}, "FILE.ks DIR", kText);
     const std::string& input = args[0];
     const std::string& folder = args[1];
 
-    int openError = 0;
-    const PosixFile pixels = PosixFile::OpenForReading(input, openError);
+    PosixFile pixels;
     KinestripReader reader;
-    // The headers are read in order, the pixels side by side, all through one open file.
-    if (!pixels.IsOpen() || !reader.Open(PosixFile(::fcntl(pixels.Descriptor(), F_DUPFD_CLOEXEC, 0)))) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(),
-                     pixels.IsOpen() ? reader.Error().c_str() : ("cannot open: " + ErrorText(openError)).c_str());
-        return kRefused;
-    }
+    // The headers are read in order, the pixels side by side.
+    if (!OpenStripTwice(io, input, pixels, reader)) return kRefused;
     // The number of frames, for the width of the names: counted apart only
     // when there are too many to be named with the fewest digits.
     HeadersReadAhead headers(reader, kFramesNamedWithFewestDigits);
     const std::optional<std::size_t> counted = headers.Records();
     const std::size_t frames = counted ? *counted : std::size_t(IndexStrip(input).frames);
-    const bool folderMade = ::mkdir(folder.c_str(), 0777) == 0;
-    if (!folderMade && errno != EEXIST) {
-        std::fprintf(io.err, "kinestrip: cannot create %s: %s\n", folder.c_str(), ErrorText(errno).c_str());
+    std::vector<std::string> foldersMade;
+    if (const int made = file::MakeFolders(folder, foldersMade)) {
+        std::fprintf(io.err, "kinestrip: cannot create %s: %s\n", folder.c_str(), ErrorText(made).c_str());
         return kRefused;
     }
     // Looked up once, not once a frame.
+    int openError = 0;
     const PosixFile into = OpenFolderForNewFiles(folder, openError);
     if (!into.IsOpen()) {
         std::fprintf(io.err, "kinestrip: cannot write into %s: %s\n", folder.c_str(), ErrorText(openError).c_str());
-        if (folderMade) ::rmdir(folder.c_str());
+        file::RemoveMadeFolders(foldersMade);
         return kRefused;
     }
     // A signal stops the writing between frames, and what was written is
     // removed before it ends the process; a file-size limit fails a write.
     const file::StopOnSignal stopOnSignal;
-    WrittenFrames written(into, folder, folderMade);
+    WrittenFrames written(into, std::move(foldersMade));
     const char* extension = png ? ".png" : ".bmp";
 
     // Encoding a frame costs far more than reading its header, so frames are
@@ -247,8 +245,10 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         return error ? "cannot write " + path + ": " + ErrorText(error) : std::string();
     };
 
+    ProgressLine progress(io, "extracted");
     // Every frame written is removed again: the folder is as it was.
     auto fail = [&](const std::string& failure) {
+        progress.Clear();
         written.RemoveAll(frames, extension);
         if (failure == kStopped) {
             const char* name = ::sigdescr_np(file::StopOnSignal::Requested());
@@ -261,7 +261,6 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     };
 
     int status = kDone;
-    ProgressLine progress(io, "extracted");
     SkippedFrames skipped(io);
     std::vector<ExtractJob> window;
     std::string endOfRecords;  // why the records end before the file does
@@ -323,10 +322,12 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
             progress.Update(index, std::max(estimate, index));
         }
     }
+    progress.Clear();
     skipped.Say();
     // Asked to stop after the last frame: undone as any stop. Else the
     // frames are committed, and a signal from now on stops nothing.
     if (!file::StopOnSignal::Commit()) return fail(kStopped);
+    NoteLateSignal(io, folder);
     if (!endOfRecords.empty()) {
         std::fprintf(io.err, "kinestrip: %s\n", endOfRecords.c_str());
         return kRefused;

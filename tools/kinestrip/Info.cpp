@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,8 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandSupport.h"
+#include "UsageErrors.h"
 #include "Commands.h"
 #include "bmp/BitmapFile.h"
+#include "file/PosixFile.h"
 #include "kinestrip/StripIndex.h"
 
 using kinestrip::FrameHeader;
@@ -122,24 +126,15 @@ int PrintInfoJson(const std::string& path, const CommandOutput& io) {
                                              {"height", summary.first->header.height}};
         std::fprintf(io.out, "%s,\n", MemberText("frameSize", size).c_str());
     }
-    std::fprintf(io.out, "%s,\n%s\n}\n", MemberText("problems", problems).c_str(),
-                 MemberText("sound", found.empty()).c_str());
+    // "loadable": players load every frame. "sound" said the same and goes
+    // after this version.
+    std::fprintf(io.out, "%s,\n%s,\n%s\n}\n", MemberText("problems", problems).c_str(),
+                 MemberText("loadable", found.empty()).c_str(), MemberText("sound", found.empty()).c_str());
     return found.empty() ? kDone : kRefused;
 }
 
-}  // namespace
-
-int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
-    constexpr const char* kText = "usage: kinestrip info [--json] FILE.ks\n"
-                                  "Lists every frame (index, width, height, bits per pixel, block size) and says\n"
-                                  "plainly when the file breaks what players expect. Exit status 1 then.\n"
-                                  "With --json the same as one JSON object on standard output, for scripts.\n";
-    const bool json = !args.empty() && args[0] == "--json";
-    if (json) args = args.subspan(1);
-    if (AsksForHelp(args) || args.size() != 1) return Usage(io, AsksForHelp(args), kText);
-
-    const std::string& path = args[0];
-    if (json) return PrintInfoJson(path, io);
+// info: one line a frame, then the strip in words.
+int PrintInfo(const std::string& path, const CommandOutput& io) {
     std::uint64_t index = 0;
     const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t) {
         std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++), SizeText(header).c_str(),
@@ -158,4 +153,25 @@ int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
     const std::vector<StripProblem> problems = ProblemsOf(summary);
     for (const StripProblem& problem : problems) std::fprintf(io.out, "%s\n", problem.message.c_str());
     return problems.empty() ? kDone : kRefused;
+}
+
+}  // namespace
+
+int RunInfo(std::span<const std::string> args, const CommandOutput& io) {
+    constexpr const char* kText = "usage: kinestrip info [--json] FILE.ks\n"
+                                  "Lists every frame (index, width, height, bits per pixel, block size) and says\n"
+                                  "plainly when the file breaks what players expect. Exit status 1 then.\n"
+                                  "With --json the same as one JSON object on standard output, for scripts.\n";
+    const bool json = !args.empty() && args[0] == "--json";
+    if (json) args = args.subspan(1);
+    if (AsksForHelp(args)) return Usage(io, true, kText);
+    if (args.size() != 1) return WrongArguments(io, args, {"--json"}, "FILE.ks", kText);
+
+    const int status = json ? PrintInfoJson(args[0], io) : PrintInfo(args[0], io);
+    // A listing cut short by a full disk is no listing: said, not taken for one.
+    if (std::fflush(io.out) != 0 || std::ferror(io.out)) {
+        std::fprintf(io.err, "kinestrip: cannot write standard output: %s\n", file::ErrorText(errno).c_str());
+        return kRefused;
+    }
+    return status;
 }

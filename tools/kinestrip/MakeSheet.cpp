@@ -1,66 +1,35 @@
 // kinestrip make --sheet: a sprite sheet cut into frames and appended to a
 // strip, the way back from kinestrip sheet.
+#include <limits>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "CommandSupport.h"
+#include "UsageErrors.h"
 #include "SheetData.h"
-#include "file/PosixFile.h"
 #include "image/ImageFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/SheetFrames.h"
 #include "decoding/SizeText.h"
 
-using file::ErrorText;
-using file::PosixFile;
 using kinestrip::AppendSheetFrames;
 using kinestrip::SheetRect;
 
 namespace {
 
-// Descriptions larger than this are not sheet descriptions.
-constexpr std::int64_t kMaxJsonBytes = std::int64_t{64} << 20;
-
 // "64x32" as a width and a height, each 1 to bmp::kMaxDimension.
-bool ParseFrameSize(const std::string& text, long& width, long& height) {
+// The cell size of --frame WxH, or why it is none.
+std::optional<std::string> FrameSizeProblem(const std::string& text, long& width, long& height) {
     const std::size_t cross = text.find('x');
-    return cross != std::string::npos && ParseBounded(text.substr(0, cross), 1, bmp::kMaxDimension, width) &&
-           ParseBounded(text.substr(cross + 1), 1, bmp::kMaxDimension, height);
-}
-
-std::optional<std::string> ReadText(const std::string& path, std::string& error) {
-    int code = 0;
-    const PosixFile file = PosixFile::OpenForReading(path, code);
-    const std::int64_t size = file.IsOpen() ? file.Size(code) : -1;
-    if (size < 0) {
-        error = "cannot open: " + ErrorText(code);
-        return std::nullopt;
-    }
-    if (size > kMaxJsonBytes) {
-        error = "larger than a sheet's description (" + std::to_string(size) + " bytes)";
-        return std::nullopt;
-    }
-    std::string text(std::size_t(size), '\0');
-    const std::int64_t got =
-        file.ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()), code);
-    if (got != size) {
-        error = got < 0 ? "cannot read: " + ErrorText(code) : "cut short while reading";
-        return std::nullopt;
-    }
-    return text;
-}
-
-// Players load only the first kMaxFrames frames of a strip: a sheet that
-// takes a strip past them is told so, since its frames are still written.
-void WarnOfFramesPastPlayers(const CommandOutput& io, const std::string& output, const kinestrip::StripReport& report,
-                             const SheetRect& frame) {
-    const std::uint64_t recordBytes =
-        kinestrip::kFrameHeaderBytes + bmp::FrameRowBytes(std::int32_t(frame.width)) * std::uint64_t(frame.height);
-    const std::uint64_t frames = report.lengthBefore / recordBytes + report.framesWritten;
-    if (frames <= kinestrip::kMaxFrames) return;
-    std::fprintf(io.err, "kinestrip: warning: %s now holds %ju frames; players load only the first %u\n",
-                 output.c_str(), std::uintmax_t(frames), kinestrip::kMaxFrames);
+    const long most = std::numeric_limits<long>::max();
+    if (cross == std::string::npos || !ParseBounded(text.substr(0, cross), 0, most, width) ||
+        !ParseBounded(text.substr(cross + 1), 0, most, height))
+        return "--frame " + text + ": not WxH, a width and a height in pixels";
+    if (width < 1 || height < 1) return "--frame " + text + ": width and height must be at least 1";
+    if (width > bmp::kMaxDimension || height > bmp::kMaxDimension)
+        return "--frame " + text + ": width and height must be at most " + std::to_string(bmp::kMaxDimension);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -75,23 +44,23 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
                              : args[i] == "--count" ? &countText
                              : args[i] == "--data"  ? &dataPath
                                                     : nullptr;
-        if (!value || i + 1 == args.size() || !value->empty()) return Usage(io, false, text);
+        if (!value) return UsageError(io, UnknownOption(args[i], {"--sheet", "--frame", "--count", "--data"}), text);
+        if (i + 1 == args.size()) return UsageError(io, args[i] + " needs a value", text);
+        if (!value->empty()) return UsageError(io, args[i] + " is given twice", text);
         countGiven |= value == &countText;
         *value = args[++i];
     }
     long frameWidth = 0, frameHeight = 0, count = 0;
     const bool byGrid = !frameText.empty();
-    if (sheetPath.empty() || byGrid == !dataPath.empty() || (countGiven && !byGrid)) return Usage(io, false, text);
-    if (byGrid && !ParseFrameSize(frameText, frameWidth, frameHeight)) {
-        std::fprintf(io.err, "kinestrip: the frame size '%s' is not WxH with each from 1 to %d\n", frameText.c_str(),
-                     bmp::kMaxDimension);
-        return kUsage;
-    }
+    if (sheetPath.empty()) return UsageError(io, "--sheet needs a picture to cut the frames out of", text);
+    if (byGrid == !dataPath.empty()) return UsageError(io, "give the frames by --frame WxH or by --data, one of them", text);
+    if (countGiven && !byGrid) return UsageError(io, "--count counts the cells of --frame; a description lists its own", text);
+    if (byGrid)
+        if (const auto problem = FrameSizeProblem(frameText, frameWidth, frameHeight))
+            return UsageError(io, *problem, text);
     constexpr long kMostCells = long(bmp::kMaxDimension) * bmp::kMaxDimension;
-    if (countGiven && !ParseBounded(countText, 1, kMostCells, count)) {
-        std::fprintf(io.err, "kinestrip: the count '%s' is not a number from 1 to %ld\n", countText.c_str(), kMostCells);
-        return kUsage;
-    }
+    if (countGiven && !ParseBounded(countText, 1, kMostCells, count))
+        return UsageError(io, NumberRange("--count", countText, 1, kMostCells), text);
 
     auto refuse = [&](const std::string& what, const std::string& why) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", what.c_str(), why.c_str());
@@ -111,16 +80,15 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
             refusal = "the sheet of " + decoding::SizeText(sheet->width, sheet->rows()) +
                       " is not a whole number of frames of " + frameText;
         } else if (countGiven && count > columns * rows) {
-            refusal = "the sheet holds " + std::to_string(columns * rows) + " frames of " + frameText + ", not " +
-                      countText;
+            const long cellCount = columns * rows;
+            refusal = "the sheet holds " + std::to_string(cellCount) + (cellCount == 1 ? " frame" : " frames") +
+                      " of " + frameText + ", not " + countText;
         } else {
             cells = std::size_t(countGiven ? count : columns * rows);
         }
     } else {
         std::string error;
-        const std::optional<std::string> json = ReadText(dataPath, error);
-        std::optional<std::vector<SheetRect>> parsed;
-        if (json) parsed = ParseSheetJson(*json, error);
+        std::optional<std::vector<SheetRect>> parsed = ReadSheetJson(dataPath, error);
         if (!parsed) return refuse(dataPath, error);
         rects = std::move(*parsed);
         cells = rects.size();
@@ -134,6 +102,6 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
     };
     const kinestrip::StripReport report = AppendSheetFrames(output, sheetPath, *sheet, cells, rectAt);
     const int status = ReportMade(io, output, report);
-    if (status == kDone) WarnOfFramesPastPlayers(io, output, report, rectAt(0));
+    if (status == kDone) WarnOfFramesPastPlayers(io, output);
     return status;
 }

@@ -1,6 +1,7 @@
 #include <cinttypes>
 
 #include "Commands.h"
+#include "UsageErrors.h"
 #include "kinestrip/OutputStrip.h"
 
 using kinestrip::RepairStrip;
@@ -22,7 +23,8 @@ int RunRepair(std::span<const std::string> args, const CommandOutput& io) {
         "machine lost power) left at the end of FILE.ks, keeping every whole frame.\n"
         "A whole strip is left as it is; so is anything that is not whole records\n"
         "followed by the start of one more.\n";
-    if (AsksForHelp(args) || args.size() != 1) return Usage(io, AsksForHelp(args), kText);
+    if (AsksForHelp(args)) return Usage(io, true, kText);
+    if (args.size() != 1) return WrongArguments(io, args, {}, "FILE.ks", kText);
     const std::string& path = args[0];
 
     const StripRepair repair = RepairStrip(path);

@@ -8,6 +8,7 @@
 
 #include "CommandSupport.h"
 #include "SheetData.h"
+#include "UsageErrors.h"
 #include "bmp/BitmapFile.h"
 #include "decoding/SizeText.h"
 #include "export/SpriteSheet.h"
@@ -114,7 +115,7 @@ int RunPackedSheet(const CommandOutput& io, const std::string& input, const std:
     if (!dataPath.empty()) contents.push_back(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
     if (!WriteOutputs(io, outputs, outputPaths, contents)) return kRefused;
     const exports::SheetFrame& first = sheet->frames.front();
-    std::fprintf(io.out, "%s: %zu frames of %s packed in %s, %zu stored\n", output.c_str(), count,
+    std::fprintf(io.out, "%s: %zu frame%s of %s packed in %s, %zu stored\n", output.c_str(), count, count == 1 ? "" : "s",
                  decoding::SizeText(first.sourceWidth, first.sourceHeight).c_str(),
                  decoding::SizeText(sheet->width, sheet->height).c_str(), sheet->places.size());
     return kDone;
@@ -142,22 +143,20 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
         if (args[i] == "--columns" && hasValue) {
-            if (!ParseBounded(args[++i], 1, bmp::kMaxDimension, columnsAsked)) {
-                std::fprintf(io.err, "kinestrip: the columns '%s' are not a number from 1 to %d\n", args[i].c_str(),
-                             bmp::kMaxDimension);
-                return kUsage;
-            }
+            if (!ParseBounded(args[++i], 1, bmp::kMaxDimension, columnsAsked))
+                return UsageError(io, NumberRange("--columns", args[i], 1, bmp::kMaxDimension), kText);
         } else if (args[i] == "--data" && hasValue) {
             dataPath = args[++i];
         } else if (args[i] == "--pack") {
             pack = true;
-        } else if (args[i].starts_with("--")) {
-            return Usage(io, false, kText);
+        } else if (args[i].starts_with("-") && args[i].size() > 1) {
+            return UsageError(io, UnknownOption(args[i], {"--columns", "--pack", "--data"}), kText);
         } else {
             files.push_back(args[i]);
         }
     }
-    if (files.size() != 2 || (pack && columnsAsked > 0)) return Usage(io, false, kText);
+    if (files.size() != 2) return WrongArguments(io, files, {}, "FILE.ks OUT.png", kText);
+    if (pack && columnsAsked > 0) return UsageError(io, "--pack lays the frames out itself: --columns goes without it", kText);
     const std::string& input = files[0];
     const std::string& output = files[1];
     std::vector<std::string> outputPaths = {output};

@@ -1,7 +1,14 @@
 #include "SheetData.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
+#include "file/PosixFile.h"
 #include "res/Version.h"
 
 using kinestrip::SheetRect;
@@ -43,41 +50,243 @@ std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& 
     return json{{"frames", std::move(list)}, {"meta", meta}}.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-std::optional<std::vector<SheetRect>> ParseSheetJson(const std::string& text, std::string& error) {
-    const json document = json::parse(text, nullptr, false);
-    if (document.is_discarded()) {
-        error = "not JSON that parses";
-        return std::nullopt;
+namespace {
+
+// Where a value of the description stands; everything else is passed over.
+enum class Place { RootObject, Frames, Frame, Rect, Elsewhere };
+
+const char* const kRectKeys[4] = {"x", "y", "w", "h"};
+
+// Reads the frames' rectangles as the parser meets them, holding nothing
+// but the rectangles and the containers open around the value being read.
+// Where a key comes twice in an object, the last one counts, as in a
+// document read whole. A fault of a frame is kept and the rest read on, so
+// text that does not parse is named as such before anything it holds.
+class RectReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    bool null() override { return Scalar({}); }
+    bool boolean(bool) override { return Scalar({}); }
+    bool number_integer(number_integer_t value) override {
+        return Scalar({true, value < 0, value < 0 ? 0 : std::uint64_t(value), std::to_string(value)});
     }
-    if (!document.is_object() || !document.contains("frames") || !document["frames"].is_array()) {
-        error = "no \"frames\" array";
-        return std::nullopt;
+    bool number_unsigned(number_unsigned_t value) override {
+        return Scalar({true, false, value, std::to_string(value)});
     }
-    std::vector<SheetRect> rects;
-    for (const json& frame : document["frames"]) {
-        const std::string which = "frame " + std::to_string(rects.size());
-        if (!frame.is_object() || !frame.contains("frame") || !frame["frame"].is_object()) {
-            error = which + " has no \"frame\" rectangle";
+    bool number_float(number_float_t, const string_t&) override { return Scalar({}); }
+    bool string(string_t&) override { return Scalar({}); }
+    bool binary(binary_t&) override { return Scalar({}); }
+
+    bool start_object(std::size_t) override { return Open(true); }
+    bool start_array(std::size_t) override { return Open(false); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+
+    bool key(string_t& name) override {
+        switch (m_open.back()) {
+            case Place::RootObject: m_key = name == "frames" ? 0 : -1; break;
+            case Place::Frame: m_key = name == "frame" ? 0 : -1; break;
+            case Place::Rect: {
+                const auto found = std::find(std::begin(kRectKeys), std::end(kRectKeys), name);
+                m_key = found == std::end(kRectKeys) ? -1 : int(found - std::begin(kRectKeys));
+                break;
+            }
+            default: m_key = -1; break;
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        m_error = "not JSON that parses";
+        return false;
+    }
+
+    std::optional<std::vector<SheetRect>> Result(std::string& error) {
+        if (m_error.empty() && !m_framesIsArray) m_error = "no \"frames\" array";
+        if (!m_error.empty()) {
+            error = m_error;
             return std::nullopt;
         }
-        const json& rect = frame["frame"];
-        std::int64_t values[4] = {};
-        const char* keys[4] = {"x", "y", "w", "h"};
+        if (!m_frameError.empty()) {
+            error = m_frameError;
+            return std::nullopt;
+        }
+        return std::move(m_rects);
+    }
+
+private:
+    // A rectangle's value for one key, as the text gave it.
+    struct Value {
+        bool whole = false;  // a whole number, of any size or sign
+        bool negative = false;
+        std::uint64_t number = 0;  // when whole and not negative
+        std::string text;          // the number as a person reads it
+    };
+
+    // Where a value opened or met now stands, by the container around it and its key.
+    Place PlaceOfValue() const {
+        if (m_open.empty()) return Place::RootObject;
+        switch (m_open.back()) {
+            case Place::RootObject: return m_key == 0 ? Place::Frames : Place::Elsewhere;
+            case Place::Frames: return Place::Frame;
+            case Place::Frame: return m_key == 0 ? Place::Rect : Place::Elsewhere;
+            default: return Place::Elsewhere;
+        }
+    }
+
+    std::string FrameWords() const { return "frame " + std::to_string(m_frameIndex); }
+
+    void FrameFault(const std::string& reason) {
+        if (!m_frameError.empty()) return;
+        m_frameError = reason;
+        m_rects = {};  // nothing more is kept once a frame is refused
+    }
+
+    bool Scalar(Value value) {
+        if (m_open.empty()) return true;  // the root is no object: no frames
+        switch (m_open.back()) {
+            case Place::RootObject:
+                if (m_key == 0) StartFrames(false);
+                break;
+            case Place::Frames:
+                FrameFault(FrameWords() + " has no \"frame\" rectangle");
+                ++m_frameIndex;
+                break;
+            case Place::Frame:
+                if (m_key == 0) m_hasRect = false;
+                break;
+            case Place::Rect:
+                if (m_key >= 0) m_values[m_key] = std::move(value);
+                break;
+            case Place::Elsewhere: break;
+        }
+        return true;
+    }
+
+    void StartFrames(bool isArray) {
+        // A later "frames" replaces an earlier one.
+        m_framesIsArray = isArray;
+        m_rects = {};
+        m_frameError.clear();
+        m_frameIndex = 0;
+    }
+
+    bool Open(bool isObject) {
+        if (m_open.size() == kMaxSheetJsonDepth) {
+            m_error = "nested more than " + std::to_string(kMaxSheetJsonDepth) + " levels deep";
+            return false;
+        }
+        Place place = PlaceOfValue();
+        if (place == Place::RootObject && !isObject) place = Place::Elsewhere;
+        if (place == Place::Frames) StartFrames(!isObject);
+        if (place == Place::Frames && isObject) place = Place::Elsewhere;
+        if (place == Place::Frame && !isObject) {
+            Scalar({});  // a frame that is no object
+            place = Place::Elsewhere;
+        }
+        if (place == Place::Rect && !isObject) {
+            m_hasRect = false;
+            place = Place::Elsewhere;
+        }
+        if (!m_open.empty() && m_open.back() == Place::Rect && m_key >= 0) m_values[m_key] = Value{};
+        if (place == Place::Frame) m_hasRect = false;
+        if (place == Place::Rect) std::fill(std::begin(m_values), std::end(m_values), Value{});
+        m_open.push_back(place);
+        m_key = -1;
+        return true;
+    }
+
+    bool Close() {
+        const Place closed = m_open.back();
+        m_open.pop_back();
+        m_key = -1;
+        if (closed == Place::Rect) {
+            std::copy(std::begin(m_values), std::end(m_values), std::begin(m_rectValues));
+            m_hasRect = true;
+        }
+        if (closed == Place::Frame) return EndFrame();
+        return true;
+    }
+
+    bool EndFrame() {
+        const std::string which = FrameWords();
+        ++m_frameIndex;
+        if (!m_hasRect) {
+            FrameFault(which + " has no \"frame\" rectangle");
+            return true;
+        }
+        std::int64_t numbers[4] = {};
         for (int i = 0; i < 4; ++i) {
-            if (!rect.contains(keys[i]) || !rect[keys[i]].is_number_integer()) {
-                error = which + "'s rectangle has no whole number \"" + keys[i] + "\"";
-                return std::nullopt;
+            const Value& value = m_rectValues[i];
+            if (!value.whole) {
+                FrameFault(which + "'s rectangle has no whole number \"" + kRectKeys[i] + "\"");
+                return true;
             }
             // Refused by its own text: a value past 2^63 would wrap if read as a signed number.
-            const json& value = rect[keys[i]];
-            if (!value.is_number_unsigned() || value.get<std::uint64_t>() > std::uint64_t(kMaxSheetNumber)) {
-                error = which + "'s \"" + keys[i] + "\" is " + value.dump() + ", not a number from 0 to " +
-                        std::to_string(kMaxSheetNumber);
-                return std::nullopt;
+            if (value.negative || value.number > std::uint64_t(kMaxSheetNumber)) {
+                FrameFault(which + "'s \"" + kRectKeys[i] + "\" is " + value.text + ", not a number from 0 to " +
+                           std::to_string(kMaxSheetNumber));
+                return true;
             }
-            values[i] = value.get<std::int64_t>();
+            numbers[i] = std::int64_t(value.number);
         }
-        rects.push_back({values[0], values[1], values[2], values[3]});
+        if (!m_frameError.empty()) return true;
+        if (m_rects.size() == kMaxSheetJsonFrames) {
+            m_error = "lists more than " + std::to_string(kMaxSheetJsonFrames) + " frames";
+            return false;
+        }
+        m_rects.push_back({numbers[0], numbers[1], numbers[2], numbers[3]});
+        return true;
+    }
+
+    std::vector<Place> m_open;  // the containers open around the parser, outermost first
+    int m_key = -1;             // the key just read: the one wanted where it is, or -1
+    bool m_framesIsArray = false;
+    std::size_t m_frameIndex = 0;
+    bool m_hasRect = false;                  // of the frame being read
+    Value m_values[4] = {}, m_rectValues[4] = {};  // of the rectangle being read, and of the frame's last one
+    std::vector<SheetRect> m_rects;
+    std::string m_frameError;  // the first frame refused
+    std::string m_error;       // why reading stopped
+};
+
+template <typename Input>
+std::optional<std::vector<SheetRect>> ParseFrom(Input&& input, std::string& error) {
+    RectReader reader;
+    nlohmann::json::sax_parse(std::forward<Input>(input), &reader);
+    return reader.Result(error);
+}
+
+}  // namespace
+
+std::optional<std::vector<SheetRect>> ParseSheetJson(const std::string& text, std::string& error) {
+    return ParseFrom(text, error);
+}
+
+std::optional<std::vector<SheetRect>> ReadSheetJson(const std::string& path, std::string& error) {
+    int code = 0;
+    std::int64_t size = -1;
+    file::PosixFile file = file::PosixFile::OpenForReading(path, code, size);
+    if (size < 0) {
+        error = "cannot open: " + file::ErrorText(code);
+        return std::nullopt;
+    }
+    if (size > kMaxSheetJsonBytes) {
+        error = "larger than a sheet's description (" + std::to_string(size) + " bytes)";
+        return std::nullopt;
+    }
+    // Read through stdio's buffer, the parser taking a byte at a time.
+    const int descriptor = file.Release();
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(::fdopen(descriptor, "rb"), std::fclose);
+    if (!stream) {
+        error = "cannot open: " + file::ErrorText(errno);
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    errno = 0;
+    std::optional<std::vector<SheetRect>> rects = ParseFrom(stream.get(), error);
+    if (std::ferror(stream.get())) {
+        error = "cannot read: " + file::ErrorText(errno ? errno : EIO);
+        return std::nullopt;
     }
     return rects;
 }

@@ -9,6 +9,7 @@
 //             "format": "RGB888", "size": {"w": 128, "h": 64}, "scale": "1"}}
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,20 @@ inline constexpr int kFrameMilliseconds = 1000 / kinestrip::kFramesPerSecond;
 std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& imageName, std::uint32_t imageWidth,
                       std::uint32_t imageHeight);
 
-// The frames' rectangles of such a description, in its order. Returns nullopt with the reason in error for text that does not parse or
-// a frame without a whole rectangle of whole numbers from 0 to 2^31 - 1.
+// Descriptions larger than this are not sheet descriptions.
+inline constexpr std::int64_t kMaxSheetJsonBytes = std::int64_t{64} << 20;
+// Containers nested deeper than this are refused: the description needs four.
+inline constexpr std::size_t kMaxSheetJsonDepth = 64;
+// The most frames a description lists: their rectangles take 32 MiB.
+inline constexpr std::size_t kMaxSheetJsonFrames = std::size_t{1} << 20;
+
+// The frames' rectangles of such a description, in its order, read as the
+// parser meets them (nothing else of the text is held). Returns nullopt
+// with the reason in error for text that does not parse, is nested deeper
+// than kMaxSheetJsonDepth or lists more than kMaxSheetJsonFrames frames, or a
+// frame without a whole rectangle of whole numbers from 0 to 2^31 - 1.
 std::optional<std::vector<kinestrip::SheetRect>> ParseSheetJson(const std::string& text, std::string& error);
+
+// The same, read from a file of at most kMaxSheetJsonBytes, which is never
+// held whole; a file that cannot be opened or read is refused with the reason.
+std::optional<std::vector<kinestrip::SheetRect>> ReadSheetJson(const std::string& path, std::string& error);

@@ -1,12 +1,12 @@
 // kinestrip thumbnail: the first frame of a strip as a small PNG, for the
 // desktop's thumbnailers. Only the first record is read, so a long strip
 // costs no more than a short one.
-#include <fcntl.h>
 
 #include <cstdio>
 #include <vector>
 
 #include "CommandSupport.h"
+#include "UsageErrors.h"
 #include "bmp/BitmapFile.h"
 #include "file/PosixFile.h"
 #include "image/FitFrame.h"
@@ -38,27 +38,21 @@ int RunThumbnail(std::span<const std::string> args, const CommandOutput& io) {
     long size = kDefaultSize;
     if (args.size() == 4 && args[0] == "-s") {
         if (!ParseBounded(args[1], 1, kLargestSize, size)) {
-            std::fprintf(io.err, "kinestrip: the size '%s' is not a number from 1 to %ld\n", args[1].c_str(),
-                         kLargestSize);
-            return kUsage;
+            return UsageError(io, "-s " + args[1] + ": the size must be a number from 1 to " + std::to_string(kLargestSize),
+                              kText);
         }
         args = args.subspan(2);
     }
-    if (args.size() != 2) return Usage(io, false, kText);
+    if (args.size() != 2) return WrongArguments(io, args, {"-s"}, "[-s SIZE] FILE.ks OUT.png", kText);
     const std::string& input = args[0];
     const std::string& output = args[1];
     file::NewOutputs outputs;
     if (!CheckOutputs(io, outputs, args.subspan(1), args.first(1))) return kRefused;
 
-    int openError = 0;
-    const PosixFile pixels = PosixFile::OpenForReading(input, openError);
+    PosixFile pixels;
     KinestripReader reader;
-    // The header is read by the reader, the rows one by one, through one open file.
-    if (!pixels.IsOpen() || !reader.Open(PosixFile(::fcntl(pixels.Descriptor(), F_DUPFD_CLOEXEC, 0)))) {
-        std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(),
-                     pixels.IsOpen() ? reader.Error().c_str() : ("cannot open: " + ErrorText(openError)).c_str());
-        return kRefused;
-    }
+    // The header is read by the reader, the rows one by one.
+    if (!OpenStripTwice(io, input, pixels, reader)) return kRefused;
     FrameHeader header;
     switch (reader.NextHeader(header)) {
         case KinestripReader::Step::Record: break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "UsageErrors.h"
 #include "file/StopOnSignal.h"
 #include "res/Version.h"
 
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "\nkinestrip: not enough memory\n");
         return 1;
     }
-    std::fprintf(stderr, "kinestrip: unknown command '%s'\n%s", command.c_str(), kUsageText);
+    const std::string nearest = NearestOf(command, {"make", "info", "extract", "repair", "thumbnail", "sheet",
+                                                    "animation", "export"});
+    std::fprintf(stderr, "kinestrip: unknown command '%s'%s\n%s", command.c_str(),
+                 nearest.empty() ? "" : ("; did you mean " + nearest + "?").c_str(), kUsageText);
     return 2;
 }

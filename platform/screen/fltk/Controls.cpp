@@ -1,10 +1,12 @@
 #include "platform/screen/fltk/Controls.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Group.H>
 #include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 
 #include "platform/screen/fltk/Widget.h"
+#include "platform/win/Input.h"
 
 namespace platform::screen::fltk {
 
@@ -34,6 +36,31 @@ bool PathField::Overflows() {
 void StaticText::draw() {
     draw_box();
     draw_label(x(), y(), w(), h());
+}
+
+int GroupFrame::handle(int event) {
+    using win::input::Mouse;
+    const POINT at{Fl::event_x() - x(), Fl::event_y() - y()};
+    switch (event) {
+        case FL_PUSH:
+            if (Fl::event_button() != FL_LEFT_MOUSE || UnderAnotherControl()) return 0;
+            win::input::MouseOnGroupBox(HandleOf(this), Mouse::Down, at);
+            return 1;
+        case FL_DRAG: win::input::MouseOnGroupBox(HandleOf(this), Mouse::Move, at); return 1;
+        case FL_RELEASE: win::input::MouseOnGroupBox(HandleOf(this), Mouse::Up, at); return 1;
+        default: return Fl_Widget::handle(event);
+    }
+}
+
+bool GroupFrame::UnderAnotherControl() const {
+    const Fl_Group* dialog = parent();
+    for (int i = 0; dialog && i < dialog->children(); ++i) {
+        const Fl_Widget* other = dialog->child(i);
+        if (other != this && other->visible() && !dynamic_cast<const GroupFrame*>(other) &&
+            !dynamic_cast<const StaticText*>(other) && Fl::event_inside(other))
+            return true;
+    }
+    return false;
 }
 
 void GroupFrame::draw() {

@@ -22,6 +22,13 @@ class GroupFrame : public Fl_Widget {
 public:
     GroupFrame(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
     void draw() override;
+    // A drag with the left button over the box where no other control lies
+    // (the picture frame's inside) goes to the model, which hands it to the
+    // dialog.
+    int handle(int event) override;
+
+private:
+    bool UnderAnotherControl() const;
 };
 
 // An edit; every edit of these dialogs holds a path. Too narrow for it, it

@@ -80,7 +80,7 @@ KeyboardToNextWindow::KeyboardToNextWindow() {
     std::vector<::Window> before = TopLevelWindows(display);
     m_watcher = std::jthread([display, before = std::move(before)](std::stop_token stop) {
         constexpr auto kLookEvery = std::chrono::milliseconds(50);
-        constexpr int kMostLooks = 100;
+        constexpr int kMostLooks = 200;  // ten seconds: GTK starts slowly on a busy machine
         for (int look = 0; look < kMostLooks && !stop.stop_requested(); ++look) {
             if (const ::Window mapped = NewlyMapped(display, before)) {
                 XSetInputFocus(display, mapped, RevertToParent, CurrentTime);

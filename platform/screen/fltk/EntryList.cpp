@@ -4,6 +4,8 @@
 #include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
@@ -26,6 +28,7 @@ EntryList::EntryList(int x, int y, int w, int h, bool selectsMany) : Fl_Browser(
 EntryList::~EntryList() {
     Fl::remove_timeout(ShowPendingEntries, this);
     Fl::remove_timeout(ScrollWhileDragging, this);
+    Fl::remove_timeout(DeliverDrop, this);
 }
 
 int EntryList::LineChosen() {
@@ -89,11 +92,22 @@ int EntryList::handle(int event) {
             m_dropAt = Fl::event_y();
             m_dropping = true;
             return 1;
-        case FL_PASTE:
+        case FL_PASTE: {
             if (!m_dropping) break;
             m_dropping = false;
-            DropPaths(win::PathsOfUriList(std::string_view(Fl::event_text(), std::size_t(Fl::event_length()))));
+            // FLTK tells the source the drop is done once this returns: the
+            // items go to the model after that, so that a box they bring up
+            // does not keep the source waiting.
+            win::UriListItems items =
+                win::ItemsOfUriList(std::string_view(Fl::event_text(), std::size_t(Fl::event_length())), HostName());
+            if (!m_pendingDrop) {
+                m_pendingDrop.emplace();
+                Fl::add_timeout(0.0, DeliverDrop, this);
+            }
+            m_pendingDrop->paths.insert(m_pendingDrop->paths.end(), items.paths.begin(), items.paths.end());
+            m_pendingDrop->refused.insert(m_pendingDrop->refused.end(), items.refused.begin(), items.refused.end());
             return 1;
+        }
         default: break;
     }
     const int used = Fl_Browser::handle(event);
@@ -202,9 +216,17 @@ void EntryList::draw() {
     fl_pop_clip();
 }
 
-void EntryList::DropPaths(const std::vector<std::string>& paths) {
-    const int entry = DropBefore(m_dropAt);
-    win::input::DropFiles(HandleOf(this), paths, POINT{2, entry * win::kListItemHeight + 1});
+void EntryList::DeliverDrop(void* data) {
+    auto* list = static_cast<EntryList*>(data);
+    const win::UriListItems items = std::move(*list->m_pendingDrop);
+    list->m_pendingDrop.reset();
+    const int entry = list->DropBefore(list->m_dropAt);
+    win::input::DropFiles(HandleOf(list), items.paths, POINT{2, entry * win::kListItemHeight + 1}, items.refused);
+}
+
+std::string EntryList::HostName() {
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
 }
 
 void EntryList::KeepInView(int scrolledTo, int caretLine) {
@@ -222,6 +244,8 @@ void EntryList::KeepInView(int scrolledTo, int caretLine) {
 }
 
 void EntryList::resize(int x, int y, int w, int h) {
+    // The entries were shortened to the width they had.
+    if (w != this->w()) ShowEntriesSoon();
     Fl_Browser::resize(x, y, w, h);
     m_toldPosition = -1;
     TellTopLine();

@@ -7,9 +7,11 @@
 
 #include <FL/Fl_Browser.H>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/win/UriList.h"
 #include "platform/win/Window.h"
 
 namespace platform::screen::fltk {
@@ -36,7 +38,8 @@ public:
 
     int handle(int event) override;
 
-    // Taller or shorter, it shows more or fewer rows: the model is told.
+    // Taller or shorter, it shows more or fewer rows: the model is told;
+    // wider or narrower, its entries are shortened again to the new width.
     void resize(int x, int y, int w, int h) override;
 
 private:
@@ -78,9 +81,12 @@ private:
     // While entries or files are dragged over it, a bar marks where they would go.
     void draw() override;
 
-    // Hands the dropped files to the model at the entry under the drop, in
+    // Hands the dropped items to the model at the entry under the drop, in
     // its unscrolled coordinates: entry i at i × kListItemHeight.
-    void DropPaths(const std::vector<std::string>& paths);
+    static void DeliverDrop(void* data);
+
+    // This computer's name, as a file manager may write it in a file's URI.
+    static std::string HostName();
 
     // The list stays scrolled where it was, as the desktop's does when its
     // entries or selection change, unless that would leave the caret (the
@@ -113,6 +119,7 @@ private:
     bool m_dragging = false;
     bool m_filesOver = false;  // files from a file manager are dragged over the list
     int m_dropAt = 0;
+    std::optional<win::UriListItems> m_pendingDrop;  // dropped, not yet handed to the model
     static constexpr double kDragScrollSeconds = 0.05;  // a line scrolled each time
     static constexpr int kFilesScrollEdge = 6;          // pixels
 };

@@ -16,7 +16,7 @@ void RaiseAndFocus(Fl_Window& window);
 // new window itself), the first window mapped after it was made gets the
 // keyboard: GTK's file chooser, of a connection of its own, while FLTK's
 // loop stands still under it. It watches from a thread of its own, through
-// a connection of its own, for a few seconds at most.
+// a connection of its own, for ten seconds at most.
 class KeyboardToNextWindow {
 public:
     KeyboardToNextWindow();

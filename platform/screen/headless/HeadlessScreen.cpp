@@ -114,8 +114,9 @@ void User::DragSelection(int listId, int before) {
     Perform([&] { win::input::DragListSelection(ControlOfActive(listId), before); });
 }
 
-void User::DropFiles(int id, const std::vector<std::string>& paths, POINT at) {
-    Perform([&] { win::input::DropFiles(ControlOfActive(id), paths, at); });
+void User::DropFiles(int id, const std::vector<std::string>& paths, POINT at,
+                     const std::vector<std::string>& refused) {
+    Perform([&] { win::input::DropFiles(ControlOfActive(id), paths, at, refused); });
 }
 
 void User::Press(UINT virtualKey, win::input::Modifiers modifiers) {
@@ -128,6 +129,14 @@ void User::Release(UINT virtualKey) {
 
 void User::CloseBox() {
     Perform([&] { win::input::Close(ActiveDialog().handle); });
+}
+
+void User::DragOn(int id, POINT from, POINT to) {
+    const HWND box = Control(id);
+    using win::input::Mouse;
+    Perform([&] { win::input::MouseOnGroupBox(box, Mouse::Down, from); });
+    Perform([&] { win::input::MouseOnGroupBox(box, Mouse::Move, to); });
+    Perform([&] { win::input::MouseOnGroupBox(box, Mouse::Up, to); });
 }
 
 void User::Resize(int width, int height) {

@@ -71,10 +71,15 @@ public:
     // The list's selected entries dragged and let go before entry `before`.
     void DragSelection(int listId, int before);
     // Files dragged from a file manager and dropped on a control at a point
-    // of it (for a list, as if it were not scrolled: entry i at i × kListItemHeight).
-    void DropFiles(int id, const std::vector<std::string>& paths, POINT at);
+    // of it (for a list, as if it were not scrolled: entry i at i × kListItemHeight);
+    // refused: what came with them that names no file here, as "ITEM: why".
+    void DropFiles(int id, const std::vector<std::string>& paths, POINT at,
+                   const std::vector<std::string>& refused = {});
     void Release(UINT virtualKey);
     void CloseBox();
+    // A drag with the left button over a group box, from one point of it to
+    // another, in three steps: down, moved, up.
+    void DragOn(int id, POINT from, POINT to);
     // The dialog's border dragged until its client area is width × height.
     void Resize(int width, int height);
     void RightClick();  // on the dialog's background

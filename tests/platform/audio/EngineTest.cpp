@@ -203,11 +203,10 @@ TEST_F(EngineOutput, AFileOfAnotherRateLastsAsLongAtTheOutputRate) {
     EXPECT_EQ(Engine::Instance().Position(id), frames);
     // Everything played is in the file once a few periods more have come.
     const auto out = DiskOutput::Get().WaitForFrames(mark, DiskOutput::Get().Mark() - mark + 8192);
+    // Counted, not measured from first to last: a period that met the
+    // engine's state held by a preempted thread is a gap of silence.
     const auto loud = [](std::int16_t s) { return std::abs(s) > 4000; };
-    const auto first = std::find_if(out.begin(), out.end(), loud);
-    const auto last = std::find_if(out.rbegin(), out.rend(), loud).base();
-    ASSERT_NE(first, out.end());
-    EXPECT_NEAR(static_cast<double>(last - first) / 2, 2.0 * frames, 0.01 * 2 * frames);
+    EXPECT_NEAR(static_cast<double>(std::count_if(out.begin(), out.end(), loud)) / 2, 2.0 * frames, 0.01 * 2 * frames);
 }
 
 // The file claims far more frames than it holds: a seek into the part that

@@ -1,5 +1,6 @@
 // The paths a drop from a file manager names, read from its text/uri-list
-// with no display: encodings, line endings, and what is not a local file.
+// with no display: encodings, line endings, the ways a URI names this
+// computer, and each entry that names no local file refused by name.
 #include "platform/win/UriList.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,13 @@ namespace {
 
 TEST(UriList, AUriListFromAFileManagerGivesItsLocalPaths) {
     const struct {
-        const char* list;
+        std::string list;
         std::vector<std::string> paths;
+        std::vector<std::string> refused = {};
     } cases[] = {
         {"file:///tmp/a.png\r\nfile:///tmp/b.bmp\r\n", {"/tmp/a.png", "/tmp/b.bmp"}},
         {"file:///tmp/walk%2010.png\n", {"/tmp/walk 10.png"}},  // percent-encoded, bare newlines
         {"file://localhost/home/x/%C3%A9t%C3%A9.png", {"/home/x/\xC3\xA9t\xC3\xA9.png"}},  // no last newline
-        {"# a comment\r\nhttp://example.com/a.png\r\nfile://other/a.png\r\nfile:///ok.png\r\n", {"/ok.png"}},
         {"file:///100%.png\r\n", {"/100%.png"}},  // a '%' that encodes nothing stays
         {"", {}},
         {"file:///a%20b", {"/a b"}},
@@ -26,10 +27,28 @@ TEST(UriList, AUriListFromAFileManagerGivesItsLocalPaths) {
         {"file:///a%zz\n", {"/a%zz"}},                    // not hex
         {"\n\r\n\nfile:///x\n\n\r\n", {"/x"}},            // empty lines
         {"#file:///commented.png\nfile:///y\n", {"/y"}},  // a comment that looks like a URI
-        {"https://example.com/a.png\nftp://host/b.png\nfile:c.png\nfile:///z\n", {"/z"}},  // other schemes
-        {"file://localhost\nfile://\n", {}},                                               // no path at all
+        // This computer by its name or as localhost, in any case; no host at all; the scheme in any case.
+        {"file://studio/a.png\nfile://STUDIO/b.png\nfile://LocalHost/c.png\nfile:/d.png\nFILE:///e.png\nFile:/f.png\n",
+         {"/a.png", "/b.png", "/c.png", "/d.png", "/e.png", "/f.png"}},
+        {"file://other/a.png\nfile:///ok.png\nfile://studio.example/b.png\n",
+         {"/ok.png"},
+         {"file://other/a.png: a file on another computer, other",
+          "file://studio.example/b.png: a file on another computer, studio.example"}},
+        {"# a comment\r\nhttp://example.com/a.png\r\nftp://host/b.png\nfile:c.png\nfile:///z\n",
+         {"/z"},
+         {"http://example.com/a.png: not a file on this computer", "ftp://host/b.png: not a file on this computer",
+          "file:c.png: no path of a file"}},
+        {"file://localhost\nfile://\n", {}, {"file://localhost: no path of a file", "file://: no path of a file"}},
+        // An encoded NUL would cut the path short: the entry is refused, not shortened.
+        {"file:///tmp/a.png%00.evil\nfile:///tmp/b.png\n",
+         {"/tmp/b.png"},
+         {"file:///tmp/a.png%00.evil: a path with a NUL byte (%00), which no file name holds"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::win::PathsOfUriList(c.list), c.paths) << c.list;
+    for (const auto& c : cases) {
+        const platform::win::UriListItems items = platform::win::ItemsOfUriList(c.list, "studio");
+        EXPECT_EQ(items.paths, c.paths) << c.list;
+        EXPECT_EQ(items.refused, c.refused) << c.list;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-#include "editor/NaturalOrder.h"
+#include "file/NaturalOrder.h"
 
 #include <algorithm>
+
+namespace file {
 
 namespace {
 
@@ -53,3 +55,5 @@ void SortNaturally(std::vector<std::string>& paths) {
     std::stable_sort(paths.begin(), paths.end(),
                      [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
 }
+
+}  // namespace file

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/NaturalOrder.h"
+#include "file/NaturalOrder.h"
 
 namespace {
+
+using file::NaturalLess;
+using file::SortNaturally;
 
 TEST(NaturalOrder, SortsNumberedNamesAsPeopleCountThem) {
     const struct {
