@@ -56,25 +56,6 @@ private:
     std::uint64_t m_state;
 };
 
-std::vector<std::uint8_t> Headers(std::int32_t width, std::int32_t height, std::uint32_t imageSize) {
-    std::vector<std::uint8_t> headers(bench::kPixelOffset, 0);
-    headers[0] = 'B';
-    headers[1] = 'M';
-    bench::StoreLe32(headers, 2, static_cast<std::uint32_t>(bench::kPixelOffset) + imageSize);
-    bench::StoreLe32(headers, 10, static_cast<std::uint32_t>(bench::kPixelOffset));
-    const std::size_t info = bench::kFileHeaderBytes;
-    bench::StoreLe32(headers, info + 0, static_cast<std::uint32_t>(bench::kInfoHeaderBytes));
-    bench::StoreLe32(headers, info + 4, static_cast<std::uint32_t>(width));
-    bench::StoreLe32(headers, info + 8, static_cast<std::uint32_t>(height));  // positive: bottom-up
-    bench::StoreLe16(headers, info + 12, 1);                                  // planes
-    bench::StoreLe16(headers, info + 14, 24);                                 // bits per pixel
-    bench::StoreLe32(headers, info + 16, 0);                                  // uncompressed
-    bench::StoreLe32(headers, info + 20, imageSize);
-    bench::StoreLe32(headers, info + 24, 2835);  // 72 dpi
-    bench::StoreLe32(headers, info + 28, 2835);
-    return headers;
-}
-
 bool WriteBitmap(const std::string& path, std::int32_t width, std::int32_t height, PixelStream& pixels) {
     const std::size_t rowBytes = bench::RowBytes24(width);
     const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
@@ -83,7 +64,7 @@ bool WriteBitmap(const std::string& path, std::int32_t width, std::int32_t heigh
         // Fill bytes stay 0, as any ordinary writer leaves them.
         pixels.Fill(std::span(block).subspan(static_cast<std::size_t>(row) * rowBytes, pixelBytes));
     }
-    const std::vector<std::uint8_t> headers = Headers(width, height, static_cast<std::uint32_t>(block.size()));
+    const std::vector<std::uint8_t> headers = bench::BitmapHeaders24(width, height, static_cast<std::uint32_t>(block.size()));
 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(headers.data()), static_cast<std::streamsize>(headers.size()));

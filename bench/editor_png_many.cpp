@@ -20,11 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "BenchBitmap.h"
 #include "BenchFigures.h"
 #include "editor/KSCreator.h"
+#include "editor/KeptList.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/Window.h"
 #include "res/Resources.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -86,10 +89,17 @@ int main(int argc, char** argv) {
     WritePng(png);
     std::vector<std::string> many, natural;
     for (int i = kManyFiles; i >= 1; --i) many.push_back((folder / "many" / ("frame" + std::to_string(i) + ".bmp")).string());
-    for (const std::string& path : many) std::ofstream(path) << "BM";
+    // Pictures the editor takes: it reads their headers when they are added.
+    const std::vector<std::uint8_t> picture = bench::SolidBitmap24(2, 2, 200, 90, 40);
+    for (const std::string& path : many)
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
     natural.assign(many.rbegin(), many.rend());
 
     std::vector<double> showingTimes, addTimes;
+    // The user's kept list and settings are neither read nor written.
+    KeepEditorListIn("");
+    ui::KeepProgramSettingsIn("");
     platform::win::UseResources(res::VelmoraResources());
     platform::screen::HeadlessScreen screen;
     screen.Script([&](User& user) {
@@ -101,6 +111,7 @@ int main(int argc, char** argv) {
         const int left = frame.Width() / 2 - kSide / 2, top = frame.Height() / 2 - kSide / 2;
         for (int y = 0; y < frame.Height(); ++y)
             for (int x = 0; x < frame.Width(); ++x) {
+                if (x >= frame.Width() - 40 && y >= frame.Height() - 20) continue;  // the counter's corner
                 unsigned char rgb[3];
                 ColourAt(x - left, y - top, rgb);
                 if (frame.PixelAt(x, y) != platform::gdi::MakePixel(rgb[0], rgb[1], rgb[2]))
@@ -115,7 +126,9 @@ int main(int argc, char** argv) {
             }));
 
         for (int run = 0; run < runs; ++run) {
-            user.Run([&] { SendMessage(list, LB_RESETCONTENT, 0, 0); });
+            user.Run([&] { SetFocus(list); });
+            user.Press('A', platform::screen::kCtrl);
+            user.Press(VK_DELETE);
             user.Click(IDC_SELECT_PICTURE);
             const Clock::time_point start = Clock::now();
             user.FileDialogChoosing(many);  // returns once the program waits again

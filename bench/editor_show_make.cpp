@@ -28,8 +28,10 @@
 
 #include "BenchFigures.h"
 #include "editor/KSCreator.h"
+#include "editor/KeptList.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "res/Resources.h"
+#include "ui/Settings.h"
 
 extern char** environ;
 
@@ -76,6 +78,7 @@ void CheckShowing(const platform::gdi::Surface& frame, const Bitmap& bitmap) {
         for (int x = 0; x < frame.Width(); ++x) {
             const int bx = x - left, by = y - top;
             if (bx < 0 || by < 0 || bx >= bitmap.width || by >= bitmap.height) continue;
+            if (x >= frame.Width() - 40 && y >= frame.Height() - 20) continue;  // the counter's corner
             const std::uint8_t* p = bitmap.blueGreenRed(bx, by);
             if (frame.PixelAt(x, y) != platform::gdi::MakePixel(p[2], p[1], p[0]))
                 Fail("the frame's pixel " + std::to_string(x) + ", " + std::to_string(y) + " is not the bitmap's");
@@ -148,6 +151,9 @@ int main(int argc, char** argv) {
     for (const std::string& input : inputs) inputBytes += fs::file_size(input);
 
     std::vector<double> showingTimes, makeTimes, catTimes;
+    // The user's kept list and settings are neither read nor written.
+    KeepEditorListIn("");
+    ui::KeepProgramSettingsIn("");
     platform::win::UseResources(res::VelmoraResources());
     platform::screen::HeadlessScreen screen;
     screen.Script([&](User& user) {
@@ -175,7 +181,7 @@ int main(int argc, char** argv) {
             user.Click(IDC_MAKE);  // returns once "Created!" waits for its OK
             const double elapsed = Milliseconds(Clock::now() - start);
             const auto box = user.MessageBox();
-            if (box.text != "Created!") Fail("Make said: " + box.text);
+            if (!box.text.starts_with("Created!")) Fail("Make said: " + box.text);
             if (fs::file_size(output) != stripBytes) Fail("Make wrote " + std::to_string(fs::file_size(output)) + " bytes");
             return elapsed;
         };

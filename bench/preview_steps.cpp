@@ -26,12 +26,14 @@
 
 #include "BenchFigures.h"
 #include "editor/KSCreator.h"
+#include "editor/KeptList.h"
 #include "editor/PreviewView.h"
 #include "platform/screen/fltk/FltkScreen.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Window.h"
 #include "res/Resources.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -172,6 +174,9 @@ int main(int argc, char** argv) {
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
     const int steps = argc > 4 ? std::atoi(argv[4]) : 200;
     if (seconds <= 0 || steps <= 0) Fail("SECONDS and STEPS are counts above 0");
+    // The user's kept list and settings are neither read nor written.
+    KeepEditorListIn("");
+    ui::KeepProgramSettingsIn("");
     platform::win::UseResources(res::VelmoraResources());
     const std::vector<std::string> small = bench::BitmapsIn("preview_steps", argv[1]),
                                    large = bench::BitmapsIn("preview_steps", argv[2]);

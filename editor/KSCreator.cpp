@@ -15,11 +15,16 @@
 #include "editor/AboutKS.h"
 #include "ui/FileSelection.h"
 #include "ui/FrameDrawing.h"
+#include "ui/Settings.h"
 #include "ui/WindowSize.h"
 #include "ui/WindowText.h"
 #include "editor/ExistingStripDlg.h"
 #include "editor/MakeProgress.h"
+#include "editor/KeptList.h"
+#include "editor/OnionSkin.h"
+#include "editor/PictureCheck.h"
 #include "editor/PreviewMenu.h"
+#include "editor/PreviewSettings.h"
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
@@ -45,18 +50,13 @@ using kinestrip::StripFactsOf;
 using kinestrip::StripReport;
 
 std::int32_t g_PreviewIndex = 0;
+bool g_PreviewBackwards = false;
 bool g_PreviewRunning = false;
 
 namespace {
 
 // Posted to the editor by OnInitDialog: read the strips it was given.
 constexpr UINT kOpenGivenStrips = WM_APP + 17;
-
-std::string EntryOf(const CListBox& list, int index) {
-    CString text;
-    list.GetText(index, text);
-    return text.Str();
-}
 
 // Where a picture of that size stands, 1:1, centred on the frame: each half
 // on its own, truncated toward zero (332 and 101 give 166 - 50).
@@ -85,11 +85,6 @@ bool IsKinestripName(const std::string& path) {
     return extension == "ks";
 }
 
-// "hero.ks, frame 3" for index 2: how a strip frame's entry reads.
-std::string StripFrameEntry(const FrameSource& frame) {
-    return frame.path + ", frame " + std::to_string(*frame.stripFrame + 1);
-}
-
 // The question before writing onto a strip that holds frames.
 std::string ExistingStripQuestion(const std::string& output, const StripFacts& facts) {
     return output + " already holds " + std::to_string(facts.frames) + " frames of " + std::to_string(facts.width) +
@@ -99,6 +94,14 @@ std::string ExistingStripQuestion(const std::string& output, const StripFacts& f
 bool IsFolder(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
+}
+
+// "Created!" and what was made: "12 frames of 64 × 64 appended to hero/move.ks."
+std::string CreatedText(const std::string& output, const StripReport& report, bool appended) {
+    const StripFacts made = StripFactsOf(output);
+    return "Created!\n" + std::to_string(report.framesWritten) + (report.framesWritten == 1 ? " frame" : " frames") +
+           " of " + std::to_string(made.width) + " \u00d7 " + std::to_string(made.height) +
+           (appended ? " appended to " : " written to ") + output + ".";
 }
 
 std::string DescribeFailure(const StripReport& report, const std::string& output) {
@@ -134,11 +137,33 @@ BOOL CKSCreator::OnInitDialog() {
     CDialog::OnInitDialog();
     m_Layout.Capture(m_hWnd, GrowthRule());
     RestoreWindowSize(m_hWnd, "editor");
+    g_PreviewChoices = PreviewChoicesFrom(ui::ProgramSettings(), g_PreviewChoices);
+    if (std::optional<KeptList> kept = ReadKeptList()) {
+        m_List.Restore(std::move(kept->entries), kept->selection);
+        m_OutputPath.SetWindowText(kept->output.c_str());
+        ShowList();
+    }
     // Over the editor's window, a long reading's progress box has an owner to stand on.
     if (!m_StripsToOpen.empty()) PostMessage(kOpenGivenStrips);
     return TRUE;
 }
 
+void CKSCreator::OpenStripsAsOutput(const std::vector<std::string>& strips) {
+    bool outputChosen = false;
+    const int first = m_List.Count();
+    for (const std::string& path : strips) {
+        if (!AddStripFrames(path) || outputChosen) continue;
+        m_OutputPath.SetWindowText(path.c_str());
+        outputChosen = true;
+    }
+    if (outputChosen) ShowOpened(first);
+}
+
+void CKSCreator::ShowOpened(int first) {
+    m_List.SelectAlone(first);
+    ShowList();
+    ShowEntryWithCounter(first);
+}
 LRESULT CKSCreator::OnOpenGivenStrips(WPARAM, LPARAM) {
     const std::vector<std::string> paths = std::exchange(m_StripsToOpen, {});
     std::vector<StripFacts> facts(paths.size());
@@ -175,14 +200,21 @@ LRESULT CKSCreator::OnOpenGivenStrips(WPARAM, LPARAM) {
                                      " frames each:" + large + "\n\nAdd all their frames to the list?")
                                         .c_str(),
                                     "Kinestrip Creator", MB_YESNO | MB_ICONQUESTION) == IDYES;
-    bool outputChosen = false;
+    std::vector<FrameSource> frames;
+    std::string output;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (!facts[i].Usable() || (facts[i].frames > kFramesAskedAbout && !addLarge)) continue;
-        InsertEntries(FramesOf(paths[i], facts[i].frames), m_FileList.GetCount());
-        if (outputChosen) continue;
-        m_OutputPath.SetWindowText(paths[i].c_str());
-        outputChosen = true;
+        const std::vector<FrameSource> more = FramesOf(paths[i], facts[i].frames);
+        frames.insert(frames.end(), more.begin(), more.end());
+        if (output.empty()) output = paths[i];
     }
+    if (frames.empty()) return 0;
+    // The strips named at the start take the kept list's place; Undo brings it back.
+    m_List.Clear();
+    InsertEntries(frames, 0, "Open");
+    m_OutputPath.SetWindowText(output.c_str());
+    // What was opened shows at once.
+    ShowOpened(0);
     return 0;
 }
 
@@ -209,10 +241,17 @@ END_MESSAGE_MAP()
 BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && ::GetFocus() == m_FileList.m_hWnd && PreviewKey(UINT(pMsg->wParam)))
         return TRUE;
+    if (pMsg->message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && HistoryKey(UINT(pMsg->wParam))) return TRUE;
     if (pMsg->message == WM_KEYDOWN && ::GetFocus() == m_FileList.m_hWnd) {
         const bool ctrl = GetKeyState(VK_CONTROL) < 0;
         if (pMsg->wParam == VK_DELETE) {
             OnRemove();
+            return TRUE;
+        }
+        if (ctrl && pMsg->wParam == 'A') {
+            TakeListFromView();
+            m_List.SelectAll();
+            ShowList();
             return TRUE;
         }
         if (ctrl && (pMsg->wParam == VK_UP || pMsg->wParam == VK_DOWN)) {
@@ -233,22 +272,59 @@ BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
     return CDialog::PreTranslateMessage(pMsg);
 }
 
+bool CKSCreator::HistoryKey(UINT key) {
+    // In a field the keys are the field's own.
+    const HWND focus = ::GetFocus();
+    if (focus == m_PicturePath.m_hWnd || focus == m_OutputPath.m_hWnd) return false;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (key == 'Z' && !shift) {
+        UndoOrRedo(false);
+        return true;
+    }
+    if ((key == 'Z' && shift) || key == 'Y') {
+        UndoOrRedo(true);
+        return true;
+    }
+    return false;
+}
+
+void CKSCreator::UndoOrRedo(bool redo) {
+    TakeListFromView();
+    UndoStack& history = m_List.History();
+    if (redo ? !history.CanRedo() : !history.CanUndo()) return;
+    redo ? history.Redo() : history.Undo();
+    ShowList();
+    if (m_List.Caret() >= 0)
+        ShowEntry(m_List.Caret());
+    else
+        ClearPicture();
+}
+
 void CKSCreator::OnSelectOutput() {
-    SelectFileInto(*this, m_OutputPath, FileDialogKind::Save, {"Kinestrip Files *.ks", "*.ks", "Any Files", "*.*"});
+    SelectFileInto(*this, m_OutputPath, FileDialogKind::Save, {"Kinestrip Files *.ks", "*.ks", "Any Files", "*.*"},
+                   "editor.folder.output");
 }
 
 void CKSCreator::OnSelectPicture() {
-    std::vector<std::string> chosen = SelectFiles({"Bitmap and PNG Files", "*.bmp;*.png", "Any Files", "*.*"});
+    std::vector<std::string> chosen =
+        SelectFiles({"Bitmap and PNG Files", "*.bmp;*.png", "Any Files", "*.*"}, "editor.folder.picture");
     if (chosen.size() == 1) {
         m_PicturePath.SetWindowText(chosen.front().c_str());
         UpdateData(TRUE);
         return;
     }
-    // Several go to the list at once, as a frame sequence is numbered.
+    // Several go to the list at once, as a frame sequence is numbered;
+    // those that cannot be read are named.
     SortNaturally(chosen);
     std::vector<FrameSource> entries;
-    for (const std::string& path : chosen) entries.push_back(FrameSource{path, std::nullopt});
-    InsertEntries(entries, m_FileList.GetCount());
+    std::string refused;
+    for (const std::string& path : chosen) {
+        std::string problem;
+        const std::vector<FrameSource> more = EntriesFor(path, problem);
+        entries.insert(entries.end(), more.begin(), more.end());
+        if (!problem.empty()) refused += (refused.empty() ? "" : "\n") + problem;
+    }
+    AppendEntries(entries, refused, "Add");
 }
 
 void CKSCreator::OnAdd() { AddFromPictureField(); }
@@ -261,18 +337,27 @@ bool CKSCreator::AddFromPictureField() {
     }
     std::string problem;
     const std::vector<FrameSource> entries = EntriesFor(path, problem);
-    return AppendEntries(entries, problem);
+    return AppendEntries(entries, problem, "Add");
 }
 
 std::vector<FrameSource> CKSCreator::EntriesFor(const std::string& path, std::string& problem) const {
     if (IsKinestripName(path)) return StripFramesOf(path, problem);
     std::vector<FrameSource> entries;
+    // A picture that cannot be read would show nothing and fail at Make: it stays out.
+    auto addPicture = [&](const std::string& picture) {
+        if (const std::string why = PictureFileProblem(picture); !why.empty()) {
+            if (!problem.empty()) problem += "\n";
+            problem += picture + " cannot be added: " + why;
+            return;
+        }
+        entries.push_back(FrameSource{picture, std::nullopt});
+    };
     if (IsFolder(path)) {
-        for (const std::string& picture : image::PicturesInFolder(path)) entries.push_back(FrameSource{picture, std::nullopt});
-        if (entries.empty()) problem = path + " holds no bitmap or PNG file";
+        const std::vector<std::string> pictures = image::PicturesInFolder(path);
+        for (const std::string& picture : pictures) addPicture(picture);
+        if (pictures.empty()) problem = path + " holds no bitmap or PNG file";
     } else if (CanOpenForReading(path)) {
-        // Only whether the file opens is asked here; Make checks the content.
-        entries.push_back(FrameSource{path, std::nullopt});
+        addPicture(path);
     } else {
         problem = "This is not .bmp file!";
     }
@@ -292,31 +377,24 @@ std::vector<FrameSource> CKSCreator::FramesOf(const std::string& path, std::uint
     return frames;
 }
 
-void CKSCreator::InsertEntries(const std::vector<FrameSource>& entries, int at) {
-    for (const FrameSource& entry : entries) {
-        if (!entry.IsStripFrame()) {
-            m_FileList.InsertString(at++, entry.path.c_str());
-            continue;
-        }
-        m_StripFrames.push_back(entry);
-        m_FileList.InsertString(at, StripFrameEntry(entry).c_str());
-        m_FileList.SetItemData(at++, m_StripFrames.size());
-    }
+void CKSCreator::InsertEntries(const std::vector<FrameSource>& entries, int at, const std::string& action) {
+    TakeListFromView();
+    if (!m_List.Insert(at, entries, action + " " + EntriesText(entries.size()))) return;
+    ShowList();
 }
 
 bool CKSCreator::AddStripFrames(const std::string& path) {
     std::string problem;
     const std::vector<FrameSource> frames = StripFramesOf(path, problem);
-    return AppendEntries(frames, problem);
+    return AppendEntries(frames, problem, "Open");
 }
 
-bool CKSCreator::AppendEntries(const std::vector<FrameSource>& entries, const std::string& problem) {
-    if (entries.empty()) {
-        MessageBox(problem.c_str(), "Error", MB_OK | MB_ICONERROR);
-        return false;
-    }
-    InsertEntries(entries, m_FileList.GetCount());
-    return true;
+bool CKSCreator::AppendEntries(const std::vector<FrameSource>& entries, const std::string& problem,
+                               const std::string& action) {
+    if (!entries.empty()) InsertEntries(entries, m_List.Count(), action);
+    // What was refused is said also when the rest went in.
+    if (!problem.empty()) MessageBox(problem.c_str(), "Error", MB_OK | MB_ICONERROR);
+    return !entries.empty();
 }
 
 LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
@@ -353,21 +431,22 @@ LRESULT CKSCreator::OnDropFiles(WPARAM wParam, LPARAM) {
     for (const std::string& path : paths) {
         std::string problem;
         std::vector<FrameSource> more = EntriesFor(path, problem);
-        if (more.empty()) refused += "\n" + path + ": " + problem;
+        // Named once: most problems start with the path already.
+        if (!problem.empty()) refused += "\n" + (problem.starts_with(path) ? problem : path + ": " + problem);
         entries.insert(entries.end(), more.begin(), more.end());
     }
-    InsertEntries(entries, insertAt);
+    InsertEntries(entries, insertAt, "Drop");
     if (!refused.empty()) MessageBox(("Cannot add these files:" + refused).c_str(), "Error", MB_OK | MB_ICONERROR);
     return 0;
 }
 
-FrameSource CKSCreator::SourceOf(int index) const {
-    const DWORD_PTR data = m_FileList.GetItemData(index);
-    if (data != 0 && data != DWORD_PTR(LB_ERR) && data <= m_StripFrames.size()) return m_StripFrames[data - 1];
-    return FrameSource{EntryOf(m_FileList, index), std::nullopt};
-}
+FrameSource CKSCreator::SourceOf(int index) const { return m_List.At(index).source; }
 
 void CKSCreator::ShowEntry(int index) {
+    if (OnionShows()) {
+        ShowWithOnionSkin(index);
+        return;
+    }
     // A smaller picture must not show in the margins of the one before.
     ClearPicture();
     const FrameSource source = SourceOf(index);
@@ -400,43 +479,40 @@ void CKSCreator::OnRemove() {
     // The animation passes over one entry more; its next step wraps the index.
     // The largest index wraps at that step all the same: it need go no further.
     if (g_PreviewIndex < INT32_MAX) ++g_PreviewIndex;
-    const std::vector<int> selected = SelectedEntries();
-    if (selected.empty()) return;
-    // From the last, so the indices of the others still hold.
-    for (auto it = selected.rbegin(); it != selected.rend(); ++it) m_FileList.DeleteString(UINT(*it));
+    TakeListFromView();
+    if (!m_List.RemoveSelected()) return;
+    ShowList();
     ClearPicture();
 }
 
-std::vector<int> CKSCreator::SelectedEntries() const {
-    std::vector<int> selected(std::size_t(std::max(m_FileList.GetSelCount(), 0)));
-    if (!selected.empty()) selected.resize(std::size_t(m_FileList.GetSelItems(int(selected.size()), selected.data())));
-    return selected;
+void CKSCreator::MoveSelection(int step) {
+    TakeListFromView();
+    if (!m_List.MoveSelected(step)) return;
+    ShowList();
+    ShowEntry(m_List.Caret());
 }
 
-void CKSCreator::MoveSelection(int step) {
-    const std::vector<int> selected = SelectedEntries();
-    if (selected.empty()) return;
+void CKSCreator::ShowList() {
+    m_FileList.ResetContent();
+    for (int i = 0; i < m_List.Count(); ++i) {
+        m_FileList.AddString(m_List.TextOf(i).c_str());
+        m_FileList.SetItemData(i, DWORD_PTR(m_List.IdOf(i)));
+    }
+    for (const int index : m_List.Selection().selected) m_FileList.SetSel(index, TRUE);
+    // Setting an entry's state last makes it the caret.
+    if (const int caret = m_List.Caret(); caret >= 0) m_FileList.SetSel(caret, m_List.IsSelected(caret));
+}
+
+void CKSCreator::TakeListFromView() {
+    EditorSelection selection;
+    std::vector<std::uint64_t> ids;
     const int count = m_FileList.GetCount();
-    if ((step < 0 && selected.front() == 0) || (step > 0 && selected.back() == count - 1)) return;
-    const int caret = m_FileList.GetCurSel();
-    // Each selected entry changes places with its neighbour, nearest the end it moves to first.
-    auto move = [&](int index) {
-        const std::string text = EntryOf(m_FileList, index);
-        const DWORD_PTR data = m_FileList.GetItemData(index);
-        m_FileList.DeleteString(UINT(index));
-        m_FileList.InsertString(index + step, text.c_str());
-        m_FileList.SetItemData(index + step, data);
-    };
-    if (step < 0)
-        for (int index : selected) move(index);
-    else
-        for (auto it = selected.rbegin(); it != selected.rend(); ++it) move(*it);
-    m_FileList.SetSel(-1, FALSE);
-    for (int index : selected) m_FileList.SetSel(index + step, TRUE);
-    // The entry the user works on stays the caret, and shows.
-    const int moved = std::binary_search(selected.begin(), selected.end(), caret) ? caret + step : selected.back() + step;
-    m_FileList.SetSel(moved, TRUE);
-    ShowEntry(moved);
+    for (int i = 0; i < count; ++i) {
+        ids.push_back(m_FileList.GetItemData(i));
+        if (m_FileList.GetSel(i) > 0) selection.selected.push_back(i);
+    }
+    selection.caret = m_FileList.GetCurSel();
+    if (!m_List.Rearranged(ids, selection)) m_List.Select(selection);
 }
 
 void CKSCreator::OnMake() {
@@ -445,14 +521,16 @@ void CKSCreator::OnMake() {
         MessageBox("Cannot find output filename", "Error", MB_OK | MB_ICONERROR);
         return;
     }
-    if (m_FileList.GetCount() == 0) {
+    TakeListFromView();
+    if (m_List.Empty()) {
         MessageBox("The file list is empty", "Error", MB_OK | MB_ICONERROR);
         return;
     }
     std::vector<FrameSource> entries;
-    for (int i = 0; i < m_FileList.GetCount(); ++i) entries.push_back(SourceOf(i));
+    for (int i = 0; i < m_List.Count(); ++i) entries.push_back(SourceOf(i));
     ExistingStrip existing = ExistingStrip::Append;
-    if (const StripFacts facts = StripFactsOf(output); facts.Usable()) {
+    const StripFacts facts = StripFactsOf(output);
+    if (facts.Usable()) {
         CExistingStripDlg question(ExistingStripQuestion(output, facts), this);
         const INT_PTR answer = question.DoModal();
         if (answer == IDC_REPLACE)
@@ -460,15 +538,54 @@ void CKSCreator::OnMake() {
         else if (answer != IDC_APPEND)
             return;
     }
+    const bool appends = facts.Usable() && existing == ExistingStrip::Append;
+    const std::uint64_t framesAfter = entries.size() + (appends ? facts.frames : 0);
+    if (framesAfter > kinestrip::kMaxFrames) {
+        const std::string question = output + " would hold " + std::to_string(framesAfter) +
+                                     " frames; players load only the first " + std::to_string(kinestrip::kMaxFrames) +
+                                     ". Make it anyway?";
+        if (MessageBox(question.c_str(), "Message", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    }
+    if (!OutputFolderReady(output)) return;
     const StripReport report = MakeWithProgress(*this, output, [&](const ConvertProgress& progress) {
         return MakeKinestripFrom(output, entries, existing, progress);
     });
     // The user stopped it: the strip is as it was, and nothing need be said.
     if (report.outputStatus == FrameStatus::Cancelled) return;
     if (report.Succeeded())
-        MessageBox("Created!", "Message", MB_OK | MB_ICONINFORMATION);
+        MessageBox(CreatedText(output, report, appends).c_str(), "Message", MB_OK | MB_ICONINFORMATION);
     else
         MessageBox(DescribeFailure(report, output).c_str(), "Error", MB_OK | MB_ICONERROR);
+    SelectRefused(report.refused);
+}
+
+bool CKSCreator::OutputFolderReady(const std::string& output) {
+    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::exists(folder, error)) return true;
+    const std::string question = "The folder " + folder.string() + " does not exist. Create it?";
+    if (MessageBox(question.c_str(), "Message", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    if (std::filesystem::create_directories(folder, error) || !error) return true;
+    MessageBox(("Cannot create the folder " + folder.string() + ": " + error.message()).c_str(), "Error",
+               MB_OK | MB_ICONERROR);
+    return false;
+}
+
+void CKSCreator::SelectRefused(const std::vector<FrameResult>& refused) {
+    if (refused.empty()) return;
+    // The refused come in list order: each is the next entry of its path.
+    EditorSelection selection;
+    int next = 0;
+    for (const FrameResult& entry : refused) {
+        while (next < m_List.Count() && m_List.At(next).source.path != entry.path) ++next;
+        if (next == m_List.Count()) break;
+        selection.selected.push_back(next++);
+    }
+    if (selection.selected.empty()) return;
+    // The caret is the first, so the list scrolls to it.
+    selection.caret = selection.selected.front();
+    m_List.Select(selection);
+    ShowList();
 }
 
 void CKSCreator::OnAbout() {
@@ -513,9 +630,27 @@ void CKSCreator::ClearPicture() {
 }
 
 void CKSCreator::OnSelchangeFileList() {
+    TakeListFromView();
     const int selected = m_FileList.GetCurSel();
     if (selected == LB_ERR) return;
-    ShowEntry(selected);
+    ShowEntryWithCounter(selected);
+}
+
+void CKSCreator::ShowEntryWithCounter(int index) {
+    ShowEntry(index);
+    DrawFrameCounter(m_PictureFrame.m_hWnd, FrameCounterText(index, m_List.Count()));
+}
+
+void CKSCreator::SelectForMenuAt(POINT inList) {
+    const LRESULT item = m_FileList.SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(WORD(inList.x), WORD(inList.y)));
+    if (HIWORD(DWORD(item)) != 0) return;
+    const int index = LOWORD(DWORD(item));
+    TakeListFromView();
+    // The menu acts on what was clicked, as the desktop's lists do.
+    if (m_List.IsSelected(index)) return;
+    m_List.SelectAlone(index);
+    ShowList();
+    ShowEntryWithCounter(index);
 }
 
 void CKSCreator::OnPreview() {
@@ -531,18 +666,25 @@ void CKSCreator::OnPreview() {
 }
 
 void CKSCreator::OnTimer(UINT nIDEvent) {
-    // Counted wide: the largest index, past every count, steps back to 0.
-    const std::int64_t next = std::int64_t(g_PreviewIndex) + 1;
-    g_PreviewIndex = next >= m_FileList.GetCount() ? 0 : std::int32_t(next);
-    // An empty list has no entry to show, also at index 0.
-    if (g_PreviewIndex < m_FileList.GetCount()) ShowStep(g_PreviewIndex);
+    const int count = m_List.Count();
+    if (count == 0) {
+        // An empty list has no entry to show, also at index 0.
+        g_PreviewIndex = 0;
+    } else {
+        const PreviewStep step =
+            NextPreviewStep(g_PreviewChoices.loop, {g_PreviewIndex, g_PreviewBackwards}, count);
+        g_PreviewIndex = step.place.index;
+        g_PreviewBackwards = step.place.backwards;
+        ShowStep(g_PreviewIndex);
+        // Once: it stands on the last frame; Space starts it again from the first.
+        if (step.stops && g_PreviewRunning) OnPreview();
+    }
     CDialog::OnTimer(nIDEvent);
 }
 
 void CKSCreator::ShowStep(int index) {
     m_FileList.SetCurSel(index);
-    ShowEntry(index);
-    DrawFrameCounter(m_PictureFrame.m_hWnd, FrameCounterText(index, m_FileList.GetCount()));
+    ShowEntryWithCounter(index);
 }
 
 void CKSCreator::StepBy(int delta) {
@@ -578,6 +720,7 @@ bool CKSCreator::PreviewKey(UINT key) {
 }
 
 void CKSCreator::ApplyPreviewChoices() {
+    KeepPreviewChoices(ui::ProgramSettings(), g_PreviewChoices);
     // Setting the running timer again gives it the new interval.
     if (g_PreviewRunning) SetTimer(kPreviewTimer, PreviewIntervalMs(g_PreviewChoices.framesPerSecond), nullptr);
     const int selected = m_FileList.GetCurSel();
@@ -588,6 +731,25 @@ void CKSCreator::ApplyPreviewChoices() {
     pan = {std::clamp<LONG>(pan.x, -room.cx, room.cx), std::clamp<LONG>(pan.y, -room.cy, room.cy)};
     if (selected != LB_ERR) ShowEntry(selected);
 }
+
+namespace {
+
+// The list's menu; its commands follow the preview's blocks.
+enum ListCommand : UINT {
+    kUndo = 0x7700,
+    kRedo,
+    kMoveUp,
+    kMoveDown,
+    kRemoveEntries,
+    kReverse,
+    kSortByName,
+    kDuplicate,
+    kOpenStrip,
+    kClearList,
+    kPinFrame,
+};
+
+}  // namespace
 
 void CKSCreator::ShowViewCorner(int index) {
     // The frame's caption says which pixel of the picture its corner shows
@@ -663,12 +825,13 @@ LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {
     if (target != m_PictureFrame.m_hWnd && target != m_FileList.m_hWnd) return Default();
     POINT at{SHORT(LOWORD(UINT_PTR(lParam))), SHORT(HIWORD(UINT_PTR(lParam)))};
     if (target == m_FileList.m_hWnd) {
-        if (fromKey) {
+        RECT list;
+        m_FileList.GetWindowRect(&list);
+        if (fromKey)
             // From the keyboard: inside the list's top left corner.
-            RECT list;
-            m_FileList.GetWindowRect(&list);
             at = {list.left + 8, list.top + 8};
-        }
+        else
+            SelectForMenuAt(POINT{at.x - list.left, at.y - list.top});
         ShowListMenu(at);
         return 0;
     }
@@ -678,84 +841,91 @@ LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {
         m_PictureFrame.GetWindowRect(&frame);
         at = {frame.left + 8, frame.top + 16};
     }
-    if (ChoosePreviewChoices(m_hWnd, at, g_PreviewChoices)) ApplyPreviewChoices();
+    const HMENU menu = CreatePopupMenu();
+    AppendPreviewChoices(menu, g_PreviewChoices);
+    AppendPinItem(menu);
+    const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
+    DestroyMenu(menu);
+    TakePreviewCommand(command);
     return 0;
 }
 
-namespace {
-
-// The list's menu; its commands follow the preview's blocks.
-enum ListCommand : UINT {
-    kMoveUp = 0x7700,
-    kMoveDown,
-    kRemoveEntries,
-    kReverse,
-    kSortByName,
-    kDuplicate,
-    kOpenStrip,
-};
-
-}  // namespace
-
-std::vector<CKSCreator::ListEntry> CKSCreator::ReadList() const {
-    std::vector<ListEntry> entries;
-    for (int i = 0; i < m_FileList.GetCount(); ++i)
-        entries.push_back({EntryOf(m_FileList, i), m_FileList.GetItemData(i), m_FileList.GetSel(i) > 0});
-    return entries;
+void CKSCreator::AppendPinItem(HMENU menu) {
+    const int pinned = PinnedIndex();
+    const int shown = m_FileList.GetCurSel();
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    if (pinned >= 0)
+        AppendMenu(menu, MF_STRING, kPinFrame, ("Unpin frame " + std::to_string(pinned + 1)).c_str());
+    else
+        AppendMenu(menu, shown == LB_ERR ? MF_STRING | MF_GRAYED : MF_STRING, kPinFrame, "Pin this frame");
 }
 
-void CKSCreator::WriteList(const std::vector<ListEntry>& entries) {
-    m_FileList.ResetContent();
-    for (const ListEntry& entry : entries) {
-        const int at = m_FileList.AddString(entry.text.c_str());
-        m_FileList.SetItemData(at, entry.data);
-        if (entry.selected) m_FileList.SetSel(at, TRUE);
+void CKSCreator::TakePreviewCommand(UINT command) {
+    if (command == kPinFrame) {
+        TakeListFromView();
+        const int shown = m_FileList.GetCurSel();
+        if (PinnedIndex() >= 0)
+            m_Pinned.reset();
+        else if (shown != LB_ERR)
+            m_Pinned = m_List.IdOf(shown);
+        if (shown != LB_ERR) ShowEntryWithCounter(shown);
+        return;
     }
+    if (ApplyPreviewCommand(command, g_PreviewChoices)) ApplyPreviewChoices();
+}
+
+int CKSCreator::PinnedIndex() const {
+    for (int i = 0; m_Pinned && i < m_List.Count(); ++i)
+        if (m_List.IdOf(i) == *m_Pinned) return i;
+    return -1;
+}
+
+bool CKSCreator::OnionShows() const {
+    const bool any = g_PreviewChoices.onionFrames > 0 || PinnedIndex() >= 0;
+    return any && (!g_PreviewRunning || g_PreviewChoices.onionWhilePlaying);
+}
+
+void CKSCreator::ShowWithOnionSkin(int index) {
+    ClearPicture();
+    const std::shared_ptr<const bmp::Frame> current = m_EntryPixels.PixelsOf(SourceOf(index));
+    if (!current) return;
+    std::vector<std::shared_ptr<const bmp::Frame>> held;
+    std::vector<OnionPicture> layers;
+    for (const OnionLayer& layer : OnionLayers(index, m_List.Count(), g_PreviewChoices, PinnedIndex())) {
+        std::shared_ptr<const bmp::Frame> frame = m_EntryPixels.PixelsOf(SourceOf(layer.index));
+        if (!frame) continue;
+        layers.push_back({bmp::ViewOf(*frame), layer});
+        held.push_back(std::move(frame));
+    }
+    DrawWithOnionSkin(m_PictureFrame.m_hWnd, bmp::ViewOf(*current), layers, g_PreviewChoices);
 }
 
 void CKSCreator::RearrangeEntries(UINT command) {
-    std::vector<ListEntry> entries = ReadList();
-    // Several entries selected: those among themselves, in their places;
-    // else the whole list.
-    std::vector<std::size_t> places;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].selected) places.push_back(i);
-    if (places.size() < 2) {
-        places.resize(entries.size());
-        for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+    TakeListFromView();
+    bool changed = false;
+    switch (command) {
+        case kReverse: changed = m_List.ReverseSelected(); break;
+        case kSortByName: changed = m_List.SortSelectedByName(); break;
+        case kDuplicate: changed = m_List.DuplicateSelected(); break;
+        case kClearList: changed = m_List.Clear(); break;
+        default: break;
     }
-    std::vector<ListEntry> chosen;
-    for (std::size_t place : places) chosen.push_back(entries[place]);
-    if (command == kReverse) {
-        std::reverse(chosen.begin(), chosen.end());
-    } else {
-        std::stable_sort(chosen.begin(), chosen.end(),
-                         [](const ListEntry& a, const ListEntry& b) { return NaturalLess(a.text, b.text); });
-    }
-    for (std::size_t i = 0; i < places.size(); ++i) entries[places[i]] = chosen[i];
-    WriteList(entries);
-}
-
-void CKSCreator::DuplicateSelection() {
-    std::vector<ListEntry> entries = ReadList();
-    std::vector<ListEntry> copies;
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!entries[i].selected) continue;
-        copies.push_back(entries[i]);
-        entries[i].selected = false;
-        last = i;
-    }
-    if (copies.empty()) return;
-    // The copies follow the last selected entry, and are the selection now.
-    entries.insert(entries.begin() + std::ptrdiff_t(last + 1), copies.begin(), copies.end());
-    WriteList(entries);
+    if (!changed) return;
+    ShowList();
+    if (m_List.Empty()) ClearPicture();
 }
 
 void CKSCreator::ShowListMenu(POINT at) {
-    const bool anySelected = !SelectedEntries().empty();
+    TakeListFromView();
+    const bool anySelected = m_List.SelectedCount() > 0;
     const UINT ifSelected = anySelected ? MF_STRING : MF_STRING | MF_GRAYED;
     const HMENU menu = CreatePopupMenu();
+    const UndoStack& history = m_List.History();
+    AppendMenu(menu, history.CanUndo() ? MF_STRING : MF_STRING | MF_GRAYED, kUndo,
+               history.CanUndo() ? history.UndoText().c_str() : "Undo");
+    AppendMenu(menu, history.CanRedo() ? MF_STRING : MF_STRING | MF_GRAYED, kRedo,
+               history.CanRedo() ? history.RedoText().c_str() : "Redo");
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenu(menu, ifSelected, kMoveUp, "Move up");
     AppendMenu(menu, ifSelected, kMoveDown, "Move down");
     AppendMenu(menu, ifSelected, kRemoveEntries, "Remove");
@@ -765,25 +935,33 @@ void CKSCreator::ShowListMenu(POINT at) {
     AppendMenu(menu, ifSelected, kDuplicate, "Duplicate");
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenu(menu, MF_STRING, kOpenStrip, "Open strip...");
+    AppendMenu(menu, m_List.Empty() ? MF_STRING | MF_GRAYED : MF_STRING, kClearList, "Clear list");
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
     AppendPreviewChoices(menu, g_PreviewChoices);
+    AppendPinItem(menu);
     const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
     DestroyMenu(menu);
     switch (command) {
+        case kUndo: UndoOrRedo(false); break;
+        case kRedo: UndoOrRedo(true); break;
         case kMoveUp: MoveSelection(-1); break;
         case kMoveDown: MoveSelection(1); break;
         case kRemoveEntries: OnRemove(); break;
         case kReverse:
-        case kSortByName: RearrangeEntries(command); break;
-        case kDuplicate: DuplicateSelection(); break;
+        case kSortByName:
+        case kDuplicate:
+        case kClearList: RearrangeEntries(command); break;
         case kOpenStrip: {
-            const std::vector<std::string> strips = SelectFiles({"Kinestrip Files *.ks", "*.ks", "Any Files", "*.*"});
-            for (const std::string& strip : strips) AddStripFrames(strip);
+            const std::vector<std::string> strips =
+                SelectFiles({"Kinestrip Files *.ks", "*.ks", "Any Files", "*.*"}, "editor.folder.strip");
+            // Into an empty list, a strip is opened to be edited and made again.
+            if (m_List.Empty())
+                OpenStripsAsOutput(strips);
+            else
+                for (const std::string& strip : strips) AddStripFrames(strip);
             break;
         }
-        default:
-            if (ApplyPreviewCommand(command, g_PreviewChoices)) ApplyPreviewChoices();
-            break;
+        default: TakePreviewCommand(command); break;
     }
 }
 
@@ -793,5 +971,10 @@ void CKSCreator::OnDestroy() {
         KillTimer(kPreviewTimer);
         g_PreviewRunning = false;
     }
+    TakeListFromView();
+    KeptList kept{{}, m_List.Selection(), WholeText(m_OutputPath)};
+    for (int i = 0; i < m_List.Count(); ++i) kept.entries.push_back(m_List.At(i));
+    WriteKeptList(kept);
+    ui::ProgramSettings().Save();
     CDialog::OnDestroy();
 }

@@ -9,16 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "editor/EditorList.h"
 #include "editor/EntryPixels.h"
+#include "editor/OnionSkin.h"
 #include "kinestrip/Converter.h"
 
 #include "platform/mfc.h"
 #include "ui/GrowingLayout.h"
 
-// The entry the animation showed last, and whether it runs. Program-wide:
+// The entry the animation showed last, its way, and whether it runs. Program-wide:
 // they outlive every editor, so a later one goes on from where an earlier one
 // stood.
 extern std::int32_t g_PreviewIndex;
+extern bool g_PreviewBackwards;  // a ping-pong on its way back
 extern bool g_PreviewRunning;
 
 // The animation's timer on the editor's window.
@@ -46,6 +49,11 @@ protected:
     // Enter in an edit or in the list would end the editor and lose the list.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
+    // Ctrl+Z undoes the last change of the list, Ctrl+Shift+Z and Ctrl+Y
+    // redo it, outside the fields; true when the key was one of them.
+    bool HistoryKey(UINT key);
+    void UndoOrRedo(bool redo);
+
     void OnSelectOutput();
     void OnSelectPicture();
     void OnAdd();
@@ -64,6 +72,11 @@ protected:
     // Adds the file or the folder's pictures that the picture field names;
     // false, with an error box, when there is nothing to add.
     bool AddFromPictureField();
+    // Adds the frames of the strips, makes into the first usable one, and
+    // shows its first frame.
+    void OpenStripsAsOutput(const std::vector<std::string>& strips);
+    // The entry at first, opened from a strip, selected alone and shown.
+    void ShowOpened(int first);
     // Adds an entry for every frame of a kinestrip file; false, with an
     // error box, for a file that is no usable strip.
     bool AddStripFrames(const std::string& path);
@@ -77,33 +90,28 @@ protected:
     // The first `frames` frames of a strip.
     static std::vector<kinestrip::FrameSource> FramesOf(const std::string& path, std::uint64_t frames);
     // Puts entries at the list's end; none says problem in an error box (false).
-    bool AppendEntries(const std::vector<kinestrip::FrameSource>& entries, const std::string& problem);
-    // Puts entries into the list from index at on, strip frames with their item data.
-    void InsertEntries(const std::vector<kinestrip::FrameSource>& entries, int at);
+    bool AppendEntries(const std::vector<kinestrip::FrameSource>& entries, const std::string& problem,
+                       const std::string& action);
+    // Puts entries into the list before index at, named in the history by action.
+    void InsertEntries(const std::vector<kinestrip::FrameSource>& entries, int at, const std::string& action);
     // Files and folders dropped from a file manager go where they are dropped.
     LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
     // What Make writes for entry i: its picture file, or the strip frame it stands for.
     kinestrip::FrameSource SourceOf(int index) const;
-    // The selected entries, first to last.
-    std::vector<int> SelectedEntries() const;
     // Moves the selected entries one place up (-1) or down (+1), as a block
     // that stops at the list's end; they stay selected.
     void MoveSelection(int step);
+    // The list box shows the list anew: entries, selection and caret.
+    void ShowList();
+    // What the user selected in the list box, or rearranged by dragging,
+    // taken into the list.
+    void TakeListFromView();
     // The list's menu at a point of the screen: moving, removing, reversing,
     // sorting and duplicating entries, opening a strip, and the preview's choices.
     void ShowListMenu(POINT at);
-    struct ListEntry {
-        std::string text;
-        DWORD_PTR data;
-        bool selected;
-    };
-    std::vector<ListEntry> ReadList() const;
-    void WriteList(const std::vector<ListEntry>& entries);
-    // Reverses or sorts by name the selected entries in their places, or
-    // the whole list when fewer than two are selected.
+    // Reverses or sorts by name the selected entries in their places (the
+    // whole list when fewer than two are selected), or duplicates them.
     void RearrangeEntries(UINT command);
-    // Copies of the selected entries after the last of them, selected instead.
-    void DuplicateSelection();
     // Shows entry i, its picture or its strip frame, centred in the picture
     // frame as the preview's choices say (at 1:1 as a bitmap of its size).
     void ShowEntry(int index);
@@ -111,12 +119,32 @@ protected:
     void ShowSource(const kinestrip::FrameSource& source);
     // Shows the entry at index as a preview step does: selected, with the counter.
     void ShowStep(int index);
+    // Shows entry i with the counter ("5 / 12").
+    void ShowEntryWithCounter(int index);
+    // A right click at a point of the list on an entry that is not selected
+    // selects it alone, so the menu acts on it.
+    void SelectForMenuAt(POINT inList);
+    // Whether the output's folder is there, or was made with its parents
+    // after the user agreed; a box says why when it cannot be.
+    bool OutputFolderReady(const std::string& output);
+    // After Make refused entries: they are the selection, the first the caret.
+    void SelectRefused(const std::vector<kinestrip::FrameResult>& refused);
     // Left and Right while stopped: the entry before or after the one shown.
     void StepBy(int delta);
     // Keys of the preview on the list; true when the key was one of them.
     bool PreviewKey(UINT key);
     // The choices changed: the timer and the frame follow.
     void ApplyPreviewChoices();
+    // "Pin this frame", or "Unpin frame 5" while one is pinned, at a menu's end.
+    void AppendPinItem(HMENU menu);
+    // A command of the preview's choices or the pin, from either menu.
+    void TakePreviewCommand(UINT command);
+    // The pinned entry's index; -1 when none is pinned or it left the list.
+    int PinnedIndex() const;
+    // Whether the onion skin (or a pinned frame) shows now: when stepping,
+    // and while playing if chosen.
+    bool OnionShows() const;
+    void ShowWithOnionSkin(int index);
     // Shift and an arrow while the picture is larger than the frame that
     // way: the view moves by kPanStep. False for any other key, and where
     // the picture fits, so that Shift and an arrow reach the list then.
@@ -149,9 +177,10 @@ protected:
     CEdit m_PicturePath;
     CEdit m_OutputPath;
     CString m_OutputText;
-    // The strip frames that entries stand for: an entry's item data is 1 +
-    // its index here, 0 for an entry that is a picture file's path.
-    std::vector<kinestrip::FrameSource> m_StripFrames;
+    // What the list box shows; an entry's item data is its id there.
+    EditorList m_List;
+    // The pinned entry, by its id, so that it stays pinned while it moves.
+    std::optional<std::uint64_t> m_Pinned;
     EntryPixels m_EntryPixels;
     std::vector<std::string> m_StripsToOpen;
     GrowingLayout m_Layout;

@@ -1,17 +1,13 @@
-// The picture frame's menu: the preview's speed, zoom and background, each
-// choice checked as it stands.
+// The preview's choices in a menu (the picture frame's, the list's): speed,
+// zoom, background, loop mode and onion skin, each choice checked as it stands.
 #pragma once
 
 #include "editor/PreviewView.h"
 #include "platform/win32.h"
 
-// Appends the submenus "Speed", "Zoom" and "Background" to menu, so that
-// another menu can offer them too.
+// Appends the submenus "Speed", "Zoom", "Background", "Play" (how the
+// animation loops) and "Onion skin" to menu.
 void AppendPreviewChoices(HMENU menu, const PreviewChoices& choices);
 
 // Takes a command of those submenus into choices; false for any other.
 bool ApplyPreviewCommand(UINT command, PreviewChoices& choices);
-
-// Shows the menu at a point of the screen and takes the user's choice;
-// true when a choice was made.
-bool ChoosePreviewChoices(HWND owner, POINT at, PreviewChoices& choices);

@@ -1,7 +1,7 @@
-// How the editor's picture frame shows a frame: the animation's speed, the
-// zoom with sharp pixels, the background behind the picture, and the frame
-// counter. The choices are plain data that last while the program runs;
-// nothing of them is kept on disk.
+// How the editor's picture frame shows a frame: the animation's speed and
+// loop mode, the zoom with sharp pixels, the background behind the picture,
+// the onion skin, and the frame counter. The choices are plain data that
+// last while the program runs; PreviewSettings keeps them between runs.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bmp/BitmapFile.h"
+#include "editor/PreviewLoop.h"
 #include "platform/win32.h"
 
 // One draws a picture larger than the frame as Fit does: all of it in sight.
@@ -28,6 +29,11 @@ struct PreviewChoices {
     int framesPerSecond = 10;
     PreviewZoom zoom = PreviewZoom::One;
     PreviewBackground background = PreviewBackground::DialogColour;
+    PreviewLoop loop = PreviewLoop::Loop;
+    // Onion skin: the frames before and after laid over the one shown (0: off).
+    int onionFrames = 0;
+    bool onionTinted = false;        // before red, after green
+    bool onionWhilePlaying = false;  // also while the animation runs, not only when stepping
     // How far the view is moved from the picture's middle, in pixels of the
     // picture as shown, where it is larger than the frame's area; held to
     // what keeps the area covered.

@@ -1,8 +1,10 @@
 #include "ui/FileSelection.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/commdlg/commdlg.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -41,36 +43,62 @@ struct FileDialogRecord {
     }
 };
 
+// The folder a dialog opens in, kept under a key of the program's settings.
+class KeptFolder {
+public:
+    explicit KeptFolder(const char* key) : m_key(key) {
+        if (m_key) m_folder = ui::ProgramSettings().Text(m_key, "");
+    }
+    LPCSTR Initial() const { return m_folder.empty() ? nullptr : m_folder.c_str(); }
+    void KeepFolderOf(const std::string& chosen) const {
+        if (m_key) ui::ProgramSettings().Set(m_key, std::filesystem::path(chosen).parent_path().string());
+    }
+
+private:
+    const char* m_key;
+    std::string m_folder;
+};
+
 }  // namespace
 
-std::vector<std::string> SelectFiles(std::initializer_list<const char*> filterStrings) {
+std::vector<std::string> SelectFiles(std::initializer_list<const char*> filterStrings, const char* folderKey) {
     std::vector<char> names(kManyPathsBuffer);
     FileDialogRecord dialog(filterStrings, names.data(), kManyPathsBuffer);
     dialog.record.Flags |= OFN_ALLOWMULTISELECT | OFN_EXPLORER;
+    const KeptFolder kept(folderKey);
+    dialog.record.lpstrInitialDir = kept.Initial();
     std::vector<std::string> paths;
     if (!GetOpenFileName(&dialog.record)) return paths;
     // One file: its path. Several: the folder, then each name, each ended by
     // a zero, the list by an empty name.
     const std::string first = names.data();
     const char* next = names.data() + first.size() + 1;
-    if (*next == '\0') return {first};
+    if (*next == '\0') {
+        kept.KeepFolderOf(first);
+        return {first};
+    }
     const std::string folder = first.back() == '/' ? first : first + "/";
     for (; *next != '\0'; next += std::strlen(next) + 1) paths.push_back(folder + next);
+    kept.KeepFolderOf(paths.front());
     return paths;
 }
 
-std::optional<std::string> SelectFile(FileDialogKind kind, std::initializer_list<const char*> filterStrings) {
+std::optional<std::string> SelectFile(FileDialogKind kind, std::initializer_list<const char*> filterStrings,
+                                      const char* folderKey) {
     char fileName[kPathBuffer] = {};
     FileDialogRecord file(filterStrings, fileName, kPathBuffer);
     OPENFILENAME& record = file.record;
+    const KeptFolder kept(folderKey);
+    record.lpstrInitialDir = kept.Initial();
     const BOOL chosen = kind == FileDialogKind::Save ? GetSaveFileName(&record) : GetOpenFileName(&record);
     if (!chosen) return std::nullopt;
+    kept.KeepFolderOf(fileName);
     return std::string(fileName);
 }
 
 bool SelectFileInto(CDialog& dialog, CEdit& target, FileDialogKind kind,
-                    std::initializer_list<const char*> filterStrings) {
-    const std::optional<std::string> chosen = SelectFile(kind, filterStrings);
+                    std::initializer_list<const char*> filterStrings, const char* folderKey) {
+    const std::optional<std::string> chosen = SelectFile(kind, filterStrings, folderKey);
     if (!chosen) return false;
     target.SetWindowText(chosen->c_str());
     dialog.UpdateData(TRUE);

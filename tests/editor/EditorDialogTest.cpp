@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/KSCreator.h"
+#include "editor/KeptList.h"
 #include "editor/MakeProgress.h"
 #include "editor/PreviewView.h"
 #include "kinestrip/Converter.h"
@@ -31,6 +32,7 @@
 #include "support/StripBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
+#include "ui/Settings.h"
 
 using kinestrip::MakeKinestrip;
 
@@ -82,9 +84,13 @@ class Editor : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::win::UseResources(res::VelmoraResources());
-        // Program-wide: every test starts as a fresh program does.
+        // Program-wide: every test starts as a fresh program does, with nothing kept.
         g_PreviewIndex = 0;
+        g_PreviewBackwards = false;
         g_PreviewRunning = false;
+        g_PreviewChoices = {};
+        KeepEditorListIn("");
+        ui::KeepProgramSettingsIn("");
     }
 
     // A bitmap filled with one colour; width 4, so its rows need no fill.
@@ -122,6 +128,11 @@ protected:
     static void MakeInto(User& user, const std::string& output) {
         user.Type(IDC_OUTPUT_PATH, output);
         user.Click(IDC_MAKE);
+    }
+    // Answers the box that says Make made the strip.
+    static void ExpectCreated(User& user) {
+        const std::string text = user.MessageBox().text;
+        EXPECT_TRUE(text.starts_with("Created!\n")) << text;
     }
     // Answers the question Make asks before writing onto a strip that holds
     // frames, after checking what it says: with a button, or kEscape.
@@ -187,20 +198,25 @@ Pixel Opaque(Pixel p) { return p & 0xFFFFFFu; }
 
 // Add -------------------------------------------------------------------------
 
-TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameAndTakesAnyReadableFile) {
+TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameOrAnUnreadablePictureAndTakesAPicture) {
     WriteFileBytes(dir / "notes.txt", {'n', 'o', 't', 'e', 's'});
-    ASSERT_EQ(::mkfifo((dir / "fifo.bmp").c_str(), 0600), 0);
+    const std::string picture = SolidBitmap("picture.bmp", ColourOf(0));
+    const std::string quiet = dir / "quiet";
+    std::filesystem::create_directory(quiet);
+    const std::string fifo = quiet + "/fifo.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string typed;
-        std::string refusal;  // empty: added
+        std::string refusal;  // how the refusal starts; empty: added
     };
     const Case cases[] = {
         {"", "Cannot find filename"},
         {dir / "missing.bmp", "This is not .bmp file!"},
         // A folder adds its pictures; this one has none (the FIFO is not waited on).
-        {dir.Path().string(), dir.Path().string() + " holds no bitmap or PNG file"},
-        {dir / "fifo.bmp", "This is not .bmp file!"},  // opening it would wait for a writer
-        {dir / "notes.txt", ""},
+        {quiet, quiet + " holds no bitmap or PNG file"},
+        {fifo, "This is not .bmp file!"},  // opening it would wait for a writer
+        {dir / "notes.txt", dir / "notes.txt" + " cannot be added: "},
+        {picture, ""},
     };
     ::alarm(20);  // ends the test program should Add wait on the FIFO
     for (const Case& c : cases) {
@@ -209,7 +225,8 @@ TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameAndTakesAnyReadableFile) {
             Add(user, c.typed);
             if (!c.refusal.empty()) {
                 const auto box = user.MessageBox();
-                EXPECT_EQ(box.text, c.refusal);
+                EXPECT_TRUE(box.text.starts_with(c.refusal)) << box.text;
+                EXPECT_GE(box.text.size(), c.refusal.size());
                 EXPECT_EQ(box.caption, "Error");
                 EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
                 EXPECT_EQ(box.owner, user.Dialog());
@@ -235,7 +252,7 @@ TEST_F(Editor, AnEntryThatBecameAFifoIsShownAsNothingWithoutWaiting) {
         ::alarm(20);  // ends the test program should the picture view wait on it
         user.SelectEntry(IDC_FILE_LIST, 0);
         ::alarm(0);
-        EXPECT_FALSE(FrameDrawn(user));
+        EXPECT_EQ(Shown(user), Opaque(platform::gdi::kButtonFace));
         user.Click(IDCANCEL);
     });
 }
@@ -250,7 +267,7 @@ TEST_F(Editor, EntriesAreWrittenInListOrderAndTheSameFileTwiceTwice) {
         EXPECT_EQ(Entries(user), (std::vector<std::string>{z, a, z}));
         MakeInto(user, out);
         const auto box = user.MessageBox();
-        EXPECT_EQ(box.text, "Created!");
+        EXPECT_EQ(box.text, "Created!\n3 frames of 4 \u00d7 3 written to " + out + ".");
         EXPECT_EQ(box.caption, "Message");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONINFORMATION));
         user.Click(IDCANCEL);
@@ -270,10 +287,10 @@ TEST_F(Editor, MakeTwiceAppendsTheListAgain) {
     Run([&](User& user) {
         for (const std::string& path : paths) Add(user, path);
         MakeInto(user, typed);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         user.Click(IDC_MAKE);
         AnswerExistingStrip(user, IDC_APPEND, typed + " already holds 3 frames of 4 \u00d7 4.");
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         user.Click(IDCANCEL);
     });
     const std::vector<Frame> frames = FramesOf(typed);
@@ -287,7 +304,7 @@ TEST_F(Editor, MakeOntoAStripAsksAndReplaceWritesTheListAloneCancelNothing) {
     Run([&](User& user) {
         for (const std::string& path : paths) Add(user, path);
         MakeInto(user, out);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         const std::vector<std::uint8_t> three = ReadFileBytes(out);
         const std::string question = out + " already holds 3 frames of 4 \u00d7 4.";
         const HWND editor = user.Dialog();
@@ -303,7 +320,7 @@ TEST_F(Editor, MakeOntoAStripAsksAndReplaceWritesTheListAloneCancelNothing) {
         user.Click(IDC_REMOVE);
         user.Click(IDC_MAKE);
         AnswerExistingStrip(user, IDC_REPLACE, question);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         user.Click(IDCANCEL);
     });
     const std::vector<Frame> frames = FramesOf(out);
@@ -360,7 +377,7 @@ TEST_F(Editor, AStripsFramesBecomeEntriesThatShowAndMakeReadsFromTheStrip) {
         });
         MakeInto(user, hero);
         AnswerExistingStrip(user, IDC_REPLACE, hero + " already holds 3 frames of 4 \u00d7 4.");
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         // A file that is no strip is refused by its name.
         const std::string notes = dir / "notes.ks";
         WriteFileBytes(notes, {'n', 'o'});
@@ -395,18 +412,19 @@ TEST_F(Editor, MakeNeedsAnOutputNameAndAListAndThenCreatesNothing) {
     EXPECT_FALSE(FileExists(out));
 }
 
-TEST_F(Editor, MakeNamesEveryEntryItCannotConvertAndWritesNothing) {
+TEST_F(Editor, MakeNamesAndSelectsEveryEntryItCannotConvertAndWritesNothing) {
     const std::vector<std::string> good = Bitmaps(2);
-    const std::string notes = dir / "notes.txt";
-    WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});
+    const std::string notes = SolidBitmap("notes.bmp", ColourOf(2));
     const std::string larger = SolidBitmap("larger.bmp", ColourOf(3), 8, 8);
     const std::string vanishing = SolidBitmap("vanishing.bmp", ColourOf(4));
     Run([&](User& user) {
         Add(user, good[0]);
         MakeInto(user, out);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         for (const std::string& path : {good[1], notes, larger, vanishing}) Add(user, path);
-        std::filesystem::remove(vanishing);  // gone after Add tested it
+        // Changed after Add read them.
+        std::filesystem::remove(vanishing);
+        WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});
         user.Click(IDC_MAKE);
         AnswerExistingStrip(user, IDC_APPEND, out + " already holds 1 frames of 4 \u00d7 4.");
         const auto box = user.MessageBox();
@@ -423,6 +441,9 @@ TEST_F(Editor, MakeNamesEveryEntryItCannotConvertAndWritesNothing) {
             EXPECT_TRUE(lines[i + 1].starts_with(refused[i] + ": ")) << lines[i + 1];
             EXPECT_GT(lines[i + 1].size(), refused[i].size() + 2) << "no reason in: " << lines[i + 1];
         }
+        // The refused are the selection, the first of them the caret, which the list keeps in view.
+        EXPECT_EQ(SelectedIndices(user), (std::vector<int>{2, 3, 4}));
+        EXPECT_EQ(Selection(user), 2);
         user.Click(IDCANCEL);
     });
     ASSERT_EQ(FramesOf(out).size(), 1u);
@@ -433,9 +454,8 @@ TEST_F(Editor, MakeRefusesAnOutputItCannotWriteAndNamesItOnce) {
     const std::vector<std::uint8_t> other = {'k', 'e', 'e', 'p', ' ', 'm', 'e'};
     WriteFileBytes(out, other);
     const std::string outputs[] = {
-        out,                             // another file's content
-        dir / "no-such-folder/strip.ks", // a folder that is not there
-        dir.Path().string(),             // a folder, not a file
+        out,                  // another file's content
+        dir.Path().string(),  // a folder, not a file
     };
     for (const std::string& output : outputs) {
         SCOPED_TRACE(output);
@@ -453,7 +473,6 @@ TEST_F(Editor, MakeRefusesAnOutputItCannotWriteAndNamesItOnce) {
         });
     }
     EXPECT_EQ(ReadFileBytes(out), other);
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-folder"));
 }
 
 TEST_F(Editor, AStripEndingInPartOfARecordIsRefusedWithTheWayToMendIt) {
@@ -462,7 +481,7 @@ TEST_F(Editor, AStripEndingInPartOfARecordIsRefusedWithTheWayToMendIt) {
     Run([&](User& user) {
         Add(user, bitmap);
         MakeInto(user, out);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         // What a make killed part way leaves: a whole frame and part of one more.
         damaged = ReadFileBytes(out);
         damaged.insert(damaged.end(), damaged.begin(), damaged.begin() + 30);
@@ -475,13 +494,82 @@ TEST_F(Editor, AStripEndingInPartOfARecordIsRefusedWithTheWayToMendIt) {
     EXPECT_EQ(ReadFileBytes(out), damaged);
 }
 
+TEST_F(Editor, MakeOffersToCreateAMissingFolderWithItsParents) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    const std::string folder = dir / "hero/walk";
+    const std::string output = folder + "/move.ks";
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        Run([&](User& user) {
+            Add(user, paths[0]);
+            MakeInto(user, output);
+            const auto question = user.AnswerMessageBox(answer);
+            EXPECT_EQ(question.text, "The folder " + folder + " does not exist. Create it?");
+            EXPECT_EQ(question.type, UINT(MB_YESNO | MB_ICONQUESTION));
+            if (answer == IDYES) {
+                EXPECT_EQ(user.MessageBox().text, "Created!\n1 frame of 4 \u00d7 4 written to " + output + ".");
+            }
+            EXPECT_FALSE(user.MessageBoxOpen());
+            user.Click(IDCANCEL);
+        });
+        EXPECT_EQ(FileExists(output), answer == IDYES);
+        EXPECT_EQ(std::filesystem::exists(dir / "hero"), answer == IDYES);
+    }
+}
+
+TEST_F(Editor, MakeAsksBeforeAStripOfMoreFramesThanPlayersLoad) {
+    const std::vector<std::string> paths = Bitmaps(2);
+    const std::string hero = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(hero, std::vector<std::string>(255, paths[0])).Succeeded());
+    const std::vector<std::uint8_t> before = ReadFileBytes(hero);
+    const std::string question = hero + " would hold 257 frames; players load only the first 256. Make it anyway?";
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        MakeInto(user, hero);
+        AnswerExistingStrip(user, IDC_APPEND, hero + " already holds 255 frames of 4 \u00d7 4.");
+        auto box = user.AnswerMessageBox(IDNO);
+        EXPECT_EQ(box.text, question);
+        EXPECT_EQ(box.type, UINT(MB_YESNO | MB_ICONQUESTION));
+        EXPECT_FALSE(user.MessageBoxOpen());
+        EXPECT_EQ(ReadFileBytes(hero), before);
+        user.Click(IDC_MAKE);
+        AnswerExistingStrip(user, IDC_APPEND, hero + " already holds 255 frames of 4 \u00d7 4.");
+        EXPECT_EQ(user.AnswerMessageBox(IDYES).text, question);
+        EXPECT_EQ(user.MessageBox().text, "Created!\n2 frames of 4 \u00d7 4 appended to " + hero + ".");
+        EXPECT_EQ(FramesOf(hero).size(), 257u);
+        // Replaced by the two entries alone: nothing to ask.
+        user.Click(IDC_MAKE);
+        AnswerExistingStrip(user, IDC_REPLACE, hero + " already holds 257 frames of 4 \u00d7 4.");
+        EXPECT_EQ(user.MessageBox().text, "Created!\n2 frames of 4 \u00d7 4 written to " + hero + ".");
+        user.Click(IDCANCEL);
+    });
+    EXPECT_EQ(FramesOf(hero).size(), 2u);
+}
+
+TEST_F(Editor, AStripCutShortIsNotAddedAndTheBoxSaysHowToMendIt) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    const std::string hero = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(hero, paths).Succeeded());
+    std::vector<std::uint8_t> damaged = ReadFileBytes(hero);
+    damaged.insert(damaged.end(), damaged.begin(), damaged.begin() + 30);
+    WriteFileBytes(hero, damaged);
+    Run([&](User& user) {
+        Add(user, hero);
+        const std::string text = user.MessageBox().text;
+        EXPECT_TRUE(text.starts_with(hero + " is cut short: ")) << text;
+        EXPECT_NE(text.find("\"kinestrip repair " + hero + "\""), std::string::npos) << text;
+        EXPECT_TRUE(Entries(user).empty());
+        user.Click(IDCANCEL);
+    });
+}
+
 TEST_F(Editor, AWriteFailingPartWayCutsTheOutputBackAndSaysSo) {
     const std::string big = SolidBitmap("big.bmp", ColourOf(0), 256, 256);
     std::vector<std::uint8_t> before;
     Run([&](User& user) {
         Add(user, big);
         MakeInto(user, out);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         before = ReadFileBytes(out);
         Add(user, big);
         std::string text;
@@ -545,7 +633,7 @@ TEST_F(Editor, PathsLongerThan255CharactersAreUsedWhole) {
         user.SelectEntry(IDC_FILE_LIST, 0);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
         MakeInto(user, output);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         user.Click(IDCANCEL);
     });
     ASSERT_EQ(FramesOf(output).size(), 1u);
@@ -569,8 +657,9 @@ TEST_F(Editor, EachPictureIsShownInAClearedFrame) {
         EXPECT_EQ(at(user, cornerX, cornerY), Opaque(platform::gdi::kButtonFace));
         const HWND frame = user.Control(IDC_PICTURE_FRAME);
         const RECT drawn = user.Run([&] { return platform::win::FindWindow(frame)->drawnArea; });
-        EXPECT_EQ(drawn.right - drawn.left, 4);  // only the small picture counts as drawn
-        EXPECT_EQ(drawn.bottom - drawn.top, 4);
+        // The small picture and the counter count as drawn, not the large picture.
+        EXPECT_EQ(drawn.left, kFrameCentreX - 2);
+        EXPECT_EQ(drawn.top, kFrameCentreY - 2);
 
         user.Click(IDC_PREVIEW);
         for (int step = 0; step < 4; ++step) {
@@ -696,8 +785,8 @@ INSTANTIATE_TEST_SUITE_P(
         ListState{"PageUpStopsAtTheFirst", {ClickOn(3), Press(VK_PRIOR)}, "ABCDE", {0}, 'A'}));
 
 // The id of the item of that text in the open popup menu.
-UINT MenuItemOf(User& user, const std::string& text) {
-    for (const platform::win::MenuItem& item : user.PopupMenu())
+UINT MenuItemOf(User& user, const std::string& text, const std::string& submenu = {}) {
+    for (const platform::win::MenuItem& item : user.PopupMenu(submenu))
         if (item.text == text) return item.id;
     ADD_FAILURE() << "the menu has no item " << text;
     return 0;
@@ -755,9 +844,9 @@ TEST_F(Editor, TheListsMenuOpensFromTheMenuKeyOffersTheStripAndTheFramesChoices)
         for (const platform::win::MenuItem& item : user.PopupMenu())
             if (!(item.flags & MF_SEPARATOR)) titles.push_back(item.text + ((item.flags & MF_GRAYED) ? " (off)" : ""));
         // Nothing is selected: what works on the selection is off.
-        EXPECT_EQ(titles, (std::vector<std::string>{"Move up (off)", "Move down (off)", "Remove (off)", "Reverse",
-                                                    "Sort by name", "Duplicate (off)", "Open strip...", "Speed",
-                                                    "Zoom", "Background"}));
+        EXPECT_EQ(titles, (std::vector<std::string>{"Undo Add 1 entry", "Redo (off)", "Move up (off)", "Move down (off)", "Remove (off)", "Reverse",
+                                                    "Sort by name", "Duplicate (off)", "Open strip...", "Clear list", "Speed",
+                                                    "Zoom", "Background", "Play", "Onion skin", "Pin this frame (off)"}));
         user.ChooseFromPopupMenu(MenuItemOf(user, "Open strip..."));
         const FileRequest request = user.FileDialogChoosing({strip});
         EXPECT_EQ(request.filters.front().second, "*.ks");
@@ -844,6 +933,325 @@ TEST_F(Editor, FilesDroppedOnTheListGoWhereTheyAreDropped) {
         EXPECT_EQ(Shown(user), Opaque(ColourOf(1)));
         user.Click(IDCANCEL);
     });
+}
+
+// Undo and redo ---------------------------------------------------------------
+
+// What the list box shows: entries, their item data and the selection.
+struct ListSeen {
+    std::vector<std::string> entries;
+    std::vector<LPARAM> data;
+    std::vector<int> selected;
+    bool operator==(const ListSeen&) const = default;
+    friend void PrintTo(const ListSeen& seen, std::ostream* out) {
+        for (std::size_t i = 0; i < seen.entries.size(); ++i)
+            *out << "\n  " << seen.entries[i] << " #" << seen.data[i];
+        *out << "\n  selected:";
+        for (const int index : seen.selected) *out << " " << index;
+    }
+};
+
+// One change of the list, after the entries it works on are selected.
+struct Change {
+    std::vector<int> select;  // clicked, with Ctrl after the first; none: as it stands
+    std::function<void(User&)> make;
+};
+
+struct HistoryCase {
+    const char* name;
+    std::vector<Change> changes;
+    const char* order;  // the first letters after them all
+    friend void PrintTo(const HistoryCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class History : public Editor, public ::testing::WithParamInterface<HistoryCase> {
+protected:
+    static ListSeen Seen(User& user) {
+        const HWND list = user.Control(IDC_FILE_LIST);
+        ListSeen seen{Entries(user), {}, SelectedIndices(user)};
+        user.Run([&] {
+            for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i)
+                seen.data.push_back(SendMessage(list, LB_GETITEMDATA, WPARAM(i), 0));
+        });
+        return seen;
+    }
+};
+
+void ChooseFromListMenu(User& user, const std::string& text) {
+    user.RightClickOn(IDC_FILE_LIST);
+    user.ChooseFromPopupMenu(MenuItemOf(user, text));
+}
+
+std::function<void(User&)> FromMenu(const char* text) {
+    return [text](User& user) { ChooseFromListMenu(user, text); };
+}
+std::function<void(User&)> Key(UINT key, platform::win::input::Modifiers modifiers = {}) {
+    return [key, modifiers](User& user) { user.Press(key, modifiers); };
+}
+
+// Every change undone in turn gives back the list as it was just before it,
+// with its item data and selection, and redone the list as it was after it.
+TEST_P(History, UndoAndRedoWalkBackAndForthThroughTheStates) {
+    const HistoryCase& c = GetParam();
+    const std::vector<std::string> paths = Bitmaps(5);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        const HWND list = user.Control(IDC_FILE_LIST);
+        user.Run([&] { SetFocus(list); });
+        std::vector<ListSeen> before, after;
+        for (const Change& change : c.changes) {
+            for (std::size_t i = 0; i < change.select.size(); ++i)
+                user.SelectEntry(IDC_FILE_LIST, change.select[i], i == 0 ? platform::win::input::Modifiers{} : kCtrl);
+            before.push_back(Seen(user));
+            change.make(user);
+            after.push_back(Seen(user));
+        }
+        EXPECT_EQ(Order(user), c.order);
+        for (std::size_t step = before.size(); step-- > 0;) {
+            user.Press('Z', kCtrl);
+            EXPECT_EQ(Seen(user), before[step]) << "undo of change " << step;
+        }
+        for (std::size_t step = 0; step < after.size(); ++step) {
+            if (step % 2) user.Press('Y', kCtrl);
+            else user.Press('Z', {.shift = true, .ctrl = true});
+            EXPECT_EQ(Seen(user), after[step]) << "redo of change " << step;
+        }
+        user.Click(IDCANCEL);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, History,
+    ::testing::Values(
+        HistoryCase{"RemoveThenMove", {{{1, 3}, Key(VK_DELETE)}, {{0}, Key(VK_DOWN, kCtrl)}}, "CAE"},
+        HistoryCase{"ReverseThenSortSome", {{{}, FromMenu("Reverse")}, {{0, 2, 4}, FromMenu("Sort by name")}}, "ADCBE"},
+        HistoryCase{"DuplicateThenDrag",
+                    {{{1, 2}, FromMenu("Duplicate")}, {{}, [](User& user) { user.DragSelection(IDC_FILE_LIST, 0); }}},
+                    "BCABCDE"},
+        HistoryCase{"MovesUpAndDown", {{{4}, FromMenu("Move up")}, {{}, FromMenu("Move up")}, {{}, Key(VK_DOWN, kCtrl)}},
+                    "ABCED"},
+        HistoryCase{"Drop", {{{}, [](User& user) {
+                                  const HWND list = user.Control(IDC_FILE_LIST);
+                                  const std::string a =
+                                      user.Run([&] { return platform::win::FindWindow(list)->listEntries[0]; });
+                                  user.DropFiles(IDC_FILE_LIST, {a, a}, POINT{10, platform::win::kListItemHeight + 3});
+                              }}},
+                    "AAABCDE"},
+        HistoryCase{"RemoveEverything", {{{0, 1, 2, 3, 4}, Key(VK_DELETE)}}, ""},
+        HistoryCase{"ClearList", {{{2}, FromMenu("Clear list")}}, ""}));
+
+TEST_F(Editor, ARightClickSelectsTheEntryUnderItAloneUnlessItIsSelectedAndCtrlASelectsAll) {
+    const std::vector<std::string> paths = Bitmaps(20);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        const HWND list = user.Control(IDC_FILE_LIST);
+        // RightClickOn clicks the list's middle.
+        const int middle = user.Run([&] {
+            RECT rect;
+            GetWindowRect(list, &rect);
+            return int(rect.bottom - rect.top) / 2 / platform::win::kListItemHeight;
+        });
+        ASSERT_LT(middle, 19);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        user.SelectEntry(IDC_FILE_LIST, 1, kCtrl);
+        ChooseFromListMenu(user, "Move down");
+        EXPECT_EQ(Order(user)[std::size_t(middle + 1)], char('A' + middle));
+        EXPECT_EQ(SelectedIndices(user), std::vector<int>{middle + 1});
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(middle)));
+        // On a selected entry: the selection stays for the menu to act on.
+        user.SelectEntry(IDC_FILE_LIST, middle);
+        user.SelectEntry(IDC_FILE_LIST, 0, kCtrl);
+        ChooseFromListMenu(user, "Remove");
+        EXPECT_EQ(Entries(user).size(), 18u);
+        user.Press('A', kCtrl);
+        EXPECT_EQ(SelectedIndices(user).size(), 18u);
+        ChooseFromListMenu(user, "Clear list");
+        EXPECT_TRUE(Entries(user).empty());
+        user.Press('Z', kCtrl);
+        EXPECT_EQ(Entries(user).size(), 18u);
+        EXPECT_EQ(SelectedIndices(user).size(), 18u);
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, TheMenuNamesWhatUndoAndRedoWouldDoAndMakeKeepsTheHistory) {
+    const std::vector<std::string> paths = Bitmaps(4);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        user.SelectEntry(IDC_FILE_LIST, 2, kShift);
+        user.Press(VK_DELETE);
+        MakeInto(user, out);
+        ExpectCreated(user);
+        const std::vector<std::uint8_t> made = ReadFileBytes(out);
+        user.RightClickOn(IDC_FILE_LIST);
+        EXPECT_EQ(user.PopupMenu().at(0).text, "Undo Remove 3 entries");
+        EXPECT_EQ(user.PopupMenu().at(1).text, "Redo");
+        EXPECT_TRUE(user.PopupMenu().at(1).flags & MF_GRAYED);
+        user.ChooseFromPopupMenu(user.PopupMenu().at(0).id);
+        EXPECT_EQ(Order(user), "ABCD");
+        EXPECT_EQ(ReadFileBytes(out), made);  // undo changes the list, never the file
+        user.RightClickOn(IDC_FILE_LIST);
+        EXPECT_EQ(user.PopupMenu().at(0).text, "Undo Add 1 entry");
+        EXPECT_EQ(user.PopupMenu().at(1).text, "Redo Remove 3 entries");
+        user.ChooseFromPopupMenu(0);
+        // In a field Ctrl+Z is the field's own.
+        user.Type(IDC_PICTURE_PATH, paths[0]);
+        const HWND field = user.Control(IDC_PICTURE_PATH);
+        user.Run([&] { SetFocus(field); });
+        user.Press('Z', kCtrl);
+        EXPECT_EQ(Order(user), "ABCD");
+        user.Click(IDCANCEL);
+    });
+}
+
+// Kept between runs ------------------------------------------------------------
+
+TEST_F(Editor, ClosingKeepsTheListOutputAndSelectionAndAGoneFileComesBackMarked) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    const std::string hero = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(hero, std::vector<std::string>{paths[0]}).Succeeded());
+    KeepEditorListIn(dir / "state/velmora/editor-list");
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        Add(user, hero);
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        user.SelectEntry(IDC_FILE_LIST, 3, kCtrl);
+        user.Type(IDC_OUTPUT_PATH, out);
+        user.CloseBox();
+    });
+    std::filesystem::remove(paths[2]);
+    Run([&](User& user) {
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], paths[1], paths[2] + " (missing)",
+                                                           hero + ", frame 1"}));
+        EXPECT_EQ(SelectedIndices(user), (std::vector<int>{1, 3}));
+        EXPECT_EQ(Selection(user), 3);
+        EXPECT_EQ(user.Text(IDC_OUTPUT_PATH), out);
+        // The frame of the strip is read from the strip, as before.
+        user.SelectEntry(IDC_FILE_LIST, 3);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
+        // "Clear list" empties what is kept too.
+        ChooseFromListMenu(user, "Clear list");
+        user.Click(IDCANCEL);
+    });
+    Run([&](User& user) {
+        EXPECT_TRUE(Entries(user).empty());
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, AKeptListThatCannotBeParsedIsSetAsideAndOneThatCannotBeWrittenIsNoHarm) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    const std::string kept = dir / "editor-list";
+    WriteFileBytes(kept, {'n', 'o', 't', ' ', 'a', ' ', 'l', 'i', 's', 't', '\n'});
+    KeepEditorListIn(kept);
+    Run([&](User& user) {
+        EXPECT_TRUE(Entries(user).empty());
+        user.Click(IDCANCEL);
+    });
+    EXPECT_TRUE(FileExists(kept + ".bad"));
+    // Its folder is a file: nothing can be written there, and the editor closes all the same.
+    KeepEditorListIn(dir / "editor-list.bad/editor-list");
+    Run([&](User& user) {
+        Add(user, paths[0]);
+        user.Click(IDCANCEL);
+    });
+    Run([&](User& user) {
+        EXPECT_TRUE(Entries(user).empty());
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, StartingOnAStripPutsTheKeptListInTheHistoryAndShowsTheStripsFirstFrame) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    const std::string hero = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(hero, std::vector<std::string>{paths[1], paths[2]}).Succeeded());
+    KeepEditorListIn(dir / "editor-list");
+    Run([&](User& user) {
+        Add(user, paths[0]);
+        user.Click(IDCANCEL);
+    });
+    screen.Script([&](User& user) {
+        EXPECT_EQ(Entries(user), (std::vector<std::string>{hero + ", frame 1", hero + ", frame 2"}));
+        EXPECT_EQ(SelectedIndices(user), std::vector<int>{0});
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(1)));
+        EXPECT_EQ(user.Text(IDC_OUTPUT_PATH), hero);
+        const HWND list = user.Control(IDC_FILE_LIST);
+        user.Run([&] { SetFocus(list); });
+        user.Press('Z', kCtrl);
+        user.Press('Z', kCtrl);
+        EXPECT_EQ(Entries(user), std::vector<std::string>{paths[0]});
+        user.Click(IDCANCEL);
+    });
+    CKSCreator editor(nullptr);
+    editor.OpenStrips({hero});
+    editor.DoModal();
+}
+
+TEST_F(Editor, OpenStripOnAnEmptyListMakesItTheOutput) {
+    const std::vector<std::string> paths = Bitmaps(2);
+    const std::string hero = dir / "hero.ks";
+    ASSERT_TRUE(MakeKinestrip(hero, paths).Succeeded());
+    Run([&](User& user) {
+        ChooseFromListMenu(user, "Open strip...");
+        user.FileDialogChoosing({hero});
+        EXPECT_EQ(user.Text(IDC_OUTPUT_PATH), hero);
+        EXPECT_EQ(SelectedIndices(user), std::vector<int>{0});
+        // Onto a list that holds entries, the output stays.
+        user.Type(IDC_OUTPUT_PATH, out);
+        ChooseFromListMenu(user, "Open strip...");
+        user.FileDialogChoosing({hero});
+        EXPECT_EQ(Entries(user).size(), 4u);
+        EXPECT_EQ(user.Text(IDC_OUTPUT_PATH), out);
+        user.Click(IDCANCEL);
+    });
+}
+
+TEST_F(Editor, ThePreviewsChoicesAndTheChoosersFoldersAreKeptInTheSettings) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    const std::string settings = dir / "config/velmora/settings.ini";
+    ui::KeepProgramSettingsIn(settings);
+    Run([&](User& user) {
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(MenuItemOf(user, "4\u00d7", "Zoom"));
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(MenuItemOf(user, "Checkerboard", "Background"));
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(MenuItemOf(user, "24 frames a second", "Speed"));
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(MenuItemOf(user, "Ping-pong", "Play"));
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(MenuItemOf(user, "2 frames", "Onion skin"));
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(MenuItemOf(user, "Tinted", "Onion skin"));
+        user.Click(IDC_SELECT_PICTURE);
+        EXPECT_EQ(user.FileDialogChoosing({paths[0]}).initialFolder, "");
+        user.Click(IDCANCEL);
+    });
+    // A new run: the settings are read from the file again.
+    g_PreviewChoices = {};
+    ui::KeepProgramSettingsIn(settings);
+    Run([&](User& user) {
+        EXPECT_EQ(g_PreviewChoices.zoom, PreviewZoom::Four);
+        EXPECT_EQ(g_PreviewChoices.background, PreviewBackground::Checkerboard);
+        EXPECT_EQ(g_PreviewChoices.framesPerSecond, 24);
+        EXPECT_EQ(g_PreviewChoices.loop, PreviewLoop::PingPong);
+        EXPECT_EQ(g_PreviewChoices.onionFrames, 2);
+        EXPECT_TRUE(g_PreviewChoices.onionTinted);
+        EXPECT_FALSE(g_PreviewChoices.onionWhilePlaying);
+        user.Click(IDC_SELECT_PICTURE);
+        EXPECT_EQ(user.FileDialog(std::nullopt).initialFolder, dir.Path().string());
+        user.Click(IDCANCEL);
+    });
+    // A file that is not one of settings: set aside, and the defaults hold.
+    WriteFileBytes(settings, {'?', '?', '\n'});
+    g_PreviewChoices = {};
+    ui::KeepProgramSettingsIn(settings);
+    Run([&](User& user) {
+        EXPECT_EQ(g_PreviewChoices.zoom, PreviewZoom::One);
+        user.Click(IDCANCEL);
+    });
+    EXPECT_TRUE(FileExists(settings + ".bad"));
 }
 
 // The strips a desktop's "Open with" hands over: every file that is no
@@ -940,6 +1348,7 @@ TEST_P(Centring, DrawsTheBitmapAtHalfTheFrameLessHalfTheBitmap) {
         const platform::gdi::Surface pixels = user.Pixels(IDC_PICTURE_FRAME);
         for (int y = 0; y < pixels.Height(); ++y)
             for (int x = 0; x < pixels.Width(); ++x) {
+                if (x >= pixels.Width() - 40 && y >= pixels.Height() - 20) continue;  // the counter's corner
                 const int px = x - p.x, py = y - p.y;
                 const bool inside = px >= 0 && py >= 0 && px < p.width && py < rows;
                 const Pixel expected = inside ? MakePixel(77, BYTE(py), BYTE(px)) : platform::gdi::kButtonFace;
@@ -1046,12 +1455,12 @@ TEST_F(Editor, ShiftAndTheArrowsOrADragPanAPictureLargerThanTheFrame) {
 }
 
 TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
-    const std::string notes = dir / "notes.txt";
-    WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});
+    const std::string notes = SolidBitmap("notes.bmp", ColourOf(0));
     Run([&](User& user) {
         Add(user, notes);
+        WriteFileBytes(notes, {'n', 'o', 't', 'e', 's'});  // no picture since it was added
         user.SelectEntry(IDC_FILE_LIST, 0);
-        EXPECT_FALSE(FrameDrawn(user));
+        EXPECT_EQ(Shown(user), Opaque(platform::gdi::kButtonFace));
         // A selection change the list reports with nothing selected.
         const HWND dialog = user.Dialog();
         const HWND list = user.Control(IDC_FILE_LIST);
@@ -1059,7 +1468,7 @@ TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
             SendMessage(list, LB_SETCURSEL, WPARAM(-1), 0);
             SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_FILE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
         });
-        EXPECT_FALSE(FrameDrawn(user));
+        EXPECT_EQ(Shown(user), Opaque(platform::gdi::kButtonFace));
         EXPECT_FALSE(user.MessageBoxOpen());
         user.Click(IDCANCEL);
     });
@@ -1166,9 +1575,9 @@ TEST_F(Editor, AnEntryThatCannotBeLoadedIsPassedOverSilently) {
     std::filesystem::remove(paths[1]);
     Run([&](User& user) {
         for (const std::string& path : {paths[0], paths[2]}) Add(user, path);
-        user.Type(IDC_PICTURE_PATH, dir / "late.txt");
-        WriteFileBytes(dir / "late.txt", {'x'});
-        user.Click(IDC_ADD);  // index 2: readable, not a bitmap
+        const std::string late = SolidBitmap("late.bmp", ColourOf(1));
+        Add(user, late);
+        WriteFileBytes(late, {'x'});  // index 2: readable, no longer a bitmap
         user.Click(IDC_PREVIEW);
         Step(user);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(2)));
@@ -1338,11 +1747,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  0x1804 | OFN_ALLOWMULTISELECT | OFN_EXPLORER}));
 
 TEST_F(Editor, SeveralChosenPicturesGoToTheListInNaturalOrder) {
-    for (const char* name : {"walk10.png", "walk2.bmp", "walk1.bmp"}) WriteFileBytes(dir / name, {'B', 'M'});
+    for (const char* name : {"walk2.bmp", "walk1.bmp"}) SolidBitmap(name, ColourOf(0));
+    PngRecipe png;
+    png.samples.assign(3 * 2 * 3, 50);
+    WriteFileBytes(dir / "walk10.png", BuildPng(png));
+    WriteFileBytes(dir / "notes.bmp", {'B', 'M'});
     Run([&](User& user) {
         user.Type(IDC_PICTURE_PATH, "kept");
         user.Click(IDC_SELECT_PICTURE);
-        user.FileDialogChoosing({dir / "walk10.png", dir / "walk2.bmp", dir / "walk1.bmp"});
+        user.FileDialogChoosing({dir / "walk10.png", dir / "notes.bmp", dir / "walk2.bmp", dir / "walk1.bmp"});
+        // One that cannot be read is named and left out.
+        EXPECT_TRUE(user.MessageBox().text.starts_with(dir / "notes.bmp cannot be added: "));
         EXPECT_EQ(Entries(user), (std::vector<std::string>{dir / "walk1.bmp", dir / "walk2.bmp", dir / "walk10.png"}));
         EXPECT_EQ(user.Text(IDC_PICTURE_PATH), "kept");
         // One chosen fills the field, as before.
@@ -1363,14 +1778,19 @@ TEST_F(Editor, AFolderAddsTheBitmapsAndPngFilesDirectlyInItInNaturalOrder) {
     PngRecipe png;
     png.samples.assign(3 * 2 * 3, 50);
     WriteFileBytes(frames + "/run11.png", BuildPng(png));
-    WriteFileBytes(frames + "/notes.txt", {'B', 'M', '?'});  // a bitmap by its content: taken
-    WriteFileBytes(frames + "/readme.bmp", {'h', 'i'});      // not one, whatever its name
+    std::filesystem::copy_file(pictures[1], frames + "/notes.txt");  // a bitmap by its content: taken
+    WriteFileBytes(frames + "/readme.bmp", {'h', 'i'});             // not one, whatever its name
+    WriteFileBytes(frames + "/broken.bmp", {'B', 'M', '?'});        // a bitmap's start, and nothing more
     std::filesystem::copy_file(pictures[0], frames + "/deeper/run1.bmp");
     const std::string empty = dir / "empty";
     std::filesystem::create_directory(empty);
     Run([&](User& user) {
         user.Type(IDC_PICTURE_PATH, frames);
         user.Click(IDC_ADD);
+        // The one that cannot be read is named; the others go in.
+        const std::string refusal = user.MessageBox().text;
+        EXPECT_TRUE(refusal.starts_with(frames + "/broken.bmp cannot be added: ")) << refusal;
+        EXPECT_EQ(refusal.find('\n'), std::string::npos) << refusal;
         EXPECT_EQ(Entries(user), (std::vector<std::string>{frames + "/notes.txt", frames + "/run9.BMP",
                                                            frames + "/run10.bmp", frames + "/run11.png"}));
         user.Type(IDC_PICTURE_PATH, empty);
@@ -1416,7 +1836,7 @@ TEST_F(Editor, AChosenPictureAndOutputAreWhatAddAndMakeUse) {
         user.Click(IDC_SELECT_OUTPUT);
         user.FileDialog(output);
         user.Click(IDC_MAKE);
-        EXPECT_EQ(user.MessageBox().text, "Created!");
+        ExpectCreated(user);
         user.Click(IDCANCEL);
     });
     EXPECT_EQ(FramesOf(output).size(), 1u);

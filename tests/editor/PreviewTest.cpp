@@ -2,12 +2,14 @@
 // keys, the speed against the timer on the virtual clock, the counter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "editor/KSCreator.h"
+#include "editor/KeptList.h"
 #include "editor/PreviewView.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/Window.h"
@@ -16,6 +18,7 @@
 #include "support/PngBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -32,8 +35,12 @@ protected:
     void SetUp() override {
         platform::win::UseResources(res::VelmoraResources());
         g_PreviewIndex = 0;
+        g_PreviewBackwards = false;
         g_PreviewRunning = false;
         g_PreviewChoices = {};
+        // Nothing kept: each test starts as a first run does.
+        KeepEditorListIn("");
+        ui::KeepProgramSettingsIn("");
     }
     void TearDown() override { g_PreviewChoices = {}; }
 
@@ -169,8 +176,13 @@ TEST_F(Preview, TheFramesMenuOffersTheChoicesWithTheCurrentOnesChecked) {
         user.RightClickOn(IDC_PICTURE_FRAME);
         ASSERT_TRUE(user.PopupMenuOpen());
         std::vector<std::string> titles;
-        for (const platform::win::MenuItem& item : user.PopupMenu()) titles.push_back(item.text);
-        EXPECT_EQ(titles, (std::vector<std::string>{"Speed", "Zoom", "Background"}));
+        for (const platform::win::MenuItem& item : user.PopupMenu())
+            if (!(item.flags & MF_SEPARATOR)) titles.push_back(item.text);
+        EXPECT_EQ(titles,
+                  (std::vector<std::string>{"Speed", "Zoom", "Background", "Play", "Onion skin", "Pin this frame"}));
+        EXPECT_EQ(Items(user, "Onion skin"),
+                  (std::vector<std::string>{"Off*", "1 frame", "2 frames", "3 frames", "", "Tinted", "While playing"}));
+        EXPECT_EQ(Items(user, "Play"), (std::vector<std::string>{"Loop*", "Ping-pong", "Once"}));
         EXPECT_EQ(Items(user, "Speed"),
                   (std::vector<std::string>{"5 frames a second", "8 frames a second", "10 frames a second*",
                                             "12 frames a second", "15 frames a second", "24 frames a second",
@@ -190,6 +202,124 @@ TEST_F(Preview, TheFramesMenuOffersTheChoicesWithTheCurrentOnesChecked) {
     });
     // The choices outlive the editor.
     EXPECT_EQ(g_PreviewChoices.background, PreviewBackground::BlackAsTransparent);
+}
+
+TEST_F(Preview, PingPongTurnsAtTheEndsAndOnceStopsOnTheLastUntilSpaceStartsItAgain) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Play", "Ping-pong"));
+        user.Click(IDC_FILE_LIST);
+        user.Press(VK_SPACE);
+        std::string shown;
+        for (int tick = 0; tick < 6; ++tick) {
+            user.Advance(kPreviewIntervalMs);
+            shown += char('0' + Selection(user));
+        }
+        EXPECT_EQ(shown, "121012");
+        user.Press(VK_SPACE);
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Play", "Once"));
+        user.Click(IDC_FILE_LIST);
+        user.Press(VK_SPACE);
+        user.Advance(kPreviewIntervalMs);
+        EXPECT_EQ(Selection(user), 0);  // after the last entry, the first
+        user.Advance(kPreviewIntervalMs);
+        user.Advance(kPreviewIntervalMs);
+        EXPECT_EQ(Selection(user), 2);
+        EXPECT_EQ(user.Text(IDC_PREVIEW), "Preview");
+        user.Advance(10 * kPreviewIntervalMs);
+        EXPECT_EQ(Selection(user), 2);
+        user.Press(VK_SPACE);
+        user.Advance(kPreviewIntervalMs);
+        EXPECT_EQ(Selection(user), 0);
+        EXPECT_EQ(user.Text(IDC_PREVIEW), "Stop Preview");
+        user.Click(IDCANCEL);
+    });
+}
+
+// Onion skin ------------------------------------------------------------------
+
+// The entries are solid colours A (40, 90, 220), B (70, 90, 200), C (100, 90, 180),
+// D (130, 90, 160), E (160, 90, 140); a neighbour one away is laid at 102/255
+// (40 %), two away at 51/255, the pinned one at 77/255, each rounded.
+struct OnionCase {
+    const char* name;
+    int frames;
+    bool tinted;
+    PreviewZoom zoom;
+    PreviewBackground background;
+    int shown;       // the entry stepped to
+    Pixel expected;  // at the frame's centre
+    friend void PrintTo(const OnionCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class OnionSkin : public Preview, public ::testing::WithParamInterface<OnionCase> {};
+
+TEST_P(OnionSkin, LaysTheNeighboursOverTheFrameShownAtTheirOpacity) {
+    const OnionCase& c = GetParam();
+    g_PreviewChoices.onionFrames = c.frames;
+    g_PreviewChoices.onionTinted = c.tinted;
+    g_PreviewChoices.zoom = c.zoom;
+    g_PreviewChoices.background = c.background;
+    const std::vector<std::string> paths = Bitmaps(5);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.SelectEntry(IDC_FILE_LIST, c.shown - 1);
+        user.Press(VK_RIGHT);
+        EXPECT_EQ(At(user, kCentreX, kCentreY), c.expected);
+        user.Click(IDCANCEL);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OnionSkin,
+    ::testing::Values(
+        OnionCase{"OffShowsTheFrameAlone", 0, false, PreviewZoom::One, PreviewBackground::DialogColour, 1,
+                  ColourOf(1) & 0xFFFFFFu},
+        OnionCase{"OneEachSide", 1, false, PreviewZoom::One, PreviewBackground::DialogColour, 1,
+                  MakePixel(75, 90, 197) & 0xFFFFFFu},
+        OnionCase{"TintedBeforeRedAfterGreen", 1, true, PreviewZoom::One, PreviewBackground::DialogColour, 1,
+                  MakePixel(81, 112, 134) & 0xFFFFFFu},
+        OnionCase{"TwoEachSideFarthestFirst", 2, false, PreviewZoom::One, PreviewBackground::DialogColour, 2,
+                  MakePixel(105, 90, 176) & 0xFFFFFFu},
+        OnionCase{"AtEightTimesOnTheCheckerboard", 2, false, PreviewZoom::Eight, PreviewBackground::Checkerboard, 2,
+                  MakePixel(105, 90, 176) & 0xFFFFFFu},
+        OnionCase{"AtFitBlackAsTransparent", 1, false, PreviewZoom::Fit, PreviewBackground::BlackAsTransparent, 1,
+                  MakePixel(75, 90, 197) & 0xFFFFFFu}));
+
+TEST_F(Preview, APinnedFrameLiesUnderEveryOtherUntilUnpinnedAndTheOnionSkinShowsWhilePlayingIfChosen) {
+    const std::vector<std::string> paths = Bitmaps(3);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "", "Pin this frame"));
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(0) & 0xFFFFFFu);  // not over itself
+        user.SelectEntry(IDC_FILE_LIST, 2);
+        EXPECT_EQ(At(user, kCentreX, kCentreY), MakePixel(82, 90, 192) & 0xFFFFFFu);
+        // It stays with its entry when the list changes.
+        user.Press(VK_UP, platform::screen::kCtrl);
+        user.SelectEntry(IDC_FILE_LIST, 2);
+        EXPECT_NE(At(user, kCentreX, kCentreY), ColourOf(1) & 0xFFFFFFu);
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "", "Unpin frame 1"));
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(1) & 0xFFFFFFu);
+
+        // One each side: not while playing, unless chosen.
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Onion skin", "1 frame"));
+        user.Run([] { g_PreviewIndex = 0; });
+        user.Click(IDC_PREVIEW);
+        user.Advance(kPreviewIntervalMs);  // to C, of the list A C B now
+        EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(2) & 0xFFFFFFu);
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Onion skin", "While playing"));
+        user.Advance(2 * kPreviewIntervalMs);  // to A, with B before it round the end and C after it
+        EXPECT_EQ(At(user, kCentreX, kCentreY), MakePixel(71, 90, 199) & 0xFFFFFFu);
+        user.Click(IDCANCEL);
+    });
 }
 
 TEST_F(Preview, ASpeedChosenWhileRunningTakesTheNewInterval) {
@@ -318,26 +448,31 @@ TEST_F(Preview, EveryKindOfPictureFileZoomsPixelForPixel) {
     });
 }
 
-TEST_F(Preview, StepsShowTheCounterInTheFramesCorner) {
+TEST_F(Preview, StepsAndClicksShowTheCounterInTheFramesCorner) {
     const std::vector<std::string> paths = Bitmaps(3);
     Run([&](User& user) {
         AddAll(user, paths);
-        user.SelectEntry(IDC_FILE_LIST, 1);
-        // A selection by hand shows no counter.
-        const platform::gdi::Surface before = user.Pixels(IDC_PICTURE_FRAME);
-        user.Press(VK_RIGHT);
-        const platform::gdi::Surface after = user.Pixels(IDC_PICTURE_FRAME);
         // Dark ink on the counter's light box, near the bottom right corner.
-        bool ink = false, box = false;
-        for (int y = after.Height() - 20; y < after.Height(); ++y)
-            for (int x = after.Width() - 40; x < after.Width(); ++x) {
-                const Pixel p = after.PixelAt(x, y) & 0xFFFFFFu;
-                ink = ink || p == 0;
-                box = box || p == 0xFFFFE0u;
-                EXPECT_EQ(before.PixelAt(x, y) & 0xFFFFFFu, Pixel(0xC0C0C0)) << x << ", " << y;
-            }
-        EXPECT_TRUE(ink);
-        EXPECT_TRUE(box);
+        auto counterShows = [&] {
+            const platform::gdi::Surface frame = user.Pixels(IDC_PICTURE_FRAME);
+            bool ink = false, box = false;
+            for (int y = frame.Height() - 20; y < frame.Height(); ++y)
+                for (int x = frame.Width() - 40; x < frame.Width(); ++x) {
+                    const Pixel p = frame.PixelAt(x, y) & 0xFFFFFFu;
+                    ink = ink || p == 0;
+                    box = box || p == 0xFFFFE0u;
+                }
+            return ink && box;
+        };
+        EXPECT_FALSE(counterShows());
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        EXPECT_TRUE(counterShows());
+        const platform::gdi::Surface clicked = user.Pixels(IDC_PICTURE_FRAME);
+        user.Press(VK_RIGHT);
+        EXPECT_TRUE(counterShows());
+        // "3 / 3" is not "2 / 3".
+        const platform::gdi::Surface stepped = user.Pixels(IDC_PICTURE_FRAME);
+        EXPECT_FALSE(std::ranges::equal(clicked.Pixels(), stepped.Pixels()));
         user.Click(IDCANCEL);
     });
 }

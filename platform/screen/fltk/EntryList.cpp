@@ -288,12 +288,19 @@ bool EntryList::RouteListKey() {
         case FL_End: key = VK_END; break;
         case FL_Page_Up: key = VK_PRIOR; break;
         case FL_Page_Down: key = VK_NEXT; break;
+        // Ctrl+A selects every entry; Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y undo and redo.
+        case 'a': key = 'A'; break;
+        case 'y': key = 'Y'; break;
+        case 'z': key = 'Z'; break;
         default:
             if (Fl::event_text()[0] == '+') key = VK_OEM_PLUS;
             if (Fl::event_text()[0] == '-') key = VK_OEM_MINUS;
             break;
     }
-    if (!key || Fl::event_state(FL_ALT) || (ctrl && key != VK_UP && key != VK_DOWN)) return false;
+    if (!key || Fl::event_state(FL_ALT)) return false;
+    // The letters are the list's with Ctrl only; with Ctrl, so are the arrows up and down alone.
+    const bool letter = key == 'A' || key == 'Y' || key == 'Z';
+    if (letter ? !ctrl : ctrl && key != VK_UP && key != VK_DOWN) return false;
     const Window* top = win::TopLevelOf(HandleOf(this));
     if (!top) return false;
     win::input::FocusControl(HandleOf(this));
