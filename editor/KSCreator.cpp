@@ -23,6 +23,7 @@
 #include "editor/KeptList.h"
 #include "editor/OnionSkin.h"
 #include "editor/PictureCheck.h"
+#include "editor/AnimationExport.h"
 #include "editor/PreviewMenu.h"
 #include "editor/PreviewSettings.h"
 #include "editor/PreviewView.h"
@@ -747,6 +748,7 @@ enum ListCommand : UINT {
     kOpenStrip,
     kClearList,
     kPinFrame,
+    kExportAnimation,
 };
 
 }  // namespace
@@ -844,6 +846,8 @@ LRESULT CKSCreator::OnContextMenu(WPARAM wParam, LPARAM lParam) {
     const HMENU menu = CreatePopupMenu();
     AppendPreviewChoices(menu, g_PreviewChoices);
     AppendPinItem(menu);
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(menu, MF_STRING, kExportAnimation, "Export animation...");
     const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, m_hWnd, nullptr));
     DestroyMenu(menu);
     TakePreviewCommand(command);
@@ -861,6 +865,13 @@ void CKSCreator::AppendPinItem(HMENU menu) {
 }
 
 void CKSCreator::TakePreviewCommand(UINT command) {
+    if (command == kExportAnimation) {
+        TakeListFromView();
+        std::vector<FrameSource> entries;
+        for (int i = 0; i < m_List.Count(); ++i) entries.push_back(SourceOf(i));
+        ExportAnimation(*this, entries, g_PreviewChoices, FrameArea());
+        return;
+    }
     if (command == kPinFrame) {
         TakeListFromView();
         const int shown = m_FileList.GetCurSel();

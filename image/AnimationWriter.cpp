@@ -1,5 +1,6 @@
 #include "image/AnimationWriter.h"
 
+#include <cctype>
 #include <memory>
 
 #include "image/AnimationEncoder.h"
@@ -35,6 +36,17 @@ std::string OutOfRange(const char* option, long long value, long long low, long 
 }
 
 }  // namespace
+
+std::optional<AnimationFormat> AnimationFormatOf(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "gif") return AnimationFormat::Gif;
+    if (extension == "webp") return AnimationFormat::Webp;
+    if (extension == "png" || extension == "apng") return AnimationFormat::Apng;
+    return std::nullopt;
+}
 
 std::uint64_t PlayedFrames(std::uint32_t frames, bool pingPong) {
     return pingPong && frames > 1 ? 2 * std::uint64_t(frames) - 2 : frames;

@@ -50,6 +50,10 @@ struct AnimationSource {
 // the reason itself.
 using ByteSink = std::function<bool(std::span<const std::uint8_t> bytes)>;
 
+// The format a file name asks for: .gif, .webp, or .png and .apng (APNG),
+// in any case; none for another name.
+std::optional<AnimationFormat> AnimationFormatOf(const std::string& path);
+
 // Frames shown in one play: frames, or 2 × frames − 2 back and forth.
 std::uint64_t PlayedFrames(std::uint32_t frames, bool pingPong);
 // The source frame shown as the `played`-th of one play.

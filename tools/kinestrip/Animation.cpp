@@ -1,6 +1,5 @@
 // kinestrip animation: a strip as an animated GIF, WebP or APNG to share,
 // its frames read one at a time from the strip, the output written whole.
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -24,17 +23,6 @@ using kinestrip::StripFacts;
 using kinestrip::StripFactsOf;
 
 namespace {
-
-std::optional<image::AnimationFormat> FormatOf(const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == "gif") return image::AnimationFormat::Gif;
-    if (extension == "webp") return image::AnimationFormat::Webp;
-    if (extension == "png" || extension == "apng") return image::AnimationFormat::Apng;
-    return std::nullopt;
-}
 
 // Frames first..last of a strip, read a frame at a time as the writer asks
 // for their rows; each is checked before any is written.
@@ -182,7 +170,7 @@ int RunAnimation(std::span<const std::string> args, const CommandOutput& io) {
     if (files.size() != 2) return WrongArguments(io, files, {}, "STRIP OUT", kText);
     const std::string& input = files[0];
     const std::string& output = files[1];
-    const std::optional<image::AnimationFormat> format = FormatOf(output);
+    const std::optional<image::AnimationFormat> format = image::AnimationFormatOf(output);
     if (!format) {
         std::fprintf(io.err, "kinestrip: %s: the name must end in .gif, .webp, .png or .apng\n", output.c_str());
         return kUsage;
