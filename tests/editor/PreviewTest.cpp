@@ -179,7 +179,8 @@ TEST_F(Preview, TheFramesMenuOffersTheChoicesWithTheCurrentOnesChecked) {
         for (const platform::win::MenuItem& item : user.PopupMenu())
             if (!(item.flags & MF_SEPARATOR)) titles.push_back(item.text);
         EXPECT_EQ(titles,
-                  (std::vector<std::string>{"Speed", "Zoom", "Background", "Play", "Onion skin", "Pin this frame"}));
+                  (std::vector<std::string>{"Speed", "Zoom", "Background", "Play", "Onion skin", "Pin this frame",
+                                            "Export animation..."}));
         EXPECT_EQ(Items(user, "Onion skin"),
                   (std::vector<std::string>{"Off*", "1 frame", "2 frames", "3 frames", "", "Tinted", "While playing"}));
         EXPECT_EQ(Items(user, "Play"), (std::vector<std::string>{"Loop*", "Ping-pong", "Once"}));
