@@ -73,6 +73,54 @@ image::AnimationOptions AnimationOptionsOf(const PreviewChoices& choices, int wi
     return options;
 }
 
+ListAnimation WriteListAnimation(const std::string& output, image::AnimationFormat format,
+                                 const std::vector<FrameSource>& entries, const PreviewChoices& choices,
+                                 const RECT& area, const ConvertProgress& progress) {
+    // Its own reader, holding one frame: the preview goes on reading its
+    // entries on the user-interface thread meanwhile.
+    EntryPixels pixels(1);
+    bool cancelled = false;
+    bmp::Frame first;
+    std::string problem = SizeProblem(entries, pixels, first, progress, cancelled);
+    if (cancelled || !problem.empty()) return {cancelled, problem};
+    const image::AnimationOptions options = AnimationOptionsOf(choices, first.width, first.rows(), area);
+    // A GIF of many colours reads every frame once for its palette first.
+    const std::size_t reads = std::size_t(image::PlayedFrames(std::uint32_t(entries.size()), options.pingPong)) +
+                              (format == image::AnimationFormat::Gif ? entries.size() : 0);
+    std::uint64_t shown = 0, bytes = 0;
+    std::shared_ptr<const bmp::Frame> frame;
+    const image::AnimationSource source{
+        std::uint32_t(first.width), std::uint32_t(first.rows()), std::uint32_t(entries.size()),
+        [&](std::uint32_t index, std::uint32_t row) {
+            if (row == 0) {
+                if (!progress(MakeStage::Writing, std::min(std::size_t(shown++), reads), reads, bytes)) {
+                    cancelled = true;
+                    return std::span<const std::uint8_t>();
+                }
+                frame = pixels.PixelsOf(entries[index]);
+                if (!frame || frame->width != first.width || frame->rows() != first.rows()) {
+                    problem = EntryText(entries, index) + " changed while it was written.";
+                    return std::span<const std::uint8_t>();
+                }
+            }
+            return std::span<const std::uint8_t>(frame->rowFromTop(row), std::size_t(first.width) * 3);
+        }};
+    const int error = file::WriteNewFile(output, 0666, file::ExistingFile::Replace, [&](int descriptor) {
+        int writeError = 0;
+        const auto sink = [&](std::span<const std::uint8_t> written) {
+            writeError = file::WriteAll(descriptor, written);
+            bytes += written.size();
+            return writeError == 0;
+        };
+        std::string reason;
+        if (image::WriteAnimation(format, source, options, sink, reason)) return 0;
+        if (problem.empty() && !cancelled) problem = writeError != 0 ? file::ErrorText(writeError) : reason;
+        return writeError != 0 ? writeError : ECANCELED;
+    });
+    if (error != 0 && problem.empty() && !cancelled) problem = file::ErrorText(error);
+    return {cancelled, problem};
+}
+
 void ExportAnimation(CWnd& owner, const std::vector<FrameSource>& entries, const PreviewChoices& choices,
                      const RECT& area) {
     if (entries.empty()) {
@@ -92,60 +140,18 @@ void ExportAnimation(CWnd& owner, const std::vector<FrameSource>& entries, const
         return;
     }
 
-    // Its own reader, holding one frame: the preview goes on reading its
-    // entries on the user-interface thread meanwhile.
-    EntryPixels pixels(1);
-    std::string problem;
-    bool cancelled = false;
+    ListAnimation written;
     RunWithProgress(
         owner,
         [&](const ConvertProgress& progress) {
-            bmp::Frame first;
-            problem = SizeProblem(entries, pixels, first, progress, cancelled);
-            if (cancelled || !problem.empty()) return;
-            const image::AnimationOptions options = AnimationOptionsOf(choices, first.width, first.rows(), area);
-            // A GIF of many colours reads every frame once for its palette first.
-            const std::size_t reads =
-                std::size_t(image::PlayedFrames(std::uint32_t(entries.size()), options.pingPong)) +
-                (*format == image::AnimationFormat::Gif ? entries.size() : 0);
-            std::uint64_t shown = 0, bytes = 0;
-            std::shared_ptr<const bmp::Frame> frame;
-            const image::AnimationSource source{
-                std::uint32_t(first.width), std::uint32_t(first.rows()), std::uint32_t(entries.size()),
-                [&](std::uint32_t index, std::uint32_t row) {
-                    if (row == 0) {
-                        if (!progress(MakeStage::Writing, std::min(std::size_t(shown++), reads), reads, bytes)) {
-                            cancelled = true;
-                            return std::span<const std::uint8_t>();
-                        }
-                        frame = pixels.PixelsOf(entries[index]);
-                        if (!frame || frame->width != first.width || frame->rows() != first.rows()) {
-                            problem = EntryText(entries, index) + " changed while it was written.";
-                            return std::span<const std::uint8_t>();
-                        }
-                    }
-                    return std::span<const std::uint8_t>(frame->rowFromTop(row), std::size_t(first.width) * 3);
-                }};
-            const int error = file::WriteNewFile(output, 0666, file::ExistingFile::Replace, [&](int descriptor) {
-                int writeError = 0;
-                const auto sink = [&](std::span<const std::uint8_t> written) {
-                    writeError = file::WriteAll(descriptor, written);
-                    bytes += written.size();
-                    return writeError == 0;
-                };
-                std::string reason;
-                if (image::WriteAnimation(*format, source, options, sink, reason)) return 0;
-                if (problem.empty() && !cancelled) problem = writeError != 0 ? file::ErrorText(writeError) : reason;
-                return writeError != 0 ? writeError : ECANCELED;
-            });
-            if (error != 0 && problem.empty() && !cancelled) problem = file::ErrorText(error);
+            written = WriteListAnimation(output, *format, entries, choices, area, progress);
         },
         [&output](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t bytes, bool cancelling) {
             return ProgressText(output, stage, done, total, bytes, cancelling);
         });
-    if (cancelled) return;
-    if (!problem.empty())
-        owner.MessageBox(("Cannot export " + output + ":\n" + problem).c_str(), "Error", MB_OK | MB_ICONERROR);
+    if (written.cancelled) return;
+    if (!written.problem.empty())
+        owner.MessageBox(("Cannot export " + output + ":\n" + written.problem).c_str(), "Error", MB_OK | MB_ICONERROR);
     else
         owner.MessageBox(("The animation is written to " + output + ".").c_str(), "Message",
                          MB_OK | MB_ICONINFORMATION);

@@ -15,6 +15,19 @@
 // height shown in area: Fit scales by the most whole times that fit, at least 1.
 image::AnimationOptions AnimationOptionsOf(const PreviewChoices& choices, int width, int height, const RECT& area);
 
+struct ListAnimation {
+    bool cancelled = false;
+    std::string problem;  // why it was not written; empty when it was
+};
+
+// Writes entries as an animation of format into output whole, as the
+// preview shows them with choices in area. progress hears of the entries
+// checked, then of the frames written, as a Make's does; its false cancels.
+// A cancel or a problem leaves the old file, or none.
+ListAnimation WriteListAnimation(const std::string& output, image::AnimationFormat format,
+                                 const std::vector<kinestrip::FrameSource>& entries, const PreviewChoices& choices,
+                                 const RECT& area, const kinestrip::ConvertProgress& progress);
+
 // Asks for a file in the save dialog and writes entries into it whole (the
 // format from its name), the progress box of a long Make shown meanwhile.
 // A cancel or a failure leaves the old file, or none; a failure, as entries

@@ -214,4 +214,45 @@ TEST_F(AnimationExport, ANameOfNoAnimationFormatOrOneAFileCannotTakeWritesNothin
     EXPECT_TRUE(std::filesystem::is_empty(taken));
 }
 
+// Where the progress says stop: at an entry checked, or at a frame written.
+struct CancelCase {
+    const char* name;
+    kinestrip::MakeStage stage;
+    std::size_t at;
+};
+
+class CancelEachWay : public AnimationExport, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelEachWay, ACancelLeavesTheOldFileAsItWas) {
+    const CancelCase& test = GetParam();
+    const std::string output = dir / test.name;
+    const std::vector<std::uint8_t> old{'o', 'l', 'd'};
+    WriteFileBytes(output, old);
+    std::vector<kinestrip::FrameSource> entries;
+    for (const std::string& path : Bitmaps(3, 4, 3)) entries.push_back({path, std::nullopt});
+    PreviewChoices choices;
+    choices.loop = PreviewLoop::PingPong;
+    bool asked = false;
+    const ListAnimation written =
+        WriteListAnimation(output, *image::AnimationFormatOf(output), entries, choices, RECT{0, 0, 100, 100},
+                           [&](kinestrip::MakeStage stage, std::size_t done, std::size_t, std::uint64_t) {
+                               const bool stop = stage == test.stage && done == test.at;
+                               asked = asked || stop;
+                               return !stop;
+                           });
+    EXPECT_TRUE(asked) << "the progress never reached the point to cancel at";
+    EXPECT_TRUE(written.cancelled);
+    EXPECT_EQ(written.problem, "");
+    EXPECT_EQ(ReadFileBytes(output), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, CancelEachWay,
+                         ::testing::Values(CancelCase{"walk.gif", kinestrip::MakeStage::Checking, 1},
+                                           CancelCase{"walk.gif", kinestrip::MakeStage::Writing, 3},
+                                           CancelCase{"walk.webp", kinestrip::MakeStage::Writing, 0},
+                                           CancelCase{"walk.png", kinestrip::MakeStage::Writing, 3}),
+                         [](const ::testing::TestParamInfo<CancelCase>& param) {
+                             return "case" + std::to_string(param.index);
+                         });
+
 }  // namespace
