@@ -86,7 +86,15 @@ std::optional<std::vector<std::uint8_t>> Write(AnimationFormat format, Source& s
             file.insert(file.end(), bytes.begin(), bytes.end());
             return true;
         },
-        error);
+        error,
+        [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+            if (offset > file.size() || bytes.size() > file.size() - offset) {
+                error = "written over past the end";
+                return false;
+            }
+            std::copy(bytes.begin(), bytes.end(), file.begin() + std::ptrdiff_t(offset));
+            return true;
+        });
     if (!written) return std::nullopt;
     return file;
 }
@@ -371,8 +379,9 @@ TEST(AnimationWriter, ASourceOrSinkThatStopsKeepsItsReason) {
                                             error = "frame 2 is damaged";
                                             return std::span<const std::uint8_t>();
                                         }};
+        const auto overwrite = [](std::uint64_t, std::span<const std::uint8_t>) { return true; };
         EXPECT_FALSE(image::WriteAnimation(
-            format, stopping, {}, [](auto) { return true; }, error));
+            format, stopping, {}, [](auto) { return true; }, error, overwrite));
         EXPECT_EQ(error, "frame 2 is damaged") << NameOf(format);
 
         Source source{FewColours};
@@ -382,7 +391,7 @@ TEST(AnimationWriter, ASourceOrSinkThatStopsKeepsItsReason) {
                 error = "the disk is full";
                 return false;
             },
-            error));
+            error, overwrite));
         EXPECT_EQ(error, "the disk is full") << NameOf(format);
     }
 }
