@@ -203,8 +203,8 @@ private:
         std::size_t at = 12;  // past RIFF, its size and WEBP
         while (at + 8 <= still.size()) {
             const std::uint8_t* chunk = still.data() + at;
-            const std::size_t size = std::size_t(chunk[4]) | std::size_t(chunk[5]) << 8 |
-                                     std::size_t(chunk[6]) << 16 | std::size_t(chunk[7]) << 24;
+            const std::size_t size = std::size_t(chunk[4]) | std::size_t(chunk[5]) << 8 | std::size_t(chunk[6]) << 16 |
+                                     std::size_t(chunk[7]) << 24;
             const std::size_t whole = 8 + size + size % 2;
             if (whole > still.size() - at) break;
             if (std::memcmp(chunk, "VP8X", 4) != 0)
