@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ModelFolder.h"
+#include "model/rules/ModelFolder.h"
 
 namespace {
 

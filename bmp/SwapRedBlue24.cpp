@@ -7,6 +7,16 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define BMP_HAVE_SSSE3_PATH 1
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+// The C library has read the processor's features at start. Asking
+// __builtin_cpu_supports has libgcc read them all again as the program
+// starts: a dozen cpuid instructions, each of which leaves a virtual machine
+// (about 40 µs of every run there).
+#define BMP_CPU_HAS(glibcName, gccName) CPU_FEATURE_ACTIVE(glibcName)
+#else
+#define BMP_CPU_HAS(glibcName, gccName) __builtin_cpu_supports(gccName)
+#endif
 #endif
 
 namespace bmp {
@@ -50,7 +60,7 @@ __attribute__((target("ssse3"))) void SwapPixelsSsse3(std::uint8_t* pixels, std:
 
 bool HaveSsse3()
 {
-    static const bool have = __builtin_cpu_supports("ssse3");
+    static const bool have = BMP_CPU_HAS(SSSE3, "ssse3");
     return have;
 }
 
@@ -106,7 +116,7 @@ __attribute__((target("avx2"))) void SwapPixelsAvx2(std::uint8_t* pixels, std::u
 
 bool HaveAvx2()
 {
-    static const bool have = __builtin_cpu_supports("avx2");
+    static const bool have = BMP_CPU_HAS(AVX2, "avx2");
     return have;
 }
 
@@ -148,7 +158,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void SwapPixelsVbmi(std::
 
 bool HaveVbmi()
 {
-    static const bool have = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    static const bool have = BMP_CPU_HAS(AVX512_VBMI, "avx512vbmi") && BMP_CPU_HAS(AVX512BW, "avx512bw");
     return have;
 }
 #endif

@@ -4,22 +4,14 @@
 
 #include <string>
 
-#include "platform/mfc.h"
+#include "res/Resources.h"
+#include "ui/QuestionDlg.h"
 
-class CExistingStripDlg : public CDialog {
+class CExistingStripDlg : public CQuestionDlg {
 public:
-    // text: what the strip holds, as the question shows it.
-    CExistingStripDlg(std::string text, CWnd* pParent = nullptr);
-    ~CExistingStripDlg() override;
-
-    // DoModal gives IDC_APPEND, IDC_REPLACE or IDCANCEL (Cancel, Escape, the close box).
-
-protected:
-    BOOL OnInitDialog() override;
-    void OnAppend();
-    void OnReplace();
-
-    std::string m_Text;
-
-    DECLARE_MESSAGE_MAP()
+    // text: what the strip holds, as the question shows it. DoModal gives
+    // IDC_APPEND, IDC_REPLACE or IDCANCEL.
+    explicit CExistingStripDlg(std::string text, CWnd* pParent = nullptr)
+        : CQuestionDlg(IDD_EXISTING_STRIP, IDC_EXISTING_STRIP_ICON, IDC_EXISTING_STRIP_TEXT, std::move(text), {IDC_APPEND, IDC_REPLACE},
+                       pParent) {}
 };

@@ -59,9 +59,15 @@ bool ReadSource(const std::string& source, std::vector<Animation>& animations, s
         animations.push_back(std::move(*strip));
         return true;
     }
-    // The model's two strips under their fixed names; both or neither.
-    std::optional<Animation> move = ReadStrip((path / "move.ks").string(), "move", true, error);
-    std::optional<Animation> jump = move ? ReadStrip((path / "jump.ks").string(), "jump", false, error) : std::nullopt;
+    // The model's two strips under their fixed names.
+    return ReadModel((path / "move.ks").string(), (path / "jump.ks").string(), animations, error);
+}
+
+bool ReadModel(const std::string& moveStrip, const std::string& jumpStrip, std::vector<Animation>& animations,
+               std::string& error) {
+    // Both or neither.
+    std::optional<Animation> move = ReadStrip(moveStrip, "move", true, error);
+    std::optional<Animation> jump = move ? ReadStrip(jumpStrip, "jump", false, error) : std::nullopt;
     if (!jump) return false;
     animations.push_back(std::move(*move));
     animations.push_back(std::move(*jump));

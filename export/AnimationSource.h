@@ -33,6 +33,10 @@ struct Animation {
 // Returns false with the reason in error, naming the file, and appends
 // nothing.
 bool ReadSource(const std::string& source, std::vector<Animation>& animations, std::string& error);
+// The same for a model given by its two strips, wherever they lie: "move"
+// (looping) and "jump" (played once).
+bool ReadModel(const std::string& moveStrip, const std::string& jumpStrip, std::vector<Animation>& animations,
+               std::string& error);
 
 // Reads the frames of one strip, its file open from one to the next.
 class FrameReader {

@@ -24,13 +24,23 @@ std::string NameOf(const std::string& source) {
 
 ExportResult ExportAnimations(const ExportRequest& request) {
     ExportResult result;
-    if (request.sources.empty()) {
+    if (request.sources.empty() && !request.model) {
         result.error = "no source to export";
         return result;
     }
+    auto goOn = [&](ExportStep step, std::size_t done, std::size_t total) {
+        if (!request.progress || request.progress(step, done, total)) return true;
+        result.error = "cancelled";
+        return false;
+    };
+    const std::size_t sources = request.sources.size() + (request.model ? 1 : 0);
+    if (!goOn(ExportStep::Reading, 0, sources)) return result;
     std::vector<Animation> animations;
-    for (const std::string& source : request.sources)
-        if (!ReadSource(source, animations, result.error)) return result;
+    if (request.model && !ReadModel(request.model->move, request.model->jump, animations, result.error)) return result;
+    for (std::size_t i = 0; i < request.sources.size(); ++i) {
+        if (!ReadSource(request.sources[i], animations, result.error)) return result;
+        if (!goOn(ExportStep::Reading, i + 1 + (request.model ? 1 : 0), sources)) return result;
+    }
     std::set<std::string> names;
     for (const Animation& animation : animations) {
         if (!names.insert(animation.name).second) {
@@ -41,13 +51,16 @@ ExportResult ExportAnimations(const ExportRequest& request) {
     }
     result.animations = animations.size();
 
+    if (!goOn(ExportStep::LayingOut, 0, result.frames)) return result;
     std::optional<SpriteSheet> sheet =
         LayOutSheet(std::move(animations), request.kind, request.transparency, request.padding, result.error);
-    if (!sheet) return result;
+    if (!sheet || !goOn(ExportStep::Encoding, 0, result.frames)) return result;
     std::optional<std::vector<std::uint8_t>> png = EncodeSheet(*sheet, result.error);
-    if (!png) return result;
+    if (!png || !goOn(ExportStep::Writing, 0, result.frames)) return result;
 
-    const std::string base = request.name.empty() ? NameOf(request.sources.front()) : request.name;
+    const std::string base = !request.name.empty()     ? request.name
+                             : request.sources.empty() ? std::string("model")
+                                                       : NameOf(request.sources.front());
     const std::string imageName = base + ".png";
     std::string description;
     std::string descriptionName;

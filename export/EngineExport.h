@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,16 +16,35 @@ namespace exports {
 
 enum class Target { Godot4, Godot3, Aseprite };
 
+// The steps of an export, as its progress tells them.
+enum class ExportStep {
+    Reading,    // the sources' headers; done of total sources
+    LayingOut,  // the frames read, trimmed and placed; total frames
+    Encoding,   // the sheet made a PNG
+    Writing,    // both files
+};
+
+// Told before each step; returning false stops the export there, with
+// nothing written.
+using ExportProgress = std::function<bool(ExportStep step, std::size_t done, std::size_t total)>;
+
+// A model given by its two strips, wherever they lie.
+struct ModelStrips {
+    std::string move, jump;
+};
+
 struct ExportRequest {
     Target target = Target::Godot4;
     std::vector<std::string> sources;  // model folders and strips (AnimationSource.h)
     std::string folder;                // where the files go; made when missing
-    std::string name;                  // their base name; empty: the first source's name
+    std::string name;                  // their base name; empty: the first source's name, or "model"
     int fps = 10;
     SheetKind kind = SheetKind::Grid;
     std::uint32_t padding = 0;
     Transparency transparency;
     JsonMeta meta;  // for the JSON's meta
+    std::optional<ModelStrips> model;  // its "move" and "jump" come before the sources'
+    ExportProgress progress;           // none: the export runs to its end
 };
 
 struct ExportResult {
@@ -40,8 +61,8 @@ inline constexpr std::uint32_t kMaxPadding = 256;
 // Runs the export. Both files are made before either is written, and they
 // replace their old files whole and together (file::NewOutputs): a refused
 // source (or two animations of one name among them), an output that is a
-// source, or a failure to make or write either leaves both as they were.
-// error says why.
+// source, a failure to make or write either, or a stop on progress's word
+// leaves both as they were. error says why ("cancelled" for the stop).
 ExportResult ExportAnimations(const ExportRequest& request);
 
 }  // namespace exports

@@ -132,6 +132,11 @@ std::optional<std::vector<std::uint8_t>> EncodeSheet(const SpriteSheet& sheet, s
     };
 
     const auto rowFromTop = [&](std::uint32_t y) -> std::span<const std::uint8_t> {
+        // The encoder counts the colours first, then goes over the rows again.
+        if (y == 0) {
+            held.clear();
+            next = 0;
+        }
         std::erase_if(held,
                       [&](const Held& h) { return sheet.places[h.picture].y + sheet.places[h.picture].height <= y; });
         for (; next < byTop.size() && sheet.places[byTop[next]].y <= y; ++next) {

@@ -52,7 +52,7 @@ struct SpriteSheet {
 std::optional<SpriteSheet> LayOutSheet(std::vector<Animation> animations, SheetKind kind,
                                        const Transparency& transparency, std::uint32_t padding, std::string& error);
 
-// The sheet's PNG file: truecolour with the key colour marked transparent,
+// The sheet's PNG file (see image::EncodePng) with the key colour marked transparent,
 // which readers decode as red, green, blue and alpha, transparent between
 // the pictures and wherever a frame shows nothing. Opaque frames have no
 // transparent pixel and their sheet no transparent colour (its gaps, which

@@ -1,5 +1,6 @@
 #include "file/FileIdentity.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace file {
@@ -23,6 +24,13 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
     return IdentityFrom(info);
+}
+
+PosixFile OpenForReadingWithIdentity(const std::string& path, int& error, FileIdentity& identity) {
+    struct stat info {};
+    PosixFile file(OpenRegularFile(path, O_RDONLY, error, info));
+    identity = file.IsOpen() ? IdentityFrom(info) : FileIdentity{};
+    return file;
 }
 
 }  // namespace file

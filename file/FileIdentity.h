@@ -28,4 +28,8 @@ std::optional<FileIdentity> IdentityOf(const PosixFile& file);
 // when it names nothing.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// Opens a regular file for reading, as PosixFile::OpenForReading does, with
+// its identity as the open's own check saw it: no system call more.
+PosixFile OpenForReadingWithIdentity(const std::string& path, int& error, FileIdentity& identity);
+
 }  // namespace file

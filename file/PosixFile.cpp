@@ -19,7 +19,10 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
     return *this;
 }
 
-int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode, std::int64_t* size) {
+namespace {
+
+// OpenRegularFile, with what fstat said of the file opened in info.
+int OpenRegular(const std::string& path, int flags, int& error, mode_t mode, struct stat& info) {
     // O_NONBLOCK makes the open itself return at once for a FIFO; it is taken
     // off again below, and means nothing to a regular file anyway.
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
@@ -27,7 +30,6 @@ int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode,
         error = errno;
         return -1;
     }
-    struct stat info {};
     if (::fstat(fd, &info) != 0) {
         error = errno;
         ::close(fd);
@@ -39,14 +41,29 @@ int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode,
         return -1;
     }
     // F_SETFL takes the status flags (O_APPEND here) and ignores the others.
-    if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Reading a regular file never waits either way: a file opened only to
+    // be read keeps O_NONBLOCK, one system call fewer for each of a make's
+    // many bitmaps.
+    if ((flags & O_ACCMODE) != O_RDONLY && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         error = errno;
         ::close(fd);
         return -1;
     }
     error = 0;
-    if (size) *size = info.st_size;
     return fd;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode, std::int64_t* size) {
+    struct stat info {};
+    const int fd = OpenRegular(path, flags, error, mode, info);
+    if (fd >= 0 && size) *size = info.st_size;
+    return fd;
+}
+
+int OpenRegularFile(const std::string& path, int flags, int& error, struct stat& info) {
+    return OpenRegular(path, flags, error, 0, info);
 }
 
 PosixFile PosixFile::OpenForReading(const std::string& path, int& error) {
@@ -57,6 +74,7 @@ PosixFile PosixFile::OpenForReading(const std::string& path, int& error, std::in
     size = -1;
     return PosixFile(OpenRegularFile(path, O_RDONLY, error, 0, &size));
 }
+
 
 int PosixFile::Close() {
     if (m_fd < 0) return 0;

@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+struct stat;
+
 namespace file {
 
 class PosixFile {
@@ -59,6 +61,8 @@ inline constexpr int kNotARegularFile = 1 << 20;
 // written to it. Returns the descriptor, or -1 with the reason in error;
 // size, where given, receives the file's size as the check found it.
 int OpenRegularFile(const std::string& path, int flags, int& error, mode_t mode = 0, std::int64_t* size = nullptr);
+// The same, with what the check said of the file in info.
+int OpenRegularFile(const std::string& path, int flags, int& error, struct stat& info);
 
 // Writes all of data to a descriptor; returns 0, or errno when a write
 // failed part way (EIO for a file that takes nothing).

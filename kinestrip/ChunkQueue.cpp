@@ -404,14 +404,13 @@ private:
     RecordsAhead m_ahead;  // the taker's thread only
 };
 
-// Makes the records left on this thread, each chunk taken as it is made.
+}  // namespace
+
 void ProduceHere(const MakeNextRecord& makeNext, const TakeChunk& take) {
     DirectChunks direct(take);
     while (makeNext(direct)) {
     }
 }
-
-}  // namespace
 
 void ProduceAndTake(const MakeNextRecord& makeNext, const MakeNextRecord& makeAhead, const TakeChunk& take) {
     if (UsableProcessors() < 2) return ProduceHere(makeNext, take);

@@ -159,4 +159,8 @@ private:
 // through DirectChunks, free to run wherever there is room.
 void ProduceAndTake(const MakeNextRecord& makeNext, const MakeNextRecord& makeAhead, const TakeChunk& take);
 
+// Makes every record on this thread, each chunk taken as it is made, as
+// ProduceAndTake does where no second thread can run.
+void ProduceHere(const MakeNextRecord& makeNext, const TakeChunk& take);
+
 }  // namespace kinestrip

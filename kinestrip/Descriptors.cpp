@@ -9,10 +9,15 @@
 namespace kinestrip {
 
 std::size_t PicturesKeptOpen(std::size_t count) {
-    constexpr rlim_t kMostKeptOpen = 4096;
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-    return std::size_t(std::min<rlim_t>({rlim_t(count), limit.rlim_cur / 2, kMostKeptOpen}));
+    const rlim_t wanted = rlim_t(count) * 2;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return std::size_t(std::min<rlim_t>(rlim_t(count), limit.rlim_cur / 2));
 }
 
 void MakeRoomForDescriptors(std::size_t more) {

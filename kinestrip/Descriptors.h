@@ -5,10 +5,11 @@
 
 namespace kinestrip {
 
-// How many of a make's plain bitmaps stay open from their check to their
-// writing: opening and checking each again costs about as much as converting
-// a small frame. Half the descriptors the process may have are left to
-// everything else.
+// How many of a make's `count` plain bitmaps stay open from their check to
+// their writing: opening each again costs about as much as converting a
+// small frame. The process's soft limit of open files is raised first, as far
+// as the hard limit lets it, to twice the count: half the descriptors it may
+// have are left to everything else.
 std::size_t PicturesKeptOpen(std::size_t count);
 
 // Grows the descriptor table at once to hold `more` descriptors beside those

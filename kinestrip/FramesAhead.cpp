@@ -10,12 +10,12 @@ namespace kinestrip {
 std::size_t DecodersAhead() {
     constexpr std::size_t kMostDecoders = 4;
     const std::size_t processors = UsableProcessors();
-    return processors > 2 ? std::min(kMostDecoders, processors - 2) : 0;
+    return processors > 1 ? std::min(kMostDecoders, processors) : 0;
 }
 
 FramesAhead::FramesAhead(std::span<const FrameSource> sources, const CheckContext& context, std::size_t helpers,
-                         std::span<std::optional<CheckedBitmap>> keptOpen)
-    : m_sources(sources), m_context(context), m_slots(SlotsFor(context.stripSize, helpers)), m_keptOpen(keptOpen) {
+                         std::span<StreamedBitmap> streamed)
+    : m_sources(sources), m_context(context), m_slots(SlotsFor(context.stripSize, helpers)), m_streamed(streamed) {
     for (std::size_t i = 0; i < m_slots.size(); ++i) m_slots[i].next = i;
     for (std::size_t h = 0; h < helpers; ++h) {
         try {
@@ -59,7 +59,8 @@ std::size_t FramesAhead::SlotsFor(const std::optional<FrameSize>& stripSize, std
 }
 
 std::optional<CheckedBitmap> FramesAhead::Check(std::size_t index, FrameResult& refusal, const CheckContext& context) {
-    if (index < m_keptOpen.size() && m_keptOpen[index]) return std::exchange(m_keptOpen[index], std::nullopt);
+    if (index < m_streamed.size() && m_streamed[index].Known())
+        return Recall(m_sources[index], std::exchange(m_streamed[index], {}), *context.stripSize, refusal, context);
     return CheckSource(m_sources[index], refusal, context);
 }
 

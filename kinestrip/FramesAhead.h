@@ -15,8 +15,10 @@
 
 namespace kinestrip {
 
-// How many threads decode ahead of a make's writing: the processors left
-// beside the writer and the thread that hands it records, a few at most.
+// How many threads decode ahead of a make's writing: one a processor, a few
+// at most. The writer and the thread that hands it records take little time
+// beside them (a frame's copy and its write against its decoding), so on two
+// processors two decoders keep both busy.
 std::size_t DecodersAhead();
 
 // Checks and decodes a make's frames again, on helper threads ahead of the
@@ -26,10 +28,10 @@ std::size_t DecodersAhead();
 // is checked when it is taken.
 class FramesAhead {
 public:
-    // keptOpen holds, by list index, pictures still open from their first
-    // check; they are handed out as they are, not checked again.
+    // streamed holds, by list index, what the first checks of plain bitmaps
+    // learned; those are recalled (see Recall), not checked again.
     FramesAhead(std::span<const FrameSource> sources, const CheckContext& context, std::size_t helpers,
-                std::span<std::optional<CheckedBitmap>> keptOpen);
+                std::span<StreamedBitmap> streamed);
 
     ~FramesAhead();
 
@@ -66,8 +68,8 @@ private:
 
     static std::size_t SlotsFor(const std::optional<FrameSize>& stripSize, std::size_t helpers);
 
-    // Frame `index`, kept open since its first check or checked now; only
-    // the one thread that claimed the frame calls this.
+    // Frame `index`, recalled from its first check or checked now; only the
+    // one thread that claimed the frame calls this.
     std::optional<CheckedBitmap> Check(std::size_t index, FrameResult& refusal, const CheckContext& context);
 
     // A helper: claims the next frame to decode, waits for its slot to be
@@ -77,7 +79,7 @@ private:
     std::span<const FrameSource> m_sources;
     CheckContext m_context;
     std::vector<Slot> m_slots;
-    std::span<std::optional<CheckedBitmap>> m_keptOpen;
+    std::span<StreamedBitmap> m_streamed;
     std::mutex m_claimMutex;
     std::size_t m_claimedForRecords = 0;  // under m_claimMutex
     bool m_claimsEnded = false;           // under m_claimMutex

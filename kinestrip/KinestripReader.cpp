@@ -47,7 +47,9 @@ bool KinestripReader::Borrow(const file::PosixFile& file) {
 
 bool KinestripReader::ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure) {
     if (m_position < m_windowStart || m_position - m_windowStart + kFrameHeaderBytes > m_window.size()) {
-        const std::uint64_t wanted = m_lastBlock >= kWindowBytes ? kFrameHeaderBytes : kWindowBytes;
+        const bool fewRecordsAWindow =
+            (std::uint64_t(m_lastBlock) + kFrameHeaderBytes) * kRecordsAWindow > kWindowBytes;
+        const std::uint64_t wanted = fewRecordsAWindow ? kFrameHeaderBytes : kWindowBytes;
         m_window.resize(std::size_t(std::min(wanted, m_fileSize - m_position)));
         m_windowStart = m_position;
         int error = 0;

@@ -57,8 +57,11 @@ public:
 private:
     // Headers are read through a window of the file: a strip of many small
     // records costs one read per window, not one per record. After a block
-    // at least as big as the window only the header is read.
+    // too big for the window to hold several records only the header is
+    // read: a window for one or two headers would copy kilobytes of pixels
+    // for every 24 bytes wanted.
     static constexpr std::size_t kWindowBytes = std::size_t{16} << 10;
+    static constexpr std::size_t kRecordsAWindow = 4;
     // The header's bytes at m_position; false with the step to report when
     // they cannot be read.
     bool ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure);

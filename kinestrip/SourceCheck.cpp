@@ -33,9 +33,9 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
                                                 const CheckContext& context) {
     CheckedBitmap bitmap;
     int error = 0;
-    std::int64_t size = -1;
-    bitmap.file = file::PosixFile::OpenForReading(path, error, size);
-    if (size < 0) {
+    bitmap.file = file::OpenForReadingWithIdentity(path, error, bitmap.identity);
+    const std::int64_t size = bitmap.identity.size;
+    if (!bitmap.file.IsOpen()) {
         refusal = Refuse(path, FrameStatus::CannotOpen, "cannot open: " + file::ErrorText(error));
         return std::nullopt;
     }
@@ -52,6 +52,11 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
         decoding::Problem headerProblem;
         const auto header = image::ReadPngHeader(start, headerProblem);
         if (header && !context.Fits(path, FrameSizeOf(header->width, header->height), refusal)) return std::nullopt;
+        if (header && context.pngHeaderOnly) {
+            bitmap.layout.width = header->width;
+            bitmap.layout.height = header->height;
+            return bitmap;
+        }
         bitmap.decoded = TakeFrameMemory(
             context.memory, header ? bmp::FrameRowBytes(header->width) * std::uint64_t(header->height) : 0);
         const FrameMemory::ReadingLease reading =
@@ -143,6 +148,40 @@ std::optional<CheckedBitmap> CheckStripFrameOrThrow(const std::string& path, std
 }  // namespace
 
 FrameSize CheckedBitmap::Size() const { return FrameSizeOf(layout.width, layout.height); }
+
+StreamedBitmap Remember(CheckedBitmap&& bitmap, bool keepOpen) {
+    StreamedBitmap known;
+    if (keepOpen) known.file = std::move(bitmap.file);
+    known.identity = bitmap.identity;
+    known.pixelOffset = bitmap.layout.pixelOffset;
+    return known;
+}
+
+std::optional<CheckedBitmap> Recall(const FrameSource& source, StreamedBitmap known, FrameSize size,
+                                    FrameResult& refusal, const CheckContext& context) {
+    CheckedBitmap bitmap;
+    if (known.file.IsOpen()) {
+        bitmap.file = std::move(known.file);
+    } else {
+        int error = 0;
+        bitmap.file = file::OpenForReadingWithIdentity(source.path, error, bitmap.identity);
+        if (!bitmap.file.IsOpen()) {
+            refusal = Refuse(source.path, FrameStatus::CannotOpen, "cannot open: " + file::ErrorText(error));
+            return std::nullopt;
+        }
+        if (bitmap.identity != known.identity) return CheckSource(source, refusal, context);
+    }
+    bitmap.identity = known.identity;
+    bitmap.layout.width = size.width;
+    bitmap.layout.height = size.height;
+    bitmap.layout.bitCount = 24;
+    bitmap.layout.compression = bmp::kRgb;
+    bitmap.layout.pixelOffset = known.pixelOffset;
+    bitmap.layout.sourceRowBytes = bmp::FrameRowBytes(size.width);
+    bitmap.layout.blockSize = bitmap.layout.sourceRowBytes * std::uint64_t(bitmap.layout.rows());
+    bitmap.streamed = true;
+    return bitmap;
+}
 
 std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult& refusal, const CheckContext& context) {
     if (!source.IsStripFrame()) return CheckBitmap(source.path, refusal, context);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "bmp/BitmapFile.h"
+#include "file/FileIdentity.h"
 #include "file/PosixFile.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/FrameMemory.h"
@@ -25,6 +26,7 @@ inline FrameResult Refuse(const std::string& path, FrameStatus status, std::stri
 // A PNG file gives a layout of its size alone.
 struct CheckedBitmap {
     file::PosixFile file;
+    file::FileIdentity identity;  // of a picture file, as it was opened
     bmp::Layout layout;
     // Plain 24-bit bitmap rows are streamed from the file, not decoded.
     bool streamed = false;
@@ -40,6 +42,10 @@ struct CheckedBitmap {
 struct CheckContext {
     const std::optional<FrameSize>& stripSize;
     FrameMemory* memory = nullptr;
+    // A PNG file's header alone is read and checked, its rows left to be
+    // decoded when the frame is taken again (a PNG's check then gives its
+    // size and no pixels).
+    bool pngHeaderOnly = false;
 
     // Whether a frame of this size fits the strip; else the refusal says why.
     bool Fits(const std::string& path, FrameSize size, FrameResult& refusal) const {
@@ -54,5 +60,25 @@ struct CheckContext {
 // Checks a picture file or a strip's frame, as the source names it: the
 // checked source, or nullopt with the reason in refusal.
 std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult& refusal, const CheckContext& context);
+
+// What the check of a plain 24-bit bitmap learned, for its writing, which
+// streams its rows from the file: the file itself, kept open since, or which
+// file it was. Either way its headers are not read again.
+struct StreamedBitmap {
+    file::PosixFile file;           // open since the check, or not open
+    std::uint32_t pixelOffset = 0;  // 0 when nothing was learned
+    file::FileIdentity identity;
+
+    bool Known() const { return pixelOffset != 0; }
+};
+
+// Keeps what a check of a streamed bitmap learned, and its file when keepOpen.
+StreamedBitmap Remember(CheckedBitmap&& bitmap, bool keepOpen);
+
+// A bitmap whose check was remembered, of the size it was found to have:
+// through the file kept open, or the file opened once more while it is still
+// the one checked (same identity); one that changed since is checked again.
+std::optional<CheckedBitmap> Recall(const FrameSource& source, StreamedBitmap known, FrameSize size,
+                                    FrameResult& refusal, const CheckContext& context);
 
 }  // namespace kinestrip

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -56,33 +57,38 @@ public:
 private:
     // Checks run side by side (a check waits on the system, or decodes);
     // their verdicts are taken in list order. Plain bitmaps stay open for
-    // their writing (see PicturesKeptOpen); nothing decoded is kept beside
-    // the verdicts, so memory does not grow with the list. False when the
-    // progress callback cancelled the make.
+    // their writing as far as descriptors allow (see PicturesKeptOpen), and
+    // past that what their checks learned is kept, so that each is opened
+    // once more and its headers not read again; nothing decoded is kept
+    // beside the verdicts. A PNG file is decoded once, as it is written: its
+    // check reads its header, and a file damaged in its rows refuses the
+    // make when the writing reaches it, which then cuts the strip back as for
+    // any refusal. False when the progress callback cancelled the make.
     bool CheckEverySource() {
         const std::size_t count = m_sources.size();
-        m_refusals.resize(count);
         m_sizes.resize(count);
         const std::optional<FrameSize> unknownSize;
         std::mutex progressMutex;
         std::size_t checked = 0;  // under progressMutex
         std::atomic<bool> cancelled{false};
-        m_keptOpen.resize(PicturesKeptOpen(count));
-        if (!m_keptOpen.empty()) MakeRoomForDescriptors(m_keptOpen.size());
+        const std::size_t keptOpen = PicturesKeptOpen(count);
+        m_streamed.resize(count);
+        if (keptOpen > 0) MakeRoomForDescriptors(keptOpen);
         ShareWork(count, [&](std::size_t i) {
             if (cancelled.load(std::memory_order_relaxed)) return;
             FrameResult refusal;
             if (auto bitmap =
-                    CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory})) {
+                    CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory, true})) {
                 m_sizes[i] = bitmap->Size();
                 if (!bitmap->streamed) {
                     // A strip's frame is read as it stands, with nothing to decode.
                     if (!m_sources[i].IsStripFrame()) m_anyDecoded.store(true, std::memory_order_relaxed);
-                } else if (i < m_keptOpen.size()) {
-                    m_keptOpen[i] = std::move(bitmap);
+                } else {
+                    m_streamed[i] = Remember(std::move(*bitmap), i < keptOpen);
                 }
             } else {
-                m_refusals[i] = std::move(refusal);
+                std::lock_guard lock(m_refusalsMutex);
+                m_refusals.emplace_back(i, std::move(refusal));
             }
             if (!m_progress) return;
             std::lock_guard lock(progressMutex);
@@ -99,9 +105,12 @@ private:
     bool RefuseAnyMisfit() {
         // A replacing strip holds these frames alone: the old ones set no size.
         m_stripSize = m_replacing ? std::nullopt : m_out.FrameSizeOfStrip();
+        std::sort(m_refusals.begin(), m_refusals.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        auto refusal = m_refusals.begin();
         for (std::size_t i = 0; i < m_sources.size(); ++i) {
-            if (m_refusals[i]) {
-                m_report.refused.push_back(std::move(*m_refusals[i]));
+            if (refusal != m_refusals.end() && refusal->first == i) {
+                m_report.refused.push_back(std::move(refusal++->second));
             } else if (!m_stripSize) {
                 m_stripSize = m_sizes[i];
             } else if (auto mismatch = SizeRefusal(m_sources[i].path, m_sizes[i], *m_stripSize)) {
@@ -151,10 +160,11 @@ private:
 
     // The bitmaps are read and converted on a second thread while this one
     // writes the records before them, and on this one too while it would
-    // wait. A bitmap kept open since its check is read as it was checked (one
-    // that shrank since is refused); any other is checked again as it is
-    // read, through the descriptor its pixels come from: it may have changed
-    // since. Frames to decode are decoded again, ahead, on helpers.
+    // wait. A plain bitmap is read as it was checked (one that shrank since is
+    // refused), through the file kept open or opened once more while it is
+    // the same file; any other is checked again as it is read, through the
+    // descriptor its pixels come from: it may have changed since. Frames to
+    // decode are decoded again, ahead, on helpers.
     void WriteEveryRecord() {
         const MakeNextRecord makeNext = [this](ChunkQueue& chunks) { return MakeRecord(chunks, false); };
         const MakeNextRecord makeAhead = [this](ChunkQueue& chunks) { return MakeRecord(chunks, true); };
@@ -162,10 +172,19 @@ private:
         // may hold, and only where making it never waits for a decoding helper.
         const bool mayMakeAhead =
             kFrameHeaderBytes + std::uint64_t(m_stripSize->imageSize) <= RecordsAhead::kMostBytesHeld;
+        // A make of a few small bitmaps is over before a second thread pays
+        // for its start (its stack, its memory arena, the processors it is
+        // given): it is made on this one.
+        constexpr std::uint64_t kWorthASecondThread = std::uint64_t{1} << 20;
+        const std::uint64_t bytes = m_sources.size() * (kFrameHeaderBytes + std::uint64_t(m_stripSize->imageSize));
+        const bool small = !m_anyDecoded && bytes < kWorthASecondThread;
         m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory},
-                         m_anyDecoded ? DecodersAhead() : 0, m_keptOpen);
-        ProduceAndTake(makeNext, mayMakeAhead && !m_frames->HasHelpers() ? makeAhead : MakeNextRecord{},
-                       [this](Chunk& chunk) { return Take(chunk); });
+                         m_anyDecoded ? DecodersAhead() : 0, m_streamed);
+        const TakeChunk take = [this](Chunk& chunk) { return Take(chunk); };
+        if (small)
+            ProduceHere(makeNext, take);
+        else
+            ProduceAndTake(makeNext, mayMakeAhead && !m_frames->HasHelpers() ? makeAhead : MakeNextRecord{}, take);
         m_frames.reset();
     }
 
@@ -221,12 +240,13 @@ private:
     StripReport m_report;
     OutputStrip m_out;
 
-    // What the checks found, by list index.
-    std::vector<std::optional<FrameResult>> m_refusals;
+    // What the checks found, by list index: the refusals alone, as they came.
+    std::mutex m_refusalsMutex;
+    std::vector<std::pair<std::size_t, FrameResult>> m_refusals;
     std::vector<FrameSize> m_sizes;
     std::atomic<bool> m_anyDecoded{false};
     FrameMemory m_memory;
-    std::vector<std::optional<CheckedBitmap>> m_keptOpen;
+    std::vector<StreamedBitmap> m_streamed;
     std::optional<FrameSize> m_stripSize;
 
     // The writing.

@@ -26,7 +26,7 @@ std::size_t UsableProcessors() {
     return std::thread::hardware_concurrency();
 }
 
-void ShareWork(std::size_t count, const std::function<void(std::size_t)>& work) {
+void ShareWork(std::size_t count, const std::function<void(std::size_t)>& work, Jobs jobs) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex failureMutex;
@@ -44,8 +44,9 @@ void ShareWork(std::size_t count, const std::function<void(std::size_t)>& work) 
     };
 
     const std::size_t processors = UsableProcessors();
-    const std::size_t wanted =
-        std::min({kMostHelpers, processors > 1 ? processors - 1 : 0, count / kJobsPerHelper});
+    const std::size_t others = processors > 1 ? processors - 1 : 0;
+    const std::size_t wanted = jobs == Jobs::Heavy ? std::min(others, count > 0 ? count - 1 : 0)
+                                                   : std::min({kMostHelpers, others, count / kJobsPerHelper});
     std::vector<std::thread> helpers;
     helpers.reserve(wanted);
     for (std::size_t h = 0; h < wanted; ++h) {

@@ -11,13 +11,14 @@ public:
     CCanvas& operator=(const CCanvas&) = delete;
     // A new bitmap of that size, black; false (and no DC) if none can be had.
     bool Create(int width, int height);
+    // No bitmap and no DC.
+    void Release();
     HDC Dc() const { return m_Dc; }
+    HBITMAP Bitmap() const { return m_Bitmap; }
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
 
 private:
-    void Release();
-
     HDC m_Dc = nullptr;
     HBITMAP m_Bitmap = nullptr;
     HGDIOBJ m_Previous = nullptr;

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "model/Canvas.h"
+#include "model/Footing.h"
 #include "model/Stage.h"
+#include "model/StageChoices.h"
 #include "model/StageFit.h"
 #include "ui/GrowingLayout.h"
 #include "kinestrip/FramePlayer.h"
-#include "model/ModelFolder.h"
+#include "model/rules/ModelFolder.h"
 #include "platform/mfc.h"
 #include "sound/SoundPlayer.h"
 
@@ -24,6 +26,13 @@ public:
 
     // What the stage holds now; null until the dialog is open.
     const Stage* GetStage() const { return m_Stage.get(); }
+    const StageChoices& GetChoices() const { return m_Choices; }
+    // Where the stage lies in its group box, and its ground line's row in it.
+    const RECT& GetStageRect() const { return m_StageRect; }
+    int GetGroundRow() const { return m_GroundY; }
+
+    // Rows the footprints cover, from the ground line down.
+    static constexpr int kFootprintRows = 3;
 
     // Ticks of the stage, and of the fade of the move sound.
     static constexpr UINT_PTR kStageTimer = 1;
@@ -38,6 +47,7 @@ protected:
     void OnTimer(UINT nIDEvent);
     void OnDestroy();
     LRESULT OnMciNotify(WPARAM code, LPARAM device);
+    LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 
@@ -50,9 +60,24 @@ private:
         int drawnHeight = 0;
         UINT shown = UINT(-1);          // the frame the plain canvas holds
         UINT shownMirrored = UINT(-1);  // and the mirrored one
+        int feetRow = 0;                // the lowest row any frame shows
     };
 
     void LoadStrip(Strip& strip, const std::string& path, const char* fixedName);
+    // Where the strip's feet are: its feet row, and for the move strip each
+    // frame's contacts and the frames where a foot comes down.
+    void FindFooting(Strip& strip);
+    // The backdrop at the stage's size, as the choices say.
+    void PaintBackdrop(int width, int height);
+    void LoadPicture();
+    // A fresh stage of this layout, speed, step sound and footing.
+    std::unique_ptr<Stage> MakeStage() const;
+    // A key or menu command of the stage's choices; false for another.
+    bool ApplyCommand(UINT command);
+    bool ApplyKey(UINT key);
+    // The note line: speed, scale, step sound, and what could not be used.
+    void ShowNote();
+    void SaveGif();
     // The stage at the size of its frame now: its canvases, the model's
     // scale and the note that says it, the character back in the middle.
     void LayOutStage();
@@ -61,7 +86,11 @@ private:
     void LoadSound(CSoundPlayer& player, const std::string& path, const char* fixedName);
     void Perform(const std::vector<SoundCue>& cues);
     void EndFade();
-    // Draws the stage: clear, the character, present.
+    // Draws what the stage shows into target: the backdrop, the ground line
+    // and footprints as chosen, the character.
+    void DrawStage(const Stage& stage, const CCanvas& target);
+    void DrawGround(const Stage& stage, const CCanvas& target);
+    // Draws the stage and presents it.
     void Render();
 
     ModelSources m_Files;
@@ -75,6 +104,13 @@ private:
     int m_FadeTicksLeft = 0;  // 0: no fade runs
     bool m_VolumeFaded = false;
     std::unique_ptr<Stage> m_Stage;
+    StageLayout m_StageLayout;
+    StageChoices m_Choices;
+    std::vector<std::vector<model::Contact>> m_MoveContacts;  // frame pixels
+    std::vector<bool> m_FootDown;
+    CCanvas m_Picture;               // the picture backdrop at its own size
+    std::string m_BackdropProblem;   // why the picture could not be used
+    std::string m_Said;              // what the last command says, until the next
     CWnd m_StageBox;
     CCanvas m_Back;      // the stage being drawn
     CCanvas m_Backdrop;  // what it is cleared to

@@ -51,7 +51,11 @@ int Stage::Direction() const {
 void Stage::MoveBy(int direction) {
     if (direction != 0) m_state.facing = direction < 0 ? Facing::Left : Facing::Right;
     const int farthest = std::max(0, m_layout.width - DrawnWidth());
-    m_state.x = std::clamp(m_state.x + direction * m_walkSpeed, 0, farthest);
+    const StageFit& fit = m_layout.fit;
+    m_travelled += std::int64_t(direction) * m_walkSpeed * fit.numerator;
+    const std::int64_t pixels = m_travelled / fit.denominator;
+    m_travelled -= pixels * fit.denominator;
+    m_state.x = int(std::clamp<std::int64_t>(m_state.x + pixels, 0, farthest));
 }
 
 void Stage::SetWalkSpeed(int pixelsPerTick) { m_walkSpeed = std::clamp(pixelsPerTick, kSlowestWalk, kFastestWalk); }

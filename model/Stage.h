@@ -4,10 +4,12 @@
 // cues. Nothing here draws or plays, so a test can step it by hand.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "model/Footing.h"
+#include "model/StageFit.h"
 #include "platform/win32.h"
 
 enum class Facing { Right, Left };
@@ -41,6 +43,7 @@ struct StageLayout {
     int jumpHeight = 0;        // pixels the top of the arc lies above the ground
     unsigned moveFrames = 0;   // 0 when there are none to show
     unsigned jumpFrames = 0;
+    StageFit fit;              // the frames' scale: the walk speed is in frame pixels
 };
 
 struct StageState {
@@ -57,8 +60,9 @@ struct StageState {
 
 class Stage {
 public:
-    // Pixels a step moves the character, one step a tick: the walk speed,
-    // which the user may set within these bounds.
+    // Frame pixels a step moves the character, one step a tick: the walk
+    // speed, which the user may set within these bounds. On the stage a step
+    // is as much scaled by the layout's fit, the fractions carried.
     static constexpr int kDefaultWalkSpeed = 6;
     static constexpr int kSlowestWalk = 1;
     static constexpr int kFastestWalk = 32;
@@ -85,7 +89,8 @@ public:
     int WalkSpeed() const { return m_walkSpeed; }
     void SetStepSound(StepSound mode) { m_stepSound = mode; }
     StepSound GetStepSound() const { return m_stepSound; }
-    // Where each move frame touches the ground (frame pixels, facing right)
+    // Where each move frame touches the ground (stage pixels from the frame's
+    // left edge as drawn, facing right)
     // and the frames where a foot comes down; without them no footprints are
     // made and no step is heard in the OnContact mode.
     void SetFooting(std::vector<std::vector<model::Contact>> contacts, std::vector<bool> footDown);
@@ -113,6 +118,7 @@ private:
     bool m_tapped[2] = {false, false};  // pressed since the last tick
     int m_lastPressed = 0;              // -1 left, 1 right
     int m_walkSpeed = kDefaultWalkSpeed;
+    std::int64_t m_travelled = 0;  // of a stage pixel, in 1 / fit.denominator, not yet walked
     StepSound m_stepSound = StepSound::Loop;
     std::vector<std::vector<model::Contact>> m_contacts;  // a move frame's, where known
     std::vector<bool> m_footDown;

@@ -17,6 +17,8 @@ constexpr int kHundredths = 100;
 
 int StageFit::Scaled(int pixels) const { return std::max(1, int(std::int64_t(pixels) * numerator / denominator)); }
 
+int StageFit::Position(int pixels) const { return int(std::int64_t(pixels) * numerator / denominator); }
+
 std::string StageFit::Text() const {
     if (numerator == 1) {
         static const char* const kFractions[] = {"1", "½", "⅓", "¼", "⅕", "⅙", "⅐", "⅛", "⅑", "⅒"};

@@ -11,6 +11,8 @@ struct StageFit {
     int denominator = 1;
 
     int Scaled(int pixels) const;
+    // Where a frame's column or row lands, counted from the frame's corner on the stage.
+    int Position(int pixels) const;
     bool Whole() const { return numerator == 1 && denominator == 1; }
     // As the note line says it: "½×", "⅐×", "1/12×", "0.37×".
     std::string Text() const;

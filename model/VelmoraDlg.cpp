@@ -7,8 +7,10 @@
 #include "ui/WindowText.h"
 #include "model/Preview.h"
 #include "editor/KSCreator.h"
-#include "model/ModelCheck.h"
-#include "model/ModelFolder.h"
+#include "model/rules/ModelCheck.h"
+#include "model/rules/ModelFolder.h"
+#include "model/ReplaceFilesDlg.h"
+#include "model/ExportDlg.h"
 #include "sound/SoundPlayer.h"
 
 CVelmoraDlg::CVelmoraDlg(CWnd* pParent) : CDialog(IDD_VELMORA_DIALOG, pParent) {
@@ -38,6 +40,7 @@ BEGIN_MESSAGE_MAP(CVelmoraDlg, CDialog)
     ON_BN_CLICKED(IDC_PLAY_JUMP_SOUND, OnPlayJumpSound)
     ON_BN_CLICKED(IDC_STOP, OnStop)
     ON_BN_CLICKED(IDC_MAKE, OnMake)
+    ON_BN_CLICKED(IDC_EXPORT, OnExport)
     ON_BN_CLICKED(IDC_DESCRIPTION, OnDescription)
     ON_BN_CLICKED(IDC_KINESTRIP_EDITOR, OnKinestripEditor)
 END_MESSAGE_MAP()
@@ -139,7 +142,7 @@ void CVelmoraDlg::OnMake() {
     }
     const ModelSources sources = Sources();
     // Nothing is copied unless all four can go into a model.
-    if (const std::vector<std::string> refusals = CheckModelSources(sources); !refusals.empty()) {
+    if (const std::vector<std::string> refusals = CheckModelSources(sources, folder); !refusals.empty()) {
         std::string report = "Cannot make the model:";
         for (const std::string& refusal : refusals) report += "\n" + refusal;
         MessageBox(report.c_str(), "Error", MB_OK | MB_ICONERROR);
@@ -153,7 +156,17 @@ void CVelmoraDlg::OnMake() {
             return;
         }
     }
-    const std::vector<ModelFileFailure> failures = MakeModelFolder(folder, sources);
+    ExistingModelFile existing = ExistingModelFile::Keep;
+    if (const std::vector<std::string> held = ModelFilesInTheWay(folder, sources); !held.empty()) {
+        const bool one = held.size() == 1;
+        CReplaceFilesDlg question(HeldFilesText(folder, held) + ". Replace " + (one ? "it" : "them") +
+                                      " with the chosen file" + (one ? "?" : "s?"),
+                                  this);
+        const INT_PTR answer = question.DoModal();
+        if (answer == IDCANCEL) return;
+        if (answer == IDC_REPLACE) existing = ExistingModelFile::Replace;
+    }
+    const std::vector<ModelFileFailure> failures = MakeModelFolder(folder, sources, existing);
     if (failures.empty()) {
         MessageBox("Created!", "Message.", MB_OK | MB_ICONINFORMATION);
         return;
@@ -163,12 +176,17 @@ void CVelmoraDlg::OnMake() {
     MessageBox(report.c_str(), "Error", MB_OK | MB_ICONERROR);
 }
 
+void CVelmoraDlg::OnExport() {
+    CExportDlg dlgExport(Sources(), WholeText(m_ModelFolder), this);
+    dlgExport.DoModal();
+}
+
 ModelSources CVelmoraDlg::Sources() const {
     return {WholeText(m_JumpSound), WholeText(m_MoveSound), WholeText(m_JumpFrames), WholeText(m_MoveFrames)};
 }
 
 void CVelmoraDlg::OnDescription() {
-    MessageBox(DescribeModel(Sources()).c_str(), "Description", MB_OK | MB_ICONINFORMATION);
+    MessageBox(DescribeModel(Sources(), WholeText(m_ModelFolder)).c_str(), "Description", MB_OK | MB_ICONINFORMATION);
 }
 
 void CVelmoraDlg::OnPlayMoveSound() { PlaySoundOf(m_MoveSound); }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ModelFolder.h"
+#include "model/rules/ModelFolder.h"
 #include "platform/mfc.h"
 #include "res/Resources.h"
 
@@ -32,6 +32,7 @@ protected:
     void OnSelectMoveSound();
     void OnSelectJumpSound();
     void OnMake();
+    void OnExport();
     void OnDescription();
     // The four files as the fields name them.
     ModelSources Sources() const;

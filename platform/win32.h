@@ -332,6 +332,8 @@ inline constexpr UINT VK_ADD = 0x6B;
 inline constexpr UINT VK_SUBTRACT = 0x6D;
 inline constexpr UINT VK_OEM_PLUS = 0xBB;
 inline constexpr UINT VK_OEM_MINUS = 0xBD;
+inline constexpr UINT VK_OEM_4 = 0xDB;  // [ on a US keyboard
+inline constexpr UINT VK_OEM_6 = 0xDD;  // ]
 
 // Drawing.
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
@@ -466,6 +468,12 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
 int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, int sourceX, int sourceY,
                   int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop);
+// Copies `lines` rows of the bitmap, from row `start` on, into bits as a
+// 32-bit BI_RGB block laid out as info says (the bitmap's width; a negative
+// height stores the rows top first and counts start from the top, a positive
+// one bottom first and from the bottom). The bitmap may be selected into
+// hdc. Returns the rows copied, 0 for any other layout.
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
 // As BitBlt, scaled from the source rectangle to the destination one
 // (nearest pixel). A negative destination width or height mirrors: the
 // rectangle then spans from x + width up to x, the source's first column

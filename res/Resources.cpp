@@ -106,7 +106,8 @@ constexpr ControlTemplate kModelDialog[] = {
     {IDC_SELECT_JUMP_SOUND, ControlKind::PushButton, "Select", 100, 103, 40, 14, WS_TABSTOP},
     {IDC_PLAY_MOVE_SOUND, ControlKind::PushButton, "P&lay", 142, 88, 28, 14, WS_TABSTOP},
     {IDC_PLAY_JUMP_SOUND, ControlKind::PushButton, "Pla&y", 142, 103, 28, 14, WS_TABSTOP},
-    {IDC_MAKE, ControlKind::PushButton, "&Make", 174, 54, 137, 14, WS_TABSTOP},
+    {IDC_MAKE, ControlKind::PushButton, "&Make", 174, 54, 90, 14, WS_TABSTOP},
+    {IDC_EXPORT, ControlKind::PushButton, "E&xport...", 267, 54, 44, 14, WS_TABSTOP},
     {kNoId, ControlKind::GroupBox, "Kinestrips", 7, 7, 160, 68, 0},
     {kNoId, ControlKind::GroupBox, "Sounds", 7, 75, 168, 56, 0},
     {kNoId, ControlKind::GroupBox, "Output", 170, 7, 146, 68, 0},
@@ -163,10 +164,38 @@ constexpr ControlTemplate kMakeProgress[] = {
     {IDCANCEL, ControlKind::PushButton, "Cancel", 143, 31, 50, 14, WS_TABSTOP},
 };
 
+// The text names the folder and the files it holds; set when it opens.
+constexpr ControlTemplate kReplaceModelFiles[] = {
+    {IDC_REPLACE_MODEL_FILES_ICON, ControlKind::Icon, nullptr, 7, 7, 21, 20, 0},
+    {IDC_REPLACE_MODEL_FILES_TEXT, ControlKind::Label, nullptr, 35, 7, 216, 24, SS_LEFT | SS_NOPREFIX | WS_GROUP},
+    {IDC_REPLACE, ControlKind::DefaultPushButton, "&Replace", 93, 35, 50, 14, WS_TABSTOP},
+    {IDC_KEEP, ControlKind::PushButton, "&Keep", 147, 35, 50, 14, WS_TABSTOP},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 201, 35, 50, 14, WS_TABSTOP},
+};
+
+// Each list holds its choices; the first is chosen when it opens.
+constexpr DWORD kChoices = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP;
+constexpr ControlTemplate kExport[] = {
+    {kNoId, ControlKind::Label, "Target:", 7, 9, 40, 8, kLabel},
+    {IDC_EXPORT_TARGET, ControlKind::ListBox, nullptr, 52, 7, 80, 30, kChoices},
+    {kNoId, ControlKind::Label, "Sheet:", 140, 9, 28, 8, kLabel},
+    {IDC_EXPORT_SHEET, ControlKind::ListBox, nullptr, 172, 7, 60, 22, kChoices},
+    {kNoId, ControlKind::Label, "Black:", 140, 33, 28, 8, kLabel},
+    {IDC_EXPORT_BLACK, ControlKind::ListBox, nullptr, 172, 31, 60, 22, kChoices},
+    {kNoId, ControlKind::Label, "Folder:", 7, 61, 40, 8, kLabel},
+    {IDC_EXPORT_FOLDER, ControlKind::Edit, nullptr, 52, 58, 180, 14, kEdit},
+    {kNoId, ControlKind::Label, "Frames a second:", 7, 79, 60, 8, kLabel},
+    {IDC_EXPORT_FPS, ControlKind::Edit, nullptr, 70, 76, 30, 14, kEdit},
+    {IDOK, ControlKind::DefaultPushButton, "&Export", 128, 96, 50, 14, WS_TABSTOP},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 182, 96, 50, 14, WS_TABSTOP},
+};
+
 constexpr ControlTemplate kPreview[] = {
-    {IDOK, ControlKind::DefaultPushButton, "Close", 209, 114, 50, 14, 0},
+    {IDOK, ControlKind::DefaultPushButton, "Close", 209, 126, 50, 14, 0},
     {IDC_STAGE, ControlKind::GroupBox, "Preview", 7, 7, 252, 106, 0},
-    {kNoId, ControlKind::Label, "Use Left, Right and Up arrows to control:)", 7, 114, 132, 8, kLabel},
+    {IDC_STAGE_KEYS, ControlKind::Label,
+     "\u2190 \u2192 walk  \u2191 jump  [ ] speed  G ground  F footprints  = fit speed  S steps", 7, 116, 252, 8,
+     kLabel},
     // Above the stage, inside its frame: what could not be loaded.
     {IDC_STAGE_NOTE, ControlKind::Label, "", 10, 17, 246, 8, kLabel},
 };
@@ -178,9 +207,11 @@ constexpr DialogTemplate kDialogs[] = {
     {int(IDD_KSCREATOR), "Kinestrip Creator", 0, 0, 321, 222, kDialogStyle | kResizable, WS_EX_ACCEPTFILES,
      kKinestripCreator},
     {int(IDD_ABOUTKS), "About Kinestrip editor", 0, 0, 186, 70, kDialogStyle, 0, kAboutKinestripEditor},
-    {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 135, kDialogStyle | kResizable, 0, kPreview},
+    {int(IDD_PREVIEW), "Velmora", 0, 0, 266, 147, kDialogStyle | kResizable, 0, kPreview},
     {int(IDD_EXISTING_STRIP), "Kinestrip Creator", 0, 0, 258, 56, kDialogStyle | DS_CENTER, 0, kExistingStrip},
     {int(IDD_MAKE_PROGRESS), "Kinestrip Creator", 0, 0, 200, 52, kDialogStyle, 0, kMakeProgress},
+    {int(IDD_REPLACE_MODEL_FILES), "Model folder", 0, 0, 258, 56, kDialogStyle | DS_CENTER, 0, kReplaceModelFiles},
+    {int(IDD_EXPORT), "Export", 0, 0, 240, 117, kDialogStyle, 0, kExport},
 };
 
 constexpr platform::win::StringResource kStrings[] = {

@@ -12,6 +12,8 @@ inline constexpr UINT IDD_ABOUTKS = 130;
 inline constexpr UINT IDD_PREVIEW = 132;
 inline constexpr UINT IDD_EXISTING_STRIP = 134;
 inline constexpr UINT IDD_MAKE_PROGRESS = 136;
+inline constexpr UINT IDD_REPLACE_MODEL_FILES = 150;
+inline constexpr UINT IDD_EXPORT = 152;
 
 // The About entry of the model dialog's system menu.
 inline constexpr UINT IDM_ABOUTBOX = 0x0010;
@@ -38,6 +40,20 @@ inline constexpr int IDC_DESCRIPTION = 1029;
 inline constexpr int IDC_SELECT_JUMP_FRAMES = 1033;
 inline constexpr int IDC_SELECT_MOVE_FRAMES = 1034;
 inline constexpr int IDC_STOP = 1035;
+inline constexpr int IDC_EXPORT = 1036;
+
+// The model dialog's question before Make puts chosen files over the folder's
+// own (150): Replace (IDC_REPLACE), Keep or Cancel.
+inline constexpr int IDC_REPLACE_MODEL_FILES_TEXT = 1080;
+inline constexpr int IDC_KEEP = 1081;
+inline constexpr int IDC_REPLACE_MODEL_FILES_ICON = 1082;
+
+// The model dialog's Export (152): where, how and for which engine.
+inline constexpr int IDC_EXPORT_TARGET = 1090;
+inline constexpr int IDC_EXPORT_SHEET = 1091;
+inline constexpr int IDC_EXPORT_BLACK = 1092;
+inline constexpr int IDC_EXPORT_FOLDER = 1093;
+inline constexpr int IDC_EXPORT_FPS = 1094;
 
 // The kinestrip editor (129); Make, Preview and About share their ids with
 // the model dialog's buttons.
@@ -65,6 +81,7 @@ inline constexpr int IDC_MAKE_PROGRESS_TEXT = 1060;
 // The Preview dialog (132): its group box is the stage.
 inline constexpr int IDC_STAGE = 1040;
 inline constexpr int IDC_STAGE_NOTE = 1041;
+inline constexpr int IDC_STAGE_KEYS = 1042;
 
 namespace res {
 

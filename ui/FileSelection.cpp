@@ -83,18 +83,24 @@ std::vector<std::string> SelectFiles(std::initializer_list<const char*> filterSt
     return paths;
 }
 
-bool SelectFileInto(CDialog& dialog, CEdit& target, FileDialogKind kind,
-                    std::initializer_list<const char*> filterStrings, const char* folderKey) {
+std::optional<std::string> SelectFile(FileDialogKind kind, std::initializer_list<const char*> filterStrings,
+                                      const char* folderKey) {
     char fileName[kPathBuffer] = {};
     FileDialogRecord file(filterStrings, fileName, kPathBuffer);
     OPENFILENAME& record = file.record;
     const KeptFolder kept(folderKey);
     record.lpstrInitialDir = kept.Initial();
-
     const BOOL chosen = kind == FileDialogKind::Save ? GetSaveFileName(&record) : GetOpenFileName(&record);
-    if (!chosen) return false;
+    if (!chosen) return std::nullopt;
     kept.KeepFolderOf(fileName);
-    target.SetWindowText(fileName);
+    return std::string(fileName);
+}
+
+bool SelectFileInto(CDialog& dialog, CEdit& target, FileDialogKind kind,
+                    std::initializer_list<const char*> filterStrings, const char* folderKey) {
+    const std::optional<std::string> chosen = SelectFile(kind, filterStrings, folderKey);
+    if (!chosen) return false;
+    target.SetWindowText(chosen->c_str());
     dialog.UpdateData(TRUE);
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ enum class FileDialogKind { Open, Save };
 // program's settings, and the folder of what is chosen is kept there.
 bool SelectFileInto(CDialog& dialog, CEdit& target, FileDialogKind kind,
                     std::initializer_list<const char*> filterStrings, const char* folderKey = nullptr);
+
+// The dialog of that kind, set as SelectFileInto sets it: the full path
+// chosen; none when it was cancelled or failed.
+std::optional<std::string> SelectFile(FileDialogKind kind, std::initializer_list<const char*> filterStrings,
+                                      const char* folderKey = nullptr);
 
 // The open dialog, set as SelectFileInto sets it, where several files may
 // be chosen at once: the full path of each, in the order the dialog gave

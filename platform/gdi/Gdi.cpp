@@ -368,6 +368,29 @@ int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, 
     return sourceHeight;
 }
 
+int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage) {
+    const BitmapObject* object = Bitmaps().Find(bitmap);
+    if (!object || !bits || !info || usage != DIB_RGB_COLORS) return 0;
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    const Surface& surface = object->surface;
+    const std::int64_t rows = header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight;
+    if (header.biCompression != BI_RGB || header.biBitCount != 32 || header.biWidth != surface.Width() ||
+        rows != surface.Height())
+        return 0;
+    const bool bottomUp = header.biHeight > 0;
+    const std::int64_t first = start, count = std::min<std::int64_t>(lines, rows - std::min<std::int64_t>(first, rows));
+    auto* out = static_cast<std::uint8_t*>(bits);
+    for (std::int64_t line = 0; line < count; ++line) {
+        const std::int64_t stored = first + line;
+        const int y = int(bottomUp ? rows - 1 - stored : stored);
+        std::uint8_t* to = out + line * std::int64_t(surface.Width()) * 4;
+        for (const Pixel p : surface.Row(y)) {
+            *to++ = Blue(p), *to++ = Green(p), *to++ = Red(p), *to++ = 0;
+        }
+    }
+    return int(count);
+}
+
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) { return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
 
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree,

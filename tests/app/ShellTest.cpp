@@ -36,7 +36,7 @@ TEST_F(Shell, TheModalDialogIsTemplate102WithItsIcon) {
             GetClientRect(dlg, &rect);
             EXPECT_EQ(rect.right, 487);
             EXPECT_EQ(rect.bottom, 224);
-            EXPECT_EQ(platform::win::FindWindow(dlg)->children.size(), 26u);
+            EXPECT_EQ(platform::win::FindWindow(dlg)->children.size(), 27u);  // Export stands beside Make
             const HICON icon = theApp.LoadIcon(IDR_MAINFRAME);
             ASSERT_NE(icon, nullptr);
             EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(dlg, WM_GETICON, ICON_BIG, 0)), icon);
@@ -168,7 +168,7 @@ TEST_F(Shell, TabVisitsTheTabStopsOfTheModelDialogInTemplateOrder) {
     std::vector<int> visited;
     screen.Script([&](User& user) {
         visited.push_back(user.FocusId());
-        for (int i = 0; i < 18; ++i) {
+        for (int i = 0; i < 19; ++i) {
             user.Press(VK_TAB);
             visited.push_back(user.FocusId());
         }
@@ -178,7 +178,7 @@ TEST_F(Shell, TabVisitsTheTabStopsOfTheModelDialogInTemplateOrder) {
     EXPECT_EQ(visited, (std::vector<int>{IDOK, IDC_MODEL_FOLDER, IDC_MOVE_FRAMES, IDC_KINESTRIP_EDITOR,
                                          IDC_JUMP_FRAMES, IDC_MOVE_SOUND, IDC_JUMP_SOUND, IDC_SELECT_MOVE_SOUND,
                                          IDC_SELECT_JUMP_SOUND, IDC_PLAY_MOVE_SOUND, IDC_PLAY_JUMP_SOUND, IDC_MAKE,
-                                         IDC_DESCRIPTION, IDC_PREVIEW, IDC_ABOUT, IDC_SELECT_JUMP_FRAMES,
+                                         IDC_EXPORT, IDC_DESCRIPTION, IDC_PREVIEW, IDC_ABOUT, IDC_SELECT_JUMP_FRAMES,
                                          IDC_SELECT_MOVE_FRAMES, IDC_STOP, IDOK}));
 }
 

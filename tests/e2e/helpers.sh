@@ -133,6 +133,14 @@ wait_for_exit() {
 # Clicks at a point given in pixels of the window's client area.
 click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
+# Types text $4 into the edit of window $1 whose centre is at ($2, $3)
+# pixels of its client area, after what the edit holds.
+type_in() {
+  click_in "$1" "$2" "$3"
+  sleep 0.1
+  xdotool type --delay 2 "$4"
+}
+
 # Clicks at a point given in pixels of the window's client area, placed from
 # where the window really is on the screen: under a window manager, which
 # puts a frame around it, xdotool's --window offsets miss.

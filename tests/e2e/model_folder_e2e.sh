@@ -2,7 +2,8 @@
 # The real program on a virtual X display makes a model folder: the four
 # sources and the folder are typed into their edits with xdotool, "&Make"
 # copies them ("Created!" in a box titled "Message."), and a second "&Make"
-# replaces nothing and reports it in a box titled "Error". Every wait is bounded.
+# asks whether to replace the folder's files; Keep replaces nothing and
+# reports it in a box titled "Error". Every wait is bounded.
 #   model_folder_e2e.sh VELMORA ARTIFACT_DIR
 # Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
@@ -25,19 +26,12 @@ mkdir "$work/hero"
 
 start_velmora "$velmora"
 
-# Types text into the edit whose centre is at (x, y) pixels of the client area.
-type_into() {
-  xdotool mousemove --window "$main" "$1" "$2" click 1
-  sleep 0.1
-  xdotool type --delay 2 "$3"
-}
-
 # Centres of the edits, from their dialog-unit rectangles (x × 6/4, y × 13/8).
-type_into 147 43 "$work/j.ks"      # jump frames, 1009
-type_into 147 68 "$work/m.ks"      # move frames, 1007
-type_into 115 154 "$work/m.wav"    # move sound, 1011
-type_into 115 178 "$work/j.wav"    # jump sound, 1012
-type_into 399 45 "$work/hero/"     # model folder, 1001
+type_in "$main" 147 43 "$work/j.ks"      # jump frames, 1009
+type_in "$main" 147 68 "$work/m.ks"      # move frames, 1007
+type_in "$main" 115 154 "$work/m.wav"    # move sound, 1011
+type_in "$main" 115 178 "$work/j.wav"    # jump sound, 1012
+type_in "$main" 399 45 "$work/hero/"     # model folder, 1001
 
 make() { xdotool mousemove --window "$main" 363 99 click 1; }
 
@@ -56,6 +50,9 @@ $work/j.wav 0.25 880
 EOF
 xdotool windowfocus --sync "$main"
 make
+question=$(wait_for_window "Model folder") || fail "the second Make did not ask about the folder's files"
+import -window "$question" "$artifacts/model-question.png"
+click_in "$question" 258 68  # "&Keep" (147, 35, 50, 14)
 box=$(wait_for_window "Error") || fail "the second Make did not report the files it kept"
 import -window "$box" "$artifacts/model-kept.png"
 xdotool windowfocus --sync "$box" key Return
@@ -66,4 +63,4 @@ xdotool windowfocus --sync "$main"
 xdotool mousemove --window "$main" 369 201 click 1  # "&Exit"
 wait_for_exit "$pid" || fail "the program did not end after Exit"
 wait "$pid" || fail "velmora exited with status $?"
-echo "e2e: the model folder was made, and made again without replacing a file"
+echo "e2e: the model folder was made, and made again keeping its files"

@@ -23,6 +23,10 @@ $work/hero/move.wav 1.0 440
 $work/hero/jump.wav 0.5 880
 EOF
 
+# Footprints fade for a second after a walk: off, so that a stage at rest stays as drawn.
+mkdir -p "$XDG_CONFIG_HOME/velmora"
+echo "preview.footprints = false" >"$XDG_CONFIG_HOME/velmora/settings.ini"
+
 out="$work/out.raw"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out" SDL_DISKAUDIODELAY=10 "$velmora" 2>"$artifacts/preview-e2e.log" &
 pid=$!
@@ -73,7 +77,7 @@ def left_edge(path):
     for line in rows.splitlines()[1:]:
         position, _, colour = line.partition(": ")
         x = int(position.split(",")[0])
-        if "srgb(224,236,244)" not in colour.replace(" ", "").lower() and "#e0ecf4" not in colour.lower():
+        if "srgb(192,192,192)" not in colour.replace(" ", "").lower() and "#c0c0c0" not in colour.lower():
             return x
     return None
 a, b = left_edge(sys.argv[1]), left_edge(sys.argv[2])

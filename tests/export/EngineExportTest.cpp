@@ -103,7 +103,7 @@ TEST_F(EngineExport, EveryFrameCutFromTheSheetIsTheStripsFrame) {
         };
         for (const StripSpec& strip : strips) Write(strip);
         ExportRequest request{
-            c.target, {dir / "hero", dir / "wave.ks"}, dir / "out", "", 12, c.kind, c.padding, c.transparency, kMeta};
+            c.target, {dir / "hero", dir / "wave.ks"}, dir / "out", "", 12, c.kind, c.padding, c.transparency, kMeta, {}, {}};
         const exports::ExportResult result = exports::ExportAnimations(request);
         ASSERT_EQ(result.error, "") << which;
         EXPECT_EQ(result.frames, 11u) << which;
@@ -163,7 +163,7 @@ TEST_F(EngineExport, TheGridIsTheSheetCommandsGrid) {
     // Seven frames of 9 x 7 in three columns, each cell the padding apart.
     Write({"walk.ks", 9, 7, 7, Figure({0, 0, 0})});
     const ExportRequest request{
-        Target::Aseprite, {dir / "walk.ks"}, dir / "out", "", 10, SheetKind::Grid, 2, {}, kMeta};
+        Target::Aseprite, {dir / "walk.ks"}, dir / "out", "", 10, SheetKind::Grid, 2, {}, kMeta, {}, {}};
     const exports::ExportResult result = exports::ExportAnimations(request);
     ASSERT_EQ(result.error, "");
     EXPECT_EQ(result.width, 3 * 9 + 2 * 2u);
@@ -185,7 +185,7 @@ TEST_F(EngineExport, AWhollyTransparentFrameKeepsOnePixel) {
                return frame == 1 && x == 3 && y == 2 ? std::array<std::uint8_t, 3>{9, 9, 9}
                                                      : std::array<std::uint8_t, 3>{};
            }});
-    const ExportRequest request{Target::Godot4, {dir / "blank.ks"}, dir / "out", "", 10, SheetKind::Packed, 0, {}, {}};
+    const ExportRequest request{Target::Godot4, {dir / "blank.ks"}, dir / "out", "", 10, SheetKind::Packed, 0, {}, {}, {}, {}};
     const exports::ExportResult result = exports::ExportAnimations(request);
     ASSERT_EQ(result.error, "");
     Rgba sheet;
@@ -230,7 +230,7 @@ TEST_F(EngineExport, ARefusedExportWritesNothing) {
     WriteFileBytes(dir / "out/good.tres", {'o', 'l', 'd'});
     for (const Refusal& refusal : refusals) {
         const ExportRequest request{
-            Target::Godot4, refusal.sources, dir / "out", "good", 10, SheetKind::Packed, 0, {}, {}};
+            Target::Godot4, refusal.sources, dir / "out", "good", 10, SheetKind::Packed, 0, {}, {}, {}, {}};
         const exports::ExportResult result = exports::ExportAnimations(request);
         EXPECT_NE(result.error.find(refusal.error), std::string::npos) << refusal.what << ": " << result.error;
         EXPECT_TRUE(result.files.empty()) << refusal.what;
@@ -247,7 +247,7 @@ TEST_F(EngineExport, AFileThatCannotBeWrittenLeavesBothAsTheyWere) {
     std::filesystem::create_directory(dir.Path() / "out");
     WriteFileBytes(dir / "out/good.png", {'o', 'l', 'd'});
     std::filesystem::create_directory(dir.Path() / "out/good.tres");  // in the description's place
-    const ExportRequest request{Target::Godot4, {dir / "good.ks"}, dir / "out", "good", 10, SheetKind::Packed, 0, {}, {}};
+    const ExportRequest request{Target::Godot4, {dir / "good.ks"}, dir / "out", "good", 10, SheetKind::Packed, 0, {}, {}, {}, {}};
     const exports::ExportResult result = exports::ExportAnimations(request);
     EXPECT_EQ(result.error, "cannot write " + dir / "out/good.tres" + ": is a directory");
     EXPECT_TRUE(result.files.empty());
@@ -278,12 +278,65 @@ TEST_F(EngineExport, ExportingAgainReplacesEachFileWhole) {
     for (const auto& [source, folder] :
          {std::pair{"big.ks", "out"}, std::pair{"small.ks", "out"}, std::pair{"small.ks", "fresh"}}) {
         const ExportRequest request{
-            Target::Aseprite, {dir / source}, dir / folder, "walk", 10, SheetKind::Grid, 0, {}, kMeta};
+            Target::Aseprite, {dir / source}, dir / folder, "walk", 10, SheetKind::Grid, 0, {}, kMeta, {}, {}};
         ASSERT_EQ(exports::ExportAnimations(request).error, "") << source;
     }
     EXPECT_EQ(ReadFileBytes(dir / "out/walk.png"), ReadFileBytes(dir / "fresh/walk.png"));
     EXPECT_EQ(ReadFileBytes(dir / "out/walk.json"), ReadFileBytes(dir / "fresh/walk.json"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "out"), {}), 2);
+}
+
+TEST_F(EngineExport, AModelGivenByItsTwoStripsIsMoveAndJump) {
+    Write({"walk.ks", 6, 5, 3, Figure({0, 0, 0})});
+    Write({"leap.ks", 6, 5, 2, Figure({0, 0, 0}, 7)});
+    ExportRequest request{Target::Godot4, {}, dir / "out", "hero", 10, SheetKind::Grid, 0, {}, kMeta, {}, {}};
+    request.model = exports::ModelStrips{dir / "walk.ks", dir / "leap.ks"};
+    const exports::ExportResult result = exports::ExportAnimations(request);
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.files, (std::vector<std::string>{dir / "out/hero.png", dir / "out/hero.tres"}));
+    Rgba sheet;
+    const ReadExport read = ReadBack(Target::Godot4, result, sheet);
+    ASSERT_EQ(read.animations.size(), 2u);
+    EXPECT_EQ(read.animations[0].name, "move");
+    EXPECT_TRUE(read.animations[0].loops);
+    EXPECT_EQ(read.animations[0].frames.size(), 3u);
+    EXPECT_EQ(read.animations[1].name, "jump");
+    EXPECT_FALSE(read.animations[1].loops);
+    EXPECT_EQ(read.animations[1].frames.size(), 2u);
+}
+
+TEST_F(EngineExport, ProgressIsToldEachStepAndAStopAtAnyWritesNothing) {
+    Write({"walk.ks", 6, 5, 3, Figure({0, 0, 0})});
+    Write({"leap.ks", 6, 5, 2, Figure({0, 0, 0}, 7)});
+    using Step = std::pair<exports::ExportStep, std::size_t>;  // and how many were done
+    const std::vector<Step> all = {{exports::ExportStep::Reading, 0},
+                                   {exports::ExportStep::Reading, 2},
+                                   {exports::ExportStep::LayingOut, 0},
+                                   {exports::ExportStep::Encoding, 0},
+                                   {exports::ExportStep::Writing, 0}};
+    for (std::size_t stop = 0; stop <= all.size(); ++stop) {
+        SCOPED_TRACE(stop);
+        std::filesystem::remove_all(dir.Path() / "out");
+        std::vector<Step> told;
+        ExportRequest request{
+            Target::Aseprite, {dir / "leap.ks"}, dir / "out", "", 10, SheetKind::Packed, 0, {}, kMeta, {}, {}};
+        request.model = exports::ModelStrips{dir / "walk.ks", dir / "leap.ks"};
+        request.progress = [&](exports::ExportStep step, std::size_t done, std::size_t total) {
+            told.emplace_back(step, done);
+            EXPECT_EQ(total, step == exports::ExportStep::Reading ? 2u : 7u);
+            return told.size() <= stop;
+        };
+        const exports::ExportResult result = exports::ExportAnimations(request);
+        EXPECT_EQ(told, std::vector<Step>(all.begin(), all.begin() + std::ptrdiff_t(std::min(stop + 1, all.size()))));
+        if (stop < all.size()) {
+            EXPECT_EQ(result.error, "cancelled");
+            EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out")) << "something was written";
+        } else {
+            EXPECT_EQ(result.error, "");
+            EXPECT_EQ(result.animations, 3u);
+            EXPECT_TRUE(FileExists(dir / "out/leap.json")) << "named after the first source";
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // PNG files written from frames decode, with libspng itself, to the frame's
-// pixels in either row order, fill bytes left out.
+// pixels in either row order, fill bytes left out; pictures of few colours
+// come back exactly from a palette at the fewest bits, black transparent
+// when asked.
 #include "image/PngWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
 
 #include "bmp/BitmapFile.h"
 #include "support/StripBuilder.h"
@@ -47,6 +52,73 @@ TEST(PngWriter, ASourceThatGivesNoRowStopsTheEncoding) {
     }, error);
     EXPECT_FALSE(png);
     EXPECT_EQ(error, "the source's reason");
+}
+
+// A picture of `colours` colours, each pixel i of colour i % colours; with
+// the key, the last colour is the one marked transparent, so that it is not
+// the first one met.
+struct FewColours {
+    std::uint32_t colours;
+    bool withKey;
+    std::uint8_t colourType;
+    std::uint8_t bitDepth;
+};
+
+image::Colour ColourNumber(const FewColours& picture, std::uint32_t number, const image::Colour& key) {
+    if (picture.withKey && number == picture.colours - 1) return key;
+    return {std::uint8_t(number), std::uint8_t(number >> 8), 0x40};
+}
+
+TEST(PngWriter, PicturesOfFewColoursDecodeExactlyFromAPalette) {
+    constexpr std::uint32_t kWidth = 23, kHeight = 13;  // 299 pixels: room for 257 colours
+    const FewColours pictures[] = {
+        {1, false, 3, 1},  {1, true, 3, 1},   {2, true, 3, 1},   {3, false, 3, 2},  {4, true, 3, 2},
+        {5, true, 3, 4},   {16, false, 3, 4}, {17, true, 3, 8},  {256, true, 3, 8}, {256, false, 3, 8},
+        {257, true, 2, 8}, {257, false, 2, 8},
+    };
+    const std::optional<image::Colour> keys[] = {std::nullopt, image::Colour{0, 0, 0}, image::Colour{255, 0, 255}};
+    for (const FewColours& picture : pictures) {
+        for (const std::optional<image::Colour>& key : keys) {
+            const image::Colour keyColour = key.value_or(image::Colour{0, 0, 0});
+            std::vector<std::uint8_t> rgb;
+            for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
+                const auto colour = ColourNumber(picture, i % picture.colours, keyColour);
+                rgb.insert(rgb.end(), colour.begin(), colour.end());
+            }
+            const std::string name = std::to_string(picture.colours) + (picture.withKey ? " with the key" : "") +
+                                     (key ? ", key " + std::to_string(keyColour[0]) + " transparent" : "");
+            std::string error;
+            const auto png = image::EncodePng(kWidth, kHeight, [&](std::uint32_t y) {
+                return std::span<const std::uint8_t>(rgb).subspan(y * kWidth * 3, kWidth * 3);
+            }, error, key);
+            ASSERT_TRUE(png) << name << ": " << error;
+            TempDir dir;
+            WriteFileBytes(dir / "p.png", *png);
+            const auto pixels = ReadPngPixels(dir / "p.png", true);
+            ASSERT_TRUE(pixels) << name;
+            EXPECT_EQ(pixels->colourType, picture.colourType) << name;
+            EXPECT_EQ(pixels->bitDepth, picture.bitDepth) << name;
+            EXPECT_EQ(pixels->rgb, rgb) << name;
+            for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
+                const bool clear = key && picture.withKey && i % picture.colours == picture.colours - 1;
+                ASSERT_EQ(pixels->alpha[i], clear ? 0 : 0xFF) << name << ", pixel " << i;
+            }
+        }
+    }
+}
+
+// The encoder goes over the rows twice; a colour that was not there the
+// first time cannot be numbered, and is refused rather than written wrong.
+TEST(PngWriter, APictureThatChangesBetweenThePassesIsRefused) {
+    std::vector<std::uint8_t> row(3 * 4, 0x20);
+    int rowsGiven = 0;
+    std::string error;
+    const auto png = image::EncodePng(4, 2, [&](std::uint32_t) {
+        if (++rowsGiven == 3) row[4] = 0x99;  // the first row of the second pass
+        return std::span<const std::uint8_t>(row);
+    }, error);
+    EXPECT_FALSE(png);
+    EXPECT_NE(error.find("row 0 changed while it was encoded"), std::string::npos) << error;
 }
 
 // Rows of red, green, blue, alpha come back as they went in, in a file

@@ -12,7 +12,7 @@ library=/usr/share/bash-completion/bash_completion
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-touch a.ks B.KS b.bmp c.PNG d.json notes.txt
+touch a.ks B.KS b.bmp c.PNG d.json e.wav notes.txt
 mkdir sub
 
 # What the completion offers for the last word of LINE (empty after a trailing
@@ -32,7 +32,7 @@ offered() {
 
 # command line | what is offered
 cases=(
-  "kinestrip |--help --version animation export extract help info make repair sheet thumbnail"
+  "kinestrip |--help --version animation export extract help info make model repair sheet thumbnail"
   "kinestrip th|thumbnail"
   "kinestrip make |B.KS a.ks sub"
   "kinestrip make out.ks |b.bmp c.PNG sub"
@@ -57,6 +57,13 @@ cases=(
   "kinestrip export --to |aseprite godot3 godot4"
   "kinestrip export --to godot4 a.ks |B.KS a.ks sub"
   "kinestrip export --to godot4 --|--fps --help --key --name --opaque --pack --padding --to"
+  "kinestrip model |check make"
+  "kinestrip model check |sub"
+  "kinestrip model check sub |"
+  "kinestrip model make sub --move |B.KS a.ks sub"
+  "kinestrip model check --jump-sound |e.wav sub"
+  "kinestrip model make sub --|--help --jump --jump-sound --move --move-sound --replace"
+  "kinestrip model check --|--help --json --jump --jump-sound --move --move-sound"
   "kinestrip frobnicate |"
 )
 for case in "${cases[@]}"; do

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -405,6 +406,52 @@ TEST_F(Converter, FramesDecodedAheadOnSeveralThreadsReachTheStripInListOrder) {
     EXPECT_EQ(ReadFileBytes(out), expected);
 }
 
+// The same file with the deflate stream of its image data broken right after
+// the zlib header (a block of the type that does not exist), its checksum mended.
+Bytes WithBadImageData(const Bytes& png) {
+    Bytes file = WithOneImageDataChunk(png);
+    const std::string type = "IDAT";
+    const auto found = std::search(file.begin(), file.end(), type.begin(), type.end());
+    const std::size_t at = std::size_t(found - file.begin());
+    const std::uint32_t length = std::uint32_t(file[at - 4]) << 24 | std::uint32_t(file[at - 3]) << 16 |
+                                 std::uint32_t(file[at - 2]) << 8 | file[at - 1];
+    file[at + 4 + 2] = 0xFF;
+    PutBigEndian32(file, at + 4 + length, ChunkCrc(&file[at], 4 + length));
+    return file;
+}
+
+// A PNG file is decoded once, as its frame is written: one whose header is
+// good and whose rows are not refuses the make when the writing reaches it,
+// with what its check alone says, and the strip goes back to what it held.
+TEST_F(Converter, APngDamagedInItsRowsRefusesTheMakeAsItsCheckWouldAndNothingIsAppended) {
+    Bytes cut = NumberedPngFrame(150).file;
+    cut.resize(cut.size() - 16);  // into the image data's checksum, without the end chunk
+    const struct {
+        const char* what;
+        Bytes file;
+    } damages[] = {{"a bad zlib stream", WithBadImageData(NumberedPngFrame(150).file)}, {"cut in its image data", cut}};
+    for (const auto& damage : damages) {
+        std::filesystem::remove(out);
+        std::vector<std::string> list;
+        for (int i = 0; i < 200; ++i) {
+            list.push_back(dir / ("frame" + std::to_string(i) + ".png"));
+            WriteFileBytes(list.back(), i == 150 ? damage.file : NumberedPngFrame(std::uint8_t(i)).file);
+        }
+        const std::string alone = dir / "alone.ks";
+        const std::vector<FrameResult> checked = AppendBitmapFrames(alone, list[150], nullptr);
+        ASSERT_FALSE(checked[0].Written()) << damage.what;
+        ASSERT_TRUE(MakeKinestrip(out, std::span(list).first(1)).Succeeded()) << damage.what;
+        const Bytes before = ReadFileBytes(out);
+        const StripReport report = MakeKinestrip(out, list);
+        ASSERT_EQ(report.refused.size(), 1u) << damage.what;
+        EXPECT_EQ(report.refused[0].path, list[150]) << damage.what;
+        EXPECT_EQ(report.refused[0].status, checked[0].status) << damage.what;
+        EXPECT_EQ(report.refused[0].reason, checked[0].reason) << damage.what;
+        EXPECT_EQ(report.framesWritten, 0u) << damage.what;
+        EXPECT_EQ(ReadFileBytes(out), before) << damage.what;
+    }
+}
+
 TEST_F(Converter, APngDamagedAfterTheChecksIsRefusedWhenReadAgainAndTheStripGoesBack) {
     std::vector<std::string> list;
     for (int i = 0; i < 200; ++i) {
@@ -528,6 +575,55 @@ TEST_F(Converter, MakeRefusesABitmapThatChangedAfterItWasCheckedAndWritesNothing
     EXPECT_EQ(report.refused[0].status, FrameStatus::CutShort);
     EXPECT_EQ(report.framesWritten, 0u);
     EXPECT_EQ(ReadFileBytes(out), before);
+}
+
+// Past the open files a make may keep, a bitmap is opened once more for its
+// writing and taken as checked only while it is the same file: one cut short
+// or rewritten after the checks is checked again.
+TEST_F(Converter, ABitmapChangedAfterItsCheckPastTheOpenFileLimitIsCheckedAgain) {
+    // Other pixels, further into the file: read where the old ones were,
+    // they would come out wrong.
+    Bitmap24Fixture moved;
+    moved.pixel = [](int x, int row) { return std::array<std::uint8_t, 3>{1, std::uint8_t(x), std::uint8_t(200 + row)}; };
+    moved.gapBeforePixels = 8;
+    const Bytes rewritten = BuildBitmap24(moved);
+    struct Change {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        bool written;
+    };
+    const Change changes[] = {
+        {"cut short", [](const std::string& path) { std::filesystem::resize_file(path, 60); }, false},
+        {"rewritten", [&](const std::string& path) { WriteFileBytes(path, rewritten); }, true},
+    };
+    for (const Change& c : changes) {
+        std::filesystem::remove(out);
+        std::vector<std::string> list;
+        for (int n = 0; n < 100; ++n) list.push_back(Bitmap(std::to_string(n) + ".bmp", {}));
+        InChildProcess([&] {
+            const rlimit few{48, 48};
+            if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return false;
+            const StripReport report =
+                MakeKinestrip(out, list, [&](MakeStage stage, std::size_t done, std::size_t, std::uint64_t) {
+                    if (stage == MakeStage::Writing && done == 1) c.change(list.back());
+                    return true;
+                });
+            if (!c.written)
+                return report.refused.size() == 1 && report.refused[0].path == list.back() &&
+                       report.refused[0].status == FrameStatus::CutShort && report.framesWritten == 0;
+            return report.Succeeded() && report.framesWritten == 100;
+        });
+        if (!c.written) {
+            EXPECT_FALSE(FileExists(out)) << c.what;
+            continue;
+        }
+        const Bytes strip = ReadFileBytes(out);
+        ASSERT_EQ(strip.size(), 100 * 40u) << c.what;
+        const std::string alone = dir / "alone.ks";
+        ASSERT_TRUE(MakeKinestrip(alone, std::vector<std::string>{list.back()}).Succeeded());
+        EXPECT_EQ(Bytes(strip.end() - 40, strip.end()), ReadFileBytes(alone)) << c.what << ": not its new pixels";
+        std::filesystem::remove(alone);
+    }
 }
 
 // Runs body in a child process whose files may not grow past limit bytes,

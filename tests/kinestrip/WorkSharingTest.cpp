@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 using kinestrip::ShareWork;
 
@@ -28,6 +31,23 @@ TEST(ShareWork, FirstExceptionReachesTheCallerAndLaterJobsAreSkipped) {
                            }),
                  std::runtime_error);
     EXPECT_LT(ran.load(), 100'000u);
+}
+
+// Heavy jobs get a thread each: as many jobs as processors (up to eight)
+// all run at once, each waiting for the others to start. Light jobs that few
+// stay on the calling thread, so the same wait would never end.
+TEST(ShareWork, HeavyJobsRunAtOnceOnAThreadEach) {
+    const std::size_t count = std::min<std::size_t>(kinestrip::UsableProcessors(), 8);
+    if (count < 2) GTEST_SKIP() << "one processor: nothing runs beside the caller";
+    std::atomic<std::size_t> started{0};
+    std::atomic<bool> allAtOnce{true};
+    ShareWork(count, [&](std::size_t) {
+        ++started;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (started < count && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+        if (started < count) allAtOnce = false;
+    }, kinestrip::Jobs::Heavy);
+    EXPECT_TRUE(allAtOnce);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "model/VelmoraDlg.h"
 #include "platform/audio/SoundFixtures.h"
 #include "platform/screen/headless/HeadlessScreen.h"
+#include "platform/win/Icons.h"
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
 #include "support/FileRequestChecks.h"
@@ -57,6 +58,20 @@ protected:
         dialog.DoModal();
     }
 
+    // Answers the question Make asks before it puts chosen files over the
+    // folder's own, after checking what it says: with a button, or Escape.
+    static constexpr int kEscape = 0;
+    static void AnswerReplaceQuestion(User& user, int button, const std::string& expected) {
+        ASSERT_NE(user.Control(IDC_REPLACE_MODEL_FILES_TEXT), nullptr) << "Make did not ask";
+        EXPECT_EQ(user.Caption(), "Model folder");
+        EXPECT_EQ(user.Text(IDC_REPLACE_MODEL_FILES_TEXT), expected);
+        const HWND icon = user.Control(IDC_REPLACE_MODEL_FILES_ICON);
+        EXPECT_EQ(user.Run([&] { return platform::win::FindWindow(icon)->image; }),
+                  platform::win::StockIcon(MB_ICONQUESTION));
+        if (button == kEscape) user.Press(VK_ESCAPE);
+        else user.Click(button);
+    }
+
     TestScreen screen;
     TempDir dir;
     std::string folder = dir / "hero/";
@@ -81,7 +96,7 @@ TEST_F(ModelDialog, MakeCopiesTheFourFilesUnderTheirFixedNames) {
     EXPECT_EQ(ReadFileBytes(folder + "move.ks"), moveKs);
 }
 
-TEST_F(ModelDialog, MakingAgainNamesAllFourInOrderAndReplacesNothing) {
+TEST_F(ModelDialog, MakingAgainAndKeepingNamesAllFourInOrderAndReplacesNothing) {
     Run([&](User& user) {
         TypeSources(user);
         user.Type(IDC_MODEL_FOLDER, folder);
@@ -89,6 +104,9 @@ TEST_F(ModelDialog, MakingAgainNamesAllFourInOrderAndReplacesNothing) {
         EXPECT_EQ(user.MessageBox().text, "Created!");
         user.Type(IDC_JUMP_SOUND, dir / "hero-move.wav");  // another source, same destination
         user.Click(IDC_MAKE);
+        AnswerReplaceQuestion(user, IDC_KEEP,
+                              "hero already holds move.ks, jump.ks, move.wav and jump.wav. Replace them with the "
+                              "chosen files?");
         const auto box = user.MessageBox();
         EXPECT_EQ(box.caption, "Error");
         EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
@@ -107,12 +125,82 @@ TEST_F(ModelDialog, AnExistingMoveStripIsKeptAndTheOthersAreMade) {
         TypeSources(user);
         user.Type(IDC_MODEL_FOLDER, folder);
         user.Click(IDC_MAKE);
+        AnswerReplaceQuestion(user, IDC_KEEP, "hero already holds move.ks. Replace it with the chosen file?");
         EXPECT_EQ(user.MessageBox().text,
                   "Cannot make the model:\n" + folder + "move.ks: already exists, kept unchanged");
         user.Click(IDOK);
     });
     EXPECT_EQ(ReadFileBytes(folder + "move.ks"), (Bytes{'o', 'l', 'd'}));
     EXPECT_TRUE(FileExists(folder + "jump.wav") && FileExists(folder + "move.wav") && FileExists(folder + "jump.ks"));
+}
+
+TEST_F(ModelDialog, TheUpdateQuestionIsAnsweredEachWay) {
+    const Bytes old{'o', 'l', 'd'};
+    struct Case {
+        const char* name;
+        int answer;
+        std::optional<std::string> report;  // none: nothing is made and nothing said
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"Replace", IDC_REPLACE, "Created!", true},
+        {"Keep", IDC_KEEP,
+         "Cannot make the model:\n" + folder + "jump.ks: already exists, kept unchanged\n" + folder +
+             "move.ks: already exists, kept unchanged",
+         false},
+        {"Cancel", IDCANCEL, std::nullopt, false},
+        {"Escape", kEscape, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        WriteFileBytes(folder + "move.ks", old);
+        WriteFileBytes(folder + "jump.ks", old);
+        Run([&](User& user) {
+            TypeSources(user);
+            user.Type(IDC_MODEL_FOLDER, folder);
+            user.Click(IDC_MAKE);
+            AnswerReplaceQuestion(user, c.answer,
+                                  "hero already holds move.ks and jump.ks. Replace them with the chosen files?");
+            if (c.report) {
+                EXPECT_EQ(user.MessageBox().text, *c.report);
+            }
+            EXPECT_FALSE(user.MessageBoxOpen());
+            user.Click(IDOK);
+        });
+        EXPECT_EQ(ReadFileBytes(folder + "move.ks"), c.replaced ? moveKs : old);
+        EXPECT_EQ(ReadFileBytes(folder + "jump.ks"), c.replaced ? jumpKs : old);
+        // The sounds were not in the way: made unless the user cancelled.
+        EXPECT_EQ(FileExists(folder + "move.wav"), c.report.has_value());
+        EXPECT_EQ(FileExists(folder + "jump.wav"), c.report.has_value());
+    }
+}
+
+TEST_F(ModelDialog, AnEmptyFieldStandsForTheFolderOwnFileSoOneFileCanBeUpdated) {
+    for (const char* name : {"jump.wav", "move.wav", "jump.ks", "move.ks"})
+        std::filesystem::copy_file(dir / (std::string("hero-") + name), folder + name);
+    WriteStrip(dir / "new-move.ks", 3, 8, 8, [](int i) { return RGB(0, BYTE(i), 7); });
+    Run([&](User& user) {
+        user.Type(IDC_MODEL_FOLDER, folder);
+        user.Type(IDC_MOVE_FRAMES, dir / "new-move.ks");
+        user.Click(IDC_DESCRIPTION);
+        const std::string description = user.MessageBox().text;
+        EXPECT_NE(description.find("Move frames: " + dir / "new-move.ks" + "\n    3 frames of 8 × 8"),
+                  std::string::npos)
+            << description;
+        EXPECT_NE(description.find("Jump sound: " + folder + "jump.wav (the model folder's own)\n    0.0 seconds"),
+                  std::string::npos)
+            << description;
+        user.Click(IDC_MAKE);
+        AnswerReplaceQuestion(user, IDC_REPLACE, "hero already holds move.ks. Replace it with the chosen file?");
+        EXPECT_EQ(user.MessageBox().text, "Created!");
+        user.Click(IDOK);
+    });
+    EXPECT_EQ(ReadFileBytes(folder + "move.ks"), ReadFileBytes(dir / "new-move.ks"));
+    EXPECT_EQ(ReadFileBytes(folder + "jump.ks"), jumpKs);
+    EXPECT_EQ(ReadFileBytes(folder + "jump.wav"), jumpWav);
+    EXPECT_EQ(ReadFileBytes(folder + "move.wav"), moveWav);
 }
 
 TEST_F(ModelDialog, AFolderWithoutItsSeparatorStillReceivesTheFiles) {
@@ -154,8 +242,9 @@ TEST_F(ModelDialog, MakeChecksAllFourFirstAndCopiesNothingWhenOneFails) {
         std::string refusal;
     };
     const Case cases[] = {
-        {"no move sound", IDC_MOVE_SOUND, "", "The move sound is not chosen"},
-        {"no jump frames", IDC_JUMP_FRAMES, "", "The jump frames are not chosen"},
+        // An empty field stands for the folder's own file, which this folder lacks.
+        {"no move sound", IDC_MOVE_SOUND, "", "The move sound is not chosen and the model folder holds no move.wav"},
+        {"no jump frames", IDC_JUMP_FRAMES, "", "The jump frames are not chosen and the model folder holds no jump.ks"},
         {"text as frames", IDC_MOVE_FRAMES, dir / "notes.txt", "Move frames: " + dir / "notes.txt" + " is not a kinestrip file"},
         {"bitmap-ish as a sound", IDC_JUMP_SOUND, dir / "hero-move.ks",
          "Jump sound: " + dir / "hero-move.ks" + " is not a sound the player can play"},
@@ -245,7 +334,8 @@ TEST_F(ModelDialog, EveryFailedCheckIsListed) {
         user.Type(IDC_MODEL_FOLDER, folder);
         user.Click(IDC_MAKE);
         EXPECT_EQ(user.MessageBox().text, "Cannot make the model:\nMove frames: " + dir / "hero-jump.wav" +
-                                              " is not a kinestrip file\nThe jump frames are not chosen\n" +
+                                              " is not a kinestrip file\nThe jump frames are not chosen and the model "
+                                              "folder holds no jump.ks\n" +
                                               "Move sound: " + dir / "gone.wav" + " is missing");
         user.Click(IDOK);
     });

@@ -8,6 +8,7 @@
 #include "sound/WaveVolume.h"
 #include "support/StripBuilder.h"
 #include "support/TestScreen.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ TEST(PreviewWithoutOutput, WalksJumpsAndFadesSilently) {
     UseNoAudioDriver();
     platform::win::UseResources(res::VelmoraResources());
     TempDir dir;
+    ui::KeepProgramSettingsIn("");
     WriteStrip(dir / "move.ks", 4, 16, 16, [](int i) { return RGB(200, BYTE(i), 0); });
     WriteStrip(dir / "jump.ks", 6, 16, 16, [](int i) { return RGB(0, BYTE(i), 200); });
     WriteSound(dir / "move.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, StereoRamp(4410));
@@ -26,7 +28,8 @@ TEST(PreviewWithoutOutput, WalksJumpsAndFadesSilently) {
     std::optional<CPreview> preview;
     TestScreen screen;
     screen.Script([&](User& user) {
-        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "") << "no output is no fault of the model's";
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "6 px/frame \u00b7 1\u00d7 \u00b7 steps looped")
+            << "no output is no fault of the model's";
         const int x = user.Run([&] { return preview->GetStage()->State().x; });
         user.Press(VK_RIGHT);
         user.Advance(CPreview::kStageIntervalMs);

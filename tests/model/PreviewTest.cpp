@@ -7,6 +7,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "model/VelmoraDlg.h"
@@ -15,9 +17,13 @@
 #include "platform/win/ResourceModule.h"
 #include "res/Resources.h"
 #include "sound/WaveVolume.h"
+#include "model/WalkGif.h"
+#include "support/AnimationReader.h"
 #include "support/LayoutChecks.h"
+#include "support/PngBuilder.h"
 #include "support/StripBuilder.h"
 #include "support/TestScreen.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -33,10 +39,14 @@ using platform::screen::User;
 constexpr auto kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr COLORREF kFront = RGB(200, 30, 30);  // a frame's left half
 constexpr COLORREF kBack = RGB(30, 30, 200);   // and its right half
-constexpr Pixel kSky = platform::gdi::MakePixel(0xE0, 0xEC, 0xF4);
+constexpr Pixel kGroundLine = platform::gdi::MakePixel(0x40, 0x40, 0x40);
+// The note of a model of 1× with nothing wrong, at the first speed.
+constexpr const char* kPlainNote = "6 px/frame \u00b7 1\u00d7 \u00b7 steps looped";
 
 Pixel AsPixel(COLORREF c) { return platform::gdi::MakePixel(GetRValue(c), GetGValue(c), GetBValue(c)); }
 bool Same(Pixel a, Pixel b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); }
+// The stage's backdrop by default: the dialog's colour.
+Pixel Face() { return AsPixel(GetSysColor(COLOR_BTNFACE)); }
 
 // 20 × 20 frames: a 2-pixel black border around a square whose left half
 // is kFront and right half kBack; frame i's green channel is i, so frames
@@ -93,6 +103,7 @@ protected:
         WriteSound(dir / "jump.wav", kWav, 44100, 2, jumpSamples);
         SetWaveVolume(0xFFFFFFFF);
         RecordCommands(true);
+        ui::KeepProgramSettingsIn(dir / "settings.ini");
     }
     void TearDown() override {
         RecordCommands(false);
@@ -295,12 +306,13 @@ TEST_F(Preview, TheCharacterIsDrawnWithBlackLeftOutAndMirroredFacingLeft) {
         EXPECT_EQ(seen.bottom - seen.top + 1, 16);
         EXPECT_LT(seen.frontX, seen.backX) << "facing right, as drawn";
         Surface stage = user.Pixels(IDC_STAGE);
-        // Its black border is the backdrop's, and the ground line lies
-        // under it, two rows below its last coloured row.
-        EXPECT_TRUE(Same(stage.PixelAt(seen.left - 1, seen.top), kSky));
-        EXPECT_TRUE(Same(stage.PixelAt(seen.left - 2, seen.top - 2), kSky));
-        EXPECT_FALSE(Same(stage.PixelAt(seen.left, seen.bottom + 3), kSky)) << "the ground line";
-        EXPECT_TRUE(Same(stage.PixelAt(seen.left, seen.bottom + 2), kSky));
+        // Its black border is the backdrop's, and its last coloured row
+        // stands on the ground line, one row thick.
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left - 1, seen.top), Face()));
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left - 2, seen.top - 2), Face()));
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left, seen.bottom + 1), kGroundLine)) << "the ground line";
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left - 40, seen.bottom + 1), kGroundLine)) << "across the stage";
+        EXPECT_TRUE(Same(stage.PixelAt(seen.left, seen.bottom + 2), Face()));
         EXPECT_TRUE(Same(stage.PixelAt(seen.left, seen.top), AsPixel(FramePixel(0, 2, 2))));
 
         user.Press(VK_LEFT);
@@ -340,7 +352,7 @@ TEST_F(Preview, AFrameTallerThanTheStageIsScaledDownInItsRowOrder) {
             EXPECT_LT(drawn, 400);
             for (int h : heights) EXPECT_NEAR(h, drawn / 4, 1) << "bands of one height, in order";
             EXPECT_EQ(width, 40 * drawn / 400) << "the width shrinks by as much";
-            EXPECT_FALSE(Same(stage.PixelAt(column, y), kSky)) << "it stands on the ground line";
+            EXPECT_TRUE(Same(stage.PixelAt(column, y), kGroundLine)) << "it stands on the ground line";
             user.Press(VK_ESCAPE);
         },
         {"", "", "", dir / "tall.ks"});
@@ -361,7 +373,7 @@ TEST_F(Preview, A256PixelModelShowsWholeStandingAndAtTheTopOfItsJumpWithItsScale
     WriteFileBytes(dir / "big-jump.ks", strip);
     Run(
         [&](User& user) {
-            EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "¼×");
+            EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "6 px/frame \u00b7 \u00bc\u00d7 \u00b7 steps looped");
             const Seen standing = Look(user.Pixels(IDC_STAGE));
             ASSERT_TRUE(standing.found());
             EXPECT_EQ(standing.bottom - standing.top + 1, 192 / 4) << "the character at a quarter";
@@ -405,7 +417,7 @@ TEST_F(Preview, AFileThatCannotBeUsedIsNamedAndTheRestPlays) {
     WriteFileBytes(dir / "jump.ks", {'n', 'o', 't', 'e', 's', ' ', 'o', 'n', ' ', 'a', ' ', 'j', 'u', 'm', 'p', ' ', 'f', 'r', 'o', 'm', ' ', 'h', 'e', 'r', 'e'});
     std::filesystem::remove(dir.Path() / "jump.wav");
     Run([&](User& user) {
-        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "jump.ks: not a kinestrip file; jump.wav: missing");
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), kPlainNote + std::string("; jump.ks: not a kinestrip file; jump.wav: missing"));
         EXPECT_FALSE(user.MessageBoxOpen());
         const int x = State(user).x;
         user.Press(VK_RIGHT);
@@ -425,7 +437,8 @@ TEST_F(Preview, TheStageNamesWhatIsNotChosenAndTheFirstWordsOfWhy) {
     cut.insert(cut.end(), cut.begin(), cut.begin() + 30);
     WriteFileBytes(dir / "cut.ks", cut);
     screen.Script([&](User& user) {
-        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "cut.ks: cut short; not chosen: jump.ks, move.wav, jump.wav");
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE),
+                  kPlainNote + std::string("; cut.ks: cut short; not chosen: jump.ks, move.wav, jump.wav"));
         const Surface stage = user.Pixels(IDC_STAGE);
         EXPECT_TRUE(std::any_of(stage.Pixels().begin(), stage.Pixels().end(),
                                 [](Pixel p) { return Same(p, AsPixel(RGB(1, 2, 3))); }))
@@ -442,7 +455,7 @@ TEST_F(Preview, TheModelDialogsPreviewPlaysTheFieldsAndTheFolderForEmptyOnes) {
         user.Type(IDC_MODEL_FOLDER, dir.Path().string());
         user.Type(IDC_JUMP_SOUND, dir / "other.wav");
         user.Click(IDC_PREVIEW);
-        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), "");
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), kPlainNote);
         user.Press(VK_ESCAPE);
         user.Click(IDOK);
     });
@@ -455,3 +468,336 @@ TEST_F(Preview, TheModelDialogsPreviewPlaysTheFieldsAndTheFolderForEmptyOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+using Columns = std::pair<int, int>;  // [first, last] of a frame
+
+// A walk of 20 × 20 frames on black: a body above, and in frame i the feet
+// of feet[i] down on row 17, the frames' ground row.
+void WriteWalk(const std::string& path, const std::vector<std::vector<Columns>>& feet) {
+    StripBytes all;
+    for (const std::vector<Columns>& down : feet) {
+        const StripBytes record = StripRecord(20, 20, [&](int x, int y) {
+            if (y >= 4 && y < 12 && x >= 4 && x < 16) return kFront;
+            for (const auto& [first, last] : down)
+                if (y >= 14 && y <= 17 && x >= first && x <= last) return kBack;
+            return RGB(0, 0, 0);
+        });
+        all.insert(all.end(), record.begin(), record.end());
+    }
+    WriteFileBytes(path, all);
+}
+
+// One foot down in frames 0 and 1, the other in frames 2 and 3.
+const std::vector<std::vector<Columns>> kTwoFeet{{{2, 5}}, {{2, 5}}, {{12, 15}}, {{12, 15}}};
+// One foot planted for four frames, drawn 3 pixels further back each frame.
+const std::vector<std::vector<Columns>> kStrideOf3{{{14, 17}}, {{11, 14}}, {{8, 11}}, {{5, 8}}};
+
+constexpr Pixel kFootprint = platform::gdi::MakePixel(0xE0, 0x3C, 0x14);
+
+}  // namespace
+
+class PreviewStage : public Preview {
+protected:
+    // The stage's rectangle in the pixels of its group box, and its ground row there.
+    RECT StageRect(User& user) { return user.Run([&] { return dialog->GetStageRect(); }); }
+    int GroundRow(User& user) { return int(StageRect(user).top) + user.Run([&] { return dialog->GetGroundRow(); }); }
+    // The columns of the ground row in a new mark's full colour, or with
+    // any mark, however faded.
+    std::vector<int> Marked(User& user, bool faded = false) {
+        const Surface stage = user.Pixels(IDC_STAGE);
+        const RECT r = StageRect(user);
+        const int row = GroundRow(user);
+        std::vector<int> columns;
+        for (int x = int(r.left); x < int(r.right); ++x)
+            if (faded ? !Same(stage.PixelAt(x, row), kGroundLine) : Same(stage.PixelAt(x, row), kFootprint))
+                columns.push_back(x);
+        return columns;
+    }
+    void Tick(User& user, int ticks = 1) {
+        for (int i = 0; i < ticks; ++i) user.Advance(CPreview::kStageIntervalMs);
+    }
+    static std::vector<int> Span(int first, int last) {
+        std::vector<int> columns;
+        for (int x = first; x <= last; ++x) columns.push_back(x);
+        return columns;
+    }
+};
+
+TEST_F(PreviewStage, BracketsSetTheWalkSpeedWhichTheNoteSaysTheStageWalksAndTheSettingsKeep) {
+    struct SpeedRow {
+        const char* name;
+        std::vector<UINT> keys;
+        int speed;
+    };
+    const SpeedRow rows[] = {
+        {"] twice", {VK_OEM_6, VK_OEM_6}, 8},
+        {"[ once", {VK_OEM_4}, 5},
+        {"[ past the slowest", std::vector<UINT>(10, VK_OEM_4), Stage::kSlowestWalk},
+        {"] past the fastest", std::vector<UINT>(30, VK_OEM_6), Stage::kFastestWalk},
+    };
+    for (const SpeedRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ui::KeepProgramSettingsIn("");
+        Run([&](User& user) {
+            for (UINT key : row.keys) user.Press(key);
+            EXPECT_EQ(user.Text(IDC_STAGE_NOTE).substr(0, user.Text(IDC_STAGE_NOTE).find(' ')),
+                      std::to_string(row.speed));
+            const int x = State(user).x;
+            user.Press(VK_RIGHT);
+            Tick(user);
+            EXPECT_EQ(State(user).x - x, row.speed);
+            user.Press(VK_ESCAPE);
+        });
+        EXPECT_EQ(ui::ProgramSettings().Number("preview.walkSpeed", 0, 0, 100), row.speed);
+    }
+    // The next Preview walks at the speed kept.
+    Run([&](User& user) {
+        EXPECT_EQ(user.Run([&] { return dialog->GetStage()->WalkSpeed(); }), Stage::kFastestWalk);
+        user.Press(VK_ESCAPE);
+    });
+}
+
+TEST_F(PreviewStage, AScaledModelWalksItsFramePixelsAndMarksItsFeetAtTheStagesScale) {
+    // 256 × 256 frames are drawn at ¼: 6 frame pixels a frame are 1.5 on the
+    // stage, and feet on columns 32 to 223 touch stage columns 8 to 55.
+    StripBytes strip;
+    for (int i = 0; i < 4; ++i) {
+        const StripBytes record = StripRecord(256, 256, [](int x, int y) {
+            return x >= 32 && x < 224 && y >= 32 && y < 224 ? kFront : RGB(0, 0, 0);
+        });
+        strip.insert(strip.end(), record.begin(), record.end());
+    }
+    WriteFileBytes(dir / "big.ks", strip);
+    Run(
+        [&](User& user) {
+            const int x = State(user).x;
+            user.Press(VK_RIGHT);
+            Tick(user);
+            EXPECT_EQ(State(user).x - x, 1) << "half a pixel carried";
+            const int left = int(StageRect(user).left) + State(user).x;
+            EXPECT_EQ(Marked(user), Span(left + 8, left + 55));
+            Tick(user, 3);
+            EXPECT_EQ(State(user).x - x, 4 * 6 / 4);
+            user.Press(VK_ESCAPE);
+        },
+        {"", "", "", dir / "big.ks"});
+}
+
+TEST_F(PreviewStage, FootprintsMarkTheGroundLineWhereTheFeetTouchAndFadeInASecond) {
+    WriteWalk(dir / "move.ks", kTwoFeet);
+    Run([&](User& user) {
+        const int left = int(StageRect(user).left);
+        const int x = left + State(user).x;
+        EXPECT_TRUE(Marked(user).empty()) << "standing, no marks";
+        user.Press(VK_RIGHT);
+        Tick(user);  // frame 1: the first foot, 6 pixels on
+        EXPECT_EQ(Marked(user), Span(x + 6 + 2, x + 6 + 5));
+        Tick(user);  // frame 2: the other foot; the first mark fades
+        EXPECT_EQ(Marked(user), Span(x + 12 + 12, x + 12 + 15));
+        const Pixel faded = user.Pixels(IDC_STAGE).PixelAt(x + 6 + 2, GroundRow(user));
+        EXPECT_FALSE(Same(faded, kFootprint));
+        EXPECT_FALSE(Same(faded, kGroundLine)) << "a mark of a tick ago still shows";
+        EXPECT_GT(Red(faded), Red(kGroundLine));
+        // Footprints lie on the line and the rows under it, not above it.
+        const Surface stage = user.Pixels(IDC_STAGE);
+        EXPECT_TRUE(Same(stage.PixelAt(x + 12 + 12, GroundRow(user) + CPreview::kFootprintRows - 1), kFootprint));
+        EXPECT_FALSE(Same(stage.PixelAt(x + 12 + 12, GroundRow(user) + CPreview::kFootprintRows), kFootprint));
+        user.Release(VK_RIGHT);
+        Tick(user, int(Stage::kFootprintTicks));
+        const Surface later = user.Pixels(IDC_STAGE);
+        for (int column = left; column < int(StageRect(user).right); ++column)
+            ASSERT_TRUE(Same(later.PixelAt(column, GroundRow(user)), kGroundLine)) << "a mark outlived its second";
+
+        user.Press('F');
+        user.Press(VK_RIGHT);
+        Tick(user);
+        EXPECT_TRUE(Marked(user).empty()) << "F hides them";
+        EXPECT_FALSE(user.Run([&] { return dialog->GetChoices().footprints; }));
+        user.Press('F');
+        EXPECT_FALSE(Marked(user).empty()) << "and shows them again";
+        user.Release(VK_RIGHT);
+
+        user.Press('G');
+        Tick(user, int(Stage::kFootprintTicks));
+        EXPECT_TRUE(Same(user.Pixels(IDC_STAGE).PixelAt(left + 1, GroundRow(user)), Face())) << "G hides the line";
+        user.Press('G');
+        EXPECT_TRUE(Same(user.Pixels(IDC_STAGE).PixelAt(left + 1, GroundRow(user)), kGroundLine));
+        user.Press(VK_ESCAPE);
+    });
+}
+
+TEST_F(PreviewStage, FitSpeedKeepsAPlantedFootStillWhereAnotherSpeedSmearsIt) {
+    WriteWalk(dir / "move.ks", kStrideOf3);
+    Run([&](User& user) {
+        const int x = int(StageRect(user).left) + State(user).x;
+        user.Press(VK_RIGHT);
+        Tick(user, 3);
+        const std::vector<int> smeared = Marked(user, true);
+        EXPECT_EQ(smeared.front(), x + 6 + 11);
+        EXPECT_EQ(smeared.back(), x + 18 + 8) << "at 6 px/frame the foot slides 3 pixels a frame";
+        user.Release(VK_RIGHT);
+        Tick(user, int(Stage::kFootprintTicks) + 1);
+        user.Press(VK_OEM_PLUS);
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE).substr(0, 32), "fitted 3.0 px/frame; 3 px/frame ");
+        const int start = int(StageRect(user).left) + State(user).x;
+        user.Press(VK_RIGHT);
+        Tick(user, 3);
+        EXPECT_EQ(Marked(user, true), Span(start + 14, start + 17)) << "fitted, the planted foot stays put";
+        user.Press(VK_ESCAPE);
+    });
+    EXPECT_EQ(ui::ProgramSettings().Number("preview.walkSpeed", 0, 0, 100), 3);
+}
+
+TEST_F(PreviewStage, OnContactTheMoveSoundPlaysOnceEachTimeAFootComesDown) {
+    WriteWalk(dir / "move.ks", kTwoFeet);
+    Run([&](User& user) {
+        const std::size_t opened = Sent(user);
+        user.Press('S');
+        EXPECT_NE(user.Text(IDC_STAGE_NOTE).find("steps on contact"), std::string::npos);
+        user.Press(VK_RIGHT);
+        Tick(user, 4);  // frames 1, 2, 3, 0: feet come down in 2 and 0
+        EXPECT_EQ(CommandsTo(dir / "move.wav", opened), (Commands{kRewind, {MCI_PLAY, 0}, kRewind, {MCI_PLAY, 0}}));
+        user.Release(VK_RIGHT);
+        Tick(user, 3);
+        EXPECT_EQ(CommandsTo(dir / "move.wav", opened).size(), 4u) << "standing, no step and no fade";
+        user.Press(VK_ESCAPE);
+    });
+    EXPECT_EQ(ui::ProgramSettings().Text("preview.stepSound", ""), "on-contact");
+    // The next Preview steps on contact too, as its menu says.
+    Run([&](User& user) {
+        user.RightClickOn(IDC_STAGE);
+        const std::vector<platform::win::MenuItem> steps = user.PopupMenu("Step sound");
+        ASSERT_EQ(steps.size(), 2u);
+        EXPECT_FALSE(steps[0].flags & MF_CHECKED);
+        EXPECT_TRUE(steps[1].flags & MF_CHECKED);
+        user.ChooseFromPopupMenu(kStepsLooped);
+        EXPECT_NE(user.Text(IDC_STAGE_NOTE).find("steps looped"), std::string::npos);
+        user.Press(VK_ESCAPE);
+    });
+}
+
+TEST_F(PreviewStage, TheBackdropIsTheDialogColourACheckerboardOrAPictureFillingTheStage) {
+    // A picture of 2 × 2: red, green above blue, white.
+    PngRecipe recipe;
+    recipe.width = 2, recipe.height = 2;
+    recipe.samples = {200, 0, 0, 0, 200, 0, 0, 0, 200, 255, 255, 255};
+    WriteFileBytes(dir / "backdrop.png", BuildPng(recipe));
+    Run([&](User& user) {
+        const RECT r = StageRect(user);
+        auto at = [&](int x, int y) { return user.Pixels(IDC_STAGE).PixelAt(int(r.left) + x, int(r.top) + y); };
+        const int width = int(r.right - r.left), height = int(r.bottom - r.top);
+        EXPECT_TRUE(Same(at(0, 0), Face()));
+
+        user.RightClickOn(IDC_STAGE);
+        user.ChooseFromPopupMenu(kBackdropCheckerboard);
+        EXPECT_TRUE(Same(at(0, 0), platform::gdi::MakePixel(0xFF, 0xFF, 0xFF)));
+        EXPECT_TRUE(Same(at(8, 0), platform::gdi::MakePixel(0xCC, 0xCC, 0xCC)));
+        EXPECT_TRUE(Same(at(8, 8), platform::gdi::MakePixel(0xFF, 0xFF, 0xFF)));
+
+        user.RightClickOn(IDC_STAGE);
+        user.ChooseFromPopupMenu(kBackdropPicture);
+        EXPECT_FALSE(user.FileDialog(dir / "backdrop.png").save);
+        EXPECT_TRUE(Same(at(1, 1), platform::gdi::MakePixel(200, 0, 0)));
+        EXPECT_TRUE(Same(at(width - 2, 1), platform::gdi::MakePixel(0, 200, 0)));
+        EXPECT_TRUE(Same(at(1, height - 2), platform::gdi::MakePixel(0, 0, 200)));
+        EXPECT_TRUE(Same(at(width - 2, height - 2), platform::gdi::MakePixel(255, 255, 255)));
+        EXPECT_TRUE(Same(at(1, GroundRow(user) - int(r.top)), kGroundLine)) << "the ground line lies over it";
+        EXPECT_TRUE(Look(user.Pixels(IDC_STAGE)).found()) << "and the character";
+
+        // A picture resized with the stage fills it again.
+        const HWND preview = user.Dialog();
+        const SIZE size = user.Run([&] {
+            const platform::win::Window* window = platform::win::FindWindow(preview);
+            return SIZE{window->Width(), window->Height()};
+        });
+        user.Resize(size.cx + 100, size.cy + 60);
+        const RECT grown = StageRect(user);
+        EXPECT_TRUE(Same(user.Pixels(IDC_STAGE).PixelAt(int(grown.right) - 2, int(grown.bottom) - 2),
+                         platform::gdi::MakePixel(255, 255, 255)));
+        user.Press(VK_ESCAPE);
+    });
+    EXPECT_EQ(ui::ProgramSettings().Text("preview.backdrop", ""), "picture");
+    EXPECT_EQ(ui::ProgramSettings().Text("preview.picture", ""), dir / "backdrop.png");
+
+    // Kept: the next Preview shows it; a picture gone is named in the note.
+    std::filesystem::remove(dir.Path() / "backdrop.png");
+    Run([&](User& user) {
+        EXPECT_NE(user.Text(IDC_STAGE_NOTE).find("; backdrop.png: "), std::string::npos) << user.Text(IDC_STAGE_NOTE);
+        EXPECT_TRUE(Same(user.Pixels(IDC_STAGE).PixelAt(int(StageRect(user).left), int(StageRect(user).top)), Face()));
+        user.Press(VK_ESCAPE);
+    });
+}
+
+TEST_F(PreviewStage, SaveAsGifRecordsTheWalkRightThenLeftAsTheStageDrawsIt) {
+    WriteWalk(dir / "move.ks", kTwoFeet);
+    const std::string gif = dir / "walk.gif";
+    WriteFileBytes(gif, {'o', 'l', 'd'});
+    std::vector<Surface> drawn;
+    RECT r{};
+    Run([&](User& user) {
+        r = StageRect(user);
+        user.RightClickOn(IDC_STAGE);
+        user.ChooseFromPopupMenu(kBackdropCheckerboard);
+        user.RightClickOn(IDC_STAGE);
+        user.ChooseFromPopupMenu(kSaveGif);
+        const platform::screen::FileRequest request = user.FileDialog(gif);
+        EXPECT_TRUE(request.save);
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE).substr(0, 14), "saved walk.gif");
+        // The same walk on the stage itself, tick by tick.
+        user.Press(VK_RIGHT);
+        for (unsigned tick = 0; tick < kRecordedTicks; ++tick) {
+            if (tick == kRecordedTicks / 2) {
+                user.Release(VK_RIGHT);
+                user.Press(VK_LEFT);
+            }
+            Tick(user);
+            drawn.push_back(user.Pixels(IDC_STAGE));
+        }
+        user.Press(VK_ESCAPE);
+    });
+    std::ifstream in(gif, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::string error;
+    const std::optional<ShownAnimation> shown = ReadGif(bytes, error);
+    ASSERT_TRUE(shown) << error;
+    ASSERT_EQ(shown->width, std::uint32_t(r.right - r.left));
+    ASSERT_EQ(shown->height, std::uint32_t(r.bottom - r.top));
+    ASSERT_EQ(shown->frames.size(), drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const ShownFrame& frame = shown->frames[i];
+        EXPECT_NEAR(frame.duration, 0.1, 1e-9);
+        int differing = 0;
+        for (std::uint32_t y = 0; y < shown->height; ++y)
+            for (std::uint32_t x = 0; x < shown->width; ++x) {
+                const auto rgba = shown->At(frame, x, y);
+                differing += !Same(drawn[i].PixelAt(int(r.left + LONG(x)), int(r.top + LONG(y))),
+                                   platform::gdi::MakePixel(rgba[0], rgba[1], rgba[2]));
+            }
+        EXPECT_EQ(differing, 0) << "frame " << i;
+    }
+    // The walk went right, then came back left past where it turned.
+    const Seen first = Look(drawn.front()), turn = Look(drawn[kRecordedTicks / 2 - 1]), last = Look(drawn.back());
+    EXPECT_LT(first.left, turn.left);
+    EXPECT_LT(last.left, turn.left);
+}
+
+TEST_F(PreviewStage, AGifThatCannotBeWrittenIsSaidAndLeavesNothing) {
+    std::filesystem::create_directory(dir.Path() / "walk.gif");  // a name a file cannot take
+    Run([&](User& user) {
+        user.Press(VK_APPS);  // the menu key: the stage's menu wherever the focus is
+        ASSERT_TRUE(user.PopupMenuOpen());
+        user.ChooseFromPopupMenu(kSaveGif);
+        user.FileDialog(dir / "walk.gif");
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE).substr(0, 10), "not saved:") << user.Text(IDC_STAGE_NOTE);
+        EXPECT_FALSE(user.MessageBoxOpen());
+        user.RightClickOn(IDC_STAGE);
+        user.ChooseFromPopupMenu(kSaveGif);
+        user.FileDialog(std::nullopt);  // cancelled: nothing said, nothing written
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), kPlainNote);
+        user.Press(VK_ESCAPE);
+    });
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "walk.gif"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 5) << "nothing left beside them";
+}

@@ -25,7 +25,7 @@ std::vector<Step> Join(std::initializer_list<std::vector<Step>> parts) {
 }
 
 // 100 pixels wide, frames 10 wide: the character starts at 45.
-constexpr StageLayout kLayout{100, 10, 10, 30, 3, 6};
+constexpr StageLayout kLayout{100, 10, 10, 30, 3, 6, {}};
 
 struct Case {
     const char* name;
@@ -87,9 +87,9 @@ TEST(Stage, KeysAndTicksMoveTheCharacterAndCueItsSounds) {
         {"landing with an arrow held walks on", Join({{Down(VK_RIGHT), kTick, Down(VK_UP)}, Ticks(7)}),
          At(90, R, true, 1), {LoopMove, StopMove, PlayJump, LoopMove}},
         {"a strip of one jump frame still jumps", Join({{Down(VK_UP)}, Ticks(3)}), At(45, R, false, 0, 3, 30),
-         {PlayJump}, {100, 10, 10, 30, 3, 1}},
+         {PlayJump}, {100, 10, 10, 30, 3, 1, {}}},
         {"without move frames it walks on frame 0", Join({{Down(VK_RIGHT)}, Ticks(2)}), At(57, R, true, 0), {LoopMove},
-         {100, 10, 0, 30, 0, 0}},
+         {100, 10, 0, 30, 0, 0, {}}},
         {"other keys are not the stage's", {Down(VK_DOWN), Down('A'), kTick}, At(45, R, false, 0), {}},
     };
     for (const Case& c : cases) {
@@ -111,7 +111,7 @@ TEST(Stage, KeysAndTicksMoveTheCharacterAndCueItsSounds) {
 TEST(Stage, TheJumpFramesPlayOnceAndHoldTheLast) {
     for (const auto& [frames, expected] :
          std::vector<std::pair<unsigned, std::vector<unsigned>>>{{6, {0, 1, 2, 3, 4, 5}}, {2, {0, 1, 1, 1, 1, 1}}}) {
-        Stage stage({100, 10, 10, 30, 3, frames});
+        Stage stage({100, 10, 10, 30, 3, frames, {}});
         std::vector<SoundCue> cues;
         stage.Press(VK_UP, cues);
         std::vector<unsigned> shown;
@@ -125,7 +125,7 @@ TEST(Stage, TheJumpFramesPlayOnceAndHoldTheLast) {
 
 TEST(Stage, AWiderMoveFrameIsKeptOnTheStageAfterALanding) {
     // Jump frames 10 wide reach past 70; the move frames are 30 wide.
-    Stage stage({100, 30, 10, 30, 3, 6});
+    Stage stage({100, 30, 10, 30, 3, 6, {}});
     std::vector<SoundCue> cues;
     stage.Press(VK_UP, cues);
     stage.Press(VK_RIGHT, cues);

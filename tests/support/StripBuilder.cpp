@@ -64,7 +64,8 @@ StripBytes BuildStrip(std::int32_t width, std::int32_t height, int count, const 
 }
 
 std::optional<std::vector<std::uint8_t>> DecodePngFile(const std::string& path, bool withAlpha, std::uint32_t& width,
-                                                       std::uint32_t& height, std::uint8_t* colourType) {
+                                                       std::uint32_t& height, std::uint8_t* colourType,
+                                                       std::uint8_t* bitDepth) {
     const std::vector<std::uint8_t> file = ReadFileBytes(path);
     std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), spng_ctx_free);
     spng_ihdr header{};
@@ -80,13 +81,14 @@ std::optional<std::vector<std::uint8_t>> DecodePngFile(const std::string& path, 
     width = header.width;
     height = header.height;
     if (colourType) *colourType = header.color_type;
+    if (bitDepth) *bitDepth = header.bit_depth;
     return pixels;
 }
 
 std::optional<PngPixels> ReadPngPixels(const std::string& path, bool withAlpha) {
     PngPixels pixels;
     std::optional<std::vector<std::uint8_t>> decoded =
-        DecodePngFile(path, withAlpha, pixels.width, pixels.height, &pixels.colourType);
+        DecodePngFile(path, withAlpha, pixels.width, pixels.height, &pixels.colourType, &pixels.bitDepth);
     if (!decoded) return std::nullopt;
     if (!withAlpha) {
         pixels.rgb = std::move(*decoded);

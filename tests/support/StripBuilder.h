@@ -38,7 +38,8 @@ StripBytes BuildStrip(std::int32_t width, std::int32_t height, int count, const 
 struct PngPixels {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::uint8_t colourType = 0;      // as the file's header gives it
+    std::uint8_t colourType = 0;      // as the file's header gives them
+    std::uint8_t bitDepth = 0;
     std::vector<std::uint8_t> rgb;    // rows from the top, no fill bytes
     std::vector<std::uint8_t> alpha;  // a byte a pixel, when read with its alpha
 
@@ -48,10 +49,11 @@ struct PngPixels {
     }
 };
 
-// The pixels of a PNG file, with their alpha when asked, or nullopt when
-// libspng cannot decode it.
+// The pixels of a PNG file, with their alpha (a tRNS chunk's included) when
+// asked, or nullopt when libspng cannot decode it.
 std::optional<PngPixels> ReadPngPixels(const std::string& path, bool withAlpha = false);
 // The pixels as red, green, blue and alpha (a transparent colour applied)
 // with withAlpha, else red, green, blue; rows from the top, no fill bytes.
 std::optional<std::vector<std::uint8_t>> DecodePngFile(const std::string& path, bool withAlpha, std::uint32_t& width,
-                                                       std::uint32_t& height, std::uint8_t* colourType = nullptr);
+                                                       std::uint32_t& height, std::uint8_t* colourType = nullptr,
+                                                       std::uint8_t* bitDepth = nullptr);

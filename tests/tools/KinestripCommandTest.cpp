@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 
 #include <cstdio>
@@ -312,6 +313,30 @@ TEST_F(Command, ExtractOfAFewFramesKeepsFourDigits) {
     EXPECT_TRUE(FileExists(dir / "frames/frame0000.bmp"));
     EXPECT_TRUE(FileExists(dir / "frames/frame0001.bmp"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "frames"), {}), 2);
+}
+
+// More bitmaps than the open files a shell allows: with the hard limit
+// higher (the soft one is raised) or as low (what the checks learned is kept),
+// the strip is the one made without a limit.
+TEST_F(Command, MakeOfMoreBitmapsThanTheOpenFileLimitGivesTheSameStrip) {
+    std::vector<std::string> args{"make", strip};
+    for (int i = 0; i < 150; ++i) {
+        Bitmap24Fixture fixture;
+        fixture.width = 3;
+        fixture.pixel = [i](int x, int row) {
+            return std::array<std::uint8_t, 3>{std::uint8_t(i), std::uint8_t(x + 7 * row), std::uint8_t(i >> 8)};
+        };
+        args.push_back(Bitmap("f" + std::to_string(i) + ".bmp", fixture));
+    }
+    ASSERT_EQ(Kinestrip(dir, args).status, 0);
+    const std::vector<std::uint8_t> unlimited = ReadFileBytes(strip);
+    ASSERT_EQ(unlimited.size(), 150u * (24 + 2 * 12));
+    for (const std::string limit : {"ulimit -Sn 40; ", "ulimit -n 40; "}) {
+        std::filesystem::remove(strip);
+        const CommandRun run = Kinestrip(dir, args, limit);
+        EXPECT_EQ(run.status, 0) << limit << run.err;
+        EXPECT_EQ(ReadFileBytes(strip), unlimited) << limit;
+    }
 }
 
 TEST_F(Command, MakePastAFileSizeLimitCutsBackAndSaysSo) {

@@ -58,16 +58,63 @@ TEST_F(MakeSheet, AStripComesBackByteForByte) {
 }
 
 TEST_F(MakeSheet, WithoutACountEveryCellIsAFrameAndTheyAppend) {
-    WriteFileBytes(strip, BuildStrip(2, 2, 3));
-    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--columns", "2"}).status, 0);  // a 2 x 2 grid
+    WriteFileBytes(strip, BuildStrip(2, 2, 4));
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--columns", "2"}).status, 0);  // a full 2 x 2 grid
     WriteFileBytes(back, BuildStrip(2, 2, 1));
     const CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "2x2"});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, png + ": 4 frames of 2x2, every cell\n" + back + ": 4 frames appended\n");
     const Bytes bytes = ReadFileBytes(back);
     ASSERT_EQ(bytes.size(), 5u * 40);
-    const Bytes sheetFrames(bytes.begin() + 40, bytes.begin() + 160);
-    EXPECT_EQ(sheetFrames, BuildStrip(2, 2, 3));
-    EXPECT_EQ(Bytes(bytes.begin() + 184, bytes.end()), Bytes(16, 0)) << "the empty cell is a black frame";
+    EXPECT_EQ(Bytes(bytes.begin() + 40, bytes.end()), BuildStrip(2, 2, 4));
+}
+
+TEST_F(MakeSheet, BlackCellsAtTheEndAreFramesOnlyWhenTheCountOrTheJsonBesideSaysSo) {
+    WriteFileBytes(strip, BuildStrip(2, 2, 3));
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--columns", "2"}).status, 0);  // one empty cell
+    CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "2x2"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kinestrip: " + png +
+                           ": its last 1 of 4 cells of 2x2 are wholly black; say how many frames it holds with "
+                           "--count (3 without them, 4 with them)\nkinestrip: nothing was written to " +
+                           back + "\n");
+    EXPECT_FALSE(FileExists(back));
+
+    run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "2x2", "--count", "4"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, png + ": 4 frames of 2x2, as --count says\n")) << run.out;
+    const Bytes withBlack = ReadFileBytes(back);
+    ASSERT_EQ(withBlack.size(), 4u * 40);
+    EXPECT_EQ(Bytes(withBlack.begin() + 3 * 40 + 24, withBlack.end()), Bytes(16, 0))
+        << "the empty cell is a black frame when the count says so";
+
+    // The sheet's own description beside it, under its name, counts the frames.
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--columns", "2", "--data", data}).status, 0);
+    std::filesystem::remove(back);
+    run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "2x2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, png + ": 3 frames of 2x2, as " + data + " lists them\n")) << run.out;
+    EXPECT_EQ(ReadFileBytes(back), BuildStrip(2, 2, 3));
+
+    // A description of other cells than the grid's is not this sheet's count.
+    json other = json::parse(Slurp(data));
+    other["frames"][1]["frame"]["x"] = 0;
+    const std::string text = other.dump();
+    WriteFileBytes(data, Bytes(text.begin(), text.end()));
+    std::filesystem::remove(back);
+    run = Kinestrip(dir, {"make", back, "--sheet", png, "--frame", "2x2"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "wholly black; say how many frames it holds with --count")) << run.err;
+    EXPECT_FALSE(FileExists(back));
+
+    // A sheet of nothing but black.
+    WriteFileBytes(strip, BuildStrip(2, 2, 2, [](int, int, int) { return std::array<std::uint8_t, 3>{0, 0, 0}; }));
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, dir / "black.png"}).status, 0);
+    run = Kinestrip(dir, {"make", back, "--sheet", dir / "black.png", "--frame", "2x2"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "all its 2 cells of 2x2 are wholly black; say how many frames it holds with "
+                                  "--count (2 with them)"))
+        << run.err;
 }
 
 TEST_F(MakeSheet, ABitmapSheetCutsToo) {

@@ -44,6 +44,7 @@ TEST_F(Sheet, EveryFrameLiesWhereItsRectangleSays) {
         {3, 3, 7, {"--columns", "1"}, 1, 7},
         {2, 5, 6, {"--columns", "4"}, 4, 2},
         {2, 2, 3, {"--columns", "10"}, 3, 1},  // never more columns than frames
+        {24, 16, 5, {}, 3, 2},         // more colours than a palette holds
     };
     for (const GridCase& c : cases) {
         const std::string which = std::to_string(c.count) + " frames of " + std::to_string(c.width) + " × " +
@@ -156,7 +157,12 @@ TEST_F(Sheet, RefusedStripsWriteNothing) {
 // written over the strip being read or over each other, and a link at
 // either is written through to the file it names.
 TEST_F(Sheet, OutputsAreReplacedTogetherOrLeftAsTheyWere) {
-    const Bytes frames = BuildStrip(64, 64, 4);  // a sheet of some 50 KiB
+    // A sheet of some 50 KiB, of pixels that no filter or deflate shrinks.
+    const Bytes frames = BuildStrip(64, 64, 4, [](int frame, int x, int y) {
+        const std::uint32_t mixed = (std::uint32_t(frame * 4096 + y * 64 + x) + 1) * 2654435761u;
+        return std::array<std::uint8_t, 3>{std::uint8_t(mixed >> 24), std::uint8_t(mixed >> 16),
+                                           std::uint8_t(mixed >> 8)};
+    });
     WriteFileBytes(strip, frames);
     const Bytes old = {'o', 'l', 'd'};
     ASSERT_EQ(::symlink("nowhere.png", (dir / "dangling.png").c_str()), 0);

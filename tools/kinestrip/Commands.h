@@ -38,3 +38,4 @@ int RunThumbnail(std::span<const std::string> args, const CommandOutput& io);
 int RunSheet(std::span<const std::string> args, const CommandOutput& io);
 int RunAnimation(std::span<const std::string> args, const CommandOutput& io);
 int RunExport(std::span<const std::string> args, const CommandOutput& io);
+int RunModel(std::span<const std::string> args, const CommandOutput& io);

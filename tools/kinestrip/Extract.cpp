@@ -306,7 +306,9 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
             windowMemory += MemoryOf(header, png);
         }
         std::vector<std::string> failures(window.size());
-        ShareWork(window.size(), [&](std::size_t i) { failures[i] = extract(window[i]); });
+        // Encoding a PNG frame takes milliseconds: a thread a processor pays.
+        ShareWork(window.size(), [&](std::size_t i) { failures[i] = extract(window[i]); },
+                  png ? kinestrip::Jobs::Heavy : kinestrip::Jobs::Light);
         for (std::size_t i = 0; i < window.size(); ++i)
             if (failures[i].empty()) written.Add(window[i].index);
         for (const std::string& failure : failures) {

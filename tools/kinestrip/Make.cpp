@@ -48,7 +48,10 @@ int RunMake(std::span<const std::string> args, const CommandOutput& io) {
                                   "is written and each refused file is named with its reason.\n"
                                   "With --sheet, the frames are cut out of one picture (PNG or bitmap): cells of\n"
                                   "W x H pixels row by row from the top left, all of them or the first N, or the\n"
-                                  "rectangles of a JSON description such as kinestrip sheet writes.\n";
+                                  "rectangles of a JSON description such as kinestrip sheet writes. Without N,\n"
+                                  "wholly black cells at the end are refused unless SHEET.json lies beside the\n"
+                                  "sheet and lists the grid's first cells: then it counts the frames. The count\n"
+                                  "taken is printed.\n";
     if (AsksForHelp(args)) return Usage(io, true, kText);
     if (args.size() < 2) return WrongArguments(io, args, {"--sheet"}, "OUT.ks and at least one picture", kText);
     if (std::find(args.begin(), args.end(), "--sheet") != args.end()) return RunMakeFromSheet(args, io, kText);

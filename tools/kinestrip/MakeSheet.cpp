@@ -1,7 +1,9 @@
 // kinestrip make --sheet: a sprite sheet cut into frames and appended to a
 // strip, the way back from kinestrip sheet.
-#include <limits>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -30,6 +32,34 @@ std::optional<std::string> FrameSizeProblem(const std::string& text, long& width
     if (width > bmp::kMaxDimension || height > bmp::kMaxDimension)
         return "--frame " + text + ": width and height must be at most " + std::to_string(bmp::kMaxDimension);
     return std::nullopt;
+}
+
+// Whether the cell shows nothing but black: what an empty cell of a sheet
+// that kinestrip sheet laid out holds.
+bool IsBlackCell(const image::Picture& sheet, const SheetRect& cell) {
+    const std::uint64_t rowBytes = bmp::FrameRowBytes(sheet.width);
+    for (std::int64_t y = cell.y; y < cell.y + cell.height; ++y) {
+        const std::int64_t stored = sheet.topDown() ? y : sheet.rows() - 1 - y;
+        const auto row = sheet.frame.begin() + std::ptrdiff_t(std::uint64_t(stored) * rowBytes);
+        if (std::any_of(row + cell.x * 3, row + (cell.x + cell.width) * 3, [](std::uint8_t b) { return b != 0; }))
+            return false;
+    }
+    return true;
+}
+
+// The description beside the sheet under its name (sheet.png, sheet.json),
+// when it lists the grid's first cells in order: how many frames it lists.
+std::optional<std::size_t> CountBeside(const std::string& sheetPath, std::size_t cells,
+                                       const kinestrip::SheetRectAt& cellAt, std::string& besidePath) {
+    besidePath = std::filesystem::path(sheetPath).replace_extension(".json").string();
+    std::error_code missing;
+    if (besidePath == sheetPath || !std::filesystem::is_regular_file(besidePath, missing)) return std::nullopt;
+    std::string error;
+    const std::optional<std::vector<SheetRect>> listed = ReadSheetJson(besidePath, error);
+    if (!listed || listed->empty() || listed->size() > cells) return std::nullopt;
+    for (std::size_t i = 0; i < listed->size(); ++i)
+        if ((*listed)[i] != cellAt(i)) return std::nullopt;
+    return listed->size();
 }
 
 }  // namespace
@@ -94,12 +124,36 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
         cells = rects.size();
         if (rects.empty()) refusal = "its description " + dataPath + " lists no frames";
     }
-    if (!refusal.empty()) return refuse(sheetPath, refusal);
     const kinestrip::SheetRectAt rectAt = [&](std::size_t i) -> SheetRect {
         if (!byGrid) return rects[i];
         const std::int64_t at = std::int64_t(i);
         return {at % columns * frameWidth, at / columns * frameHeight, frameWidth, frameHeight};
     };
+    if (byGrid && refusal.empty()) {
+        // Black cells at the end are what a sheet of fewer frames than
+        // cells leaves: they are frames only when the user says so.
+        std::size_t black = 0;
+        while (!countGiven && black < cells && IsBlackCell(*sheet, rectAt(cells - 1 - black))) ++black;
+        std::string besidePath, took = countGiven ? "as --count says" : "every cell";
+        if (black > 0) {
+            if (const std::optional<std::size_t> listed = CountBeside(sheetPath, cells, rectAt, besidePath)) {
+                cells = *listed;
+                took = "as " + besidePath + " lists them";
+            } else {
+                const std::string all = std::to_string(cells);
+                refusal = black == cells ? "all its " + all + " cells of " + frameText + " are wholly black"
+                                         : "its last " + std::to_string(black) + " of " + all + " cells of " +
+                                               frameText + " are wholly black";
+                refusal += "; say how many frames it holds with --count (" +
+                           (black < cells ? std::to_string(cells - black) + " without them, " : "") + all +
+                           " with them)";
+            }
+        }
+        if (refusal.empty())
+            std::fprintf(io.out, "%s: %zu frame%s of %s, %s\n", sheetPath.c_str(), cells, cells == 1 ? "" : "s",
+                         frameText.c_str(), took.c_str());
+    }
+    if (!refusal.empty()) return refuse(sheetPath, refusal);
     const kinestrip::StripReport report = AppendSheetFrames(output, sheetPath, *sheet, cells, rectAt);
     const int status = ReportMade(io, output, report);
     if (status == kDone) WarnOfFramesPastPlayers(io, output);

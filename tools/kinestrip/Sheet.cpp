@@ -199,6 +199,14 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
     std::size_t framesRead = 0;
     std::string error;
     auto rowFromTop = [&](std::uint32_t row) -> std::span<const std::uint8_t> {
+        // The encoder counts the colours first, then goes over the rows again.
+        if (row == 0 && framesRead > 0) {
+            framesRead = 0;
+            if (!reader.Open(input)) {
+                error = reader.Error();
+                return {};
+            }
+        }
         const std::uint32_t inFrame = row % frameRows;
         if (inFrame == 0) {
             for (std::size_t column = 0; column < columns && framesRead < count; ++column, ++framesRead) {
@@ -224,7 +232,8 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
         }
         return sheetRow;
     };
-    const auto png = image::EncodePng(std::uint32_t(sheetWidth), std::uint32_t(sheetHeight), rowFromTop, error);
+    const auto png = image::EncodePng(std::uint32_t(sheetWidth), std::uint32_t(sheetHeight), rowFromTop, error,
+                                      image::Colour{0, 0, 0});
     if (!png) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), error.c_str());
         return kRefused;

@@ -28,6 +28,11 @@ constexpr const char* kUsageText =
     "                                             an animated GIF, WebP or APNG to share\n"
     "       kinestrip export --to godot4|godot3|aseprite SOURCE... OUT_DIR [--pack]\n"
     "                                             a sheet and what an engine reads of it\n"
+    "       kinestrip model check [DIR] [--move A.ks --jump B.ks --move-sound C.wav\n"
+    "                             --jump-sound D.wav] [--json]\n"
+    "                                             whether four files make a model\n"
+    "       kinestrip model make DIR [--move A.ks ...] [--replace]\n"
+    "                                             copy them into a model folder\n"
     "       kinestrip COMMAND --help              more about one command\n"
     "       kinestrip --version                   print the version\n"
     "\n"
@@ -67,6 +72,7 @@ int main(int argc, char** argv) {
         if (command == "sheet") return RunSheet(rest, io);
         if (command == "animation") return RunAnimation(rest, io);
         if (command == "export") return RunExport(rest, io);
+        if (command == "model") return RunModel(rest, io);
     } catch (const std::bad_alloc&) {
         // A frame or a list of records larger than the memory: said plainly,
         // not as an abort.

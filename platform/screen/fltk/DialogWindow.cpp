@@ -340,6 +340,9 @@ bool FltkScreen::DialogWindow::RouteKey(HWND target) {
         case ' ':
             if (modifiers.alt) key = VK_SPACE;
             break;
+        case '[': key = VK_OEM_4; break;
+        case ']': key = VK_OEM_6; break;
+        case '=': key = VK_OEM_PLUS; break;
         default:
             // Letters and digits that reach the window are access keys: the
             // model's dialog manager answers them, never FLTK's label shortcuts.

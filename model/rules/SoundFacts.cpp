@@ -1,4 +1,4 @@
-#include "sound/SoundFacts.h"
+#include "model/rules/SoundFacts.h"
 
 #include <cstdio>
 

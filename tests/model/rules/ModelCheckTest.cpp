@@ -1,5 +1,5 @@
 // What the model dialog says of the four files before it makes anything.
-#include "model/ModelCheck.h"
+#include "model/rules/ModelCheck.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -136,6 +136,26 @@ TEST_F(ModelCheck, EmptyFieldsAreNamedAsFieldsAndEveryFailureIsListed) {
     const std::string text = DescribeModel(sources);
     EXPECT_NE(text.find("Jump frames: not chosen\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Jump sound: not chosen\n"), std::string::npos) << text;
+}
+
+TEST_F(ModelCheck, EmptyFieldsAreTheFolderOwnFiles) {
+    // good's files lie in dir under the fixed names: dir is a model folder.
+    const ModelSources fields{"", "", "", good.moveFrames};
+    EXPECT_TRUE(CheckModelSources(fields, dir.Path()).empty());
+    const std::string text = DescribeModel(fields, dir.Path());
+    EXPECT_NE(text.find("Move frames: " + good.moveFrames + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Jump frames: " + good.jumpFrames + " (the model folder's own)\n    8 frames of 64 × 48"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Jump sound: " + good.jumpSound + " (the model folder's own)\n    0.5 seconds"),
+              std::string::npos)
+        << text;
+
+    std::filesystem::remove(good.jumpSound);
+    WriteFileBytes(good.moveSound, {'n', 'o'});
+    EXPECT_EQ(CheckModelSources(fields, dir.Path()),
+              (std::vector<std::string>{"Move sound: " + good.moveSound + " is not a sound the player can play",
+                                        "The jump sound is not chosen and the model folder holds no jump.wav"}));
 }
 
 }  // namespace
