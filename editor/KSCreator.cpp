@@ -295,7 +295,7 @@ void CKSCreator::UndoOrRedo(bool redo) {
     redo ? history.Redo() : history.Undo();
     ShowList();
     if (m_List.Caret() >= 0)
-        ShowEntry(m_List.Caret());
+        ShowEntryWithCounter(m_List.Caret());
     else
         ClearPicture();
 }
