@@ -94,6 +94,7 @@ void CPreview::DoDataExchange(CDataExchange* pDX) {
 
 BEGIN_MESSAGE_MAP(CPreview, CDialog)
     ON_WM_TIMER()
+    ON_WM_PAINT()
     ON_WM_SIZE()
     ON_WM_DESTROY()
     ON_MESSAGE(MM_MCINOTIFY, OnMciNotify)
@@ -437,6 +438,11 @@ BOOL CPreview::PreTranslateMessage(MSG* pMsg) {
         return TRUE;
     }
     return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CPreview::OnPaint() {
+    CDialog::OnPaint();
+    Render();
 }
 
 void CPreview::OnTimer(UINT nIDEvent) {

@@ -47,6 +47,9 @@ protected:
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void OnTimer(UINT nIDEvent);
+    // The stage is drawn anew whenever the window is: what a menu or another
+    // window covered comes back, standing still or not.
+    void OnPaint();
     void OnDestroy();
     LRESULT OnMciNotify(WPARAM code, LPARAM device);
     LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
