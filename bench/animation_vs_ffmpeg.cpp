@@ -107,7 +107,12 @@ void WriteOurs(image::AnimationFormat format, const Frames& frames, std::uint32_
         [&](std::span<const std::uint8_t> bytes) {
             return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
         },
-        error);
+        error,
+        [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+            return std::fseek(file, long(offset), SEEK_SET) == 0 &&
+                   std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                   std::fseek(file, 0, SEEK_END) == 0;
+        });
     if (std::fclose(file) != 0 || !written) bench::Fail(kBench, "cannot write " + path.string() + ": " + error);
 }
 
@@ -159,7 +164,8 @@ int WriteToNowhere(const char* format, const char* count) {
                                         }};
     std::string error;
     const bool written = image::WriteAnimation(
-        kFormats.at(format), source, {}, [](std::span<const std::uint8_t>) { return true; }, error);
+        kFormats.at(format), source, {}, [](std::span<const std::uint8_t>) { return true; }, error,
+        [](std::uint64_t, std::span<const std::uint8_t>) { return true; });
     if (!written) std::fprintf(stderr, "%s\n", error.c_str());
     return written ? 0 : 1;
 }

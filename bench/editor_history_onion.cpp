@@ -48,7 +48,8 @@ constexpr int kEntries = 3000;
 // A bitmap of one colour, w x h.
 void WriteBitmap(const fs::path& path, int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     const std::vector<std::uint8_t> file = bench::SolidBitmap24(width, height, red, green, blue);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
 std::vector<std::string> EntriesOf(User& user) {

@@ -30,7 +30,7 @@ import -window "$about" "$out/velmora-about.png"; click "$about" 304 22
 click "$main" 399 45; xdotool type --delay 2 "$work/model/"   # the model folder
 click "$main" 415 74; preview=$(xdotool search --onlyvisible --name '^Velmora$' | grep -v "^$main\$" | tail -1)
 xdotool windowfocus --sync "$preview" key Left Left Left Up; sleep 0.25
-import -window "$preview" "$out/velmora-preview.png"; click "$preview" 351 196
+import -window "$preview" "$out/velmora-preview.png"; click "$preview" 351 216
 xdotool windowfocus --sync "$main"
 click "$main" 128 98; editor=$(wait_for_window "Kinestrip Creator")
 click "$editor" 162 287; xdotool type --delay 2 "$work/hero.bmp"; click "$editor" 60 287

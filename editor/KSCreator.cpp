@@ -296,7 +296,7 @@ void CKSCreator::UndoOrRedo(bool redo) {
     redo ? history.Redo() : history.Undo();
     ShowList();
     if (m_List.Caret() >= 0)
-        ShowEntry(m_List.Caret());
+        ShowEntryWithCounter(m_List.Caret());
     else
         ClearPicture();
 }
@@ -900,15 +900,11 @@ void CKSCreator::ShowWithOnionSkin(int index) {
     ClearPicture();
     const std::shared_ptr<const bmp::Frame> current = m_EntryPixels.PixelsOf(SourceOf(index));
     if (!current) return;
-    std::vector<std::shared_ptr<const bmp::Frame>> held;
     std::vector<OnionPicture> layers;
-    for (const OnionLayer& layer : OnionLayers(index, m_List.Count(), g_PreviewChoices, PinnedIndex())) {
-        std::shared_ptr<const bmp::Frame> frame = m_EntryPixels.PixelsOf(SourceOf(layer.index));
-        if (!frame) continue;
-        layers.push_back({bmp::ViewOf(*frame), layer});
-        held.push_back(std::move(frame));
-    }
-    DrawWithOnionSkin(m_PictureFrame.m_hWnd, bmp::ViewOf(*current), layers, g_PreviewChoices);
+    for (const OnionLayer& layer : OnionLayers(index, m_List.Count(), g_PreviewChoices, PinnedIndex()))
+        if (std::shared_ptr<const bmp::Frame> frame = m_EntryPixels.PixelsOf(SourceOf(layer.index)))
+            layers.push_back({std::move(frame), layer});
+    m_OnionSkin.Draw(m_PictureFrame.m_hWnd, current, layers, g_PreviewChoices);
 }
 
 void CKSCreator::RearrangeEntries(UINT command) {

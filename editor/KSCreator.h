@@ -182,6 +182,7 @@ protected:
     // The pinned entry, by its id, so that it stays pinned while it moves.
     std::optional<std::uint64_t> m_Pinned;
     EntryPixels m_EntryPixels;
+    OnionSkinDrawer m_OnionSkin;
     std::vector<std::string> m_StripsToOpen;
     GrowingLayout m_Layout;
 

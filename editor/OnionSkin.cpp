@@ -54,39 +54,65 @@ std::vector<OnionLayer> OnionLayers(int current, int count, const PreviewChoices
     return layers;
 }
 
-void DrawWithOnionSkin(HWND frame, const bmp::FrameView& current, const std::vector<OnionPicture>& layers,
-                       const PreviewChoices& choices) {
+OnionSkinDrawer::~OnionSkinDrawer() {
+    for (Composed& composed : m_composed) Free(composed);
+}
+
+void OnionSkinDrawer::Free(Composed& composed) {
+    DeleteDC(composed.dc);
+    DeleteObject(composed.bitmap);
+}
+
+HDC OnionSkinDrawer::ComposedFor(const std::shared_ptr<const bmp::Frame>& picture, std::optional<std::uint32_t> tint,
+                                 const PreviewChoices& choices, int frameWidth, int frameHeight, const RECT& area) {
+    const Key key{picture.get(), tint,          choices.zoom, choices.background,
+                  choices.pan.x, choices.pan.y, frameWidth,   frameHeight};
+    for (auto it = m_composed.begin(); it != m_composed.end(); ++it) {
+        if (!(it->key == key)) continue;
+        Composed found = *it;
+        m_composed.erase(it);
+        m_composed.push_back(found);
+        return found.dc;
+    }
+    const int width = int(area.right - area.left), height = int(area.bottom - area.top);
+    std::vector<std::uint32_t> pixels = ComposeFrame(bmp::ViewOf(*picture), frameWidth, frameHeight, area, choices.zoom,
+                                                     choices.background, choices.pan);
+    if (tint)
+        for (std::uint32_t& pixel : pixels) pixel = Tinted(pixel, *tint);
+    Composed composed{key, picture, CreateCompatibleDC(nullptr), nullptr};
+    composed.bitmap = CreateCompatibleBitmap(composed.dc, width, height);
+    SelectObject(composed.dc, composed.bitmap);
+    const BITMAPINFO info = AreaInfo(area);
+    StretchDIBits(composed.dc, 0, 0, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    if (m_composed.size() == kKept) {
+        Free(m_composed.front());
+        m_composed.pop_front();
+    }
+    m_composed.push_back(composed);
+    return composed.dc;
+}
+
+void OnionSkinDrawer::Draw(HWND frame, const std::shared_ptr<const bmp::Frame>& current,
+                           const std::vector<OnionPicture>& layers, const PreviewChoices& choices) {
     RECT rect{};
     GetWindowRect(frame, &rect);
     const int frameWidth = int(rect.right - rect.left), frameHeight = int(rect.bottom - rect.top);
     const RECT area = PictureArea(frameWidth, frameHeight);
     const int width = int(area.right - area.left), height = int(area.bottom - area.top);
     if (width <= 0 || height <= 0) return;
-    const BITMAPINFO info = AreaInfo(area);
-    const HDC composed = CreateCompatibleDC(nullptr);
-    const HBITMAP composedBitmap = CreateCompatibleBitmap(composed, width, height);
-    SelectObject(composed, composedBitmap);
-    const HDC layer = CreateCompatibleDC(nullptr);
-    const HBITMAP layerBitmap = CreateCompatibleBitmap(layer, width, height);
-    SelectObject(layer, layerBitmap);
-
-    const std::vector<std::uint32_t> pixels =
-        ComposeFrame(current, frameWidth, frameHeight, area, choices.zoom, choices.background, choices.pan);
-    StretchDIBits(composed, 0, 0, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-    for (const OnionPicture& under : layers) {
-        std::vector<std::uint32_t> laid =
-            ComposeFrame(under.picture, frameWidth, frameHeight, area, choices.zoom, choices.background, choices.pan);
-        if (under.layer.tint)
-            for (std::uint32_t& pixel : laid) pixel = Tinted(pixel, *under.layer.tint);
-        StretchDIBits(layer, 0, 0, width, height, 0, 0, width, height, laid.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-        AlphaBlend(composed, 0, 0, width, height, layer, 0, 0, width, height,
-                   BLENDFUNCTION{AC_SRC_OVER, 0, under.layer.opacity, 0});
-    }
+    // The layers go over a copy of the frame shown, which stays as it was for the next step.
+    const HDC drawn = CreateCompatibleDC(nullptr);
+    const HBITMAP drawnBitmap = CreateCompatibleBitmap(drawn, width, height);
+    SelectObject(drawn, drawnBitmap);
+    BitBlt(drawn, 0, 0, width, height, ComposedFor(current, std::nullopt, choices, frameWidth, frameHeight, area), 0, 0,
+           SRCCOPY);
+    for (const OnionPicture& under : layers)
+        AlphaBlend(drawn, 0, 0, width, height,
+                   ComposedFor(under.picture, under.layer.tint, choices, frameWidth, frameHeight, area), 0, 0, width,
+                   height, BLENDFUNCTION{AC_SRC_OVER, 0, under.layer.opacity, 0});
     const HDC window = GetDC(frame);
-    BitBlt(window, int(area.left), int(area.top), width, height, composed, 0, 0, SRCCOPY);
+    BitBlt(window, int(area.left), int(area.top), width, height, drawn, 0, 0, SRCCOPY);
     ReleaseDC(frame, window);
-    DeleteDC(layer);
-    DeleteObject(layerBitmap);
-    DeleteDC(composed);
-    DeleteObject(composedBitmap);
+    DeleteDC(drawn);
+    DeleteObject(drawnBitmap);
 }

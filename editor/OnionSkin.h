@@ -5,7 +5,10 @@
 // its neighbours.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,10 +33,49 @@ struct OnionLayer {
 // ends, as the animation does; otherwise they stop there.
 std::vector<OnionLayer> OnionLayers(int current, int count, const PreviewChoices& choices, int pinned);
 
-// A picture with its layers' pictures, as DrawPictureInFrame draws one.
+// A layer's picture, as the one reader of an entry's pixels gives it.
 struct OnionPicture {
-    bmp::FrameView picture;
+    std::shared_ptr<const bmp::Frame> picture;
     OnionLayer layer;
 };
-void DrawWithOnionSkin(HWND frame, const bmp::FrameView& current, const std::vector<OnionPicture>& layers,
-                       const PreviewChoices& choices);
+
+// Draws a picture with its layers laid over it into the frame window, as
+// DrawPictureInFrame draws one alone. Each picture composed for the frame
+// (zoomed, on its background, tinted) is kept for the next steps while the
+// choices and the frame's size stay, the last kKept of them: a preview
+// stepping through a walk cycle composes each frame once.
+class OnionSkinDrawer {
+public:
+    static constexpr std::size_t kKept = 16;
+
+    OnionSkinDrawer() = default;
+    ~OnionSkinDrawer();
+    OnionSkinDrawer(const OnionSkinDrawer&) = delete;
+    OnionSkinDrawer& operator=(const OnionSkinDrawer&) = delete;
+
+    void Draw(HWND frame, const std::shared_ptr<const bmp::Frame>& current, const std::vector<OnionPicture>& layers,
+              const PreviewChoices& choices);
+
+private:
+    struct Key {
+        const bmp::Frame* picture;
+        std::optional<std::uint32_t> tint;
+        PreviewZoom zoom;
+        PreviewBackground background;
+        LONG panX, panY;
+        int frameWidth, frameHeight;
+        bool operator==(const Key&) const = default;
+    };
+    struct Composed {
+        Key key;
+        std::shared_ptr<const bmp::Frame> picture;  // held, so that no other takes its address
+        HDC dc;
+        HBITMAP bitmap;
+    };
+    // The picture composed for the frame's area, in a memory DC of the area's size.
+    HDC ComposedFor(const std::shared_ptr<const bmp::Frame>& picture, std::optional<std::uint32_t> tint,
+                    const PreviewChoices& choices, int frameWidth, int frameHeight, const RECT& area);
+    static void Free(Composed& composed);
+
+    std::deque<Composed> m_composed;  // the most recently used last
+};

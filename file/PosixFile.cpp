@@ -132,18 +132,37 @@ std::int64_t PosixFile::Read(std::span<std::uint8_t> buffer, int& error) const {
 
 int PosixFile::WriteAll(std::span<const std::uint8_t> data) const { return file::WriteAll(m_fd, data); }
 
-int WriteAll(int descriptor, std::span<const std::uint8_t> data) {
+namespace {
+
+// Writes all of data through put(bytes, count, done), which writes at most
+// count bytes after the `done` already written.
+template <typename Put>
+int WriteEvery(std::span<const std::uint8_t> data, Put put) {
     std::size_t total = 0;
     while (total < data.size()) {
-        const ssize_t put = ::write(descriptor, data.data() + total, data.size() - total);
-        if (put < 0) {
+        const ssize_t wrote = put(data.data() + total, data.size() - total, total);
+        if (wrote < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
-        if (put == 0) return EIO;  // a file that takes nothing would loop forever
-        total += std::size_t(put);
+        if (wrote == 0) return EIO;  // a file that takes nothing would loop forever
+        total += std::size_t(wrote);
     }
     return 0;
+}
+
+}  // namespace
+
+int WriteAll(int descriptor, std::span<const std::uint8_t> data) {
+    return WriteEvery(data, [&](const std::uint8_t* bytes, std::size_t count, std::size_t) {
+        return ::write(descriptor, bytes, count);
+    });
+}
+
+int WriteAllAt(int descriptor, std::uint64_t offset, std::span<const std::uint8_t> data) {
+    return WriteEvery(data, [&](const std::uint8_t* bytes, std::size_t count, std::size_t done) {
+        return ::pwrite(descriptor, bytes, count, off_t(offset + done));
+    });
 }
 
 std::string ErrorText(int error) {

@@ -67,6 +67,9 @@ int OpenRegularFile(const std::string& path, int flags, int& error, struct stat&
 // Writes all of data to a descriptor; returns 0, or errno when a write
 // failed part way (EIO for a file that takes nothing).
 int WriteAll(int descriptor, std::span<const std::uint8_t> data);
+// The same at `offset` bytes from the start, over what is there, leaving the
+// descriptor's position where it was.
+int WriteAllAt(int descriptor, std::uint64_t offset, std::span<const std::uint8_t> data);
 
 // "No such file or directory" and the like, for messages.
 std::string ErrorText(int error);

@@ -46,7 +46,9 @@ struct EncoderSetup {
 // A GIF's palette comes from a census of every source frame.
 std::unique_ptr<AnimationEncoder> MakeGifEncoder(const EncoderSetup& setup, const ColourCensus& census,
                                                  std::string& error);
-std::unique_ptr<AnimationEncoder> MakeWebpEncoder(const EncoderSetup& setup, std::string& error);
+// A WebP's header is written over at the end.
+std::unique_ptr<AnimationEncoder> MakeWebpEncoder(const EncoderSetup& setup, const ByteOverwrite& overwrite,
+                                                  std::string& error);
 std::unique_ptr<AnimationEncoder> MakeApngEncoder(const EncoderSetup& setup, std::string& error);
 
 // Repeats each pixel of a width × height picture of `Pixel`-sized pixels

@@ -80,9 +80,13 @@ std::string AnimationOptionsProblem(AnimationFormat format, const AnimationOptio
 }
 
 bool WriteAnimation(AnimationFormat format, const AnimationSource& source, const AnimationOptions& options,
-                    const ByteSink& sink, std::string& error) {
+                    const ByteSink& sink, std::string& error, const ByteOverwrite& overwrite) {
     error = AnimationOptionsProblem(format, options);
     if (!error.empty()) return false;
+    if (format == AnimationFormat::Webp && !overwrite) {
+        error = "a WebP is written only where its header can be written over after the last frame";
+        return false;
+    }
     if (source.frames == 0 || source.width == 0 || source.height == 0) {
         error = "there is no frame to write";
         return false;
@@ -130,7 +134,7 @@ bool WriteAnimation(AnimationFormat format, const AnimationSource& source, const
             encoder = MakeGifEncoder(setup, *census, error);
             break;
         }
-        case AnimationFormat::Webp: encoder = MakeWebpEncoder(setup, error); break;
+        case AnimationFormat::Webp: encoder = MakeWebpEncoder(setup, overwrite, error); break;
         case AnimationFormat::Apng: encoder = MakeApngEncoder(setup, error); break;
     }
     if (!encoder) return false;

@@ -49,6 +49,11 @@ struct AnimationSource {
 // Takes the file's bytes in order. False stops the writing: the sink sets
 // the reason itself.
 using ByteSink = std::function<bool(std::span<const std::uint8_t> bytes)>;
+// Writes bytes over ones the sink took before, `offset` bytes from the start
+// of the file: a WebP's header holds its size and whether any frame is
+// transparent, known only after the last frame. False stops the writing:
+// the sink sets the reason itself.
+using ByteOverwrite = std::function<bool(std::uint64_t offset, std::span<const std::uint8_t> bytes)>;
 
 // The format a file name asks for: .gif, .webp, or .png and .apng (APNG),
 // in any case; none for another name.
@@ -70,10 +75,11 @@ std::uint32_t CarriedDelay(std::uint64_t played, std::uint32_t framesPerSecond, 
 // its range; empty when they can.
 std::string AnimationOptionsProblem(AnimationFormat format, const AnimationOptions& options);
 
-// Writes the source's frames as an animation through sink. Returns false
-// with the reason in error when the options or the size are out of range,
-// the encoder fails, or the source or the sink stops (their reason kept).
+// Writes the source's frames as an animation through sink; a WebP needs
+// overwrite as well. Returns false with the reason in error when the options
+// or the size are out of range, the encoder fails, or the source or the sink
+// stops (their reason kept).
 bool WriteAnimation(AnimationFormat format, const AnimationSource& source, const AnimationOptions& options,
-                    const ByteSink& sink, std::string& error);
+                    const ByteSink& sink, std::string& error, const ByteOverwrite& overwrite = {});
 
 }  // namespace image

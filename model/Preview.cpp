@@ -94,6 +94,7 @@ void CPreview::DoDataExchange(CDataExchange* pDX) {
 
 BEGIN_MESSAGE_MAP(CPreview, CDialog)
     ON_WM_TIMER()
+    ON_WM_PAINT()
     ON_WM_SIZE()
     ON_WM_DESTROY()
     ON_MESSAGE(MM_MCINOTIFY, OnMciNotify)
@@ -293,6 +294,7 @@ bool CPreview::ApplyKey(UINT key) {
         case VK_OEM_6: return ApplyCommand(kFasterWalk);
         case VK_OEM_PLUS: return ApplyCommand(kFitSpeed);
         case 'G': return ApplyCommand(kToggleGroundLine);
+        case 'R': return ApplyCommand(kRecordGif);
         case 'F': return ApplyCommand(kToggleFootprints);
         case 'S':
             return ApplyCommand(m_Choices.stepSound == StepSound::Loop ? kStepsOnContact : kStepsLooped);
@@ -349,7 +351,8 @@ bool CPreview::ApplyCommand(UINT command) {
             PaintBackdrop(m_Back.Width(), m_Back.Height());
             break;
         }
-        case kSaveGif: SaveGif(); break;
+        case kSaveGif: SaveGif(*MakeStage(), FixedWalk(), kRecordedTicks); break;
+        case kRecordGif: ToggleRecording(); break;
         default: return false;
     }
     KeepStageChoices(m_Choices, ui::ProgramSettings());
@@ -374,13 +377,28 @@ LRESULT CPreview::OnContextMenu(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-void CPreview::SaveGif() {
+void CPreview::ToggleRecording() {
+    if (!m_Recording) {
+        m_Recording = Recording{std::make_unique<Stage>(*m_Stage), {}, 0};
+        m_Choices.recording = true;
+        m_Said = "recording: walk and jump, then R to save";
+        return;
+    }
+    const Recording recording = std::move(*m_Recording);
+    m_Recording.reset();
+    m_Choices.recording = false;
+    // A recording ended at once still shows the stage as it stood.
+    SaveGif(*recording.start, recording.keys, std::max(recording.ticks, 1u));
+}
+
+void CPreview::SaveGif(const Stage& start, const std::vector<WalkKey>& keys, unsigned ticks) {
     const std::optional<std::string> chosen =
         SelectFile(FileDialogKind::Save, {"GIF Files (*.gif)", "*.gif", "Any Files", "*.*"});
     if (!chosen) return;
     // The walk starts over on a stage of its own, drawn off screen.
     std::unique_ptr<Stage> walk;
     unsigned ticked = 0;
+    std::size_t nextKey = 0;
     CCanvas canvas;
     if (!canvas.Create(m_Back.Width(), m_Back.Height())) {
         m_Said = "no memory to draw the walk";
@@ -388,10 +406,10 @@ void CPreview::SaveGif() {
     }
     std::string error;
     const bool written = WriteWalkGif(
-        *chosen, canvas.Width(), canvas.Height(), kRecordedTicks,
+        *chosen, canvas.Width(), canvas.Height(), ticks,
         [&](unsigned frame, std::vector<std::uint32_t>& pixels) {
-            if (!walk || ticked > frame + 1) walk = MakeStage(), ticked = 0;
-            while (ticked < frame + 1) StepRecordedWalk(*walk, ticked++);
+            if (!walk || ticked > frame + 1) walk = std::make_unique<Stage>(start), ticked = 0, nextKey = 0;
+            while (ticked < frame + 1) StepWalk(*walk, keys, ticked++, nextKey);
             DrawStage(*walk, canvas);
             pixels = ReadRows(canvas, 0, canvas.Height());
             return true;
@@ -408,14 +426,23 @@ BOOL CPreview::PreTranslateMessage(MSG* pMsg) {
         std::vector<SoundCue> cues;
         const StageState before = m_Stage->State();
         if (m_Stage->Press(UINT(pMsg->wParam), cues)) {
+            if (m_Recording) m_Recording->keys.push_back({m_Recording->ticks, true, UINT(pMsg->wParam)});
             Perform(cues);
             // A held key repeats: only a press that changed the stage (a jump) draws it now.
             if (!(m_Stage->State() == before)) Render();
             return TRUE;
         }
     }
-    if (m_Stage && pMsg->message == WM_KEYUP && m_Stage->Release(UINT(pMsg->wParam))) return TRUE;
+    if (m_Stage && pMsg->message == WM_KEYUP && m_Stage->Release(UINT(pMsg->wParam))) {
+        if (m_Recording) m_Recording->keys.push_back({m_Recording->ticks, false, UINT(pMsg->wParam)});
+        return TRUE;
+    }
     return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CPreview::OnPaint() {
+    CDialog::OnPaint();
+    Render();
 }
 
 void CPreview::OnTimer(UINT nIDEvent) {
@@ -425,6 +452,7 @@ void CPreview::OnTimer(UINT nIDEvent) {
         const bool marksFade = m_Choices.footprints && !m_Stage->Footprints().empty();
         m_Stage->Tick(cues);
         Perform(cues);
+        if (m_Recording && ++m_Recording->ticks >= kLongestRecording) ApplyCommand(kRecordGif);
         // Standing still, with no mark fading, the stage stays as drawn.
         if (!(m_Stage->State() == before) || marksFade) Render();
     } else if (nIDEvent == kFadeTimer && m_FadeTicksLeft > 0) {

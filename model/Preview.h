@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "model/Stage.h"
 #include "model/StageChoices.h"
 #include "model/StageFit.h"
+#include "model/WalkGif.h"
 #include "ui/GrowingLayout.h"
 #include "kinestrip/FramePlayer.h"
 #include "model/rules/ModelFolder.h"
@@ -45,6 +47,9 @@ protected:
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void OnTimer(UINT nIDEvent);
+    // The stage is drawn anew whenever the window is: what a menu or another
+    // window covered comes back, standing still or not.
+    void OnPaint();
     void OnDestroy();
     LRESULT OnMciNotify(WPARAM code, LPARAM device);
     LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
@@ -77,7 +82,10 @@ private:
     bool ApplyKey(UINT key);
     // The note line: speed, scale, step sound, and what could not be used.
     void ShowNote();
-    void SaveGif();
+    // Asks for a file and writes the walk of keys from start into it as a GIF.
+    void SaveGif(const Stage& start, const std::vector<WalkKey>& keys, unsigned ticks);
+    // R: starts a recording of the keys, or ends it and saves it.
+    void ToggleRecording();
     // The stage at the size of its frame now: its canvases, the model's
     // scale and the note that says it, the character back in the middle.
     void LayOutStage();
@@ -111,6 +119,14 @@ private:
     CCanvas m_Picture;               // the picture backdrop at its own size
     std::string m_BackdropProblem;   // why the picture could not be used
     std::string m_Said;              // what the last command says, until the next
+    // A recording under way: the stage as it stood when it began, and the
+    // keys pressed and let go since, tick by tick.
+    struct Recording {
+        std::unique_ptr<Stage> start;
+        std::vector<WalkKey> keys;
+        unsigned ticks = 0;
+    };
+    std::optional<Recording> m_Recording;
     CWnd m_StageBox;
     CCanvas m_Back;      // the stage being drawn
     CCanvas m_Backdrop;  // what it is cleared to

@@ -50,6 +50,7 @@ UINT ChooseStageCommand(HWND owner, POINT at, const StageChoices& choices) {
     AppendMenu(menu, MF_STRING, kFitSpeed, "Fit speed");
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenu(menu, MF_STRING, kSaveGif, "Save as GIF...");
+    AppendMenu(menu, MF_STRING, kRecordGif, choices.recording ? "Stop recording and save..." : "Record a GIF (R)");
     const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, owner, nullptr));
     DestroyMenu(menu);
     return command;

@@ -19,6 +19,7 @@ struct StageChoices {
     bool footprints = true;
     Backdrop backdrop = Backdrop::DialogColour;
     std::string picture;  // the file of the Picture backdrop
+    bool recording = false;  // a recording is under way (not kept)
 };
 
 // The choices kept in settings; a value that is missing or not one of its
@@ -37,6 +38,7 @@ enum StageCommand : UINT {
     kToggleFootprints,
     kFitSpeed,
     kSaveGif,
+    kRecordGif,  // the key R: starts a recording, or ends it and saves it
     kSlowerWalk,  // the keys [ and ]
     kFasterWalk,
 };

@@ -8,12 +8,17 @@
 #include "file/PosixFile.h"
 #include "image/AnimationWriter.h"
 
-void StepRecordedWalk(Stage& stage, unsigned tick) {
+std::vector<WalkKey> FixedWalk() {
+    return {{0, true, VK_RIGHT}, {kRecordedTicks / 2, false, VK_RIGHT}, {kRecordedTicks / 2, true, VK_LEFT}};
+}
+
+void StepWalk(Stage& stage, const std::vector<WalkKey>& keys, unsigned tick, std::size_t& next) {
     std::vector<SoundCue> unheard;
-    if (tick == 0) stage.Press(VK_RIGHT, unheard);
-    if (tick == kRecordedTicks / 2) {
-        stage.Release(VK_RIGHT);
-        stage.Press(VK_LEFT, unheard);
+    for (; next < keys.size() && keys[next].tick <= tick; ++next) {
+        if (keys[next].pressed)
+            stage.Press(keys[next].key, unheard);
+        else
+            stage.Release(keys[next].key);
     }
     stage.Tick(unheard);
 }

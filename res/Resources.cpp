@@ -85,7 +85,7 @@ constexpr ControlTemplate kAboutBox[] = {
     {kNoId, ControlKind::Icon, nullptr, 11, 17, 20, 20, 0, int(IDR_MAINFRAME)},
     // The version is the version resource's, set when the box opens.
     {IDC_ABOUT_VERSION, ControlKind::Label, "Velmora Version", 40, 10, 119, 8, SS_NOPREFIX | WS_GROUP},
-    {kNoId, ControlKind::Label, "Free to use and share; no warranty.", 39, 25, 133, 8, WS_GROUP},
+    {kNoId, ControlKind::Label, "MIT licence; no warranty.", 39, 25, 133, 8, WS_GROUP},
     {IDOK, ControlKind::DefaultPushButton, "OK", 178, 7, 50, 14, WS_GROUP | WS_TABSTOP},
 };
 
@@ -144,7 +144,7 @@ constexpr ControlTemplate kAboutKinestripEditor[] = {
     {IDC_ABOUT_VERSION, ControlKind::Label, "Kinestrip editor Version", 46, 14, 132, 8, SS_LEFTNOWORDWRAP | WS_GROUP},
     {kNoId, ControlKind::Icon, nullptr, 17, 15, 21, 20, 0, int(IDR_MAINFRAME)},
     {kNoId, ControlKind::Label, "Part of Velmora.", 45, 25, 106, 8, kLabel},
-    {kNoId, ControlKind::Label, "Free to use.", 45, 39, 64, 8, kLabel},
+    {kNoId, ControlKind::Label, "MIT licence.", 45, 39, 64, 8, kLabel},
     {kNoId, ControlKind::Label, "No warranty.", 45, 52, 71, 8, kLabel},
 };
 

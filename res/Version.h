@@ -50,7 +50,7 @@ inline constexpr VersionInfo kVersion{
     "",
     "Velmora MFC Application",
     "Velmora",
-    "Velmora is free to use and share; it comes with no warranty.",
+    "Copyright (c) 2027 The Velmora developers; MIT licence, no warranty.",
     "",
     "Velmora.EXE",
     "",

@@ -206,10 +206,10 @@ TEST_F(Shell, TheSmallDialogsShowTheirTemplatesAndCloseThroughThePlatform) {
     const SmallDialog dialogs[] = {
         {[] { return std::make_unique<CAboutDlg>(); },
          "About Velmora",
-         {"", "Velmora Version " + res::VersionText(), "Free to use and share; no warranty.", "OK"}},
+         {"", "Velmora Version " + res::VersionText(), "MIT licence; no warranty.", "OK"}},
         {[] { return std::make_unique<CAboutKS>(); },
          "About Kinestrip editor",
-         {"OK", "Kinestrip editor Version " + res::VersionText(), "", "Part of Velmora.", "Free to use.", "No warranty."}},
+         {"OK", "Kinestrip editor Version " + res::VersionText(), "", "Part of Velmora.", "MIT licence.", "No warranty."}},
     };
     for (const SmallDialog& d : dialogs) {
         for (const UINT closingKey : {VK_ESCAPE, VK_RETURN}) {

@@ -7,7 +7,7 @@ set -euo pipefail
 velmora=$1
 . "$(dirname "$0")/helpers.sh"
 
-HOME=/nonexistent/velmora-home XDG_CONFIG_HOME=/proc/velmora XDG_CACHE_HOME=/proc/velmora "$velmora" &
+HOME=/proc/velmora-home XDG_CONFIG_HOME=/proc/velmora XDG_STATE_HOME=/proc/velmora XDG_CACHE_HOME=/proc/velmora "$velmora" &
 pid=$!
 main=$(wait_for_window Velmora) || fail "the main window did not appear with an unwritable home"
 sleep 0.3

@@ -86,7 +86,15 @@ std::optional<std::vector<std::uint8_t>> Write(AnimationFormat format, Source& s
             file.insert(file.end(), bytes.begin(), bytes.end());
             return true;
         },
-        error);
+        error,
+        [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+            if (offset > file.size() || bytes.size() > file.size() - offset) {
+                error = "written over past the end";
+                return false;
+            }
+            std::copy(bytes.begin(), bytes.end(), file.begin() + std::ptrdiff_t(offset));
+            return true;
+        });
     if (!written) return std::nullopt;
     return file;
 }
@@ -291,7 +299,7 @@ TEST(AnimationWriter, LaterFramesStoreOnlyWhatChanged) {
                                  return FewColours(InBlock(0, x, y, kWidth, 0) ? frame : 0, x, y);
                              },
                              false}};
-    for (AnimationFormat format : {AnimationFormat::Gif, AnimationFormat::Apng})
+    for (AnimationFormat format : {AnimationFormat::Gif, AnimationFormat::Webp, AnimationFormat::Apng})
         for (bool transparent : {false, true})
             for (const Strip& strip : strips) {
                 const std::string what =
@@ -314,6 +322,40 @@ TEST(AnimationWriter, LaterFramesStoreOnlyWhatChanged) {
                     else
                         EXPECT_LE(shown->frames[i].storedPixels, kWidth * 12) << what << ", frame " << i;
             }
+}
+
+TEST(AnimationWriter, AWebpFrameThatRepeatsLengthensTheOneBefore) {
+    struct Held {
+        const char* name;
+        std::vector<std::uint32_t> drawn;  // the picture each source frame draws
+        std::vector<double> durations;     // seconds of each frame shown
+    };
+    const Held cases[] = {{"one held in the middle", {0, 1, 1, 1, 4, 5}, {0.1, 0.3, 0.1, 0.1}},
+                          {"a still strip", {2, 2, 2, 2, 2, 2}, {0.6}},
+                          {"the last held", {0, 1, 2, 3, 4, 4}, {0.1, 0.1, 0.1, 0.1, 0.2}}};
+    for (const Held& held : cases) {
+        Source source{[&](std::uint32_t frame, std::uint32_t x, std::uint32_t y) {
+            return ManyColours(held.drawn[frame], x, y);
+        }};
+        std::string error;
+        const auto file = Write(AnimationFormat::Webp, source, {}, error);
+        ASSERT_TRUE(file) << held.name << ": " << error;
+        const auto shown = ReadWebp(*file, error);
+        ASSERT_TRUE(shown) << held.name << ": " << error;
+        ASSERT_EQ(shown->frames.size(), held.durations.size()) << held.name;
+        for (std::size_t i = 0; i < held.durations.size(); ++i)
+            EXPECT_NEAR(shown->frames[i].duration, held.durations[i], 1e-9) << held.name << ", frame " << i;
+        for (std::uint32_t played = 0; played < kFrames; ++played) {
+            const ShownFrame& frame = shown->ShownAt(played / 10.0 + 1e-6);
+            for (std::uint32_t y = 0; y < kHeight; ++y)
+                for (std::uint32_t x = 0; x < kWidth; ++x) {
+                    const Pixel want = ManyColours(held.drawn[played], x, y);
+                    const auto got = shown->At(frame, x, y);
+                    ASSERT_EQ((Pixel{got[0], got[1], got[2]}), want)
+                        << held.name << ": frame " << played << " at " << x << ", " << y;
+                }
+        }
+    }
 }
 
 TEST(AnimationWriter, AGifOf256ColoursOrOf255AndTransparencyIsExact) {
@@ -342,7 +384,7 @@ TEST(AnimationWriter, OptionsOutOfRangeAreRefusedByName) {
         AnimationOptions options;
         const char* error;
     };
-    std::vector<Refusal> refusals(6, {AnimationFormat::Gif, {}, ""});
+    std::vector<Refusal> refusals(7, {AnimationFormat::Gif, {}, ""});
     refusals[0].options.framesPerSecond = 51, refusals[0].error = "--fps is 51, not 1 to 50";
     refusals[1].options.framesPerSecond = 0, refusals[1].error = "--fps is 0, not 1 to 50";
     refusals[2].options.scale = 9, refusals[2].error = "--scale is 9, not 1 to 8";
@@ -350,6 +392,9 @@ TEST(AnimationWriter, OptionsOutOfRangeAreRefusedByName) {
     refusals[4].options.quality = 80, refusals[4].error = "--quality is for WebP only, not GIF";
     refusals[5].format = AnimationFormat::Webp, refusals[5].options.quality = 101;
     refusals[5].error = "--quality is 101, not 0 to 100";
+    // Nothing here can write over the WebP's header at the end.
+    refusals[6].format = AnimationFormat::Webp;
+    refusals[6].error = "a WebP is written only where its header can be written over after the last frame";
     for (const Refusal& refusal : refusals) {
         Source source{FewColours};
         std::string error;
@@ -371,8 +416,9 @@ TEST(AnimationWriter, ASourceOrSinkThatStopsKeepsItsReason) {
                                             error = "frame 2 is damaged";
                                             return std::span<const std::uint8_t>();
                                         }};
+        const auto overwrite = [](std::uint64_t, std::span<const std::uint8_t>) { return true; };
         EXPECT_FALSE(image::WriteAnimation(
-            format, stopping, {}, [](auto) { return true; }, error));
+            format, stopping, {}, [](auto) { return true; }, error, overwrite));
         EXPECT_EQ(error, "frame 2 is damaged") << NameOf(format);
 
         Source source{FewColours};
@@ -382,7 +428,7 @@ TEST(AnimationWriter, ASourceOrSinkThatStopsKeepsItsReason) {
                 error = "the disk is full";
                 return false;
             },
-            error));
+            error, overwrite));
         EXPECT_EQ(error, "the disk is full") << NameOf(format);
     }
 }

@@ -730,6 +730,24 @@ TEST_F(PreviewStage, TheBackdropIsTheDialogColourACheckerboardOrAPictureFillingT
     });
 }
 
+// The pixels of a GIF's frame that differ from what the stage drew in r.
+int PixelsDiffering(const ShownAnimation& shown, const ShownFrame& frame, const Surface& drawn, const RECT& r) {
+    int differing = 0;
+    for (std::uint32_t y = 0; y < shown.height; ++y)
+        for (std::uint32_t x = 0; x < shown.width; ++x) {
+            const auto rgba = shown.At(frame, x, y);
+            differing += !Same(drawn.PixelAt(int(r.left + LONG(x)), int(r.top + LONG(y))),
+                               platform::gdi::MakePixel(rgba[0], rgba[1], rgba[2]));
+        }
+    return differing;
+}
+
+std::optional<ShownAnimation> ReadGifFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    return ReadGif(bytes, error);
+}
+
 TEST_F(PreviewStage, SaveAsGifRecordsTheWalkRightThenLeftAsTheStageDrawsIt) {
     WriteWalk(dir / "move.ks", kTwoFeet);
     const std::string gif = dir / "walk.gif";
@@ -757,30 +775,59 @@ TEST_F(PreviewStage, SaveAsGifRecordsTheWalkRightThenLeftAsTheStageDrawsIt) {
         }
         user.Press(VK_ESCAPE);
     });
-    std::ifstream in(gif, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     std::string error;
-    const std::optional<ShownAnimation> shown = ReadGif(bytes, error);
+    const std::optional<ShownAnimation> shown = ReadGifFile(gif, error);
     ASSERT_TRUE(shown) << error;
     ASSERT_EQ(shown->width, std::uint32_t(r.right - r.left));
     ASSERT_EQ(shown->height, std::uint32_t(r.bottom - r.top));
     ASSERT_EQ(shown->frames.size(), drawn.size());
     for (std::size_t i = 0; i < drawn.size(); ++i) {
-        const ShownFrame& frame = shown->frames[i];
-        EXPECT_NEAR(frame.duration, 0.1, 1e-9);
-        int differing = 0;
-        for (std::uint32_t y = 0; y < shown->height; ++y)
-            for (std::uint32_t x = 0; x < shown->width; ++x) {
-                const auto rgba = shown->At(frame, x, y);
-                differing += !Same(drawn[i].PixelAt(int(r.left + LONG(x)), int(r.top + LONG(y))),
-                                   platform::gdi::MakePixel(rgba[0], rgba[1], rgba[2]));
-            }
-        EXPECT_EQ(differing, 0) << "frame " << i;
+        EXPECT_NEAR(shown->frames[i].duration, 0.1, 1e-9);
+        EXPECT_EQ(PixelsDiffering(*shown, shown->frames[i], drawn[i], r), 0) << "frame " << i;
     }
     // The walk went right, then came back left past where it turned.
     const Seen first = Look(drawn.front()), turn = Look(drawn[kRecordedTicks / 2 - 1]), last = Look(drawn.back());
     EXPECT_LT(first.left, turn.left);
     EXPECT_LT(last.left, turn.left);
+}
+
+TEST_F(PreviewStage, RecordingKeepsWhatTheStageShowedWhileTheKeysWereHeld) {
+    WriteWalk(dir / "move.ks", kTwoFeet);
+    const std::string gif = dir / "recorded.gif";
+    std::vector<Surface> drawn;
+    RECT r{};
+    Run([&](User& user) {
+        r = StageRect(user);
+        user.Press('R');
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE).substr(0, 10), "recording:") << user.Text(IDC_STAGE_NOTE);
+        user.Press(VK_RIGHT);
+        for (int tick = 0; tick < 6; ++tick) {
+            if (tick == 3) user.Press(VK_UP);
+            Tick(user);
+            drawn.push_back(user.Pixels(IDC_STAGE));
+        }
+        user.Release(VK_RIGHT);
+        user.Press(VK_LEFT);
+        Tick(user);
+        drawn.push_back(user.Pixels(IDC_STAGE));
+        user.Release(VK_LEFT);
+        for (int tick = 0; tick < 3; ++tick) {
+            Tick(user);
+            drawn.push_back(user.Pixels(IDC_STAGE));
+        }
+        user.Press('R');
+        user.FileDialog(gif);
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE).substr(0, 18), "saved recorded.gif") << user.Text(IDC_STAGE_NOTE);
+        user.Press(VK_ESCAPE);
+    });
+    std::string error;
+    const std::optional<ShownAnimation> shown = ReadGifFile(gif, error);
+    ASSERT_TRUE(shown) << error;
+    ASSERT_EQ(shown->frames.size(), drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_EQ(PixelsDiffering(*shown, shown->frames[i], drawn[i], r), 0) << "frame " << i;
+    // It walked right, jumped, and turned: the frames are not all one.
+    EXPECT_GT(PixelsDiffering(*shown, shown->frames.front(), drawn.back(), r), 0);
 }
 
 TEST_F(PreviewStage, AGifThatCannotBeWrittenIsSaidAndLeavesNothing) {

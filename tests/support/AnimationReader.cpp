@@ -145,6 +145,11 @@ std::optional<ShownAnimation> ReadWebp(std::span<const std::uint8_t> file, std::
         }
         ShownFrame frame;
         frame.rgba.assign(pixels, pixels + std::size_t(shown.width) * shown.height * 4);
+        WebPIterator stored;
+        if (WebPDemuxGetFrame(WebPAnimDecoderGetDemuxer(decoder.get()), int(shown.frames.size()) + 1, &stored)) {
+            frame.storedPixels = std::uint32_t(stored.width * stored.height);
+            WebPDemuxReleaseIterator(&stored);
+        }
         frame.start = before / 1000.0;
         frame.duration = (end - before) / 1000.0;
         frame.delayNumerator = std::uint32_t(end - before);

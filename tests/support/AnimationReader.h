@@ -17,7 +17,7 @@ struct ShownFrame {
     double duration = 0;                 // seconds
     std::uint32_t delayNumerator = 0;    // the delay as the file states it:
     std::uint32_t delayDenominator = 0;  // numerator / denominator seconds
-    std::uint32_t storedPixels = 0;      // of the rectangle the file stores (GIF, APNG)
+    std::uint32_t storedPixels = 0;      // of the rectangle the file stores
 };
 
 struct ShownAnimation {

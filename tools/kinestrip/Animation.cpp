@@ -217,9 +217,14 @@ int RunAnimation(std::span<const std::string> args, const CommandOutput& io) {
             if (writeError != 0) reason = file::ErrorText(writeError);
             return writeError == 0;
         };
+        const auto overwrite = [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+            writeError = file::WriteAllAt(descriptor, offset, bytes);
+            if (writeError != 0) reason = file::ErrorText(writeError);
+            return writeError == 0;
+        };
         // The source sets reason itself; anything else is the writer's.
-        const bool written =
-            image::WriteAnimation(*format, frames.Source(reason, progress, reads), options, sink, reason);
+        const bool written = image::WriteAnimation(*format, frames.Source(reason, progress, reads), options, sink,
+                                                   reason, overwrite);
         if (written) return 0;
         return writeError != 0 ? writeError : ECANCELED;
     };

@@ -192,6 +192,10 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
     HeadersReadAhead headers(reader, kFramesNamedWithFewestDigits);
     const std::optional<std::size_t> counted = headers.Records();
     const std::size_t frames = counted ? *counted : std::size_t(IndexStrip(input).frames);
+    // A signal stops the writing between frames, and what was written (and
+    // the folders made for it) is removed before it ends the process; a
+    // file-size limit fails a write.
+    const file::StopOnSignal stopOnSignal;
     std::vector<std::string> foldersMade;
     if (const int made = file::MakeFolders(folder, foldersMade)) {
         std::fprintf(io.err, "kinestrip: cannot create %s: %s\n", folder.c_str(), ErrorText(made).c_str());
@@ -205,9 +209,6 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         file::RemoveMadeFolders(foldersMade);
         return kRefused;
     }
-    // A signal stops the writing between frames, and what was written is
-    // removed before it ends the process; a file-size limit fails a write.
-    const file::StopOnSignal stopOnSignal;
     WrittenFrames written(into, std::move(foldersMade));
     const char* extension = png ? ".png" : ".bmp";
 

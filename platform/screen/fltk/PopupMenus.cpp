@@ -2,10 +2,14 @@
 // the dialogs track, shown as FLTK popups of the model's menus.
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Item.H>
+#include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/screen/fltk/DialogWindow.h"
@@ -17,11 +21,21 @@
 namespace platform::screen {
 namespace {
 
+// The room FLTK leaves left of an item's text for its mark (a mark of the
+// menu's text size and 3 pixels beside it), in spaces of that text.
+std::string MarkRoom() {
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    const double space = fl_width(' ');
+    const int spaces = space > 0 ? int(std::lround((FL_NORMAL_SIZE + 3) / space)) : 4;
+    return std::string(std::size_t(std::clamp(spaces, 1, 8)), ' ');
+}
+
 // A model menu as FLTK's item array: a submenu's items follow its title and
 // end with an empty item. FLTK moves the text of a checked item right of
-// its mark: in a menu where one item is checked, every item that opens no
-// submenu makes room for the mark, so that their texts line up.
-void AddMenuItems(const win::Menu& menu, std::vector<Fl_Menu_Item>& items) {
+// its mark: in a menu where one item is checked, every other item's text is
+// moved as far by spaces, so that the texts line up and only the checked
+// one shows a mark, as the desktop draws it. texts keeps those texts.
+void AddMenuItems(const win::Menu& menu, std::vector<Fl_Menu_Item>& items, std::deque<std::string>& texts) {
     const bool marks = std::any_of(menu.items.begin(), menu.items.end(),
                                    [](const win::MenuItem& item) { return (item.flags & MF_CHECKED) != 0; });
     for (const win::MenuItem& item : menu.items) {
@@ -32,13 +46,17 @@ void AddMenuItems(const win::Menu& menu, std::vector<Fl_Menu_Item>& items) {
         Fl_Menu_Item entry{};
         entry.text = item.text.c_str();
         if (item.flags & (MF_GRAYED | MF_DISABLED)) entry.flags |= FL_MENU_INACTIVE;
-        if (marks && !item.submenu) entry.flags |= FL_MENU_RADIO;
-        if (item.flags & MF_CHECKED) entry.flags |= FL_MENU_VALUE;
+        if (item.flags & MF_CHECKED) {
+            entry.flags |= FL_MENU_RADIO | FL_MENU_VALUE;
+        } else if (marks) {
+            texts.push_back(MarkRoom() + item.text);
+            entry.text = texts.back().c_str();
+        }
         const win::Menu* submenu = item.submenu ? win::FindMenu(item.submenu) : nullptr;
         if (submenu) {
             entry.flags |= FL_SUBMENU;
             items.push_back(entry);
-            AddMenuItems(*submenu, items);
+            AddMenuItems(*submenu, items, texts);
             items.push_back(Fl_Menu_Item{});
             continue;
         }
@@ -95,7 +113,8 @@ void FltkScreen::OpenSystemMenu(HWND hwnd) {
     auto it = m_windows.find(hwnd);
     if (!menu || it == m_windows.end()) return;
     std::vector<Fl_Menu_Item> items;
-    AddMenuItems(*menu, items);
+    std::deque<std::string> texts;
+    AddMenuItems(*menu, items, texts);
     items.push_back(Fl_Menu_Item{});
     DialogWindow* window = it->second;
     const bool fromMouse = Fl::event_inside(0, 0, window->w(), window->h());
@@ -109,7 +128,8 @@ UINT FltkScreen::TrackPopupMenu(HMENU hmenu, HWND owner, POINT at) {
     auto it = top ? m_windows.find(top->handle) : m_windows.end();
     if (!menu || it == m_windows.end()) return 0;
     std::vector<Fl_Menu_Item> items;
-    AddMenuItems(*menu, items);
+    std::deque<std::string> texts;
+    AddMenuItems(*menu, items, texts);
     if (items.empty()) return 0;
     items.push_back(Fl_Menu_Item{});
     // FLTK places a popup in the coordinates of the window of the last event.
