@@ -112,8 +112,12 @@ ListAnimation WriteListAnimation(const std::string& output, image::AnimationForm
             bytes += written.size();
             return writeError == 0;
         };
+        const auto overwrite = [&](std::uint64_t offset, std::span<const std::uint8_t> again) {
+            writeError = file::WriteAllAt(descriptor, offset, again);
+            return writeError == 0;
+        };
         std::string reason;
-        if (image::WriteAnimation(format, source, options, sink, reason)) return 0;
+        if (image::WriteAnimation(format, source, options, sink, reason, overwrite)) return 0;
         if (problem.empty() && !cancelled) problem = writeError != 0 ? file::ErrorText(writeError) : reason;
         return writeError != 0 ? writeError : ECANCELED;
     });
