@@ -20,9 +20,7 @@ inline constexpr std::size_t kFrameHeaderBytes = 24;
 inline constexpr std::int32_t kMaxDimension = 16384;
 
 // 3 bytes per pixel, rounded up to a multiple of 4.
-constexpr std::size_t RowBytes24(std::int32_t width) {
-    return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-}
+constexpr std::size_t RowBytes24(std::int32_t width) { return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4; }
 
 inline void StoreLe16(std::span<std::uint8_t> out, std::size_t at, std::uint16_t value) {
     out[at] = static_cast<std::uint8_t>(value);

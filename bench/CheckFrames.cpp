@@ -21,13 +21,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,11 +67,10 @@ std::optional<Bitmap> ReadBitmap(const std::string& path, Pixels pixels) {
     bitmap.width = static_cast<std::int32_t>(bench::LoadLe32(headers, info + 4));
     bitmap.height = static_cast<std::int32_t>(bench::LoadLe32(headers, info + 8));
     const std::uint32_t offset = bench::LoadLe32(headers, 10);
-    if (bench::LoadLe16(headers, info + 14) != 24 || bench::LoadLe32(headers, info + 16) != 0 ||
-        bitmap.width < 1 || bitmap.width > bench::kMaxDimension || bitmap.height < 1 ||
-        bitmap.height > bench::kMaxDimension) {
-        std::cerr << path << ": not an uncompressed bottom-up 24-bit bitmap of at most "
-                  << bench::kMaxDimension << " pixels a side\n";
+    if (bench::LoadLe16(headers, info + 14) != 24 || bench::LoadLe32(headers, info + 16) != 0 || bitmap.width < 1 ||
+        bitmap.width > bench::kMaxDimension || bitmap.height < 1 || bitmap.height > bench::kMaxDimension) {
+        std::cerr << path << ": not an uncompressed bottom-up 24-bit bitmap of at most " << bench::kMaxDimension
+                  << " pixels a side\n";
         return std::nullopt;
     }
     bitmap.blockBytes = bench::RowBytes24(bitmap.width) * static_cast<std::size_t>(bitmap.height);
@@ -99,12 +98,9 @@ std::vector<std::uint8_t> ExpectedFrame(const Bitmap& bitmap, Format format) {
     std::vector<std::uint8_t> frame;
     if (format == Format::Kinestrip) {
         frame.assign(bench::kFrameHeaderBytes + bitmap.block.size(), 0);
-        const std::array<std::uint32_t, 6> header = {static_cast<std::uint32_t>(bitmap.width),
-                                                     static_cast<std::uint32_t>(bitmap.height),
-                                                     1,
-                                                     24,
-                                                     1,
-                                                     static_cast<std::uint32_t>(bitmap.block.size())};
+        const std::array<std::uint32_t, 6> header = {
+            static_cast<std::uint32_t>(bitmap.width),       static_cast<std::uint32_t>(bitmap.height), 1, 24, 1,
+            static_cast<std::uint32_t>(bitmap.block.size())};
         for (std::size_t i = 0; i < header.size(); ++i) {
             bench::StoreLe32(frame, 4 * i, header[i]);
         }
@@ -173,8 +169,8 @@ int Check(Format format, const std::string& outputPath, std::span<char*> bitmapP
         }
         const auto wrong = std::mismatch(expected.begin(), expected.end(), actual.begin()).first;
         if (wrong != expected.end()) {
-            std::cerr << outputPath << ": frame " << index + 1 << " (" << bitmapPaths[index]
-                      << ") differs at byte " << (wrong - expected.begin()) << " of the frame\n";
+            std::cerr << outputPath << ": frame " << index + 1 << " (" << bitmapPaths[index] << ") differs at byte "
+                      << (wrong - expected.begin()) << " of the frame\n";
             return 1;
         }
     }
@@ -216,8 +212,8 @@ int CheckPngs(const std::string& pattern, int first, std::span<char*> bitmapPath
         std::uint32_t width = 0, height = 0;
         const auto pixels = bitmap ? DecodePng(name, width, height) : std::nullopt;
         if (!pixels) return 1;
-        if (width != static_cast<std::uint32_t>(bitmap->width) || height != static_cast<std::uint32_t>(bitmap->height) ||
-            *pixels != ExpectedFrame(*bitmap, Format::Rgb24)) {
+        if (width != static_cast<std::uint32_t>(bitmap->width) ||
+            height != static_cast<std::uint32_t>(bitmap->height) || *pixels != ExpectedFrame(*bitmap, Format::Rgb24)) {
             std::cerr << name << ": not the pixels of " << bitmapPaths[index] << "\n";
             return 1;
         }

@@ -64,7 +64,8 @@ bool WriteBitmap(const std::string& path, std::int32_t width, std::int32_t heigh
         // Fill bytes stay 0, as any ordinary writer leaves them.
         pixels.Fill(std::span(block).subspan(static_cast<std::size_t>(row) * rowBytes, pixelBytes));
     }
-    const std::vector<std::uint8_t> headers = bench::BitmapHeaders24(width, height, static_cast<std::uint32_t>(block.size()));
+    const std::vector<std::uint8_t> headers =
+        bench::BitmapHeaders24(width, height, static_cast<std::uint32_t>(block.size()));
 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(headers.data()), static_cast<std::streamsize>(headers.size()));

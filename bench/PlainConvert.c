@@ -43,14 +43,14 @@ static int Convert(int out, const char* path, unsigned char* piece, int exchange
     if (in < 0) return -1;
     unsigned char head[kHeadBytes];
     int result = -1;
-    if (pread(in, head, sizeof head, 0) != (ssize_t)sizeof head || head[0] != 'B' || head[1] != 'M' ||
-        head[28] != 24 || Le32(head + 30) != 0) {
+    if (pread(in, head, sizeof head, 0) != (ssize_t)sizeof head || head[0] != 'B' || head[1] != 'M' || head[28] != 24 ||
+        Le32(head + 30) != 0) {
         close(in);
         return -1;
     }
     const uint32_t width = Le32(head + 18), height = Le32(head + 22), offset = Le32(head + 10);
     const uint64_t rowBytes = ((uint64_t)width * 3 + 3) / 4 * 4;
-    const uint64_t rows = (int32_t)height < 0 ? (uint64_t)-(int64_t)(int32_t)height : height;
+    const uint64_t rows = (int32_t)height < 0 ? (uint64_t) - (int64_t)(int32_t)height : height;
     const uint64_t imageBytes = rowBytes * rows;
     if (width == 0 || rowBytes > kPieceBytes || imageBytes > UINT32_MAX) {
         close(in);

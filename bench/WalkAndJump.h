@@ -64,7 +64,8 @@ inline Strips WalkAndJump() {
 inline std::vector<std::uint8_t> Records(const std::vector<exports::SpriteFrame>& frames) {
     std::vector<std::uint8_t> strip;
     for (const exports::SpriteFrame& frame : frames) {
-        const kinestrip::FrameHeader header = kinestrip::MakeFrameHeader(std::int32_t(frame.width), std::int32_t(frame.height));
+        const kinestrip::FrameHeader header =
+            kinestrip::MakeFrameHeader(std::int32_t(frame.width), std::int32_t(frame.height));
         const auto encoded = kinestrip::EncodeFrameHeader(header);
         strip.insert(strip.end(), encoded.begin(), encoded.end());
         const std::size_t stride = bmp::FrameRowBytes(std::int32_t(frame.width));

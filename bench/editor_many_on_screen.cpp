@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
     std::sort(editor.times.begin(), editor.times.end());
     const double median = editor.times[editor.times.size() / 2];
     std::printf("%d files added at once on the screen (%d runs): median %.1f ms (%.1f-%.1f), goal <= 100 ms: %s\n",
-                kManyFiles, runs, median, editor.times.front(), editor.times.back(), median <= 100.0 ? "met" : "NOT met");
+                kManyFiles, runs, median, editor.times.front(), editor.times.back(),
+                median <= 100.0 ? "met" : "NOT met");
     for (const auto& [what, times] : {std::pair{"undo", editor.undoTimes}, std::pair{"redo", editor.redoTimes}}) {
         const bench::Figures figures = bench::Summary(times);
         std::printf("%s of the removal of %d entries, to the list drawn (%d runs): median %.1f ms (%.1f-%.1f), "

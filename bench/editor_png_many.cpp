@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     const std::string png = (folder / "big.png").string();
     WritePng(png);
     std::vector<std::string> many, natural;
-    for (int i = kManyFiles; i >= 1; --i) many.push_back((folder / "many" / ("frame" + std::to_string(i) + ".bmp")).string());
+    for (int i = kManyFiles; i >= 1; --i)
+        many.push_back((folder / "many" / ("frame" + std::to_string(i) + ".bmp")).string());
     // Pictures the editor takes: it reads their headers when they are added.
     const std::vector<std::uint8_t> picture = bench::SolidBitmap24(2, 2, 200, 90, 40);
     for (const std::string& path : many)
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < showings; ++i)
             showingTimes.push_back(user.Run([&] {
                 const Clock::time_point start = Clock::now();
-                SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_FILE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+                SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_FILE_LIST, LBN_SELCHANGE),
+                            reinterpret_cast<LPARAM>(list));
                 return Milliseconds(Clock::now() - start);
             }));
 
@@ -133,7 +135,8 @@ int main(int argc, char** argv) {
             const Clock::time_point start = Clock::now();
             user.FileDialogChoosing(many);  // returns once the program waits again
             addTimes.push_back(Milliseconds(Clock::now() - start));
-            const std::vector<std::string> entries = user.Run([&] { return platform::win::FindWindow(list)->listEntries; });
+            const std::vector<std::string> entries =
+                user.Run([&] { return platform::win::FindWindow(list)->listEntries; });
             if (entries != natural) Fail("the list does not hold the files in natural order");
         }
         user.Click(IDCANCEL);

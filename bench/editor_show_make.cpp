@@ -39,8 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::Clock;
-using bench::Milliseconds;
 using bench::Figures;
+using bench::Milliseconds;
 using bench::Summary;
 using platform::screen::User;
 
@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < showings; ++i)
             showingTimes.push_back(user.Run([&] {
                 const Clock::time_point start = Clock::now();
-                SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_FILE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+                SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_FILE_LIST, LBN_SELCHANGE),
+                            reinterpret_cast<LPARAM>(list));
                 return Milliseconds(Clock::now() - start);
             }));
 
@@ -182,7 +183,8 @@ int main(int argc, char** argv) {
             const double elapsed = Milliseconds(Clock::now() - start);
             const auto box = user.MessageBox();
             if (!box.text.starts_with("Created!")) Fail("Make said: " + box.text);
-            if (fs::file_size(output) != stripBytes) Fail("Make wrote " + std::to_string(fs::file_size(output)) + " bytes");
+            if (fs::file_size(output) != stripBytes)
+                Fail("Make wrote " + std::to_string(fs::file_size(output)) + " bytes");
             return elapsed;
         };
         make();

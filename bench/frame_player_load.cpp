@@ -28,17 +28,17 @@
 #include <vector>
 
 #include "bmp/BitmapFile.h"
+#include "file/PosixFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/FramePlayer.h"
-#include "file/PosixFile.h"
 
 using file::PosixFile;
 using kinestrip::CFramePlayer;
 using kinestrip::EncodeFrameHeader;
 using kinestrip::FrameHeader;
-using kinestrip::MakeFrameHeader;
 using kinestrip::kFrameHeaderBytes;
 using kinestrip::kMaxFrames;
+using kinestrip::MakeFrameHeader;
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include "BenchBitmap.h"
 #include "BenchFigures.h"
-#include "model/Preview.h"
 #include "kinestrip/FrameHeader.h"
+#include "model/Preview.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "res/Resources.h"
 #include "ui/Settings.h"
@@ -34,8 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::Clock;
-using bench::Milliseconds;
 using bench::Figures;
+using bench::Milliseconds;
 using bench::Summary;
 using platform::screen::User;
 

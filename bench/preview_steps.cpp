@@ -39,8 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::Clock;
-using bench::Milliseconds;
 using bench::Figures;
+using bench::Milliseconds;
 using bench::Summary;
 using platform::screen::User;
 
@@ -61,7 +61,8 @@ Bitmap LoadBitmap(const std::string& path) {
     Bitmap bitmap;
     bitmap.file.resize(fs::file_size(path));
     FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file || std::fread(bitmap.file.data(), 1, bitmap.file.size(), file) != bitmap.file.size()) Fail("cannot read " + path);
+    if (!file || std::fread(bitmap.file.data(), 1, bitmap.file.size(), file) != bitmap.file.size())
+        Fail("cannot read " + path);
     std::fclose(file);
     std::memcpy(&bitmap.offset, bitmap.file.data() + 10, 4);
     std::memcpy(&bitmap.width, bitmap.file.data() + 18, 4);
@@ -113,7 +114,8 @@ StepFigures TimeSteps(const std::vector<std::string>& paths, PreviewZoom zoom, i
                 const int px = int(std::int64_t(x - left) * bitmap.width / shown);
                 const int py = int(std::int64_t(y - top) * bitmap.height / shown);
                 if ((pixels.PixelAt(x, y) & 0xFFFFFFu) != bitmap.At(px, py))
-                    Fail("the frame's pixel at " + std::to_string(x) + ", " + std::to_string(y) + " is not the bitmap's");
+                    Fail("the frame's pixel at " + std::to_string(x) + ", " + std::to_string(y) +
+                         " is not the bitmap's");
             }
         for (std::size_t i = 1; i < paths.size(); ++i) first.push_back(user.Run(step));
         for (int i = 0; i < steps; ++i) again.push_back(user.Run(step));
@@ -156,8 +158,10 @@ void StartPreview(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     const HWND editor = platform::win::ActiveModalWindow();
     const HWND list = GetDlgItem(editor, IDC_FILE_LIST);
-    for (const std::string& path : g_Entries) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    SendMessage(editor, WM_COMMAND, MAKEWPARAM(IDC_PREVIEW, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(editor, IDC_PREVIEW)));
+    for (const std::string& path : g_Entries)
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    SendMessage(editor, WM_COMMAND, MAKEWPARAM(IDC_PREVIEW, BN_CLICKED),
+                reinterpret_cast<LPARAM>(GetDlgItem(editor, IDC_PREVIEW)));
     SetTimer(nullptr, 0, UINT(g_RunMs), [](HWND, UINT, UINT_PTR end, DWORD) {
         KillTimer(nullptr, end);
         EndDialog(platform::win::ActiveModalWindow(), IDCANCEL);

@@ -30,8 +30,7 @@ bool WriteTone(const std::string& path, int format, int rate) {
     info.channels = 2;
     info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        return false;
+    if (!file) return false;
     std::vector<short> block(2 * static_cast<std::size_t>(rate));
     bool ok = true;
     for (int second = 0; second < kSeconds && ok; ++second) {
@@ -53,8 +52,7 @@ double DecodingThreadSeconds() {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        if (name != "velmora-decode")
-            continue;
+        if (name != "velmora-decode") continue;
         std::ifstream schedstat(task.path() / "schedstat");
         double nanoseconds = -1;
         schedstat >> nanoseconds;
@@ -103,12 +101,10 @@ int main(int argc, char** argv) {
                 status = 1;
                 break;
             }
-            while (player.GetPosition() < player.GetLength())
-                ::usleep(2000);
+            while (player.GetPosition() < player.GetLength()) ::usleep(2000);
             perSecond.push_back((DecodingThreadSeconds() - before) / kSeconds);
         }
-        if (status != 0)
-            break;
+        if (status != 0) break;
         std::sort(perSecond.begin(), perSecond.end());
         std::printf("%s: %.2f ms of processor time per second of sound (median of %d; %.2f to %.2f)\n", sound.name,
                     1000 * perSecond[perSecond.size() / 2], runs, 1000 * perSecond.front(), 1000 * perSecond.back());

@@ -36,8 +36,7 @@ bool WriteTone(const std::string& path, int format) {
     info.channels = 2;
     info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        return false;
+    if (!file) return false;
     std::vector<short> block(2 * kRate);
     bool ok = true;
     for (int second = 0; second < kSeconds && ok; ++second) {
@@ -64,12 +63,10 @@ double MsSince(Clock::time_point start) {
 // The player's position moves when the output takes the sound's first period.
 bool PressPlay(CSoundPlayer& player, const std::string& path, Press& press) {
     const auto start = Clock::now();
-    if (!player.Open(path.c_str(), true) || !player.Play(true, false))
-        return false;
+    if (!player.Open(path.c_str(), true) || !player.Play(true, false)) return false;
     press.callsMs = MsSince(start);
     while (player.GetPosition() == 0) {
-        if (Clock::now() - start > std::chrono::seconds(5))
-            return false;
+        if (Clock::now() - start > std::chrono::seconds(5)) return false;
     }
     press.firstPeriodMs = MsSince(start);
     return true;
@@ -77,17 +74,14 @@ bool PressPlay(CSoundPlayer& player, const std::string& path, Press& press) {
 
 // The disk driver's file holds, after some silence, the WAV's first samples.
 bool OutputHoldsTheSound(CSoundPlayer& player, const std::string& wav, const std::string& output) {
-    if (!player.Open(wav.c_str(), true) || player.GetLength() != kSeconds * 1000u)
-        return false;
+    if (!player.Open(wav.c_str(), true) || player.GetLength() != kSeconds * 1000u) return false;
     const auto before = std::filesystem::file_size(output);
-    if (!player.Play(true, false))
-        return false;
+    if (!player.Play(true, false)) return false;
     ::usleep(300 * 1000);
     player.Stop(false);
     ::usleep(100 * 1000);
     FILE* file = std::fopen(output.c_str(), "rb");
-    if (!file)
-        return false;
+    if (!file) return false;
     std::vector<short> samples(2 * kRate);
     std::fseek(file, long(before), SEEK_SET);
     const size_t got = std::fread(samples.data(), sizeof(short), samples.size(), file);

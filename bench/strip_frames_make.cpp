@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
         const std::size_t count = counts[which];
         const std::vector<FrameSource> frames = FramesOf(strip, count);
         const std::span<const std::string> pictures(bitmaps.data(), count);
-        const std::vector<std::uint8_t> expected(stripBytes.begin(), stripBytes.begin() + std::ptrdiff_t(count * recordBytes));
+        const std::vector<std::uint8_t> expected(stripBytes.begin(),
+                                                 stripBytes.begin() + std::ptrdiff_t(count * recordBytes));
         auto fromStrip = [&] { return MakeKinestripFrom(out, frames, ExistingStrip::Replace).Succeeded(); };
         auto fromBitmaps = [&] { return MakeKinestrip(out, pictures).Succeeded(); };
         fs::remove(out);

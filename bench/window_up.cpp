@@ -44,8 +44,7 @@ double RssMb(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return -1;
 }
 
@@ -56,12 +55,10 @@ bool WaitForMap(Display* display) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(display))
-                return true;
+            if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(display)) return true;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return false;
+        if (left <= 0) return false;
         pollfd connection{ConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(left));
     }
@@ -73,8 +70,7 @@ Run RunOnce(Display* display, const char* program) {
     char* argv[] = {const_cast<char*>(program), nullptr};
     const auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
-        return run;
+    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return run;
     if (WaitForMap(display)) {
         run.upMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         ::usleep(1000 * 1000);  // idle: whatever it does after showing is done

@@ -2,8 +2,8 @@
 
 #include "bmp/DecoderSupport.h"
 #include "bmp/RunLength.h"
-#include "file/PosixFile.h"
 #include "decoding/SizeText.h"
+#include "file/PosixFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,8 +13,8 @@
 #include <new>
 
 using file::ErrorText;
-using file::PosixFile;
 using file::kNotARegularFile;
+using file::PosixFile;
 
 namespace bmp {
 
@@ -41,49 +41,41 @@ constexpr std::uint32_t kOs2Rle24 = 4;
 constexpr std::uint64_t kRleFreePixels = std::uint64_t{1} << 24;
 constexpr std::uint64_t kRlePixelsPerCommand = 255;
 
-std::uint16_t ReadU16(std::span<const std::uint8_t> bytes, std::size_t at)
-{
+std::uint16_t ReadU16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
+std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t at) {
     return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
            std::uint32_t{bytes[at + 3]} << 24;
 }
 
-std::int32_t ReadI32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
+std::int32_t ReadI32(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::int32_t>(ReadU32(bytes, at));
 }
 
 template <typename Integer>
-std::string Number(Integer value)
-{
+std::string Number(Integer value) {
     return std::to_string(value);
 }
 
-std::string Hex(std::uint32_t value)
-{
+std::string Hex(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", value);
     return text;
 }
 
-bool KnownInfoHeaderSize(std::uint32_t size)
-{
+bool KnownInfoHeaderSize(std::uint32_t size) {
     switch (size) {
-    case 12:
-    case 16:
-    case 40:
-    case 52:
-    case 56:
-    case 64:
-    case 108:
-    case 124:
-        return true;
-    default:
-        return false;
+        case 12:
+        case 16:
+        case 40:
+        case 52:
+        case 56:
+        case 64:
+        case 108:
+        case 124: return true;
+        default: return false;
     }
 }
 
@@ -102,8 +94,7 @@ struct InfoHeader {
     std::size_t paletteEntryBytes = 4;
 };
 
-InfoHeader ReadInfoHeader(std::span<const std::uint8_t> header)
-{
+InfoHeader ReadInfoHeader(std::span<const std::uint8_t> header) {
     InfoHeader info;
     info.size = static_cast<std::uint32_t>(header.size());
     if (info.size == 12) {  // OS/2 1.x core header: 16-bit unsigned sizes, 3-byte palette entries
@@ -130,59 +121,46 @@ InfoHeader ReadInfoHeader(std::span<const std::uint8_t> header)
 
 // Names the kind of a valid bitmap whose compression is not decoded here;
 // empty for the compressions that are, and for values no bitmap uses.
-std::string UndecodedCompression(const InfoHeader& info)
-{
+std::string UndecodedCompression(const InfoHeader& info) {
     if (info.os2 && info.compression == kOs2Huffman) return "Huffman-compressed OS/2 bitmap";
     if (info.os2 && info.compression == kOs2Rle24) return "RLE24-compressed OS/2 bitmap";
     switch (info.compression) {
-    case kJpeg:
-        return "JPEG-compressed bitmap";
-    case kPng:
-        return "PNG-compressed bitmap";
-    case kCmyk:
-    case kCmykRle8:
-    case kCmykRle4:
-        return "CMYK bitmap";
-    default:
-        return {};
+        case kJpeg: return "JPEG-compressed bitmap";
+        case kPng: return "PNG-compressed bitmap";
+        case kCmyk:
+        case kCmykRle8:
+        case kCmykRle4: return "CMYK bitmap";
+        default: return {};
     }
 }
 
-bool DecodedCompression(const InfoHeader& info)
-{
+bool DecodedCompression(const InfoHeader& info) {
     switch (info.compression) {
-    case kRgb:
-    case kRle8:
-    case kRle4:
-        return true;
-    case kBitFields:
-    case kAlphaBitFields:
-        return !info.os2;
-    default:
-        return false;
+        case kRgb:
+        case kRle8:
+        case kRle4: return true;
+        case kBitFields:
+        case kAlphaBitFields: return !info.os2;
+        default: return false;
     }
 }
 
-bool ValidBitCount(std::uint16_t bitCount)
-{
+bool ValidBitCount(std::uint16_t bitCount) {
     switch (bitCount) {
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        return true;
-    default:
-        return false;
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32: return true;
+        default: return false;
     }
 }
 
 bool IsRunLength(std::uint32_t compression) { return compression == kRle8 || compression == kRle4; }
 
-bool OneRunOfBits(std::uint32_t mask)
-{
+bool OneRunOfBits(std::uint32_t mask) {
     if (mask == 0) return true;
     const std::uint32_t run = mask >> std::countr_zero(mask);
     return (run & (run + 1)) == 0;
@@ -190,8 +168,7 @@ bool OneRunOfBits(std::uint32_t mask)
 
 // Why a set of colour masks cannot be decoded; empty when it can. A mask of 0
 // is a channel the pixels do not hold: it reads as 0.
-std::string MaskFault(const Layout& layout)
-{
+std::string MaskFault(const Layout& layout) {
     const std::uint64_t pixelBits = (std::uint64_t{1} << layout.bitCount) - 1;
     const struct {
         const char* name;
@@ -215,18 +192,14 @@ std::string MaskFault(const Layout& layout)
 class Channel {
 public:
     explicit Channel(std::uint32_t mask)
-        : m_mask(mask), m_shift(mask ? std::countr_zero(mask) : 0), m_bits(std::bit_width(mask >> m_shift))
-    {
-    }
+        : m_mask(mask), m_shift(mask ? std::countr_zero(mask) : 0), m_bits(std::bit_width(mask >> m_shift)) {}
 
-    std::uint8_t Scale(std::uint32_t pixel) const
-    {
+    std::uint8_t Scale(std::uint32_t pixel) const {
         const std::uint32_t value = (pixel & m_mask) >> m_shift;
         if (m_bits == 0) return 0;
         if (m_bits >= 8) return static_cast<std::uint8_t>(value >> (m_bits - 8));
         std::uint32_t widened = value << (8 - m_bits);
-        for (int filled = m_bits; filled < 8; filled *= 2)
-            widened |= widened >> filled;
+        for (int filled = m_bits; filled < 8; filled *= 2) widened |= widened >> filled;
         return static_cast<std::uint8_t>(widened);
     }
 
@@ -236,8 +209,7 @@ private:
     int m_bits;
 };
 
-void DecodeIndexedRows(const Layout& layout, std::span<const std::uint8_t> block, std::span<std::uint8_t> frame)
-{
+void DecodeIndexedRows(const Layout& layout, std::span<const std::uint8_t> block, std::span<std::uint8_t> frame) {
     const auto palette = PaletteTable(layout);
     const unsigned bits = layout.bitCount;
     const unsigned indexMask = (1u << bits) - 1;
@@ -256,8 +228,7 @@ void DecodeIndexedRows(const Layout& layout, std::span<const std::uint8_t> block
     }
 }
 
-void DecodeBitFieldRows(const Layout& layout, std::span<const std::uint8_t> block, std::span<std::uint8_t> frame)
-{
+void DecodeBitFieldRows(const Layout& layout, std::span<const std::uint8_t> block, std::span<std::uint8_t> frame) {
     const Channel red(layout.redMask), green(layout.greenMask), blue(layout.blueMask);
     const std::uint64_t pixelBytes = layout.bitCount / 8;
     const std::uint64_t frameRowBytes = FrameRowBytes(layout.width);
@@ -274,8 +245,7 @@ void DecodeBitFieldRows(const Layout& layout, std::span<const std::uint8_t> bloc
     }
 }
 
-void DecodeRgb24Rows(const Layout& layout, std::span<const std::uint8_t> block, std::span<std::uint8_t> frame)
-{
+void DecodeRgb24Rows(const Layout& layout, std::span<const std::uint8_t> block, std::span<std::uint8_t> frame) {
     const std::uint64_t frameRowBytes = FrameRowBytes(layout.width);
     const std::size_t pixelBytes = std::size_t(layout.width) * 3;
     for (std::uint64_t row = 0; row < std::uint64_t(layout.rows()); ++row)
@@ -284,8 +254,7 @@ void DecodeRgb24Rows(const Layout& layout, std::span<const std::uint8_t> block, 
 }
 
 bool DecodeUncompressed(const Layout& layout, std::span<const std::uint8_t> block, std::span<std::uint8_t> frame,
-                        Problem& problem)
-{
+                        Problem& problem) {
     const std::uint64_t pixelBytes = (std::uint64_t(layout.width) * layout.bitCount + 7) / 8;
     if (layout.sourceRowBytes < pixelBytes) {
         Refuse(problem, Refusal::Damaged,
@@ -295,34 +264,27 @@ bool DecodeUncompressed(const Layout& layout, std::span<const std::uint8_t> bloc
     }
     const std::uint64_t rowsNeed = layout.sourceRowBytes * std::uint64_t(layout.rows());
     if (block.size() < rowsNeed) {
-        Refuse(
-            problem, Refusal::CutShort,
-            "cut short: the pixel block holds " + Number(block.size()) + " bytes, its rows need " + Number(rowsNeed));
+        Refuse(problem, Refusal::CutShort,
+               "cut short: the pixel block holds " + Number(block.size()) + " bytes, its rows need " +
+                   Number(rowsNeed));
         return false;
     }
     switch (layout.bitCount) {
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-        DecodeIndexedRows(layout, block, frame);
-        return true;
-    case 16:
-    case 32:
-        DecodeBitFieldRows(layout, block, frame);
-        return true;
-    case 24:
-        DecodeRgb24Rows(layout, block, frame);
-        return true;
-    default:
-        Refuse(problem, Refusal::Damaged, "damaged: " + Number(layout.bitCount) + " bits per pixel");
-        return false;
+        case 1:
+        case 2:
+        case 4:
+        case 8: DecodeIndexedRows(layout, block, frame); return true;
+        case 16:
+        case 32: DecodeBitFieldRows(layout, block, frame); return true;
+        case 24: DecodeRgb24Rows(layout, block, frame); return true;
+        default:
+            Refuse(problem, Refusal::Damaged, "damaged: " + Number(layout.bitCount) + " bits per pixel");
+            return false;
     }
 }
 
 // Refuses a frame larger than kMaxFrameBytes.
-bool FrameFits(std::uint64_t frameBytes, Problem& problem)
-{
+bool FrameFits(std::uint64_t frameBytes, Problem& problem) {
     if (frameBytes <= kMaxFrameBytes) return true;
     Refuse(problem, Refusal::Unsupported,
            "unsupported kind: a frame of " + Number(frameBytes) + " bytes, more than " + Number(kMaxFrameBytes));
@@ -331,8 +293,7 @@ bool FrameFits(std::uint64_t frameBytes, Problem& problem)
 
 }  // namespace
 
-std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std::uint64_t fileSize, Problem& problem)
-{
+std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std::uint64_t fileSize, Problem& problem) {
     const auto bytes = fileStart.first(std::size_t(std::min<std::uint64_t>(fileStart.size(), fileSize)));
     if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M')
         return Refuse(problem, Refusal::NotABitmap, "not a bitmap file: it does not start with \"BM\"");
@@ -348,9 +309,9 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
                       "not a bitmap file: no info header has " + Number(layout.infoHeaderSize) + " bytes");
     std::uint64_t headersEnd = kFileHeaderSize + layout.infoHeaderSize;
     if (bytes.size() < headersEnd)
-        return Refuse(
-            problem, Refusal::CutShort,
-            "cut short: the headers need " + Number(headersEnd) + " bytes, the file holds " + Number(fileSize));
+        return Refuse(problem, Refusal::CutShort,
+                      "cut short: the headers need " + Number(headersEnd) + " bytes, the file holds " +
+                          Number(fileSize));
     const InfoHeader info = ReadInfoHeader(bytes.subspan(kFileHeaderSize, layout.infoHeaderSize));
 
     if (info.planes != 1)
@@ -365,9 +326,9 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
     if (info.height == 0) return Refuse(problem, Refusal::Damaged, "damaged: the bitmap is 0 pixels high");
     if (info.width > kMaxDimension || info.height > kMaxDimension || -info.height > kMaxDimension)
         return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: " + decoding::SizeText(info.width, std::int64_t(info.height < 0 ? -info.height : info.height)) +
-                          " pixels, more than " +
-                          Number(kMaxDimension) + " in one direction");
+                      "unsupported kind: " +
+                          decoding::SizeText(info.width, std::int64_t(info.height < 0 ? -info.height : info.height)) +
+                          " pixels, more than " + Number(kMaxDimension) + " in one direction");
     if (info.bitCount == 64) return Refuse(problem, Refusal::Unsupported, "unsupported kind: 64 bits per pixel");
     if (!ValidBitCount(info.bitCount))
         return Refuse(problem, Refusal::Damaged, "damaged: " + Number(info.bitCount) + " bits per pixel");
@@ -381,9 +342,9 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
     const bool bitFields = info.compression == kBitFields || info.compression == kAlphaBitFields;
     if ((info.compression == kRle8 && info.bitCount != 8) || (info.compression == kRle4 && info.bitCount != 4) ||
         (bitFields && info.bitCount != 16 && info.bitCount != 32))
-        return Refuse(
-            problem, Refusal::Damaged,
-            "damaged: compression " + Number(info.compression) + " with " + Number(info.bitCount) + " bits per pixel");
+        return Refuse(problem, Refusal::Damaged,
+                      "damaged: compression " + Number(info.compression) + " with " + Number(info.bitCount) +
+                          " bits per pixel");
     if (IsRunLength(info.compression) && layout.topDown())
         return Refuse(problem, Refusal::Damaged, "damaged: a top-down bitmap cannot be RLE-compressed");
 
@@ -392,9 +353,9 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
         const std::uint64_t masksAt = kFileHeaderSize + 40;
         if (info.size == 40) headersEnd += info.compression == kAlphaBitFields ? 16 : 12;
         if (bytes.size() < headersEnd)
-            return Refuse(
-                problem, Refusal::CutShort,
-                "cut short: the headers need " + Number(headersEnd) + " bytes, the file holds " + Number(fileSize));
+            return Refuse(problem, Refusal::CutShort,
+                          "cut short: the headers need " + Number(headersEnd) + " bytes, the file holds " +
+                              Number(fileSize));
         layout.redMask = ReadU32(bytes, masksAt);
         layout.greenMask = ReadU32(bytes, masksAt + 4);
         layout.blueMask = ReadU32(bytes, masksAt + 8);
@@ -477,14 +438,14 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
 }
 
 std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout, std::span<const std::uint8_t> block,
-                                                     Problem& problem)
-{
+                                                     Problem& problem) {
     // A layout that did not come from ParseHeaders must still not make us
     // write outside the frame or read outside the block.
     if (layout.width <= 0 || layout.width > kMaxDimension || layout.height == 0 || layout.height > kMaxDimension ||
         layout.height < -kMaxDimension)
         return Refuse(problem, Refusal::Damaged,
-                      "damaged: a picture of " + decoding::SizeText(layout.width, std::abs(std::int64_t(layout.height))) + " pixels");
+                      "damaged: a picture of " +
+                          decoding::SizeText(layout.width, std::abs(std::int64_t(layout.height))) + " pixels");
     const std::uint64_t frameBytes = FrameRowBytes(layout.width) * std::uint64_t(layout.rows());
     if (!FrameFits(frameBytes, problem)) return std::nullopt;
     if (block.size() < layout.blockSize)
@@ -495,36 +456,35 @@ std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout, std::
 
     std::vector<std::uint8_t> frame(frameBytes);
     switch (layout.compression) {
-    case kRle8:
-    case kRle4:
-        if (!DecodeRunLength(layout, block, frame, problem)) return std::nullopt;
-        return frame;
-    case kRgb:
-    case kBitFields:
-    case kAlphaBitFields:
-        if (!DecodeUncompressed(layout, block, frame, problem)) return std::nullopt;
-        return frame;
-    default:
-        return Refuse(problem, Refusal::Unsupported, "unsupported kind: compression " + Number(layout.compression));
+        case kRle8:
+        case kRle4:
+            if (!DecodeRunLength(layout, block, frame, problem)) return std::nullopt;
+            return frame;
+        case kRgb:
+        case kBitFields:
+        case kAlphaBitFields:
+            if (!DecodeUncompressed(layout, block, frame, problem)) return std::nullopt;
+            return frame;
+        default:
+            return Refuse(problem, Refusal::Unsupported, "unsupported kind: compression " + Number(layout.compression));
     }
 }
 
 namespace {
 
-std::optional<Bitmap> ReadBitmapFileOrThrow(const std::string& path, Problem& problem)
-{
+std::optional<Bitmap> ReadBitmapFileOrThrow(const std::string& path, Problem& problem) {
     int error = 0;
     const PosixFile file = PosixFile::OpenForReading(path, error);
     // A folder is named as what it is not, as a FIFO or a device is.
     if (error == EISDIR) error = kNotARegularFile;
-    if (!file.IsOpen()) return Refuse(problem, Refusal::CannotOpen, "cannot open \"" + path + "\": " + ErrorText(error));
+    if (!file.IsOpen())
+        return Refuse(problem, Refusal::CannotOpen, "cannot open \"" + path + "\": " + ErrorText(error));
     return ReadBitmapFrom(file, path, problem);
 }
 
 }  // namespace
 
-std::optional<Bitmap> ReadBitmapFrom(const PosixFile& file, const std::string& path, Problem& problem)
-{
+std::optional<Bitmap> ReadBitmapFrom(const PosixFile& file, const std::string& path, Problem& problem) {
     int error = 0;
     const std::int64_t size = file.Size(error);
     if (size < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
@@ -532,16 +492,14 @@ std::optional<Bitmap> ReadBitmapFrom(const PosixFile& file, const std::string& p
 
     std::vector<std::uint8_t> start(std::size_t(std::min<std::uint64_t>(fileSize, kHeaderWindow)));
     const std::int64_t startRead = file.ReadAt(0, start, error);
-    if (startRead < 0)
-        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
+    if (startRead < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
     start.resize(std::size_t(startRead));
     std::optional<Layout> layout = ParseHeaders(start, fileSize, problem);
     if (!layout) return std::nullopt;
 
     std::vector<std::uint8_t> block(std::size_t(layout->blockSize));
     const std::int64_t blockRead = file.ReadAt(layout->pixelOffset, block, error);
-    if (blockRead < 0)
-        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
+    if (blockRead < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
     if (std::uint64_t(blockRead) < layout->blockSize)
         return Refuse(problem, Refusal::CutShort,
                       "cut short: the file ended after " + Number(blockRead) + " of the " + Number(layout->blockSize) +
@@ -551,8 +509,7 @@ std::optional<Bitmap> ReadBitmapFrom(const PosixFile& file, const std::string& p
     return Bitmap{std::move(*layout), std::move(*frame)};
 }
 
-std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem)
-{
+std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem) {
     try {
         return ReadBitmapFileOrThrow(path, problem);
     } catch (const std::bad_alloc&) {

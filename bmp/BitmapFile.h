@@ -9,8 +9,8 @@
 // before anything is allocated, and nothing is read outside the bytes given.
 #pragma once
 
-#include <cstddef>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -47,18 +47,18 @@ struct Rgb {
 // What the headers of a bitmap file say, after checking them against the
 // file's size. Fields keep the file's meaning.
 struct Layout {
-    std::int32_t width = 0;        // > 0
-    std::int32_t height = 0;       // as stored, never 0: negative means top row first
-    std::uint16_t bitCount = 0;    // 1, 2, 4, 8, 16, 24 or 32
+    std::int32_t width = 0;      // > 0
+    std::int32_t height = 0;     // as stored, never 0: negative means top row first
+    std::uint16_t bitCount = 0;  // 1, 2, 4, 8, 16, 24 or 32
     std::uint32_t compression = kRgb;
-    std::uint32_t infoHeaderSize = 0;  // 12 (OS/2 core), 16 or 64 (OS/2 2.x), 40, 52, 56, 108 or 124
-    std::uint32_t pixelOffset = 0;     // bfOffBits: where the pixel array starts
-    std::uint32_t statedBlockSize = 0; // biSizeImage as stored (may be 0)
+    std::uint32_t infoHeaderSize = 0;   // 12 (OS/2 core), 16 or 64 (OS/2 2.x), 40, 52, 56, 108 or 124
+    std::uint32_t pixelOffset = 0;      // bfOffBits: where the pixel array starts
+    std::uint32_t statedBlockSize = 0;  // biSizeImage as stored (may be 0)
     // Bytes of pixel data at pixelOffset that decoding reads: the rows for
     // uncompressed kinds, the RLE stream for compressed ones. Always within the file.
     std::uint64_t blockSize = 0;
-    std::uint64_t sourceRowBytes = 0;  // row length in the file, 4-byte aligned (0 for RLE)
-    std::vector<Rgb> palette;          // for 1, 2, 4 and 8 bits; at most 2^bitCount entries
+    std::uint64_t sourceRowBytes = 0;                        // row length in the file, 4-byte aligned (0 for RLE)
+    std::vector<Rgb> palette;                                // for 1, 2, 4 and 8 bits; at most 2^bitCount entries
     std::uint32_t redMask = 0, greenMask = 0, blueMask = 0;  // for 16 and 32 bits
 
     std::int32_t rows() const { return height < 0 ? -height : height; }
@@ -95,9 +95,7 @@ struct FrameOf {
     std::uint64_t bytes() const { return rowBytes() * std::uint64_t(rows()); }
     // Whether the pixels hold every row of a frame of some size (the rows of
     // the most negative height cannot be counted in an int).
-    bool whole() const {
-        return width > 0 && height != 0 && height != INT32_MIN && frame.size() >= bytes();
-    }
+    bool whole() const { return width > 0 && height != 0 && height != INT32_MIN && frame.size() >= bytes(); }
     // Row fromTop (0 is the top row): where it is stored, and its bytes.
     std::uint64_t storedRow(std::uint64_t fromTop) const { return StoredRow(height, fromTop); }
     const std::uint8_t* rowFromTop(std::uint64_t fromTop) const {
@@ -130,9 +128,8 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
 // abcdeabc), one wider than 8 keeps its top 8. Returns nullopt and fills
 // problem for an RLE stream that breaks off inside a command or paints outside
 // the picture, or for a block shorter than the layout says.
-std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout,
-                                                    std::span<const std::uint8_t> block,
-                                                    decoding::Problem& problem);
+std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout, std::span<const std::uint8_t> block,
+                                                     decoding::Problem& problem);
 
 // A whole file, decoded.
 struct Bitmap {

@@ -19,8 +19,7 @@ void Put32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t value) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeBitmap24(std::int32_t width, std::int32_t height,
-                                         std::span<const std::uint8_t> frame) {
+std::vector<std::uint8_t> EncodeBitmap24(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame) {
     const std::uint64_t rows = height < 0 ? -std::int64_t(height) : height;
     const std::uint64_t blockSize = FrameRowBytes(width) * rows;
     std::vector<std::uint8_t> file(kBitmap24HeaderBytes + blockSize);

@@ -14,8 +14,7 @@ namespace bmp {
 // sign gives (negative: top row first), which the file keeps.
 // frame should hold FrameRowBytes(width) × |height| bytes; rows it lacks are
 // written black, and nothing beyond it is read.
-std::vector<std::uint8_t> EncodeBitmap24(std::int32_t width, std::int32_t height,
-                                         std::span<const std::uint8_t> frame);
+std::vector<std::uint8_t> EncodeBitmap24(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame);
 
 // The file header and info header of a 24-bit bitmap.
 inline constexpr std::size_t kBitmap24HeaderBytes = 14 + 40;

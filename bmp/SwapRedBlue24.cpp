@@ -22,17 +22,14 @@
 namespace bmp {
 namespace {
 
-void SwapPixelsPortable(std::uint8_t* pixels, std::uint64_t count)
-{
-    for (std::uint64_t i = 0; i < count; ++i, pixels += 3)
-        std::swap(pixels[0], pixels[2]);
+void SwapPixelsPortable(std::uint8_t* pixels, std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; ++i, pixels += 3) std::swap(pixels[0], pixels[2]);
 }
 
 #ifdef BMP_HAVE_SSSE3_PATH
 // 16 pixels are 48 bytes, three registers; a pixel may straddle two of them,
 // so each output register gathers bytes from its neighbours too (0x80 gives 0).
-__attribute__((target("ssse3"))) void SwapPixelsSsse3(std::uint8_t* pixels, std::uint64_t count)
-{
+__attribute__((target("ssse3"))) void SwapPixelsSsse3(std::uint8_t* pixels, std::uint64_t count) {
     const __m128i first = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -128);
     const __m128i firstFromSecond =
         _mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 1);
@@ -58,8 +55,7 @@ __attribute__((target("ssse3"))) void SwapPixelsSsse3(std::uint8_t* pixels, std:
     SwapPixelsPortable(pixels, count);
 }
 
-bool HaveSsse3()
-{
+bool HaveSsse3() {
     static const bool have = BMP_CPU_HAS(SSSE3, "ssse3");
     return have;
 }
@@ -67,11 +63,9 @@ bool HaveSsse3()
 // Which bytes of 32 output bytes at `out` are a pixel's first byte (taken
 // from two bytes on) when `phase` is 0, or its third (from two bytes back)
 // when it is 2: 0x80 selects in a byte blend.
-constexpr std::array<std::uint8_t, 32> TakenFromNeighbour(int out, int phase)
-{
+constexpr std::array<std::uint8_t, 32> TakenFromNeighbour(int out, int phase) {
     std::array<std::uint8_t, 32> mask{};
-    for (int i = 0; i < 32; ++i)
-        mask[std::size_t(i)] = (out + i) % 3 == phase ? 0x80 : 0;
+    for (int i = 0; i < 32; ++i) mask[std::size_t(i)] = (out + i) % 3 == phase ? 0x80 : 0;
     return mask;
 }
 
@@ -80,18 +74,15 @@ constexpr std::array<std::uint8_t, 32> TakenFromNeighbour(int out, int phase)
 // by two bytes, blended. The loads that would reach outside the block are
 // made by shifting its first and last register instead. The block is read
 // whole before any of it is written.
-__attribute__((target("avx2"))) inline __m256i Load32(const void* at)
-{
+__attribute__((target("avx2"))) inline __m256i Load32(const void* at) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(at));
 }
 
-__attribute__((target("avx2"))) inline void Store32(void* at, __m256i value)
-{
+__attribute__((target("avx2"))) inline void Store32(void* at, __m256i value) {
     _mm256_storeu_si256(static_cast<__m256i*>(at), value);
 }
 
-__attribute__((target("avx2"))) void SwapPixelsAvx2(std::uint8_t* pixels, std::uint64_t count)
-{
+__attribute__((target("avx2"))) void SwapPixelsAvx2(std::uint8_t* pixels, std::uint64_t count) {
     static constexpr std::array<std::array<std::uint8_t, 32>, 3> kFromOn = {
         TakenFromNeighbour(0, 0), TakenFromNeighbour(32, 0), TakenFromNeighbour(64, 0)};
     static constexpr std::array<std::array<std::uint8_t, 32>, 3> kFromBack = {
@@ -114,16 +105,14 @@ __attribute__((target("avx2"))) void SwapPixelsAvx2(std::uint8_t* pixels, std::u
     SwapPixelsSsse3(pixels, count);
 }
 
-bool HaveAvx2()
-{
+bool HaveAvx2() {
     static const bool have = BMP_CPU_HAS(AVX2, "avx2");
     return have;
 }
 
 // Where byte i of 64 output bytes at `out` comes from, counted from `from`:
 // a pixel's first and third bytes change places.
-constexpr std::array<std::uint8_t, 64> SwappedIndices(int out, int from)
-{
+constexpr std::array<std::uint8_t, 64> SwappedIndices(int out, int from) {
     std::array<std::uint8_t, 64> indices{};
     for (int i = 0; i < 64; ++i) {
         const int at = out + i;
@@ -135,8 +124,7 @@ constexpr std::array<std::uint8_t, 64> SwappedIndices(int out, int from)
 // 64 pixels are 192 bytes, three registers of 64; each output register is
 // one two-register byte permutation of the block, which is read whole before
 // any of it is written. The middle one takes its bytes from 32 to 159.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void SwapPixelsVbmi(std::uint8_t* pixels, std::uint64_t count)
-{
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void SwapPixelsVbmi(std::uint8_t* pixels, std::uint64_t count) {
     static constexpr auto kFirst = SwappedIndices(0, 0);
     static constexpr auto kSecond = SwappedIndices(64, 32);
     static constexpr auto kThird = SwappedIndices(128, 64);
@@ -156,8 +144,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void SwapPixelsVbmi(std::
     SwapPixelsSsse3(pixels, count);
 }
 
-bool HaveVbmi()
-{
+bool HaveVbmi() {
     static const bool have = BMP_CPU_HAS(AVX512_VBMI, "avx512vbmi") && BMP_CPU_HAS(AVX512BW, "avx512bw");
     return have;
 }
@@ -165,8 +152,7 @@ bool HaveVbmi()
 
 using SwapPixels = void (*)(std::uint8_t* pixels, std::uint64_t count);
 
-void SwapRows(SwapPixels swapPixels, std::span<std::uint8_t> rows, std::int32_t width, std::uint64_t rowBytes)
-{
+void SwapRows(SwapPixels swapPixels, std::span<std::uint8_t> rows, std::int32_t width, std::uint64_t rowBytes) {
     if (width <= 0 || rowBytes == 0) return;
     // Rows shorter than their pixels would overlap: swap only what a row holds.
     const std::uint64_t pixelsPerRow = std::min<std::uint64_t>(std::uint64_t(width), rowBytes / 3);
@@ -176,8 +162,7 @@ void SwapRows(SwapPixels swapPixels, std::span<std::uint8_t> rows, std::int32_t 
     }
 }
 
-SwapPixels KernelCode(SwapKernel kernel)
-{
+SwapPixels KernelCode(SwapKernel kernel) {
     switch (kernel) {
 #ifdef BMP_HAVE_SSSE3_PATH
         case SwapKernel::Ssse3: return SwapPixelsSsse3;
@@ -195,8 +180,7 @@ SwapPixels KernelCode(SwapKernel kernel)
 
 }  // namespace
 
-std::vector<SwapKernel> SwapKernelsHere()
-{
+std::vector<SwapKernel> SwapKernelsHere() {
     std::vector<SwapKernel> kernels{SwapKernel::Portable};
 #ifdef BMP_HAVE_SSSE3_PATH
     if (HaveSsse3()) kernels.push_back(SwapKernel::Ssse3);
@@ -206,13 +190,11 @@ std::vector<SwapKernel> SwapKernelsHere()
     return kernels;
 }
 
-void SwapRedBlue24With(SwapKernel kernel, std::span<std::uint8_t> rows, std::int32_t width, std::uint64_t rowBytes)
-{
+void SwapRedBlue24With(SwapKernel kernel, std::span<std::uint8_t> rows, std::int32_t width, std::uint64_t rowBytes) {
     SwapRows(KernelCode(kernel), rows, width, rowBytes);
 }
 
-void SwapRedBlue24(std::span<std::uint8_t> rows, std::int32_t width, std::uint64_t rowBytes)
-{
+void SwapRedBlue24(std::span<std::uint8_t> rows, std::int32_t width, std::uint64_t rowBytes) {
     static const SwapPixels widest = KernelCode(SwapKernelsHere().back());
     SwapRows(widest, rows, width, rowBytes);
 }

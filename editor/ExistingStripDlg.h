@@ -12,6 +12,6 @@ public:
     // text: what the strip holds, as the question shows it. DoModal gives
     // IDC_APPEND, IDC_REPLACE or IDCANCEL.
     explicit CExistingStripDlg(std::string text, CWnd* pParent = nullptr)
-        : CQuestionDlg(IDD_EXISTING_STRIP, IDC_EXISTING_STRIP_ICON, IDC_EXISTING_STRIP_TEXT, std::move(text), {IDC_APPEND, IDC_REPLACE},
-                       pParent) {}
+        : CQuestionDlg(IDD_EXISTING_STRIP, IDC_EXISTING_STRIP_ICON, IDC_EXISTING_STRIP_TEXT, std::move(text),
+                       {IDC_APPEND, IDC_REPLACE}, pParent) {}
 };

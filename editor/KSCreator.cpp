@@ -13,27 +13,27 @@
 #include <vector>
 
 #include "editor/AboutKS.h"
+#include "editor/AnimationExport.h"
+#include "editor/ExistingStripDlg.h"
+#include "editor/KeptList.h"
+#include "editor/MakeProgress.h"
+#include "editor/OnionSkin.h"
+#include "editor/PictureCheck.h"
+#include "editor/PreviewMenu.h"
+#include "editor/PreviewSettings.h"
+#include "editor/PreviewView.h"
+#include "file/NaturalOrder.h"
+#include "file/PosixFile.h"
+#include "image/ImageFile.h"
+#include "kinestrip/Converter.h"
+#include "kinestrip/FrameHeader.h"
+#include "kinestrip/StripFacts.h"
+#include "res/Resources.h"
 #include "ui/FileSelection.h"
 #include "ui/FrameDrawing.h"
 #include "ui/Settings.h"
 #include "ui/WindowSize.h"
 #include "ui/WindowText.h"
-#include "editor/ExistingStripDlg.h"
-#include "editor/MakeProgress.h"
-#include "editor/KeptList.h"
-#include "editor/OnionSkin.h"
-#include "editor/PictureCheck.h"
-#include "editor/AnimationExport.h"
-#include "editor/PreviewMenu.h"
-#include "editor/PreviewSettings.h"
-#include "editor/PreviewView.h"
-#include "image/ImageFile.h"
-#include "kinestrip/Converter.h"
-#include "kinestrip/FrameHeader.h"
-#include "kinestrip/StripFacts.h"
-#include "file/NaturalOrder.h"
-#include "file/PosixFile.h"
-#include "res/Resources.h"
 
 using file::NaturalLess;
 using file::OpenRegularFile;
@@ -240,8 +240,7 @@ BEGIN_MESSAGE_MAP(CKSCreator, CDialog)
 END_MESSAGE_MAP()
 
 BOOL CKSCreator::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg->message == WM_KEYDOWN && ::GetFocus() == m_FileList.m_hWnd && PreviewKey(UINT(pMsg->wParam)))
-        return TRUE;
+    if (pMsg->message == WM_KEYDOWN && ::GetFocus() == m_FileList.m_hWnd && PreviewKey(UINT(pMsg->wParam))) return TRUE;
     if (pMsg->message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && HistoryKey(UINT(pMsg->wParam))) return TRUE;
     if (pMsg->message == WM_KEYDOWN && ::GetFocus() == m_FileList.m_hWnd) {
         const bool ctrl = GetKeyState(VK_CONTROL) < 0;
@@ -672,8 +671,7 @@ void CKSCreator::OnTimer(UINT nIDEvent) {
         // An empty list has no entry to show, also at index 0.
         g_PreviewIndex = 0;
     } else {
-        const PreviewStep step =
-            NextPreviewStep(g_PreviewChoices.loop, {g_PreviewIndex, g_PreviewBackwards}, count);
+        const PreviewStep step = NextPreviewStep(g_PreviewChoices.loop, {g_PreviewIndex, g_PreviewBackwards}, count);
         g_PreviewIndex = step.place.index;
         g_PreviewBackwards = step.place.backwards;
         ShowStep(g_PreviewIndex);
@@ -780,8 +778,8 @@ void CKSCreator::OnLButtonDown(UINT, POINT point) {
     ::ScreenToClient(m_hWnd, &corner);
     const RECT area = FrameArea();
     const POINT inFrame{point.x - corner.x, point.y - corner.y};
-    const bool onPicture = inFrame.x >= area.left && inFrame.x < area.right && inFrame.y >= area.top &&
-                           inFrame.y < area.bottom;
+    const bool onPicture =
+        inFrame.x >= area.left && inFrame.x < area.right && inFrame.y >= area.top && inFrame.y < area.bottom;
     if (!size || !onPicture) return;
     const SIZE room = PanRoom(size->cx, size->cy, area, g_PreviewChoices.zoom);
     if (room.cx == 0 && room.cy == 0) return;

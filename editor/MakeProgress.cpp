@@ -103,8 +103,8 @@ std::string ProgressText(const std::string& output, MakeStage stage, std::size_t
     return text + std::to_string(done) + " of " + std::to_string(total) + " frames, " + megabytes + " written";
 }
 
-std::string ReadingText(const std::string& strip, std::size_t stripsDone, std::size_t strips,
-                        std::uint64_t framesRead, bool cancelling) {
+std::string ReadingText(const std::string& strip, std::size_t stripsDone, std::size_t strips, std::uint64_t framesRead,
+                        bool cancelling) {
     std::string text = "Reading " + std::filesystem::path(strip).filename().string();
     if (strips > 1) text += " (strip " + std::to_string(stripsDone + 1) + " of " + std::to_string(strips) + ")";
     text += "\n";

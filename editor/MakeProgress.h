@@ -24,7 +24,7 @@ using MakeCall = std::function<kinestrip::StripReport(const kinestrip::ConvertPr
 // stopped. A shorter make shows nothing. What the make throws is thrown here,
 // once its thread has ended.
 kinestrip::StripReport MakeWithProgress(CWnd& owner, const std::string& output, const MakeCall& make,
-                             std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
+                                        std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
 
 // What the box says: "Writing hero.ks\nChecking 120 of 300 pictures...", then
 // "Writing hero.ks\n12 of 300 frames, 37.7 MB written".
@@ -45,5 +45,5 @@ void RunWithProgress(CWnd& owner, const std::function<void(const kinestrip::Conv
 
 // What the box says while strips are read: "Reading hero.ks\n120000 frames
 // read...", with "(strip 2 of 3)" when there are several.
-std::string ReadingText(const std::string& strip, std::size_t stripsDone, std::size_t strips,
-                        std::uint64_t framesRead, bool cancelling);
+std::string ReadingText(const std::string& strip, std::size_t stripsDone, std::size_t strips, std::uint64_t framesRead,
+                        bool cancelling);

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <optional>
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "bmp/BitmapFile.h"
+#include "file/FileIdentity.h"
 #include "file/PosixFile.h"
 #include "image/ImageFile.h"
 #include "image/Nearest.h"
 #include "ui/BitmapInfoHeader.h"
-#include "file/FileIdentity.h"
 
 using file::PosixFile;
 
@@ -58,8 +58,7 @@ Shown ShownSize(int width, int height, const RECT& area, PreviewZoom zoom) {
         const std::int64_t factor = std::max<std::int64_t>(1, std::min(roomX / width, roomY / height));
         return {int(width * factor), int(height * factor)};
     }
-    if (roomX * height <= roomY * width)
-        return {int(roomX), int(std::max<std::int64_t>(1, height * roomX / width))};
+    if (roomX * height <= roomY * width) return {int(roomX), int(std::max<std::int64_t>(1, height * roomX / width))};
     return {int(std::max<std::int64_t>(1, width * roomY / height)), int(roomY)};
 }
 
@@ -67,12 +66,14 @@ Shown ShownSize(int width, int height, const RECT& area, PreviewZoom zoom) {
 // area it covers (empty when none).
 struct Placement {
     Shown shown;
-    int left, top;            // the shown picture's top left corner
-    int firstX, lastX;        // the columns of the area it covers
-    int firstY, lastY;        // the rows of the area it covers
+    int left, top;      // the shown picture's top left corner
+    int firstX, lastX;  // the columns of the area it covers
+    int firstY, lastY;  // the rows of the area it covers
     bool Covers() const { return firstX < lastX && firstY < lastY; }
     // The picture's row (top first) that the frame's row y shows: nearest neighbour.
-    std::int64_t SourceRow(int y, std::int64_t rows) const { return image::NearestSource(y - top, 0, rows, shown.height); }
+    std::int64_t SourceRow(int y, std::int64_t rows) const {
+        return image::NearestSource(y - top, 0, rows, shown.height);
+    }
 };
 
 Placement Place(int width, int rows, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom, POINT pan) {
@@ -249,9 +250,7 @@ PreviewZoom ZoomedOut(PreviewZoom zoom) {
     return zoom;
 }
 
-std::string FrameCounterText(int index, int count) {
-    return std::to_string(index + 1) + " / " + std::to_string(count);
-}
+std::string FrameCounterText(int index, int count) { return std::to_string(index + 1) + " / " + std::to_string(count); }
 
 SIZE PanRoom(int width, int height, const RECT& area, PreviewZoom zoom) {
     const Shown shown = ShownSize(width, height, area, zoom);
@@ -271,9 +270,10 @@ RECT PictureArea(int frameWidth, int frameHeight) {
             std::max(kCaptionHeight, frameHeight - kFrameLine)};
 }
 
-std::vector<std::uint32_t> ComposeFrame(const bmp::FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
-                                        PreviewZoom zoom, PreviewBackground background, POINT pan) {
-    const int areaWidth = std::max(0, int(area.right - area.left)), areaHeight = std::max(0, int(area.bottom - area.top));
+std::vector<std::uint32_t> ComposeFrame(const bmp::FrameView& picture, int frameWidth, int frameHeight,
+                                        const RECT& area, PreviewZoom zoom, PreviewBackground background, POINT pan) {
+    const int areaWidth = std::max(0, int(area.right - area.left)),
+              areaHeight = std::max(0, int(area.bottom - area.top));
     std::vector<std::uint32_t> out(std::size_t(areaWidth) * std::size_t(areaHeight));
     const bool checkered = background != PreviewBackground::DialogColour;
     const std::uint32_t face = DialogColour();
@@ -318,7 +318,8 @@ void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewCh
     const RECT area = PictureArea(size.width, size.height);
     const std::optional<file::FileIdentity> identity = file::IdentityOf(path);
     if (!identity) return;
-    const ComposedKey key{*identity, choices.zoom, choices.background, choices.pan.x, choices.pan.y, size.width, size.height};
+    const ComposedKey key{*identity,     choices.zoom, choices.background, choices.pan.x,
+                          choices.pan.y, size.width,   size.height};
     ComposedFrames& composed = Composed();
     auto found = composed.frames.find(key);
     if (found == composed.frames.end()) {

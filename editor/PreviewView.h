@@ -78,8 +78,9 @@ RECT PictureArea(int frameWidth, int frameHeight);
 // where it is larger than the area), nearest neighbour, clipped to the area. Returns the area's pixels (0xRRGGBB), top
 // row first.
 // A view shorter than its size needs (bmp::FrameView::whole) counts as no picture.
-std::vector<std::uint32_t> ComposeFrame(const bmp::FrameView& picture, int frameWidth, int frameHeight, const RECT& area,
-                                        PreviewZoom zoom, PreviewBackground background, POINT pan = {});
+std::vector<std::uint32_t> ComposeFrame(const bmp::FrameView& picture, int frameWidth, int frameHeight,
+                                        const RECT& area, PreviewZoom zoom, PreviewBackground background,
+                                        POINT pan = {});
 
 // Draws the picture into the frame window as the choices say.
 void DrawPictureInFrame(HWND frame, const bmp::FrameView& picture, const PreviewChoices& choices);

@@ -8,9 +8,9 @@
 
 using kinestrip::FrameHeader;
 using kinestrip::FrameRows;
+using kinestrip::IndexStrip;
 using kinestrip::IsLoadableFrame;
 using kinestrip::KinestripReader;
-using kinestrip::IndexStrip;
 using kinestrip::StripFacts;
 using kinestrip::StripFactsOf;
 using kinestrip::StripIndex;

@@ -99,8 +99,8 @@ ExportResult ExportAnimations(const ExportRequest& request) {
     const file::FillNewFile fills[] = {[&](int descriptor) { return WriteAll(descriptor, *png); },
                                        [&](int descriptor) { return WriteAll(descriptor, text); }};
     if (const file::OutputFailure failure = outputs.Write(fills)) {
-        result.error = "cannot write " + paths[failure.output] + ": " + failure.reason +
-                       "; neither file was written or changed";
+        result.error =
+            "cannot write " + paths[failure.output] + ": " + failure.reason + "; neither file was written or changed";
         return result;
     }
     result.files = paths;

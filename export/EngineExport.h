@@ -42,7 +42,7 @@ struct ExportRequest {
     SheetKind kind = SheetKind::Grid;
     std::uint32_t padding = 0;
     Transparency transparency;
-    JsonMeta meta;  // for the JSON's meta
+    JsonMeta meta;                     // for the JSON's meta
     std::optional<ModelStrips> model;  // its "move" and "jump" come before the sources'
     ExportProgress progress;           // none: the export runs to its end
 };

@@ -25,7 +25,8 @@ int CreateHiddenScratch(int folder, const std::string& name, mode_t mode, std::s
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x", unsigned(random()));
         scratchName = "." + name + suffix + ".part";
-        const int fd = ::openat(folder, scratchName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        const int fd =
+            ::openat(folder, scratchName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
     }
@@ -88,9 +89,9 @@ int WriteHiddenThenName(int folder, const std::string& name, mode_t mode, Existi
     if (error == 0 && existing == ExistingFile::Replace) {
         error = ::renameat(folder, scratch.c_str(), folder, name.c_str()) == 0 ? 0 : errno;
     } else if (error == 0) {
-        linkError = !features.hardLinks                                                ? EPERM
+        linkError = !features.hardLinks                                               ? EPERM
                     : ::linkat(folder, scratch.c_str(), folder, name.c_str(), 0) == 0 ? 0
-                                                                                       : errno;
+                                                                                      : errno;
         error = linkError;
     }
     ::unlinkat(folder, scratch.c_str(), 0);  // after a link or a failure; gone already after a rename
@@ -145,7 +146,8 @@ int WriteNewFile(const std::string& path, mode_t mode, ExistingFile existing, co
     // A path ending in a slash names the folder itself.
     if (name.empty()) return existing == ExistingFile::Keep ? EEXIST : EISDIR;
     struct stat taken {};
-    if (existing == ExistingFile::Keep && ::fstatat(folder.Descriptor(), name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+    if (existing == ExistingFile::Keep &&
+        ::fstatat(folder.Descriptor(), name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
     return WriteNewFileIn(folder, name, mode, existing, fill, features);
 }

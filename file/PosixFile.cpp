@@ -75,7 +75,6 @@ PosixFile PosixFile::OpenForReading(const std::string& path, int& error, std::in
     return PosixFile(OpenRegularFile(path, O_RDONLY, error, 0, &size));
 }
 
-
 int PosixFile::Close() {
     if (m_fd < 0) return 0;
     const int result = ::close(std::exchange(m_fd, -1));
@@ -118,8 +117,7 @@ std::int64_t ReadFully(std::span<std::uint8_t> buffer, int& error, ReadSome read
 
 }  // namespace
 
-std::int64_t PosixFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer,
-                               int& error) const {
+std::int64_t PosixFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer, int& error) const {
     return ReadFully(buffer, error, [&](std::uint8_t* to, std::size_t count, std::size_t done) {
         return ::pread(m_fd, to, count, off_t(offset + done));
     });

@@ -15,8 +15,8 @@
 using kinestrip::AppendBitmapFrameList;
 using kinestrip::EncodeFrameHeader;
 using kinestrip::FrameResult;
-using kinestrip::MakeFrameHeader;
 using kinestrip::kFrameHeaderBytes;
+using kinestrip::MakeFrameHeader;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);

@@ -16,11 +16,11 @@
 
 using kinestrip::CFramePlayer;
 using kinestrip::FrameHeader;
-using kinestrip::IsLoadableFrame;
 using kinestrip::IndexStrip;
-using kinestrip::StripIndex;
+using kinestrip::IsLoadableFrame;
 using kinestrip::kFrameHeaderBytes;
 using kinestrip::kMaxFrames;
+using kinestrip::StripIndex;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const int fd = ::memfd_create("strip", MFD_CLOEXEC);
@@ -32,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint64_t offset;
     };
     std::vector<Record> records;
-    const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&records](const FrameHeader& header, std::uint64_t offset) {
-                                                     records.push_back({header, offset});
-                                                 }});
+    const StripIndex summary =
+        IndexStrip(path, {.startsKept = 0, .each = [&records](const FrameHeader& header, std::uint64_t offset) {
+                              records.push_back({header, offset});
+                          }});
     if (!summary.Readable() || summary.fileSize != size || summary.frames != records.size()) __builtin_trap();
     std::uint64_t covered = 0;
     for (const auto& record : records) {

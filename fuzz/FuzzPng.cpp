@@ -17,8 +17,8 @@
 using kinestrip::AppendBitmapFrameList;
 using kinestrip::EncodeFrameHeader;
 using kinestrip::FrameResult;
-using kinestrip::MakeFrameHeader;
 using kinestrip::kFrameHeaderBytes;
+using kinestrip::MakeFrameHeader;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (header.width <= 0 || header.height <= 0 || header.width > bmp::kMaxDimension ||
             header.height > bmp::kMaxDimension)
             __builtin_trap();
-        if (picture->frame.size() != bmp::FrameRowBytes(header.width) * std::uint64_t(header.height))
-            __builtin_trap();
+        if (picture->frame.size() != bmp::FrameRowBytes(header.width) * std::uint64_t(header.height)) __builtin_trap();
     } else if (problem.reason.empty()) {
         __builtin_trap();
     }
@@ -73,7 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!picture || record.size() != kFrameHeaderBytes + picture->frame.size()) __builtin_trap();
     const auto header = EncodeFrameHeader(MakeFrameHeader(picture->header.width, picture->header.height));
     if (!std::equal(header.begin(), header.end(), record.begin())) __builtin_trap();
-    if (!std::equal(picture->frame.begin(), picture->frame.end(), record.begin() + kFrameHeaderBytes))
-        __builtin_trap();
+    if (!std::equal(picture->frame.begin(), picture->frame.end(), record.begin() + kFrameHeaderBytes)) __builtin_trap();
     return 0;
 }

@@ -17,8 +17,7 @@ void FittedSize(std::uint32_t width, std::uint32_t height, std::uint32_t box, st
     fittedHeight = height >= width ? box : scaled(height);
 }
 
-RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame,
-                    std::uint32_t box) {
+RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame, std::uint32_t box) {
     const bmp::FrameView original{width, height, frame};
     return *FitRows(width, height, box, [&](std::uint32_t fromTop) {
         return std::span<const std::uint8_t>(original.rowFromTop(fromTop), std::size_t(width) * 3);
@@ -86,8 +85,7 @@ std::optional<RgbPicture> FitRows(std::int32_t width, std::int32_t height, std::
             }
         }
         for (std::uint32_t x = 0; x < picture.width; ++x) {
-            const std::uint64_t count =
-                std::uint64_t(bottom - top) * (columns[x + 1] - columns[x]);
+            const std::uint64_t count = std::uint64_t(bottom - top) * (columns[x + 1] - columns[x]);
             for (int channel = 0; channel < 3; ++channel)
                 *out++ = std::uint8_t((sums[std::size_t(x) * 3 + channel] + count / 2) / count);
         }

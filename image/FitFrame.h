@@ -33,8 +33,7 @@ void FittedSize(std::uint32_t width, std::uint32_t height, std::uint32_t box, st
 // FittedSize. A smaller frame is enlarged by repeating its pixels, so pixel
 // art stays sharp; a larger one is reduced by averaging the pixels under each
 // pixel of the result, so nothing flickers away; one of that size is copied.
-RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame,
-                    std::uint32_t box);
+RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame, std::uint32_t box);
 
 // FitFrame of a frame read a row at a time (at least width × 3 bytes, valid
 // until the next call; empty when it cannot be had), each row asked for once,

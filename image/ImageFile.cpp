@@ -9,8 +9,8 @@
 #include "image/PngFile.h"
 
 using file::ErrorText;
-using file::PosixFile;
 using file::kNotARegularFile;
+using file::PosixFile;
 
 namespace image {
 
@@ -20,8 +20,7 @@ using decoding::Refuse;
 
 namespace {
 
-std::optional<Picture> ReadImageFileOrThrow(const std::string& path, Problem& problem)
-{
+std::optional<Picture> ReadImageFileOrThrow(const std::string& path, Problem& problem) {
     int error = 0;
     std::int64_t size = -1;
     const PosixFile file = PosixFile::OpenForReading(path, error, size);
@@ -30,8 +29,7 @@ std::optional<Picture> ReadImageFileOrThrow(const std::string& path, Problem& pr
         return Refuse(problem, Refusal::CannotOpen, "cannot open \"" + path + "\": " + ErrorText(error));
     std::uint8_t start[sizeof kPngSignature] = {};
     const std::int64_t got = size < 0 ? -1 : file.ReadAt(0, start, error);
-    if (got < 0)
-        return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
+    if (got < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
     // Said as what it is: no kind of picture can be empty, whatever its name.
     if (got == 0) return Refuse(problem, Refusal::NotABitmap, "an empty file, not a picture");
     if (KindOf(std::span(start, std::size_t(got))) == Kind::Png) return ReadPngFrom(file, std::uint64_t(size), problem);
@@ -44,8 +42,7 @@ std::optional<Picture> ReadImageFileOrThrow(const std::string& path, Problem& pr
 
 Kind KindOf(std::span<const std::uint8_t> fileStart) { return IsPng(fileStart) ? Kind::Png : Kind::Bitmap; }
 
-bool IsPictureFile(const std::string& path)
-{
+bool IsPictureFile(const std::string& path) {
     int error = 0;
     const PosixFile file = PosixFile::OpenForReading(path, error);
     std::uint8_t start[sizeof kPngSignature] = {};
@@ -54,8 +51,7 @@ bool IsPictureFile(const std::string& path)
     return (start[0] == 'B' && start[1] == 'M') || IsPng(std::span(start, std::size_t(got)));
 }
 
-std::vector<std::string> PicturesInFolder(const std::string& folder)
-{
+std::vector<std::string> PicturesInFolder(const std::string& folder) {
     std::vector<std::string> pictures;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -67,15 +63,13 @@ std::vector<std::string> PicturesInFolder(const std::string& folder)
 }
 
 std::optional<Picture> ReadPngFrom(const PosixFile& file, std::uint64_t size, Problem& problem,
-                                   std::vector<std::uint8_t> storage)
-{
+                                   std::vector<std::uint8_t> storage) {
     std::optional<PngPicture> png = DecodePngFile(file, size, problem, std::move(storage));
     if (!png) return std::nullopt;
     return Picture{png->header.width, png->header.height, std::move(png->frame)};
 }
 
-std::optional<Picture> ReadImageFile(const std::string& path, Problem& problem)
-{
+std::optional<Picture> ReadImageFile(const std::string& path, Problem& problem) {
     try {
         return ReadImageFileOrThrow(path, problem);
     } catch (const std::bad_alloc&) {
@@ -83,8 +77,7 @@ std::optional<Picture> ReadImageFile(const std::string& path, Problem& problem)
     }
 }
 
-std::optional<PictureSize> ReadPngSize(const std::string& path)
-{
+std::optional<PictureSize> ReadPngSize(const std::string& path) {
     int error = 0;
     const PosixFile file = PosixFile::OpenForReading(path, error);
     std::uint8_t start[kPngHeaderBytes] = {};

@@ -58,8 +58,7 @@ struct ByteStream {
 
     // The first bytes of the file, at most start.size(); the stream stays at
     // its start. Returns how many there are, or -1 when the file cannot be read.
-    std::int64_t ReadStart(std::span<std::uint8_t> start)
-    {
+    std::int64_t ReadStart(std::span<std::uint8_t> start) {
         if (!file) {
             const std::size_t count = std::min(start.size(), memory.size());
             std::copy_n(memory.begin(), count, start.begin());
@@ -68,8 +67,7 @@ struct ByteStream {
         return file->ReadAt(0, start, readError);
     }
 
-    int Read(std::uint8_t* to, std::size_t length)
-    {
+    int Read(std::uint8_t* to, std::size_t length) {
         if (!file) {
             if (length > size - next) return SPNG_IO_EOF;
             std::copy_n(memory.begin() + std::ptrdiff_t(next), length, to);
@@ -96,8 +94,7 @@ struct ByteStream {
     }
 };
 
-int ReadForDecoder(spng_ctx*, void* stream, void* to, std::size_t length)
-{
+int ReadForDecoder(spng_ctx*, void* stream, void* to, std::size_t length) {
     return static_cast<ByteStream*>(stream)->Read(static_cast<std::uint8_t*>(to), length);
 }
 
@@ -106,8 +103,7 @@ struct ContextFree {
 };
 using Context = std::unique_ptr<spng_ctx, ContextFree>;
 
-std::uint32_t ReadBigEndian32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
+std::uint32_t ReadBigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
     return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
            std::uint32_t{bytes[at + 3]};
 }
@@ -115,49 +111,40 @@ std::uint32_t ReadBigEndian32(std::span<const std::uint8_t> bytes, std::size_t a
 // Words for a refusal by libspng; start holds the file's first bytes, up to
 // the end of its header chunk. Running out of memory is not the file's
 // fault: it is thrown, as the rest of the reader does.
-std::nullopt_t RefuseFor(int error, std::span<const std::uint8_t> start, const ByteStream& stream, Problem& problem)
-{
+std::nullopt_t RefuseFor(int error, std::span<const std::uint8_t> start, const ByteStream& stream, Problem& problem) {
     const std::string words = spng_strerror(error);
     switch (error) {
-    case SPNG_EMEM:
-        throw std::bad_alloc();
-    case SPNG_IO_ERROR:
-        return Refuse(problem, Refusal::CannotOpen, "cannot read: " + file::ErrorText(stream.readError));
-    case SPNG_ESIGNATURE:
-        return Refuse(problem, Refusal::NotABitmap, "not a PNG file: it does not start with the PNG signature");
-    case SPNG_EUSER_WIDTH:
-    case SPNG_EUSER_HEIGHT:
-        // libspng checked the limit before reading on: the two numbers are
-        // as the header gives them.
-        return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: " +
-                          decoding::SizeText(ReadBigEndian32(start, kHeaderWidthAt), ReadBigEndian32(start, kHeaderWidthAt + 4)) +
-                          " pixels, more than " +
-                          std::to_string(bmp::kMaxDimension) + " in one direction");
-    case SPNG_ECHUNK_LIMITS:
-        return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: ancillary chunks of more than " + std::to_string(kChunkCacheBytes) +
-                          " bytes");
-    case SPNG_IO_EOF:
-    case SPNG_EOF:
-    case SPNG_EIDAT_TOO_SHORT:
-        return Refuse(problem, Refusal::CutShort, "cut short: " + words);
-    default:
-        return Refuse(problem, Refusal::Damaged, "damaged: " + words);
+        case SPNG_EMEM: throw std::bad_alloc();
+        case SPNG_IO_ERROR:
+            return Refuse(problem, Refusal::CannotOpen, "cannot read: " + file::ErrorText(stream.readError));
+        case SPNG_ESIGNATURE:
+            return Refuse(problem, Refusal::NotABitmap, "not a PNG file: it does not start with the PNG signature");
+        case SPNG_EUSER_WIDTH:
+        case SPNG_EUSER_HEIGHT:
+            // libspng checked the limit before reading on: the two numbers are
+            // as the header gives them.
+            return Refuse(problem, Refusal::Unsupported,
+                          "unsupported kind: " +
+                              decoding::SizeText(ReadBigEndian32(start, kHeaderWidthAt),
+                                                 ReadBigEndian32(start, kHeaderWidthAt + 4)) +
+                              " pixels, more than " + std::to_string(bmp::kMaxDimension) + " in one direction");
+        case SPNG_ECHUNK_LIMITS:
+            return Refuse(problem, Refusal::Unsupported,
+                          "unsupported kind: ancillary chunks of more than " + std::to_string(kChunkCacheBytes) +
+                              " bytes");
+        case SPNG_IO_EOF:
+        case SPNG_EOF:
+        case SPNG_EIDAT_TOO_SHORT: return Refuse(problem, Refusal::CutShort, "cut short: " + words);
+        default: return Refuse(problem, Refusal::Damaged, "damaged: " + words);
     }
 }
 
-int ChannelsOf(std::uint8_t colourType)
-{
+int ChannelsOf(std::uint8_t colourType) {
     switch (colourType) {
-    case SPNG_COLOR_TYPE_TRUECOLOR:
-        return 3;
-    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
-        return 2;
-    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
-        return 4;
-    default:
-        return 1;
+        case SPNG_COLOR_TYPE_TRUECOLOR: return 3;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
+        default: return 1;
     }
 }
 
@@ -173,16 +160,14 @@ struct Reading {
     Reading(const Reading&) = delete;
     Reading& operator=(const Reading&) = delete;
 
-    std::nullopt_t Refuse(int error, Problem& problem) const
-    {
+    std::nullopt_t Refuse(int error, Problem& problem) const {
         return RefuseFor(error, std::span(start, startSize), stream, problem);
     }
 };
 
 // Opens libspng's context over the reading's stream and reads and checks the
 // header; false with the reason in problem when the file is refused.
-bool OpenContext(Reading& reading, PngHeader& header, Problem& problem)
-{
+bool OpenContext(Reading& reading, PngHeader& header, Problem& problem) {
     const std::int64_t got = reading.stream.ReadStart(reading.start);
     if (got < 0) return reading.Refuse(SPNG_IO_ERROR, problem), false;
     reading.startSize = std::size_t(got);
@@ -222,15 +207,13 @@ bool OpenContext(Reading& reading, PngHeader& header, Problem& problem)
 }
 
 // Each row as the stream holds it: a filter byte and the packed samples.
-std::uint64_t StreamRowBytes(const PngHeader& header)
-{
+std::uint64_t StreamRowBytes(const PngHeader& header) {
     const std::uint64_t sampleBits = std::uint64_t(header.bitDepth) * ChannelsOf(header.colourType);
     return 1 + (std::uint64_t(header.width) * sampleBits + 7) / 8;
 }
 
 // Whether the whole file can hold the rows the header asks for (see kMaxDeflateRatio).
-bool CanHoldItsRows(std::uint64_t fileSize, const PngHeader& header, Problem& problem)
-{
+bool CanHoldItsRows(std::uint64_t fileSize, const PngHeader& header, Problem& problem) {
     if (std::uint64_t(header.height) * StreamRowBytes(header) <= fileSize * kMaxDeflateRatio) return true;
     Refuse(problem, Refusal::CutShort,
            "cut short: the file holds " + std::to_string(fileSize) + " bytes, too few for " +
@@ -240,9 +223,9 @@ bool CanHoldItsRows(std::uint64_t fileSize, const PngHeader& header, Problem& pr
 
 // Whether pixels carry an opacity: an alpha channel or a transparency chunk.
 // Reads the chunks before the pixels; returns 0 or libspng's error.
-int FindAlpha(spng_ctx* context, const PngHeader& header, bool& alpha)
-{
-    alpha = header.colourType == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA || header.colourType == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+int FindAlpha(spng_ctx* context, const PngHeader& header, bool& alpha) {
+    alpha =
+        header.colourType == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA || header.colourType == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     spng_trns transparency{};
     const int error = spng_get_trns(context, &transparency);
     if (error == 0) alpha = true;
@@ -253,8 +236,7 @@ int FindAlpha(spng_ctx* context, const PngHeader& header, bool& alpha)
 // precision (8 or 16 bits) and rounded once to the nearest 8-bit value, so
 // that every pixel lands within half a step of the exact one.
 template <typename Sample>
-void CompositeOverBlack(const Sample* rgba, std::uint8_t* rgb, std::int32_t width)
-{
+void CompositeOverBlack(const Sample* rgba, std::uint8_t* rgb, std::int32_t width) {
     constexpr std::uint64_t kFull = std::numeric_limits<Sample>::max();
     constexpr std::uint64_t kFullSquared = kFull * kFull;  // colour × alpha of an opaque white
     for (std::int32_t x = 0; x < width; ++x, rgba += 4, rgb += 3) {
@@ -269,8 +251,7 @@ void CompositeOverBlack(const Sample* rgba, std::uint8_t* rgb, std::int32_t widt
 // Returns 0 or libspng's error.
 template <typename RowTarget>
 int DecodeRows(spng_ctx* context, int format, int flags, std::size_t rowLength, RowTarget rowTarget,
-               const std::function<void(std::uint32_t)>& rowDone)
-{
+               const std::function<void(std::uint32_t)>& rowDone) {
     int error = spng_decode_image(context, nullptr, 0, format, flags | SPNG_DECODE_PROGRESSIVE);
     while (!error) {
         spng_row_info row{};
@@ -287,8 +268,7 @@ int DecodeRows(spng_ctx* context, int format, int flags, std::size_t rowLength, 
 // once it is whole: a row as it comes, or the whole picture after the last
 // pass of an interlaced file. Returns 0 or libspng's error.
 template <typename Sample, typename FrameRow>
-int DecodeOverBlack(spng_ctx* context, int format, const PngHeader& header, FrameRow frameRow)
-{
+int DecodeOverBlack(spng_ctx* context, int format, const PngHeader& header, FrameRow frameRow) {
     const std::int32_t width = header.width;
     const std::uint32_t rows = std::uint32_t(header.height);
     const std::size_t rgbaRow = std::size_t(width) * 4;
@@ -303,13 +283,11 @@ int DecodeOverBlack(spng_ctx* context, int format, const PngHeader& header, Fram
     return error;
 }
 
-std::optional<PngPicture> Decode(Reading& reading, Problem& problem, std::vector<std::uint8_t> storage)
-{
+std::optional<PngPicture> Decode(Reading& reading, Problem& problem, std::vector<std::uint8_t> storage) {
     PngPicture picture;
     picture.frame = std::move(storage);
     picture.frame.clear();
-    if (!OpenContext(reading, picture.header, problem) ||
-        !CanHoldItsRows(reading.stream.size, picture.header, problem))
+    if (!OpenContext(reading, picture.header, problem) || !CanHoldItsRows(reading.stream.size, picture.header, problem))
         return std::nullopt;
     spng_ctx* context = reading.context.get();
     bool alpha = false;
@@ -340,14 +318,12 @@ std::optional<PngPicture> Decode(Reading& reading, Problem& problem, std::vector
 
 }  // namespace
 
-bool IsPng(std::span<const std::uint8_t> fileStart)
-{
+bool IsPng(std::span<const std::uint8_t> fileStart) {
     return fileStart.size() >= sizeof kPngSignature &&
            std::equal(std::begin(kPngSignature), std::end(kPngSignature), fileStart.begin());
 }
 
-std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> fileStart, Problem& problem)
-{
+std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> fileStart, Problem& problem) {
     Reading reading;
     reading.stream.memory = fileStart;
     reading.stream.size = fileStart.size();
@@ -357,8 +333,7 @@ std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> fileStart, 
 }
 
 std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, Problem& problem,
-                                    std::vector<std::uint8_t> storage)
-{
+                                    std::vector<std::uint8_t> storage) {
     Reading reading;
     reading.stream.memory = file;
     reading.stream.size = file.size();
@@ -366,16 +341,14 @@ std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, Problem&
 }
 
 std::optional<PngPicture> DecodePngFile(const file::PosixFile& file, std::uint64_t size, Problem& problem,
-                                        std::vector<std::uint8_t> storage)
-{
+                                        std::vector<std::uint8_t> storage) {
     Reading reading;
     reading.stream.file = &file;
     reading.stream.size = size;
     return Decode(reading, problem, std::move(storage));
 }
 
-std::uint64_t PngReaderBytes(const PngHeader& header, std::uint64_t fileSize)
-{
+std::uint64_t PngReaderBytes(const PngHeader& header, std::uint64_t fileSize) {
     // An opacity may come from a transparency chunk the header does not
     // tell of: the composited copy is counted for every file, of 16-bit
     // samples for a file of 16-bit channels.

@@ -207,8 +207,8 @@ constexpr Layout kPaletteLayout{SPNG_COLOR_TYPE_INDEXED, 3, nullptr, std::nullop
 constexpr Layout kSmoothLayout{SPNG_COLOR_TYPE_TRUECOLOR, 3, nullptr, std::nullopt, SPNG_FILTER_CHOICE_ALL,
                                Z_DEFAULT_STRATEGY};
 constexpr Layout kRandomLayout{SPNG_COLOR_TYPE_TRUECOLOR, 3, nullptr, std::nullopt, SPNG_FILTER_CHOICE_SUB, Z_RLE};
-constexpr Layout kAlphaLayout{SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 4, nullptr, std::nullopt, SPNG_FILTER_CHOICE_ALL,
-                              Z_DEFAULT_STRATEGY};
+constexpr Layout kAlphaLayout{
+    SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 4, nullptr, std::nullopt, SPNG_FILTER_CHOICE_ALL, Z_DEFAULT_STRATEGY};
 
 std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32_t height, const Layout& layout,
                                                 const RowFromTop& rowFromTop, std::string& error) {
@@ -242,15 +242,14 @@ std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32
         transparent.n_type3_entries = 1;
         transparent.type3_alpha[0] = 0;
     }
-    const bool marked =
-        layout.transparent && (!layout.palette || layout.palette->StartsWith(*layout.transparent));
+    const bool marked = layout.transparent && (!layout.palette || layout.palette->StartsWith(*layout.transparent));
     if (code == 0 && marked) code = spng_set_trns(context.get(), &transparent);
     if (code == 0) code = spng_set_option(context.get(), SPNG_FILTER_CHOICE, layout.filters);
     if (code == 0) code = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 6);
     if (code == 0) code = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_STRATEGY, layout.strategy);
     if (code == 0)
-        code = spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG,
-                                 SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+        code =
+            spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     const std::size_t rowBytes = std::size_t(width) * layout.channels;
     std::vector<std::uint8_t> indices(layout.palette ? (std::size_t(width) * header.bit_depth + 7) / 8 : 0);
     for (std::uint32_t row = 0; code == 0 && row < height; ++row) {
@@ -279,23 +278,17 @@ std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32
 std::optional<std::vector<std::uint8_t>> EncodePng(std::uint32_t width, std::uint32_t height,
                                                    const RowFromTop& rowFromTop, std::string& error,
                                                    std::optional<Colour> transparent) {
-    const std::optional<std::uint32_t> key =
-        transparent ? std::optional(ColourAt(transparent->data())) : std::nullopt;
+    const std::optional<std::uint32_t> key = transparent ? std::optional(ColourAt(transparent->data())) : std::nullopt;
     Palette palette;
     Layout layout;
     switch (LookAt(width, height, rowFromTop, key, palette, error)) {
-    case Picture::FewColours:
-        layout = kPaletteLayout;
-        layout.palette = &palette;
-        break;
-    case Picture::Smooth:
-        layout = kSmoothLayout;
-        break;
-    case Picture::Random:
-        layout = kRandomLayout;
-        break;
-    case Picture::NoRow:
-        return std::nullopt;
+        case Picture::FewColours:
+            layout = kPaletteLayout;
+            layout.palette = &palette;
+            break;
+        case Picture::Smooth: layout = kSmoothLayout; break;
+        case Picture::Random: layout = kRandomLayout; break;
+        case Picture::NoRow: return std::nullopt;
     }
     layout.transparent = key;
     return Encode(width, height, layout, rowFromTop, error);
@@ -315,9 +308,12 @@ std::optional<std::vector<std::uint8_t>> EncodeFramePng(std::int32_t width, std:
                 std::to_string(stride * rows) + " bytes, it holds " + std::to_string(frame.size());
         return std::nullopt;
     }
-    return EncodePng(std::uint32_t(width), rows, [&](std::uint32_t row) {
-        return frame.subspan(std::size_t(bmp::StoredRow(height, row) * stride), std::size_t(width) * 3);
-    }, error, Colour{0, 0, 0});
+    return EncodePng(
+        std::uint32_t(width), rows,
+        [&](std::uint32_t row) {
+            return frame.subspan(std::size_t(bmp::StoredRow(height, row) * stride), std::size_t(width) * 3);
+        },
+        error, Colour{0, 0, 0});
 }
 
 }  // namespace image

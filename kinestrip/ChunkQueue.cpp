@@ -1,14 +1,14 @@
 #include "kinestrip/ChunkQueue.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
-#include <fcntl.h>
 
 #include <array>
-#include <charconv>
-#include <cstdint>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -408,8 +408,7 @@ private:
 
 void ProduceHere(const MakeNextRecord& makeNext, const TakeChunk& take) {
     DirectChunks direct(take);
-    while (makeNext(direct)) {
-    }
+    while (makeNext(direct)) {}
 }
 
 void ProduceAndTake(const MakeNextRecord& makeNext, const MakeNextRecord& makeAhead, const TakeChunk& take) {
@@ -422,8 +421,7 @@ void ProduceAndTake(const MakeNextRecord& makeNext, const MakeNextRecord& makeAh
         producer = std::thread([&] {
             pipe.KeepThreadsApart();
             try {
-                while (pipe.WaitForRoom() && !pipe.HandOverAsked() && makeNext(pipe)) {
-                }
+                while (pipe.WaitForRoom() && !pipe.HandOverAsked() && makeNext(pipe)) {}
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "decoding/SizeText.h"
 #include "file/PosixFile.h"
+#include "file/StopOnSignal.h"
 #include "kinestrip/ChunkQueue.h"
 #include "kinestrip/OutputStrip.h"
 #include "kinestrip/RecordProducer.h"
 #include "kinestrip/SourceCheck.h"
-#include "decoding/SizeText.h"
-#include "file/StopOnSignal.h"
 
 namespace kinestrip {
 
@@ -34,8 +34,9 @@ std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, 
     // A strip from another writer (a 0 block size, other bits per pixel):
     // a player would stop at the first frame of ours.
     return Refuse(path, FrameStatus::SizeMismatch,
-                  "the strip's frames of " + decoding::SizeText(size.width, size.height) + " hold " + std::to_string(stripSize.imageSize) +
-                      " bytes each, a 24-bit frame holds " + std::to_string(size.imageSize));
+                  "the strip's frames of " + decoding::SizeText(size.width, size.height) + " hold " +
+                      std::to_string(stripSize.imageSize) + " bytes each, a 24-bit frame holds " +
+                      std::to_string(size.imageSize));
 }
 
 std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
@@ -65,9 +66,10 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
             continue;
         }
         if (int error = out.CutBackError()) {
-            results.push_back(Refuse(path, FrameStatus::CannotWrite,
-                                     AboutOutput(outputPath, "it ends in part of a record that could not be cut off (" +
-                                                                 file::ErrorText(error) + "); nothing more is appended")));
+            results.push_back(
+                Refuse(path, FrameStatus::CannotWrite,
+                       AboutOutput(outputPath, "it ends in part of a record that could not be cut off (" +
+                                                   file::ErrorText(error) + "); nothing more is appended")));
             continue;
         }
         if (int error = out.Open(bitmap->Size())) {
@@ -98,8 +100,9 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
         for (FrameResult& result : results) {
             if (!result.Written()) continue;
             result.status = FrameStatus::CannotWrite;
-            result.reason = AboutOutput(outputPath, OutputErrorText(OutputStrip::kStopped) +
-                                                        (error ? "; cutting it back failed: " + file::ErrorText(error) : ""));
+            result.reason =
+                AboutOutput(outputPath, OutputErrorText(OutputStrip::kStopped) +
+                                            (error ? "; cutting it back failed: " + file::ErrorText(error) : ""));
         }
     }
     if (int error = out.Finish()) {

@@ -52,8 +52,7 @@ struct FrameResult {
 // before the next. A refused bitmap adds nothing; a failed write cuts the
 // output back to its length before that record (should even that fail, the
 // result says so and no later bitmap is appended). An empty list opens no file.
-std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
-                                               std::span<const std::string> bitmapPaths);
+std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath, std::span<const std::string> bitmapPaths);
 
 // The same in the classic call shape: the output path, the bitmap paths and
 // a null end marker, checked at compile time, so nothing can be read past it:
@@ -62,12 +61,10 @@ std::vector<FrameResult> AppendBitmapFrameList(const std::string& outputPath,
 // `const char*` among the paths ends it there, and the paths after it are
 // not converted.
 template <typename... PathsThenEnd>
-std::vector<FrameResult> AppendBitmapFrames(std::string_view outputPath,
-                                            PathsThenEnd&&... pathsThenEnd) {
+std::vector<FrameResult> AppendBitmapFrames(std::string_view outputPath, PathsThenEnd&&... pathsThenEnd) {
     static_assert(sizeof...(pathsThenEnd) >= 1, "the list ends with nullptr");
     using Last = std::tuple_element_t<sizeof...(pathsThenEnd) - 1, std::tuple<PathsThenEnd...>>;
-    static_assert(std::is_null_pointer_v<std::remove_cvref_t<Last>>,
-                  "the list of bitmap paths ends with nullptr");
+    static_assert(std::is_null_pointer_v<std::remove_cvref_t<Last>>, "the list of bitmap paths ends with nullptr");
     std::vector<std::string> paths;
     paths.reserve(sizeof...(pathsThenEnd) - 1);
     bool ended = false;
@@ -102,11 +99,11 @@ using ConvertProgress =
     std::function<bool(MakeStage stage, std::size_t done, std::size_t total, std::uint64_t bytesWritten)>;
 
 struct StripReport {
-    std::vector<FrameResult> refused;  // bitmaps that cannot be converted, in list order
+    std::vector<FrameResult> refused;                 // bitmaps that cannot be converted, in list order
     FrameStatus outputStatus = FrameStatus::Written;  // NotAKinestrip, CannotWrite or Cancelled on failure
-    std::string outputReason;  // words for a person, without the output's path
-    std::size_t framesWritten = 0;  // 0 whenever the output was cut back to lengthBefore
-    std::uint64_t lengthBefore = 0;  // of the output, before this call
+    std::string outputReason;                         // words for a person, without the output's path
+    std::size_t framesWritten = 0;                    // 0 whenever the output was cut back to lengthBefore
+    std::uint64_t lengthBefore = 0;                   // of the output, before this call
 
     bool Succeeded() const { return refused.empty() && outputStatus == FrameStatus::Written; }
 };

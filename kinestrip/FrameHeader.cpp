@@ -14,17 +14,19 @@ void PutLittleEndian(std::uint8_t* out, std::uint32_t value) {
 }
 
 std::uint32_t GetLittleEndian(const std::uint8_t* in) {
-    return std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 |
-           std::uint32_t(in[3]) << 24;
+    return std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 | std::uint32_t(in[3]) << 24;
 }
 
 }  // namespace
 
 std::array<std::uint8_t, kFrameHeaderBytes> EncodeFrameHeader(const FrameHeader& header) {
     std::array<std::uint8_t, kFrameHeaderBytes> bytes{};
-    const std::uint32_t fields[] = {std::uint32_t(header.width), std::uint32_t(header.height),
-                                    header.reserved1,            header.bitCount,
-                                    header.reserved2,            header.imageSize};
+    const std::uint32_t fields[] = {std::uint32_t(header.width),
+                                    std::uint32_t(header.height),
+                                    header.reserved1,
+                                    header.bitCount,
+                                    header.reserved2,
+                                    header.imageSize};
     for (std::size_t i = 0; i < 6; ++i) PutLittleEndian(bytes.data() + 4 * i, fields[i]);
     return bytes;
 }
@@ -55,9 +57,7 @@ std::uint64_t FrameRows(const FrameHeader& header) {
     return header.height < 0 ? std::uint64_t(-std::int64_t(header.height)) : std::uint64_t(header.height);
 }
 
-bool SameFrameSize(const FrameHeader& a, const FrameHeader& b) {
-    return a.width == b.width && a.height == b.height;
-}
+bool SameFrameSize(const FrameHeader& a, const FrameHeader& b) { return a.width == b.width && a.height == b.height; }
 
 bool HasShowableSize(const FrameHeader& header) {
     const std::uint64_t rows = FrameRows(header);

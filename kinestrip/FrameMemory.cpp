@@ -32,8 +32,7 @@ void FrameMemory::GiveBack(std::vector<std::uint8_t> pixels, std::uint64_t charg
 
 FrameMemory::ReadingLease FrameMemory::TakeForReading(std::uint64_t readerBytes) {
     std::unique_lock lock(m_mutex);
-    m_roomMade.wait(lock,
-                    [&] { return m_readingCharged == 0 || m_readingCharged + readerBytes <= kReadingBytes; });
+    m_roomMade.wait(lock, [&] { return m_readingCharged == 0 || m_readingCharged + readerBytes <= kReadingBytes; });
     m_readingCharged += readerBytes;
     ReadingLease lease;
     lease.m_memory = this;

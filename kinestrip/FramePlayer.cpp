@@ -23,7 +23,8 @@ void CFramePlayer::Load(const file::PosixFile& file, const StripIndex& index) {
     // that differs from the first (it would be drawn wrongly or read past
     // its block); a block is allocated as its header claims only once the
     // claim is its picture's rows and the index found it in the file.
-    const std::uint64_t playable = std::min({index.PlayableFrames(), std::uint64_t(index.starts.size()), std::uint64_t(kMaxFrames)});
+    const std::uint64_t playable =
+        std::min({index.PlayableFrames(), std::uint64_t(index.starts.size()), std::uint64_t(kMaxFrames)});
     for (std::uint32_t i = 0; i < playable; ++i) {
         const FrameHeader& header = index.first->header;
         std::uint8_t* block = AllocZeroed(header.imageSize);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kinestrip/FrameHeader.h"
 #include "file/PosixFile.h"
+#include "kinestrip/FrameHeader.h"
 
 namespace kinestrip {
 

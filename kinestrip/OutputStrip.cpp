@@ -1,6 +1,5 @@
 #include "kinestrip/OutputStrip.h"
 
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -47,7 +46,8 @@ int Lock(int fd, bool wait = false) {
 // and failed removes it while holding the lock; one that opened it just
 // before and takes the lock just after must not write into the removed file.
 bool StillNamedBy(int fd, const std::string& path) {
-    struct stat open {}, named {};
+    struct stat open {
+    }, named{};
     if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
@@ -157,8 +157,9 @@ int OutputStrip::Open(const std::optional<FrameSize>& framesToWrite) {
     for (int attempt = 0; attempt < kInspections; ++attempt) {
         if (m_file.IsOpen()) {
             if (framesToWrite && m_frameSize && *m_frameSize != *framesToWrite) {
-                m_refusal = "another program made it meanwhile, with frames of " + decoding::SizeText(m_frameSize->width, m_frameSize->height) +
-                            ", not " + decoding::SizeText(framesToWrite->width, framesToWrite->height);
+                m_refusal = "another program made it meanwhile, with frames of " +
+                            decoding::SizeText(m_frameSize->width, m_frameSize->height) + ", not " +
+                            decoding::SizeText(framesToWrite->width, framesToWrite->height);
                 m_file.Close();
                 return kOutputRefused;
             }
@@ -242,7 +243,8 @@ StripRepair RepairStrip(const std::string& path) {
     for (int attempt = 0; attempt < kInspections; ++attempt) {
         file::PosixFile file(file::OpenRegularFile(path, O_RDWR, error));
         if (!file.IsOpen()) {
-            repair.error = error == file::kNotARegularFile ? file::ErrorText(error) : "cannot open: " + file::ErrorText(error);
+            repair.error =
+                error == file::kNotARegularFile ? file::ErrorText(error) : "cannot open: " + file::ErrorText(error);
             return repair;
         }
         if (int locked = Lock(file.Descriptor())) {

@@ -112,7 +112,7 @@ void EndMake(OutputStrip& out, StripReport& report, bool failed);
 
 // What RepairStrip found and did.
 struct StripRepair {
-    StripDamage damage;  // as found, before any cut
+    StripDamage damage;     // as found, before any cut
     bool repaired = false;  // the partial record was cut off
     std::string error;      // why the strip could not be examined or cut; empty otherwise
 };

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "file/PosixFile.h"
-#include "kinestrip/FrameHeader.h"
 #include "file/StopOnSignal.h"
+#include "kinestrip/FrameHeader.h"
 
 namespace kinestrip {
 

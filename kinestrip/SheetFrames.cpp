@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "bmp/BitmapFile.h"
+#include "decoding/SizeText.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/OutputStrip.h"
-#include "decoding/SizeText.h"
 
 namespace kinestrip {
 
@@ -23,8 +23,8 @@ std::string FrameName(const std::string& sheetPath, std::size_t index) {
 }
 
 std::string RectText(const SheetRect& rect) {
-    return decoding::SizeText(rect.width, rect.height) + " at " + std::to_string(rect.x) +
-           ", " + std::to_string(rect.y);
+    return decoding::SizeText(rect.width, rect.height) + " at " + std::to_string(rect.x) + ", " +
+           std::to_string(rect.y);
 }
 
 }  // namespace
@@ -35,7 +35,8 @@ std::optional<std::string> SheetRectProblem(const SheetRect& rect, const image::
     // Width and height are small now: subtracting them cannot overflow, where
     // adding them to any x or y could.
     if (rect.x < 0 || rect.y < 0 || rect.x > sheet.width - rect.width || rect.y > sheet.rows() - rect.height)
-        return "its rectangle " + RectText(rect) + " lies outside the sheet of " + decoding::SizeText(sheet.width, sheet.rows());
+        return "its rectangle " + RectText(rect) + " lies outside the sheet of " +
+               decoding::SizeText(sheet.width, sheet.rows());
     return std::nullopt;
 }
 
@@ -54,8 +55,8 @@ void MakeSheetRecord(const image::Picture& sheet, const SheetRect& rect, std::ve
     }
 }
 
-StripReport AppendSheetFrames(const std::string& outputPath, const std::string& sheetPath,
-                              const image::Picture& sheet, std::size_t count, const SheetRectAt& rectAt) {
+StripReport AppendSheetFrames(const std::string& outputPath, const std::string& sheetPath, const image::Picture& sheet,
+                              std::size_t count, const SheetRectAt& rectAt) {
     StripReport report;
     if (count == 0) return report;
     OutputStrip out(outputPath);
@@ -64,8 +65,10 @@ StripReport AppendSheetFrames(const std::string& outputPath, const std::string& 
     std::optional<FrameSize> stripSize = out.FrameSizeOfStrip();
     std::size_t unsaid = 0;  // refusals past those the report lists
     auto refuse = [&](FrameResult refusal) {
-        if (report.refused.size() < kRefusalsListed) report.refused.push_back(std::move(refusal));
-        else ++unsaid;
+        if (report.refused.size() < kRefusalsListed)
+            report.refused.push_back(std::move(refusal));
+        else
+            ++unsaid;
     };
     for (std::size_t i = 0; i < count; ++i) {
         const SheetRect rect = rectAt(i);
@@ -75,14 +78,17 @@ StripReport AppendSheetFrames(const std::string& outputPath, const std::string& 
         }
         const std::int32_t width = std::int32_t(rect.width), height = std::int32_t(rect.height);
         const FrameSize size{width, height, MakeFrameHeader(width, height).imageSize};
-        if (!stripSize) stripSize = size;
-        else if (size == *stripSize) continue;
-        else if (auto mismatch = SizeRefusal(FrameName(sheetPath, i), size, *stripSize)) refuse(std::move(*mismatch));
+        if (!stripSize)
+            stripSize = size;
+        else if (size == *stripSize)
+            continue;
+        else if (auto mismatch = SizeRefusal(FrameName(sheetPath, i), size, *stripSize))
+            refuse(std::move(*mismatch));
     }
     if (unsaid > 0)
-        report.refused.push_back({sheetPath, FrameStatus::Damaged,
-                                  "and " + std::to_string(unsaid) + (unsaid == 1 ? " more frame" : " more frames") +
-                                      " refused"});
+        report.refused.push_back(
+            {sheetPath, FrameStatus::Damaged,
+             "and " + std::to_string(unsaid) + (unsaid == 1 ? " more frame" : " more frames") + " refused"});
     if (!report.refused.empty()) return report;
 
     if (!StartMake(out, report, *stripSize)) return report;

@@ -37,7 +37,7 @@ using SheetRectAt = std::function<SheetRect(std::size_t index)>;
 // checked first (whole and inside the sheet, all of one size, the size of the
 // frames already in the output), and a write that fails part way cuts the
 // output back. Refusals name the frame as "sheetPath frame N".
-StripReport AppendSheetFrames(const std::string& outputPath, const std::string& sheetPath,
-                              const image::Picture& sheet, std::size_t count, const SheetRectAt& rectAt);
+StripReport AppendSheetFrames(const std::string& outputPath, const std::string& sheetPath, const image::Picture& sheet,
+                              std::size_t count, const SheetRectAt& rectAt);
 
 }  // namespace kinestrip

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <new>
 
+#include "decoding/SizeText.h"
 #include "image/ImageFile.h"
 #include "image/PngFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/FrameOfStrip.h"
-#include "decoding/SizeText.h"
 
 namespace kinestrip {
 
@@ -86,9 +86,9 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
         std::vector<std::uint8_t> block(bitmap.layout.blockSize);
         const std::int64_t read = bitmap.file.ReadAt(bitmap.layout.pixelOffset, block, error);
         if (read < 0 || std::uint64_t(read) != block.size()) {
-            refusal =
-                Refuse(path, read < 0 ? FrameStatus::CannotOpen : FrameStatus::CutShort,
-                       read < 0 ? "cannot read: " + file::ErrorText(error) : "cut short: the file shrank while it was read");
+            refusal = Refuse(path, read < 0 ? FrameStatus::CannotOpen : FrameStatus::CutShort,
+                             read < 0 ? "cannot read: " + file::ErrorText(error)
+                                      : "cut short: the file shrank while it was read");
             return std::nullopt;
         }
         auto frame = bmp::DecodeFrame(bitmap.layout, block, problem);
@@ -132,9 +132,9 @@ std::optional<CheckedBitmap> CheckStripFrameOrThrow(const std::string& path, std
             refusal = Refuse(path, FrameStatus::CannotOpen, FrameWords(index) + ": " + read.error);
             return std::nullopt;
         case FrameRead::Outcome::NoSuchFrame:
-            refusal = Refuse(path, FrameStatus::CutShort,
-                             FrameWords(index) + ": the strip holds " + std::to_string(read.wholeFrames) +
-                                 " whole frames");
+            refusal =
+                Refuse(path, FrameStatus::CutShort,
+                       FrameWords(index) + ": the strip holds " + std::to_string(read.wholeFrames) + " whole frames");
             return std::nullopt;
         case FrameRead::Outcome::NotLoadable:
             refusal = Refuse(path, FrameStatus::Unsupported,

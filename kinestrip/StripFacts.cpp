@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "kinestrip/StripDamage.h"
 #include "decoding/SizeText.h"
+#include "kinestrip/StripDamage.h"
 
 namespace kinestrip {
 
@@ -12,8 +12,7 @@ std::string StripFacts::Summary() const {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", double(frames) / kFramesPerSecond);
     std::string text = std::to_string(frames) + (frames == 1 ? " frame of " : " frames of ") +
-                       decoding::SizeText(width, height) + ", " + seconds +
-                       " seconds at ten frames a second";
+                       decoding::SizeText(width, height) + ", " + seconds + " seconds at ten frames a second";
     if (firstOtherSize < frames)
         text += "; frame " + std::to_string(firstOtherSize) + " is of another size, and play stops there";
     return text;

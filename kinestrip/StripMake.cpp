@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file/NewFile.h"
+#include "file/StopOnSignal.h"
 #include "kinestrip/ChunkQueue.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/Descriptors.h"
@@ -19,7 +20,6 @@
 #include "kinestrip/OutputStrip.h"
 #include "kinestrip/RecordProducer.h"
 #include "kinestrip/SourceCheck.h"
-#include "file/StopOnSignal.h"
 #include "kinestrip/WorkSharing.h"
 
 namespace kinestrip {
@@ -77,8 +77,7 @@ private:
         ShareWork(count, [&](std::size_t i) {
             if (cancelled.load(std::memory_order_relaxed)) return;
             FrameResult refusal;
-            if (auto bitmap =
-                    CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory, true})) {
+            if (auto bitmap = CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory, true})) {
                 m_sizes[i] = bitmap->Size();
                 if (!bitmap->streamed) {
                     // A strip's frame is read as it stands, with nothing to decode.
@@ -105,8 +104,7 @@ private:
     bool RefuseAnyMisfit() {
         // A replacing strip holds these frames alone: the old ones set no size.
         m_stripSize = m_replacing ? std::nullopt : m_out.FrameSizeOfStrip();
-        std::sort(m_refusals.begin(), m_refusals.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(m_refusals.begin(), m_refusals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         auto refusal = m_refusals.begin();
         for (std::size_t i = 0; i < m_sources.size(); ++i) {
             if (refusal != m_refusals.end() && refusal->first == i) {
@@ -137,8 +135,8 @@ private:
     // Writes the records whole beside the old strip, then renames them over
     // it. The old strip stays locked meanwhile, so no other make appends to it.
     void Replace() {
-        const int error =
-            file::WriteNewFile(m_outputPath, ModeForReplacement(m_outputPath), file::ExistingFile::Replace, [&](int descriptor) {
+        const int error = file::WriteNewFile(
+            m_outputPath, ModeForReplacement(m_outputPath), file::ExistingFile::Replace, [&](int descriptor) {
                 m_replacement = descriptor;
                 m_report.framesWritten = 0;
                 m_bytesWritten = 0;
@@ -178,8 +176,8 @@ private:
         constexpr std::uint64_t kWorthASecondThread = std::uint64_t{1} << 20;
         const std::uint64_t bytes = m_sources.size() * (kFrameHeaderBytes + std::uint64_t(m_stripSize->imageSize));
         const bool small = !m_anyDecoded && bytes < kWorthASecondThread;
-        m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory},
-                         m_anyDecoded ? DecodersAhead() : 0, m_streamed);
+        m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory}, m_anyDecoded ? DecodersAhead() : 0,
+                         m_streamed);
         const TakeChunk take = [this](Chunk& chunk) { return Take(chunk); };
         if (small)
             ProduceHere(makeNext, take);

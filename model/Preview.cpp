@@ -9,18 +9,18 @@
 #include "kinestrip/StripFacts.h"
 #include "model/StageFit.h"
 #include "model/WalkGif.h"
-#include "res/Resources.h"
 #include "model/rules/SoundFacts.h"
+#include "res/Resources.h"
 #include "ui/BitmapInfoHeader.h"
 #include "ui/FileSelection.h"
 #include "ui/FrameDrawing.h"
 #include "ui/WindowSize.h"
 
 using kinestrip::CFramePlayer;
-using kinestrip::StripFacts;
-using kinestrip::OpenStrip;
-using kinestrip::OpenedStrip;
 using kinestrip::kMaxFrames;
+using kinestrip::OpenedStrip;
+using kinestrip::OpenStrip;
+using kinestrip::StripFacts;
 
 namespace {
 
@@ -82,8 +82,7 @@ void ShowFrame(CFramePlayer& player, UINT index) {
 }  // namespace
 
 CPreview::CPreview(const ModelSources& fields, const std::string& modelFolder, CWnd* pParent)
-    : CDialog(IDD_PREVIEW, pParent),
-      m_Files(ModelFilesOf(fields, modelFolder)) {}
+    : CDialog(IDD_PREVIEW, pParent), m_Files(ModelFilesOf(fields, modelFolder)) {}
 
 CPreview::~CPreview() = default;
 
@@ -296,8 +295,7 @@ bool CPreview::ApplyKey(UINT key) {
         case 'G': return ApplyCommand(kToggleGroundLine);
         case 'R': return ApplyCommand(kRecordGif);
         case 'F': return ApplyCommand(kToggleFootprints);
-        case 'S':
-            return ApplyCommand(m_Choices.stepSound == StepSound::Loop ? kStepsOnContact : kStepsLooped);
+        case 'S': return ApplyCommand(m_Choices.stepSound == StepSound::Loop ? kStepsOnContact : kStepsLooped);
         default: return false;
     }
 }

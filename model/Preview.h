@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "kinestrip/FramePlayer.h"
 #include "model/Canvas.h"
 #include "model/Footing.h"
 #include "model/Stage.h"
 #include "model/StageChoices.h"
 #include "model/StageFit.h"
 #include "model/WalkGif.h"
-#include "ui/GrowingLayout.h"
-#include "kinestrip/FramePlayer.h"
 #include "model/rules/ModelFolder.h"
 #include "platform/mfc.h"
 #include "sound/SoundPlayer.h"
+#include "ui/GrowingLayout.h"
 
 class CPreview : public CDialog {
 public:
@@ -116,9 +116,9 @@ private:
     StageChoices m_Choices;
     std::vector<std::vector<model::Contact>> m_MoveContacts;  // frame pixels
     std::vector<bool> m_FootDown;
-    CCanvas m_Picture;               // the picture backdrop at its own size
-    std::string m_BackdropProblem;   // why the picture could not be used
-    std::string m_Said;              // what the last command says, until the next
+    CCanvas m_Picture;              // the picture backdrop at its own size
+    std::string m_BackdropProblem;  // why the picture could not be used
+    std::string m_Said;             // what the last command says, until the next
     // A recording under way: the stage as it stood when it began, and the
     // keys pressed and let go since, tick by tick.
     struct Recording {
@@ -131,7 +131,7 @@ private:
     CCanvas m_Back;      // the stage being drawn
     CCanvas m_Backdrop;  // what it is cleared to
     GrowingLayout m_Layout;
-    StageFit m_Fit;            // the scale the strips are drawn at
-    RECT m_StageRect{};        // in the group box
-    int m_GroundY = 0;         // in the stage
+    StageFit m_Fit;      // the scale the strips are drawn at
+    RECT m_StageRect{};  // in the group box
+    int m_GroundY = 0;   // in the stage
 };

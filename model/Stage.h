@@ -37,13 +37,13 @@ struct Footprint {
 };
 
 struct StageLayout {
-    int width = 0;             // pixels the character may cross
-    int moveWidth = 0;         // drawn width of a move frame
-    int jumpWidth = 0;         // drawn width of a jump frame
-    int jumpHeight = 0;        // pixels the top of the arc lies above the ground
-    unsigned moveFrames = 0;   // 0 when there are none to show
+    int width = 0;            // pixels the character may cross
+    int moveWidth = 0;        // drawn width of a move frame
+    int jumpWidth = 0;        // drawn width of a jump frame
+    int jumpHeight = 0;       // pixels the top of the arc lies above the ground
+    unsigned moveFrames = 0;  // 0 when there are none to show
     unsigned jumpFrames = 0;
-    StageFit fit;              // the frames' scale: the walk speed is in frame pixels
+    StageFit fit;  // the frames' scale: the walk speed is in frame pixels
 };
 
 struct StageState {
@@ -101,7 +101,9 @@ public:
     // The jump frame that shows, while jumping.
     unsigned JumpFrame() const;
     // The width of what shows now.
-    int DrawnWidth() const { return m_state.Jumping() && m_layout.jumpFrames ? m_layout.jumpWidth : m_layout.moveWidth; }
+    int DrawnWidth() const {
+        return m_state.Jumping() && m_layout.jumpFrames ? m_layout.jumpWidth : m_layout.moveWidth;
+    }
 
 private:
     // -1, 0 or 1: where the held (or just tapped) arrows point.

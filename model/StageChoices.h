@@ -18,7 +18,7 @@ struct StageChoices {
     bool groundLine = true;
     bool footprints = true;
     Backdrop backdrop = Backdrop::DialogColour;
-    std::string picture;  // the file of the Picture backdrop
+    std::string picture;     // the file of the Picture backdrop
     bool recording = false;  // a recording is under way (not kept)
 };
 
@@ -38,7 +38,7 @@ enum StageCommand : UINT {
     kToggleFootprints,
     kFitSpeed,
     kSaveGif,
-    kRecordGif,  // the key R: starts a recording, or ends it and saves it
+    kRecordGif,   // the key R: starts a recording, or ends it and saves it
     kSlowerWalk,  // the keys [ and ]
     kFasterWalk,
 };

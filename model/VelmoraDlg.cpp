@@ -2,16 +2,16 @@
 
 #include <utility>
 
-#include "model/AboutDlg.h"
-#include "ui/FileSelection.h"
-#include "ui/WindowText.h"
-#include "model/Preview.h"
 #include "editor/KSCreator.h"
+#include "model/AboutDlg.h"
+#include "model/ExportDlg.h"
+#include "model/Preview.h"
+#include "model/ReplaceFilesDlg.h"
 #include "model/rules/ModelCheck.h"
 #include "model/rules/ModelFolder.h"
-#include "model/ReplaceFilesDlg.h"
-#include "model/ExportDlg.h"
 #include "sound/SoundPlayer.h"
+#include "ui/FileSelection.h"
+#include "ui/WindowText.h"
 
 CVelmoraDlg::CVelmoraDlg(CWnd* pParent) : CDialog(IDD_VELMORA_DIALOG, pParent) {
     m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
@@ -114,13 +114,11 @@ void CVelmoraDlg::OnKinestripEditor() {
 }
 
 void CVelmoraDlg::OnSelectJumpFrames() {
-    SelectFileInto(*this, m_JumpFrames, FileDialogKind::Open,
-                   {"Kinestrip Files *.ks", "*.ks", "Any Files *.*", "*.*"});
+    SelectFileInto(*this, m_JumpFrames, FileDialogKind::Open, {"Kinestrip Files *.ks", "*.ks", "Any Files *.*", "*.*"});
 }
 
 void CVelmoraDlg::OnSelectMoveFrames() {
-    SelectFileInto(*this, m_MoveFrames, FileDialogKind::Open,
-                   {"Kinestrip Files *.ks", "*.ks", "Any Files *.*", "*.*"});
+    SelectFileInto(*this, m_MoveFrames, FileDialogKind::Open, {"Kinestrip Files *.ks", "*.ks", "Any Files *.*", "*.*"});
 }
 
 void CVelmoraDlg::OnSelectMoveSound() {
@@ -152,7 +150,8 @@ void CVelmoraDlg::OnMake() {
         const std::string question = "The model folder " + folder + " does not exist. Create it?";
         if (MessageBox(question.c_str(), "Message.", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
         if (const std::string why = CreateModelFolder(folder); !why.empty()) {
-            MessageBox(("Cannot create the model folder " + folder + ": " + why).c_str(), "Error", MB_OK | MB_ICONERROR);
+            MessageBox(("Cannot create the model folder " + folder + ": " + why).c_str(), "Error",
+                       MB_OK | MB_ICONERROR);
             return;
         }
     }
@@ -198,10 +197,9 @@ void CVelmoraDlg::PlaySoundOf(const CEdit& edit) {
     g_SoundPlayer.SetNotifyWindow(m_hWnd);
     const std::string path = WholeText(edit);
     // Without an output device every Play fails: that is the machine, not the sound.
-    const bool played = g_SoundPlayer.Open(path.c_str(), true) &&
-                        (g_SoundPlayer.Play(true, false) || waveOutGetNumDevs() == 0);
-    if (!played)
-        MessageBox(("Cannot play " + path).c_str(), "Error", MB_OK | MB_ICONERROR);
+    const bool played =
+        g_SoundPlayer.Open(path.c_str(), true) && (g_SoundPlayer.Play(true, false) || waveOutGetNumDevs() == 0);
+    if (!played) MessageBox(("Cannot play " + path).c_str(), "Error", MB_OK | MB_ICONERROR);
 }
 
 void CVelmoraDlg::OnStop() { g_SoundPlayer.Stop(false); }

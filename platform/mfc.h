@@ -103,45 +103,47 @@ LRESULT CallMessage(CCmdTarget* target, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace platform::mfc
 
-#define DECLARE_MESSAGE_MAP()                                               \
-protected:                                                                  \
-    static const ::platform::mfc::MessageMap* GetThisMessageMap();          \
+#define DECLARE_MESSAGE_MAP()                                                                                          \
+protected:                                                                                                             \
+    static const ::platform::mfc::MessageMap* GetThisMessageMap();                                                     \
     const ::platform::mfc::MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                      \
-    const ::platform::mfc::MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const ::platform::mfc::MessageMap* theClass::GetThisMessageMap() {                              \
-        using ThisClass [[maybe_unused]] = theClass;                                                \
-        using TheBaseClass = baseClass;                                                             \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                                         \
+    const ::platform::mfc::MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }                 \
+    const ::platform::mfc::MessageMap* theClass::GetThisMessageMap() {                                                 \
+        using ThisClass [[maybe_unused]] = theClass;                                                                   \
+        using TheBaseClass = baseClass;                                                                                \
         static const ::platform::mfc::MessageMapEntry entries[] = {
 
-#define END_MESSAGE_MAP()                                                                 \
-    {0, 0, 0, 0, nullptr}};                                                               \
-    static const ::platform::mfc::MessageMap map{&TheBaseClass::GetThisMessageMap, entries}; \
-    return &map;                                                                          \
+#define END_MESSAGE_MAP()                                                                                              \
+    { 0, 0, 0, 0, nullptr }                                                                                            \
+    }                                                                                                                  \
+    ;                                                                                                                  \
+    static const ::platform::mfc::MessageMap map{&TheBaseClass::GetThisMessageMap, entries};                           \
+    return &map;                                                                                                       \
     }
 
-#define ON_COMMAND(id, memberFxn) \
+#define ON_COMMAND(id, memberFxn)                                                                                      \
     {WM_COMMAND, 0, UINT(id), UINT(id), &::platform::mfc::CallVoid<ThisClass, &ThisClass::memberFxn>},
-#define ON_BN_CLICKED(id, memberFxn) \
+#define ON_BN_CLICKED(id, memberFxn)                                                                                   \
     {WM_COMMAND, BN_CLICKED, UINT(id), UINT(id), &::platform::mfc::CallVoid<ThisClass, &ThisClass::memberFxn>},
-#define ON_EN_CHANGE(id, memberFxn) \
+#define ON_EN_CHANGE(id, memberFxn)                                                                                    \
     {WM_COMMAND, EN_CHANGE, UINT(id), UINT(id), &::platform::mfc::CallVoid<ThisClass, &ThisClass::memberFxn>},
-#define ON_LBN_SELCHANGE(id, memberFxn) \
+#define ON_LBN_SELCHANGE(id, memberFxn)                                                                                \
     {WM_COMMAND, LBN_SELCHANGE, UINT(id), UINT(id), &::platform::mfc::CallVoid<ThisClass, &ThisClass::memberFxn>},
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, &::platform::mfc::CallTimer<ThisClass, &ThisClass::OnTimer>},
 #define ON_WM_SIZE() {WM_SIZE, 0, 0, 0, &::platform::mfc::CallSize<ThisClass, &ThisClass::OnSize>},
-#define ON_WM_LBUTTONDOWN() \
+#define ON_WM_LBUTTONDOWN()                                                                                            \
     {WM_LBUTTONDOWN, 0, 0, 0, &::platform::mfc::CallMouse<ThisClass, &ThisClass::OnLButtonDown>},
 #define ON_WM_LBUTTONUP() {WM_LBUTTONUP, 0, 0, 0, &::platform::mfc::CallMouse<ThisClass, &ThisClass::OnLButtonUp>},
 #define ON_WM_MOUSEMOVE() {WM_MOUSEMOVE, 0, 0, 0, &::platform::mfc::CallMouse<ThisClass, &ThisClass::OnMouseMove>},
-#define ON_WM_SYSCOMMAND() \
+#define ON_WM_SYSCOMMAND()                                                                                             \
     {WM_SYSCOMMAND, 0, 0, 0, &::platform::mfc::CallSysCommand<ThisClass, &ThisClass::OnSysCommand>},
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, &::platform::mfc::CallVoid<ThisClass, &ThisClass::OnPaint>},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, &::platform::mfc::CallVoid<ThisClass, &ThisClass::OnDestroy>},
-#define ON_WM_QUERYDRAGICON() \
+#define ON_WM_QUERYDRAGICON()                                                                                          \
     {WM_QUERYDRAGICON, 0, 0, 0, &::platform::mfc::CallQueryDragIcon<ThisClass, &ThisClass::OnQueryDragIcon>},
-#define ON_MESSAGE(message, memberFxn) \
+#define ON_MESSAGE(message, memberFxn)                                                                                 \
     {UINT(message), 0, 0, 0, &::platform::mfc::CallMessage<ThisClass, &ThisClass::memberFxn>},
 
 class CCmdTarget {
@@ -311,7 +313,9 @@ public:
     }
     // A value of the caller's own kept with an entry; LB_ERR for no entry.
     int SetItemData(int index, DWORD_PTR data) { return int(SendMessage(LB_SETITEMDATA, WPARAM(index), LPARAM(data))); }
-    DWORD_PTR GetItemData(int index) const { return DWORD_PTR(::SendMessage(m_hWnd, LB_GETITEMDATA, WPARAM(index), 0)); }
+    DWORD_PTR GetItemData(int index) const {
+        return DWORD_PTR(::SendMessage(m_hWnd, LB_GETITEMDATA, WPARAM(index), 0));
+    }
 };
 
 // Dialog data exchange -----------------------------------------------------

@@ -466,8 +466,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
 // clipped to the target; no mirroring (negative sizes fail). Returns the
 // number of source rows, 0 on failure.
 int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, int sourceX, int sourceY,
-                  int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage,
-                  DWORD rop);
+                  int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 // Copies `lines` rows of the bitmap, from row `start` on, into bits as a
 // 32-bit BI_RGB block laid out as info says (the bitmap's width; a negative
 // height stores the rows top first and counts start from the top, a positive
@@ -509,8 +508,7 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 // mask (black where the icon is opaque, white where it is transparent).
 // FALSE for a size the icon has no image of, other flags, an animation step
 // or a flicker-free brush.
-BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree,
-                UINT flags);
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree, UINT flags);
 inline constexpr UINT DI_MASK = 0x0001;
 inline constexpr UINT DI_IMAGE = 0x0002;
 inline constexpr UINT DI_NORMAL = DI_MASK | DI_IMAGE;

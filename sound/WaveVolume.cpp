@@ -12,8 +12,7 @@ DWORD GetWaveVolume() {
     DWORD volume = 0xFFFFFFFF;
     for (UINT device = 0; device < waveOutGetNumDevs(); ++device) {
         DWORD read = 0;
-        if (waveOutGetVolume(WaveOut(device), &read) == MMSYSERR_NOERROR)
-            volume = read;
+        if (waveOutGetVolume(WaveOut(device), &read) == MMSYSERR_NOERROR) volume = read;
     }
     return volume;
 }
@@ -24,8 +23,7 @@ bool SaveWaveVolume() {
 }
 
 bool SetWaveVolume(DWORD volume) {
-    for (UINT device = 0; device < waveOutGetNumDevs(); ++device)
-        waveOutSetVolume(WaveOut(device), volume);
+    for (UINT device = 0; device < waveOutGetNumDevs(); ++device) waveOutSetVolume(WaveOut(device), volume);
     return true;
 }
 

@@ -27,5 +27,4 @@ std::optional<std::string> SelectFile(FileDialogKind kind, std::initializer_list
 // The open dialog, set as SelectFileInto sets it, where several files may
 // be chosen at once: the full path of each, in the order the dialog gave
 // them; none when it was cancelled or failed.
-std::vector<std::string> SelectFiles(std::initializer_list<const char*> filterStrings,
-                                     const char* folderKey = nullptr);
+std::vector<std::string> SelectFiles(std::initializer_list<const char*> filterStrings, const char* folderKey = nullptr);

@@ -10,8 +10,8 @@
 #include "file/PosixFile.h"
 #include "platform/audio/Libraries.h"
 
-using file::PosixFile;
 using file::kNotARegularFile;
+using file::PosixFile;
 
 namespace platform::audio {
 
@@ -36,8 +36,7 @@ DecoderError WhyNotOpened(int error) {
 // they neither sound at full scale nor spoil what is mixed with them.
 std::int64_t KeepFinite(float* out, std::int64_t frames) {
     for (std::int64_t i = 0; i < 2 * frames; ++i)
-        if (!std::isfinite(out[i]))
-            out[i] = 0.0f;
+        if (!std::isfinite(out[i])) out[i] = 0.0f;
     return frames;
 }
 
@@ -46,9 +45,7 @@ std::int64_t KeepFinite(float* out, std::int64_t frames) {
 Decoder::~Decoder() { Close(); }
 
 Decoder::Decoder(Decoder&& other) noexcept
-    : m_descriptor(std::move(other.m_descriptor)),
-      m_file(std::exchange(other.m_file, nullptr)),
-      m_info(other.m_info),
+    : m_descriptor(std::move(other.m_descriptor)), m_file(std::exchange(other.m_file, nullptr)), m_info(other.m_info),
       m_interleaved(std::move(other.m_interleaved)) {}
 
 Decoder& Decoder::operator=(Decoder&& other) noexcept {
@@ -63,8 +60,7 @@ Decoder& Decoder::operator=(Decoder&& other) noexcept {
 }
 
 void Decoder::Close() {
-    if (m_file)
-        Sndfile()->Close(m_file);
+    if (m_file) Sndfile()->Close(m_file);
     m_file = nullptr;
     m_descriptor.Close();
 }
@@ -84,8 +80,8 @@ Decoder Decoder::Open(const std::string& path, DecoderError& error) {
     // The descriptor stays ours (libsndfile does not close it), so that it
     // is closed exactly once on every path, a refused open among them.
     const SndfileLibrary* sndfile = Sndfile();
-    decoder.m_file = sndfile ? sndfile->OpenFd(decoder.m_descriptor.Descriptor(), SFM_READ, &decoder.m_info, SF_FALSE)
-                             : nullptr;
+    decoder.m_file =
+        sndfile ? sndfile->OpenFd(decoder.m_descriptor.Descriptor(), SFM_READ, &decoder.m_info, SF_FALSE) : nullptr;
     if (!decoder.m_file) {
         decoder.Close();
         error = DecoderError::Unsupported;
@@ -111,14 +107,14 @@ bool Decoder::IsRiffWave() const {
 }
 
 std::int64_t Decoder::ReadStereo(float* out, std::int64_t frameCount) {
-    if (!m_file || frameCount <= 0)
-        return 0;
+    if (!m_file || frameCount <= 0) return 0;
     if (m_info.channels == 2)
         return KeepFinite(out, std::max<sf_count_t>(0, Sndfile()->ReadFloatFrames(m_file, out, frameCount)));
     if (m_info.channels == 1) {
         // Read into the right half of the output, then spread each sample
         // forward over both channels; no frame is overwritten before it is read.
-        const sf_count_t got = std::max<sf_count_t>(0, Sndfile()->ReadFloatFrames(m_file, out + frameCount, frameCount));
+        const sf_count_t got =
+            std::max<sf_count_t>(0, Sndfile()->ReadFloatFrames(m_file, out + frameCount, frameCount));
         for (sf_count_t i = 0; i < got; ++i) {
             const float sample = out[frameCount + i];
             out[2 * i] = sample;
@@ -131,31 +127,25 @@ std::int64_t Decoder::ReadStereo(float* out, std::int64_t frameCount) {
     while (done < frameCount) {
         const sf_count_t want = std::min(kWideChunkFrames, frameCount - done);
         const sf_count_t got = Sndfile()->ReadFloatFrames(m_file, m_interleaved.data(), want);
-        if (got <= 0)
-            break;
+        if (got <= 0) break;
         for (sf_count_t i = 0; i < got; ++i) {
             out[2 * (done + i)] = m_interleaved[static_cast<std::size_t>(i) * channels];
             out[2 * (done + i) + 1] = m_interleaved[static_cast<std::size_t>(i) * channels + 1];
         }
         done += got;
-        if (got < want)
-            break;
+        if (got < want) break;
     }
     return KeepFinite(out, done);
 }
 
 bool Decoder::Seek(std::int64_t frame) {
-    if (!m_file || frame < 0 || frame > m_info.frames)
-        return false;
-    if (!m_info.seekable)
-        return SeekByReading(frame);
+    if (!m_file || frame < 0 || frame > m_info.frames) return false;
+    if (!m_info.seekable) return SeekByReading(frame);
     const sf_count_t was = Sndfile()->Seek(m_file, 0, SEEK_CUR);
-    if (Sndfile()->Seek(m_file, frame, SEEK_SET) == frame)
-        return true;
+    if (Sndfile()->Seek(m_file, frame, SEEK_SET) == frame) return true;
     // A header may claim more sound than there is: a seek into what is
     // missing can still move the reader, so put it back.
-    if (was >= 0)
-        Sndfile()->Seek(m_file, was, SEEK_SET);
+    if (was >= 0) Sndfile()->Seek(m_file, was, SEEK_SET);
     return false;
 }
 
@@ -171,8 +161,7 @@ bool Decoder::SeekByReading(std::int64_t frame) {
     std::vector<float> skipped(2 * kSkipChunkFrames);
     for (std::int64_t left = frame; left > 0;) {
         const std::int64_t got = fresh.ReadStereo(skipped.data(), std::min(left, kSkipChunkFrames));
-        if (got <= 0)
-            return false;
+        if (got <= 0) return false;
         left -= got;
     }
     *this = std::move(fresh);

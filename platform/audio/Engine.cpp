@@ -31,9 +31,7 @@ constexpr auto kLongestLockWait = std::chrono::microseconds(500);
 // thread comes.
 constexpr std::int64_t kReadyFrames = 8 * kPeriodFrames;
 
-float ChannelGain(std::uint32_t volume, int shift) {
-    return static_cast<float>((volume >> shift) & 0xFFFF) / 65535.0f;
-}
+float ChannelGain(std::uint32_t volume, int shift) { return static_cast<float>((volume >> shift) & 0xFFFF) / 65535.0f; }
 
 std::int16_t ToSample(float value) {
     const float scaled = std::nearbyint(value * 32768.0f);
@@ -45,8 +43,7 @@ std::int16_t ToSample(float value) {
 int PreferredRate(const SdlLibrary& sdl) {
     char* name = nullptr;
     SDL_AudioSpec preferred{};
-    if (sdl.GetDefaultAudioInfo(&name, &preferred, 0) != 0)
-        return kFallbackRate;
+    if (sdl.GetDefaultAudioInfo(&name, &preferred, 0) != 0) return kFallbackRate;
     sdl.Free(name);
     return preferred.freq >= 8000 && preferred.freq <= 192000 ? preferred.freq : kFallbackRate;
 }
@@ -60,9 +57,9 @@ struct Engine::Stream {
     Feed feed;
     // The rest under the engine's lock.
     bool playing = false;
-    bool atEnd = false;            // played to its end since the last seek
-    std::int64_t baseFrame = 0;    // the file's frame at the last seek
-    std::int64_t startIndex = 0;   // the ring's read index then
+    bool atEnd = false;           // played to its end since the last seek
+    std::int64_t baseFrame = 0;   // the file's frame at the last seek
+    std::int64_t startIndex = 0;  // the ring's read index then
     Completion onEnd;
     Completion due;  // ended, to run on the decoding thread
 };
@@ -76,11 +73,9 @@ Engine::Engine() {
     m_mix.resize(2 * kChunkFrames);
     m_pulled.resize(2 * kChunkFrames);
     const SdlLibrary* sdl = Sdl();
-    if (!sdl)
-        return;
+    if (!sdl) return;
     sdl->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Velmora");
-    if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return;
+    if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec wanted{};
     wanted.freq = PreferredRate(*sdl);
     wanted.format = AUDIO_S16SYS;
@@ -114,17 +109,14 @@ void Engine::SetVolume(std::uint32_t volume) {
 }
 
 StreamId Engine::Add(Decoder decoder) {
-    if (!decoder.IsOpen())
-        return 0;
+    if (!decoder.IsOpen()) return 0;
     return Add(std::make_unique<Decoder>(std::move(decoder)));
 }
 
 StreamId Engine::Add(std::unique_ptr<Source> source) {
-    if (!source)
-        return 0;
+    if (!source) return 0;
     auto stream = std::make_shared<Stream>(std::move(source), m_outputRate);
-    if (!stream->feed.IsReady())
-        return 0;
+    if (!stream->feed.IsReady()) return 0;
     stream->feed.Fill(kReadyFrames);
     // The map's node is made here, outside the lock, and only linked in under it.
     StreamMap made;
@@ -154,12 +146,10 @@ Completion Engine::Remove(StreamId id) {
     {
         std::lock_guard guard(m_lock);
         auto found = m_streams.find(id);
-        if (found == m_streams.end())
-            return {};
+        if (found == m_streams.end()) return {};
         gone = m_streams.extract(found);
         armed = std::move(gone.mapped()->onEnd);
-        if (gone.mapped()->due)
-            m_removed.insert(std::move(gone));
+        if (gone.mapped()->due) m_removed.insert(std::move(gone));
     }
     Wake();
     return armed;
@@ -168,24 +158,21 @@ Completion Engine::Remove(StreamId id) {
 Completion Engine::Arm(StreamId id, Completion onEnd) {
     std::lock_guard guard(m_lock);
     auto found = m_streams.find(id);
-    if (found == m_streams.end())
-        return onEnd;
+    if (found == m_streams.end()) return onEnd;
     return std::exchange(found->second->onEnd, std::move(onEnd));
 }
 
 bool Engine::Play(StreamId id) {
     std::lock_guard guard(m_lock);
     auto found = m_streams.find(id);
-    if (found == m_streams.end() || !HasOutput())
-        return false;
+    if (found == m_streams.end() || !HasOutput()) return false;
     found->second->playing = true;
     return true;
 }
 
 void Engine::Halt(StreamId id) {
     std::lock_guard guard(m_lock);
-    if (auto found = m_streams.find(id); found != m_streams.end())
-        found->second->playing = false;
+    if (auto found = m_streams.find(id); found != m_streams.end()) found->second->playing = false;
 }
 
 bool Engine::IsPlaying(StreamId id) const {
@@ -196,8 +183,7 @@ bool Engine::IsPlaying(StreamId id) const {
 
 bool Engine::Seek(StreamId id, std::int64_t frame) {
     const std::shared_ptr<Stream> stream = Find(id);
-    if (!stream)
-        return false;
+    if (!stream) return false;
     {
         std::lock_guard decoding(stream->decodeLock);
         {
@@ -207,8 +193,7 @@ bool Engine::Seek(StreamId id, std::int64_t frame) {
             if (frame == stream->baseFrame && !stream->atEnd && stream->feed.Ring().ReadIndex() == stream->startIndex)
                 return true;
         }
-        if (!stream->feed.Seek(frame))
-            return false;
+        if (!stream->feed.Seek(frame)) return false;
         {
             std::lock_guard guard(m_lock);
             stream->feed.DropDecoded();
@@ -225,21 +210,17 @@ bool Engine::Seek(StreamId id, std::int64_t frame) {
 std::int64_t Engine::Position(StreamId id) const {
     std::lock_guard guard(m_lock);
     auto found = m_streams.find(id);
-    if (found == m_streams.end())
-        return 0;
+    if (found == m_streams.end()) return 0;
     Stream& stream = *found->second;
     const Source& sound = stream.feed.Sound();
-    if (stream.atEnd)
-        return sound.Frames();
-    if (m_outputRate == 0)
-        return stream.baseFrame;
+    if (stream.atEnd) return sound.Frames();
+    if (m_outputRate == 0) return stream.baseFrame;
     const std::int64_t played = stream.feed.Ring().ReadIndex() - stream.startIndex;
     return std::min(sound.Frames(), stream.baseFrame + played * sound.SampleRate() / m_outputRate);
 }
 
 void Engine::Wake() {
-    if (!m_wakePending.exchange(true))
-        m_wake.release();
+    if (!m_wakePending.exchange(true)) m_wake.release();
 }
 
 void Engine::Callback(void* self, Uint8* out, int length) {
@@ -254,8 +235,7 @@ void Engine::Callback(void* self, Uint8* out, int length) {
         // then plays silence, counted as an underrun.
         std::unique_lock guard(engine.m_lock, std::defer_lock);
         const auto giveUp = std::chrono::steady_clock::now() + kLongestLockWait;
-        while (!guard.try_lock() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::yield();
+        while (!guard.try_lock() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
         if (!guard.owns_lock()) {
             std::fill_n(samples, kOutputChannels * frames, std::int16_t{0});
             ++engine.m_underruns;
@@ -268,23 +248,20 @@ void Engine::Callback(void* self, Uint8* out, int length) {
             frames -= chunk;
         }
     }
-    if (changed)
-        engine.Wake();
+    if (changed) engine.Wake();
 }
 
 bool Engine::Mix(std::int16_t* out, int frames) {
     bool changed = false;
     std::fill_n(m_mix.begin(), 2 * frames, 0.0f);
     for (auto& [id, stream] : m_streams) {
-        if (!stream->playing)
-            continue;
+        if (!stream->playing) continue;
         FrameRing& ring = stream->feed.Ring();
         const std::int64_t got = ring.Read(m_pulled.data(), frames);
         for (std::int64_t i = 0; i < 2 * got; ++i)
             m_mix[static_cast<std::size_t>(i)] += m_pulled[static_cast<std::size_t>(i)];
         changed = changed || got > 0;
-        if (got == frames)
-            continue;
+        if (got == frames) continue;
         if (ring.ReadIndex() != stream->feed.EndIndex()) {
             ++m_underruns;
             continue;
@@ -292,8 +269,7 @@ bool Engine::Mix(std::int16_t* out, int frames) {
         stream->playing = false;
         stream->atEnd = true;
         // A completion still waiting for the decoding thread keeps its place.
-        if (!stream->due)
-            std::swap(stream->due, stream->onEnd);
+        if (!stream->due) std::swap(stream->due, stream->onEnd);
         changed = true;
     }
     const float left = ChannelGain(m_volume, 0);
@@ -326,8 +302,7 @@ void Engine::DecodeAhead() {
                 if (taken) {
                     for (auto& [id, stream] : m_streams) {
                         streams.push_back(stream);
-                        if (stream->due)
-                            ended.push_back(std::exchange(stream->due, nullptr));
+                        if (stream->due) ended.push_back(std::exchange(stream->due, nullptr));
                     }
                     removed.swap(m_removed);
                 }
@@ -336,11 +311,9 @@ void Engine::DecodeAhead() {
             ended.reserve(streamCount);
         }
         for (Completion& completion : ended)
-            if (completion)
-                completion();
+            if (completion) completion();
         ended.clear();
-        for (auto& [id, stream] : removed)
-            std::exchange(stream->due, nullptr)();
+        for (auto& [id, stream] : removed) std::exchange(stream->due, nullptr)();
         removed.clear();
         for (const std::shared_ptr<Stream>& stream : streams) {
             std::lock_guard decoding(stream->decodeLock);

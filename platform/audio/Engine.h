@@ -99,9 +99,9 @@ private:
     std::uint32_t m_volume = kFullVolume;
     StreamId m_lastId = 0;
     StreamMap m_streams;
-    StreamMap m_removed;  // streams removed with a completion due, for the decoding thread to run
-    std::vector<float> m_mix;               // one chunk of the output, as floats
-    std::vector<float> m_pulled;            // one chunk of one stream
+    StreamMap m_removed;          // streams removed with a completion due, for the decoding thread to run
+    std::vector<float> m_mix;     // one chunk of the output, as floats
+    std::vector<float> m_pulled;  // one chunk of one stream
     std::atomic<std::int64_t> m_underruns{0};
 
     std::thread m_decoding;

@@ -6,7 +6,8 @@
 namespace platform::audio {
 
 FrameRing::FrameRing(std::int64_t capacityFrames)
-    : m_capacity(static_cast<std::int64_t>(std::bit_ceil(static_cast<std::uint64_t>(std::max<std::int64_t>(1, capacityFrames))))) {
+    : m_capacity(static_cast<std::int64_t>(
+          std::bit_ceil(static_cast<std::uint64_t>(std::max<std::int64_t>(1, capacityFrames))))) {
     m_samples.resize(static_cast<std::size_t>(2 * m_capacity));
 }
 

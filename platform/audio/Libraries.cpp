@@ -31,8 +31,7 @@ template <typename Table, typename BindAll>
 std::optional<Table> Open(const char* soname, BindAll bindAll) {
     Library library(soname);
     Table table{};
-    if (bindAll(library, table))
-        return table;
+    if (bindAll(library, table)) return table;
     return std::nullopt;
 }
 

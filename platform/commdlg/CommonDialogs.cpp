@@ -47,8 +47,10 @@ BOOL PutOne(LPOPENFILENAME record, const std::string& path) {
     if (record->lpstrFileTitle != nullptr && record->nMaxFileTitle > 0) {
         const std::string title = path.substr(nameStart);
         // The title is a convenience: one that does not fit is left empty, not cut.
-        if (title.size() < record->nMaxFileTitle) std::memcpy(record->lpstrFileTitle, title.c_str(), title.size() + 1);
-        else record->lpstrFileTitle[0] = '\0';
+        if (title.size() < record->nMaxFileTitle)
+            std::memcpy(record->lpstrFileTitle, title.c_str(), title.size() + 1);
+        else
+            record->lpstrFileTitle[0] = '\0';
     }
     return TRUE;
 }

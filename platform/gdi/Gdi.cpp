@@ -48,9 +48,9 @@ struct BitmapObject {
 };
 
 struct DeviceContext {
-    Surface* given = nullptr;   // a surface DC's target, owned by whoever opened it
-    DrawnHandler drawn;         // a surface DC's listener
-    HBITMAP selected = nullptr; // a memory DC's bitmap; nullptr: the stock bitmap
+    Surface* given = nullptr;                 // a surface DC's target, owned by whoever opened it
+    DrawnHandler drawn;                       // a surface DC's listener
+    HBITMAP selected = nullptr;               // a memory DC's bitmap; nullptr: the stock bitmap
     Surface stock{1, 1, MakePixel(0, 0, 0)};  // what a memory DC draws into with no bitmap
 };
 
@@ -106,8 +106,7 @@ struct Run {
 };
 Run Overlap(int to, int from, int count, int toSize, int fromSize) {
     const std::int64_t first = std::max({std::int64_t(0), -std::int64_t(to), -std::int64_t(from)});
-    const std::int64_t last =
-        std::min({std::int64_t(count), std::int64_t(toSize) - to, std::int64_t(fromSize) - from});
+    const std::int64_t last = std::min({std::int64_t(count), std::int64_t(toSize) - to, std::int64_t(fromSize) - from});
     return {int(first), int(std::max(first, last))};
 }
 
@@ -116,8 +115,8 @@ Run Overlap(int to, int from, int count, int toSize, int fromSize) {
 // along a mirrored axis: put(source, target) gives each destination pixel
 // from the source pixel and the pixel already there, or nothing to leave it.
 template <typename Put>
-void ScaleOnto(HDC dest, Surface& to, const Surface& from, int x, int y, int width, int height, int sourceX, int sourceY,
-               int sourceWidth, int sourceHeight, bool mirrorX, bool mirrorY, Put put) {
+void ScaleOnto(HDC dest, Surface& to, const Surface& from, int x, int y, int width, int height, int sourceX,
+               int sourceY, int sourceWidth, int sourceHeight, bool mirrorX, bool mirrorY, Put put) {
     const Surface copy = &to == &from ? from : Surface();
     const Surface& read = &to == &from ? copy : from;
     const Run columns = Overlap(x, 0, width, to.Width(), width);
@@ -326,8 +325,7 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int s
 }
 
 int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, int sourceX, int sourceY,
-                  int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage,
-                  DWORD rop) {
+                  int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     Surface* target = TargetOf(hdc);
     if (!target || !bits || !info || usage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
     const BITMAPINFOHEADER& header = info->bmiHeader;
@@ -393,8 +391,7 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) { return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
 
-BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree,
-                UINT flags) {
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree, UINT flags) {
     Surface* target = TargetOf(hdc);
     const Icon* icons = FindIcon(icon);
     if (!target || !icons || step != 0 || flickerFree != nullptr || flags == 0 || (flags & ~DI_NORMAL) != 0)

@@ -14,11 +14,11 @@
 
 using file::ExistingFile;
 using file::FileSystemFeatures;
+using file::kNotARegularFile;
 using file::OpenRegularFile;
 using file::PosixFile;
 using file::WriteAll;
 using file::WriteNewFile;
-using file::kNotARegularFile;
 
 namespace {
 
@@ -121,8 +121,7 @@ int Fill(int source, int target, const struct stat& info) {
 
 namespace platform::kernel {
 
-BOOL CopyFileBy(const FileSystemFeatures& features, LPCSTR existingFileName, LPCSTR newFileName,
-                BOOL failIfExists) {
+BOOL CopyFileBy(const FileSystemFeatures& features, LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
     if (existingFileName == nullptr || *existingFileName == '\0') return Fail(ERROR_FILE_NOT_FOUND);
     if (newFileName == nullptr || *newFileName == '\0') return Fail(ERROR_PATH_NOT_FOUND);
 

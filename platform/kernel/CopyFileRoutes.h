@@ -9,6 +9,7 @@
 namespace platform::kernel {
 
 // CopyFile as it behaves where only `features` are offered.
-BOOL CopyFileBy(const file::FileSystemFeatures& features, LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists);
+BOOL CopyFileBy(const file::FileSystemFeatures& features, LPCSTR existingFileName, LPCSTR newFileName,
+                BOOL failIfExists);
 
 }  // namespace platform::kernel

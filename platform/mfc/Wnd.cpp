@@ -46,7 +46,6 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, UINT code) {
 CPaintDC::CPaintDC(CWnd* window) : m_hWnd(window->m_hWnd) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }
 CPaintDC::~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
 
-
 // Windows ------------------------------------------------------------------
 
 CWnd::~CWnd() {
@@ -90,7 +89,8 @@ CMenu* CWnd::GetSystemMenu(BOOL revert) {
 }
 
 HICON CWnd::SetIcon(HICON icon, BOOL big) {
-    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
 }
 
 BOOL CWnd::UpdateData(BOOL saveAndValidate) {
@@ -150,8 +150,10 @@ void CWnd::HandleMessagesOf(HWND hwnd) {
 
 void CListBox::GetText(int index, CString& text) const {
     const platform::win::Window* window = platform::win::FindWindow(m_hWnd);
-    if (window && index >= 0 && index < int(window->listEntries.size())) text = window->listEntries[std::size_t(index)];
-    else text.Empty();
+    if (window && index >= 0 && index < int(window->listEntries.size()))
+        text = window->listEntries[std::size_t(index)];
+    else
+        text.Empty();
 }
 
 // Data exchange ------------------------------------------------------------

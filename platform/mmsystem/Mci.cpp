@@ -58,8 +58,7 @@ DWORD_PTR CallbackOf(DWORD_PTR param) { return param ? Block<MCI_GENERIC_PARMS>(
 // A completion handed back by the engine never ran: its notification says
 // why it never will.
 void Unarm(const Device& device, MCIDEVICEID id, const Completion& handedBack, WPARAM why) {
-    if (handedBack)
-        PostNotify(device.pendingCallback, why, id);
+    if (handedBack) PostNotify(device.pendingCallback, why, id);
 }
 
 void Halt(Device& device, MCIDEVICEID id) {
@@ -80,8 +79,7 @@ MCIERROR MoveTo(Device& device, MCIDEVICEID id, std::int64_t frame) {
     const bool played = engine.IsPlaying(device.stream);
     engine.Halt(device.stream);
     if (!engine.Seek(device.stream, frame)) {
-        if (played)
-            engine.Play(device.stream);
+        if (played) engine.Play(device.stream);
         return MCIERR_HARDWARE;
     }
     Halt(device, id);
@@ -93,8 +91,7 @@ MCIERROR MoveTo(Device& device, MCIDEVICEID id, std::int64_t frame) {
 DWORD MsAt(const Device& device, std::int64_t frame) {
     constexpr std::int64_t kLongest = 0xFFFFFFFF;
     const std::int64_t seconds = frame / device.sampleRate;
-    if (seconds > kLongest / 1000)
-        return static_cast<DWORD>(kLongest);
+    if (seconds > kLongest / 1000) return static_cast<DWORD>(kLongest);
     const std::int64_t ms = seconds * 1000 + frame % device.sampleRate * 1000 / device.sampleRate;
     return static_cast<DWORD>(std::min(ms, kLongest));
 }
@@ -112,21 +109,16 @@ MCIERROR DecoderFailure(DecoderError error) {
 // Opens the file as the device's sound, in place of the one it had. On
 // failure the device keeps what it had.
 MCIERROR LoadFile(Device& device, MCIDEVICEID id, LPCSTR path) {
-    if (!path)
-        return MCIERR_MISSING_PARAMETER;
+    if (!path) return MCIERR_MISSING_PARAMETER;
     DecoderError error;
     Decoder decoder = Decoder::Open(path, error);
-    if (error != DecoderError::None)
-        return DecoderFailure(error);
-    if (device.type == DeviceType::WaveAudio && !decoder.IsRiffWave())
-        return MCIERR_INVALID_FILE;
+    if (error != DecoderError::None) return DecoderFailure(error);
+    if (device.type == DeviceType::WaveAudio && !decoder.IsRiffWave()) return MCIERR_INVALID_FILE;
     const std::int64_t frames = decoder.Frames();
     const int sampleRate = decoder.SampleRate();
     const audio::StreamId stream = Engine::Instance().Add(std::move(decoder));
-    if (stream == 0)
-        return MCIERR_INVALID_FILE;
-    if (device.stream != 0)
-        Unarm(device, id, Engine::Instance().Remove(device.stream), MCI_NOTIFY_ABORTED);
+    if (stream == 0) return MCIERR_INVALID_FILE;
+    if (device.stream != 0) Unarm(device, id, Engine::Instance().Remove(device.stream), MCI_NOTIFY_ABORTED);
     device.stream = stream;
     device.frames = frames;
     device.sampleRate = sampleRate;
@@ -135,13 +127,10 @@ MCIERROR LoadFile(Device& device, MCIDEVICEID id, LPCSTR path) {
 }
 
 MCIERROR Open(DWORD_PTR flags, DWORD_PTR param) {
-    if (flags & ~(MCI_NOTIFY | MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT))
-        return MCIERR_UNSUPPORTED_FUNCTION;
-    if (!param)
-        return MCIERR_NULL_PARAMETER_BLOCK;
+    if (flags & ~(MCI_NOTIFY | MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT)) return MCIERR_UNSUPPORTED_FUNCTION;
+    if (!param) return MCIERR_NULL_PARAMETER_BLOCK;
     auto* parms = reinterpret_cast<MCI_OPEN_PARMSA*>(param);
-    if (!(flags & MCI_OPEN_TYPE) || !parms->lpstrDeviceType)
-        return MCIERR_MISSING_PARAMETER;
+    if (!(flags & MCI_OPEN_TYPE) || !parms->lpstrDeviceType) return MCIERR_MISSING_PARAMETER;
     Device device{};
     if (strcasecmp(parms->lpstrDeviceType, "MPEGVideo") == 0)
         device.type = DeviceType::MpegVideo;
@@ -152,8 +141,7 @@ MCIERROR Open(DWORD_PTR flags, DWORD_PTR param) {
     DeviceTable& table = Table();
     const MCIDEVICEID id = table.lastId + 1;
     if (flags & MCI_OPEN_ELEMENT)
-        if (const MCIERROR error = LoadFile(device, id, parms->lpstrElementName))
-            return error;
+        if (const MCIERROR error = LoadFile(device, id, parms->lpstrElementName)) return error;
     table.lastId = id;
     table.devices.emplace(id, device);
     parms->wDeviceID = id;
@@ -162,48 +150,38 @@ MCIERROR Open(DWORD_PTR flags, DWORD_PTR param) {
 
 MCIERROR Seek(Device& device, MCIDEVICEID id, DWORD_PTR flags, DWORD_PTR param) {
     const DWORD_PTR targets = flags & (MCI_SEEK_TO_START | MCI_SEEK_TO_END | MCI_TO);
-    if (targets == 0)
-        return MCIERR_MISSING_PARAMETER;
+    if (targets == 0) return MCIERR_MISSING_PARAMETER;
     if (targets != MCI_SEEK_TO_START && targets != MCI_SEEK_TO_END && targets != MCI_TO)
         return MCIERR_FLAGS_NOT_COMPATIBLE;
-    if (targets == MCI_TO && !param)
-        return MCIERR_NULL_PARAMETER_BLOCK;
-    if (device.stream == 0)
-        return MCIERR_DEVICE_NOT_READY;
+    if (targets == MCI_TO && !param) return MCIERR_NULL_PARAMETER_BLOCK;
+    if (device.stream == 0) return MCIERR_DEVICE_NOT_READY;
     std::int64_t frame = 0;
-    if (targets == MCI_SEEK_TO_END)
-        frame = device.frames;
+    if (targets == MCI_SEEK_TO_END) frame = device.frames;
     if (targets == MCI_TO) {
         const DWORD to = Block<MCI_SEEK_PARMS>(param)->dwTo;
-        if (to > MsAt(device, device.frames))
-            return MCIERR_OUTOFRANGE;
+        if (to > MsAt(device, device.frames)) return MCIERR_OUTOFRANGE;
         frame = FrameAt(device, to);
     }
     return MoveTo(device, id, frame);
 }
 
 MCIERROR Play(Device& device, MCIDEVICEID id, DWORD_PTR flags, DWORD_PTR param) {
-    if (flags & (MCI_WAIT | MCI_TO))
-        return MCIERR_UNSUPPORTED_FUNCTION;
-    if ((flags & MCI_FROM) && !param)
-        return MCIERR_NULL_PARAMETER_BLOCK;
-    if (device.stream == 0)
-        return MCIERR_DEVICE_NOT_READY;
+    if (flags & (MCI_WAIT | MCI_TO)) return MCIERR_UNSUPPORTED_FUNCTION;
+    if ((flags & MCI_FROM) && !param) return MCIERR_NULL_PARAMETER_BLOCK;
+    if (device.stream == 0) return MCIERR_DEVICE_NOT_READY;
     Engine& engine = Engine::Instance();
-    if (!engine.HasOutput())
-        return MCIERR_HARDWARE;
+    if (!engine.HasOutput()) return MCIERR_HARDWARE;
     if (flags & MCI_FROM) {
         const DWORD from = Block<MCI_PLAY_PARMS>(param)->dwFrom;
-        if (from > MsAt(device, device.frames))
-            return MCIERR_OUTOFRANGE;
-        if (const MCIERROR error = MoveTo(device, id, FrameAt(device, from)))
-            return error;
+        if (from > MsAt(device, device.frames)) return MCIERR_OUTOFRANGE;
+        if (const MCIERROR error = MoveTo(device, id, FrameAt(device, from))) return error;
     }
     // Without MCI_NOTIFY an earlier play's notification still holds: the
     // sound still plays to its end.
     if (flags & MCI_NOTIFY) {
         const DWORD_PTR callback = CallbackOf(param);
-        Unarm(device, id, engine.Arm(device.stream, [callback, id] { PostNotify(callback, MCI_NOTIFY_SUCCESSFUL, id); }),
+        Unarm(device, id,
+              engine.Arm(device.stream, [callback, id] { PostNotify(callback, MCI_NOTIFY_SUCCESSFUL, id); }),
               MCI_NOTIFY_SUPERSEDED);
         device.pendingCallback = callback;
     }
@@ -212,16 +190,12 @@ MCIERROR Play(Device& device, MCIDEVICEID id, DWORD_PTR flags, DWORD_PTR param) 
 }
 
 MCIERROR Status(const Device& device, DWORD_PTR flags, DWORD_PTR param) {
-    if (!(flags & MCI_STATUS_ITEM))
-        return MCIERR_MISSING_PARAMETER;
-    if (!param)
-        return MCIERR_NULL_PARAMETER_BLOCK;
+    if (!(flags & MCI_STATUS_ITEM)) return MCIERR_MISSING_PARAMETER;
+    if (!param) return MCIERR_NULL_PARAMETER_BLOCK;
     auto* parms = reinterpret_cast<MCI_STATUS_PARMS*>(param);
     const Engine& engine = Engine::Instance();
     switch (parms->dwItem) {
-        case MCI_STATUS_LENGTH:
-            parms->dwReturn = MsAt(device, device.frames);
-            return 0;
+        case MCI_STATUS_LENGTH: parms->dwReturn = MsAt(device, device.frames); return 0;
         case MCI_STATUS_POSITION:
             parms->dwReturn = device.stream ? MsAt(device, engine.Position(device.stream)) : 0;
             return 0;
@@ -230,34 +204,24 @@ MCIERROR Status(const Device& device, DWORD_PTR flags, DWORD_PTR param) {
                               : device.paused                 ? MCI_MODE_PAUSE
                                                               : MCI_MODE_STOP;
             return 0;
-        case MCI_STATUS_TIME_FORMAT:
-            parms->dwReturn = MCI_FORMAT_MILLISECONDS;
-            return 0;
-        default:
-            return MCIERR_UNSUPPORTED_FUNCTION;
+        case MCI_STATUS_TIME_FORMAT: parms->dwReturn = MCI_FORMAT_MILLISECONDS; return 0;
+        default: return MCIERR_UNSUPPORTED_FUNCTION;
     }
 }
 
 MCIERROR Set(DWORD_PTR flags, DWORD_PTR param) {
-    if (flags & ~(MCI_NOTIFY | MCI_WAIT | MCI_SET_TIME_FORMAT))
-        return MCIERR_UNSUPPORTED_FUNCTION;
-    if (!(flags & MCI_SET_TIME_FORMAT))
-        return MCIERR_MISSING_PARAMETER;
-    if (!param)
-        return MCIERR_NULL_PARAMETER_BLOCK;
+    if (flags & ~(MCI_NOTIFY | MCI_WAIT | MCI_SET_TIME_FORMAT)) return MCIERR_UNSUPPORTED_FUNCTION;
+    if (!(flags & MCI_SET_TIME_FORMAT)) return MCIERR_MISSING_PARAMETER;
+    if (!param) return MCIERR_NULL_PARAMETER_BLOCK;
     return Block<MCI_SET_PARMS>(param)->dwTimeFormat == MCI_FORMAT_MILLISECONDS ? 0 : MCIERR_BAD_TIME_FORMAT;
 }
 
 MCIERROR Command(Device& device, MCIDEVICEID id, UINT command, DWORD_PTR flags, DWORD_PTR param) {
     Engine& engine = Engine::Instance();
     switch (command) {
-        case MCI_PLAY:
-            return Play(device, id, flags, param);
-        case MCI_SEEK:
-            return Seek(device, id, flags, param);
-        case MCI_STOP:
-            Halt(device, id);
-            return 0;
+        case MCI_PLAY: return Play(device, id, flags, param);
+        case MCI_SEEK: return Seek(device, id, flags, param);
+        case MCI_STOP: Halt(device, id); return 0;
         case MCI_PAUSE:
             if (engine.IsPlaying(device.stream)) {
                 engine.Halt(device.stream);
@@ -270,26 +234,20 @@ MCIERROR Command(Device& device, MCIDEVICEID id, UINT command, DWORD_PTR flags, 
                 return engine.Play(device.stream) ? 0 : MCIERR_HARDWARE;
             }
             return 0;
-        case MCI_STATUS:
-            return Status(device, flags, param);
-        case MCI_SET:
-            return Set(flags, param);
+        case MCI_STATUS: return Status(device, flags, param);
+        case MCI_SET: return Set(flags, param);
         case MCI_LOAD:
-            if (!(flags & MCI_LOAD_FILE))
-                return MCIERR_MISSING_PARAMETER;
-            if (!param)
-                return MCIERR_NULL_PARAMETER_BLOCK;
+            if (!(flags & MCI_LOAD_FILE)) return MCIERR_MISSING_PARAMETER;
+            if (!param) return MCIERR_NULL_PARAMETER_BLOCK;
             return LoadFile(device, id, Block<MCI_LOAD_PARMSA>(param)->lpfilename);
-        default:
-            return MCIERR_UNRECOGNIZED_COMMAND;
+        default: return MCIERR_UNRECOGNIZED_COMMAND;
     }
 }
 
 MCIERROR Close(MCIDEVICEID id) {
     auto found = Table().devices.find(id);
     Device& device = found->second;
-    if (device.stream != 0)
-        Unarm(device, id, Engine::Instance().Remove(device.stream), MCI_NOTIFY_ABORTED);
+    if (device.stream != 0) Unarm(device, id, Engine::Instance().Remove(device.stream), MCI_NOTIFY_ABORTED);
     Table().devices.erase(found);
     return 0;
 }
@@ -334,18 +292,15 @@ using namespace platform::mmsystem;
 namespace {
 
 MCIERROR Dispatch(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWORD_PTR param) {
-    if ((flags & MCI_NOTIFY) && !param)
-        return MCIERR_NULL_PARAMETER_BLOCK;
+    if ((flags & MCI_NOTIFY) && !param) return MCIERR_NULL_PARAMETER_BLOCK;
     MCIERROR result;
     MCIDEVICEID notified = device;
     if (command == MCI_OPEN) {
         result = Open(flags, param);
-        if (result == 0)
-            notified = reinterpret_cast<MCI_OPEN_PARMSA*>(param)->wDeviceID;
+        if (result == 0) notified = reinterpret_cast<MCI_OPEN_PARMSA*>(param)->wDeviceID;
     } else {
         auto found = Table().devices.find(device);
-        if (found == Table().devices.end())
-            return MCIERR_INVALID_DEVICE_ID;
+        if (found == Table().devices.end()) return MCIERR_INVALID_DEVICE_ID;
         result = command == MCI_CLOSE ? Close(device) : Command(found->second, device, command, flags, param);
     }
     // A play notifies when its sound ends; every other command is done now.

@@ -13,17 +13,14 @@ bool IsDevice(HWAVEOUT device) { return reinterpret_cast<UINT_PTR>(device) < wav
 UINT waveOutGetNumDevs() { return Engine::Instance().HasOutput() ? 1 : 0; }
 
 MMRESULT waveOutGetVolume(HWAVEOUT device, LPDWORD volume) {
-    if (!IsDevice(device))
-        return MMSYSERR_BADDEVICEID;
-    if (!volume)
-        return MMSYSERR_INVALPARAM;
+    if (!IsDevice(device)) return MMSYSERR_BADDEVICEID;
+    if (!volume) return MMSYSERR_INVALPARAM;
     *volume = Engine::Instance().Volume();
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume) {
-    if (!IsDevice(device))
-        return MMSYSERR_BADDEVICEID;
+    if (!IsDevice(device)) return MMSYSERR_BADDEVICEID;
     Engine::Instance().SetVolume(volume);
     return MMSYSERR_NOERROR;
 }

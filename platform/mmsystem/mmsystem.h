@@ -66,7 +66,7 @@ inline constexpr WPARAM MCI_NOTIFY_ABORTED = 0x0004;
 inline constexpr MCIERROR MCIERR_BASE = 256;
 inline constexpr MCIERROR MCIERR_INVALID_DEVICE_ID = MCIERR_BASE + 1;
 inline constexpr MCIERROR MCIERR_UNRECOGNIZED_COMMAND = MCIERR_BASE + 5;
-inline constexpr MCIERROR MCIERR_HARDWARE = MCIERR_BASE + 6;    // no sound output
+inline constexpr MCIERROR MCIERR_HARDWARE = MCIERR_BASE + 6;  // no sound output
 inline constexpr MCIERROR MCIERR_INVALID_DEVICE_NAME = MCIERR_BASE + 7;
 inline constexpr MCIERROR MCIERR_MISSING_PARAMETER = MCIERR_BASE + 17;
 inline constexpr MCIERROR MCIERR_UNSUPPORTED_FUNCTION = MCIERR_BASE + 18;
@@ -75,9 +75,9 @@ inline constexpr MCIERROR MCIERR_DEVICE_NOT_READY = MCIERR_BASE + 20;  // no fil
 inline constexpr MCIERROR MCIERR_OUTOFRANGE = MCIERR_BASE + 26;
 inline constexpr MCIERROR MCIERR_FLAGS_NOT_COMPATIBLE = MCIERR_BASE + 28;
 inline constexpr MCIERROR MCIERR_BAD_TIME_FORMAT = MCIERR_BASE + 37;
-inline constexpr MCIERROR MCIERR_INVALID_FILE = MCIERR_BASE + 40;   // not a sound this device type plays
+inline constexpr MCIERROR MCIERR_INVALID_FILE = MCIERR_BASE + 40;  // not a sound this device type plays
 inline constexpr MCIERROR MCIERR_NULL_PARAMETER_BLOCK = MCIERR_BASE + 41;
-inline constexpr MCIERROR MCIERR_FILE_READ = MCIERR_BASE + 92;      // exists but cannot be read
+inline constexpr MCIERROR MCIERR_FILE_READ = MCIERR_BASE + 92;  // exists but cannot be read
 
 // Parameter blocks. Every block starts with the callback word: the window
 // that MM_MCINOTIFY goes to when the command has MCI_NOTIFY.

@@ -14,15 +14,15 @@
 namespace platform::screen {
 
 enum class Change {
-    Text,      // window or control text
+    Text,  // window or control text
     Enabled,
-    Visible,   // shown or hidden
+    Visible,  // shown or hidden
     Geometry,
     Minimized,
-    Focus,     // the window's dialog moved its focus to this control
-    Icon,      // big or small icon of a top-level window
-    Surface,   // GDI drew into the window
-    List,      // list box entries or selection
+    Focus,    // the window's dialog moved its focus to this control
+    Icon,     // big or small icon of a top-level window
+    Surface,  // GDI drew into the window
+    List,     // list box entries or selection
 };
 
 // A file dialog as the system asks for it; the backend answers with a path

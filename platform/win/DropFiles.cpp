@@ -15,8 +15,7 @@ struct HDROP__ {
 
 namespace platform::win::input {
 
-void DropFiles(HWND window, const std::vector<std::string>& paths, POINT at,
-               const std::vector<std::string>& refused) {
+void DropFiles(HWND window, const std::vector<std::string>& paths, POINT at, const std::vector<std::string>& refused) {
     if ((paths.empty() && refused.empty()) || !AcceptsInput(window)) return;
     // Up to the nearest window that accepts files, the point carried along.
     Window* target = FindWindow(window);
@@ -37,8 +36,10 @@ void DropFiles(HWND window, const std::vector<std::string>& paths, POINT at,
 void DragAcceptFiles(HWND hwnd, BOOL accept) {
     platform::win::Window* window = platform::win::FindWindow(hwnd);
     if (!window) return;
-    if (accept) window->exStyle |= WS_EX_ACCEPTFILES;
-    else window->exStyle &= ~WS_EX_ACCEPTFILES;
+    if (accept)
+        window->exStyle |= WS_EX_ACCEPTFILES;
+    else
+        window->exStyle &= ~WS_EX_ACCEPTFILES;
 }
 
 namespace {

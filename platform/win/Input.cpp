@@ -147,8 +147,8 @@ void EditText(HWND edit, const std::string& text) {
 bool Key(HWND topLevel, UINT virtualKey, Modifiers modifiers) {
     Window* top = FindWindow(topLevel);
     if (!top || !top->IsTopLevel() || !AcceptsInput(topLevel)) return false;
-    MSG message{top->focus ? top->focus : topLevel, modifiers.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 0, 0,
-                {0, 0}};
+    MSG message{
+        top->focus ? top->focus : topLevel, modifiers.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 0, 0, {0, 0}};
     struct Held {
         explicit Held(Modifiers m) { heldModifiers = m; }
         ~Held() { heldModifiers = {}; }

@@ -20,7 +20,8 @@ gdi::Surface StockImage(UINT iconType) {
     constexpr int size = 32;
     gdi::Surface image(size, size, 0);
     const Pixel white = MakePixel(0xFF, 0xFF, 0xFF), black = MakePixel(0, 0, 0);
-    const Pixel red = MakePixel(0xE0, 0x20, 0x20), blue = MakePixel(0x20, 0x40, 0xC0), yellow = MakePixel(0xF0, 0xD0, 0x20);
+    const Pixel red = MakePixel(0xE0, 0x20, 0x20), blue = MakePixel(0x20, 0x40, 0xC0),
+                yellow = MakePixel(0xF0, 0xD0, 0x20);
     auto disc = [&](Pixel fill) {
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
@@ -35,7 +36,8 @@ gdi::Surface StockImage(UINT iconType) {
     switch (iconType) {
         case MB_ICONERROR:
             disc(red);
-            for (int i = 9; i < 23; ++i) box(i - 1, i - 1, i + 2, i + 2, white), box(31 - i - 2, i - 1, 31 - i + 1, i + 2, white);
+            for (int i = 9; i < 23; ++i)
+                box(i - 1, i - 1, i + 2, i + 2, white), box(31 - i - 2, i - 1, 31 - i + 1, i + 2, white);
             break;
         case MB_ICONWARNING:
             for (int y = 2; y < 30; ++y) {
@@ -58,7 +60,6 @@ gdi::Surface StockImage(UINT iconType) {
     }
     return image;
 }
-
 
 struct BoxButton {
     int id;

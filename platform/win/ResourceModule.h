@@ -15,8 +15,8 @@ enum class ControlKind {
     DefaultPushButton,  // BS_DEFPUSHBUTTON
     GroupBox,           // BS_GROUPBOX
     Edit,
-    Label,              // static text
-    Icon,               // static icon; the control's text names the icon resource
+    Label,  // static text
+    Icon,   // static icon; the control's text names the icon resource
     ListBox,
 };
 

@@ -23,9 +23,7 @@ auto FindById(const Range& range, Id id) -> decltype(&*std::begin(range)) {
 
 void UseResources(const ResourceModule& module) { Installed() = &module; }
 
-const DialogTemplate* FindDialogTemplate(int id) {
-    return Installed() ? FindById(Installed()->dialogs, id) : nullptr;
-}
+const DialogTemplate* FindDialogTemplate(int id) { return Installed() ? FindById(Installed()->dialogs, id) : nullptr; }
 
 const StringResource* FindString(UINT id) { return Installed() ? FindById(Installed()->strings, id) : nullptr; }
 

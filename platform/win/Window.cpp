@@ -241,7 +241,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                             reinterpret_cast<LPARAM>(hwnd));
             return 0;
         default:
-            if (window->windowClass == WindowClass::ListBox) return win::ListBoxProcedure(*window, message, wParam, lParam);
+            if (window->windowClass == WindowClass::ListBox)
+                return win::ListBoxProcedure(*window, message, wParam, lParam);
             return 0;
     }
 }
@@ -307,8 +308,14 @@ BOOL ShowWindow(HWND hwnd, int command) {
     const BOOL wasVisible = window->visible;
     switch (command) {
         case SW_HIDE: window->visible = false; break;
-        case SW_MINIMIZE: window->visible = true; window->minimized = true; break;
-        case SW_RESTORE: window->visible = true; window->minimized = false; break;
+        case SW_MINIMIZE:
+            window->visible = true;
+            window->minimized = true;
+            break;
+        case SW_RESTORE:
+            window->visible = true;
+            window->minimized = false;
+            break;
         default: window->visible = true; break;
     }
     window->needsPaint = window->visible;
@@ -442,6 +449,7 @@ int GetSystemMetrics(int index) {
 }
 
 DWORD GetSysColor(int index) {
-    if (index == COLOR_BTNFACE) return RGB(gdi::Red(gdi::kButtonFace), gdi::Green(gdi::kButtonFace), gdi::Blue(gdi::kButtonFace));
+    if (index == COLOR_BTNFACE)
+        return RGB(gdi::Red(gdi::kButtonFace), gdi::Green(gdi::kButtonFace), gdi::Blue(gdi::kButtonFace));
     return 0;
 }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "model/AboutDlg.h"
-#include "editor/AboutKS.h"
 #include "app/Velmora.h"
+#include "editor/AboutKS.h"
+#include "model/AboutDlg.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/MessageLoop.h"
@@ -175,11 +175,26 @@ TEST_F(Shell, TabVisitsTheTabStopsOfTheModelDialogInTemplateOrder) {
         user.Press(VK_ESCAPE);
     });
     EXPECT_FALSE(theApp.InitInstance());
-    EXPECT_EQ(visited, (std::vector<int>{IDOK, IDC_MODEL_FOLDER, IDC_MOVE_FRAMES, IDC_KINESTRIP_EDITOR,
-                                         IDC_JUMP_FRAMES, IDC_MOVE_SOUND, IDC_JUMP_SOUND, IDC_SELECT_MOVE_SOUND,
-                                         IDC_SELECT_JUMP_SOUND, IDC_PLAY_MOVE_SOUND, IDC_PLAY_JUMP_SOUND, IDC_MAKE,
-                                         IDC_EXPORT, IDC_DESCRIPTION, IDC_PREVIEW, IDC_ABOUT, IDC_SELECT_JUMP_FRAMES,
-                                         IDC_SELECT_MOVE_FRAMES, IDC_STOP, IDOK}));
+    EXPECT_EQ(visited, (std::vector<int>{IDOK,
+                                         IDC_MODEL_FOLDER,
+                                         IDC_MOVE_FRAMES,
+                                         IDC_KINESTRIP_EDITOR,
+                                         IDC_JUMP_FRAMES,
+                                         IDC_MOVE_SOUND,
+                                         IDC_JUMP_SOUND,
+                                         IDC_SELECT_MOVE_SOUND,
+                                         IDC_SELECT_JUMP_SOUND,
+                                         IDC_PLAY_MOVE_SOUND,
+                                         IDC_PLAY_JUMP_SOUND,
+                                         IDC_MAKE,
+                                         IDC_EXPORT,
+                                         IDC_DESCRIPTION,
+                                         IDC_PREVIEW,
+                                         IDC_ABOUT,
+                                         IDC_SELECT_JUMP_FRAMES,
+                                         IDC_SELECT_MOVE_FRAMES,
+                                         IDC_STOP,
+                                         IDOK}));
 }
 
 TEST_F(Shell, TheAboutButtonOpensTheAboutBox) {
@@ -187,8 +202,7 @@ TEST_F(Shell, TheAboutButtonOpensTheAboutBox) {
         const HWND dlg = user.Dialog();
         user.Click(IDC_ABOUT);
         EXPECT_EQ(user.Caption(), "About Velmora");
-        EXPECT_FALSE(user.Run([&] { return IsWindowEnabled(dlg); }))
-            << "the model dialog is disabled under it";
+        EXPECT_FALSE(user.Run([&] { return IsWindowEnabled(dlg); })) << "the model dialog is disabled under it";
         user.Press(VK_RETURN);
         EXPECT_EQ(user.Caption(), "Velmora");
         user.Click(IDOK);
@@ -209,7 +223,8 @@ TEST_F(Shell, TheSmallDialogsShowTheirTemplatesAndCloseThroughThePlatform) {
          {"", "Velmora Version " + res::VersionText(), "MIT licence; no warranty.", "OK"}},
         {[] { return std::make_unique<CAboutKS>(); },
          "About Kinestrip editor",
-         {"OK", "Kinestrip editor Version " + res::VersionText(), "", "Part of Velmora.", "MIT licence.", "No warranty."}},
+         {"OK", "Kinestrip editor Version " + res::VersionText(), "", "Part of Velmora.", "MIT licence.",
+          "No warranty."}},
     };
     for (const SmallDialog& d : dialogs) {
         for (const UINT closingKey : {VK_ESCAPE, VK_RETURN}) {

@@ -2,8 +2,8 @@
 // allocates for them. The program watches operator new to see the largest
 // block asked for, so it is a program of its own.
 #include "AllocationCounter.h"
-#include "support/BitmapRecipe.h"
 #include "TestPrinting.h"
+#include "support/BitmapRecipe.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,7 @@ struct GiantCase {
 
 void PrintTo(const GiantCase& giant, std::ostream* out) { *out << giant.name; }
 
-BitmapRecipe Claiming(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t compression)
-{
+BitmapRecipe Claiming(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t compression) {
     BitmapRecipe recipe;
     recipe.width = width;
     recipe.height = height;
@@ -42,8 +41,7 @@ BitmapRecipe Claiming(std::int32_t width, std::int32_t height, std::uint16_t bit
 
 class GiantHeaders : public testing::TestWithParam<GiantCase> {};
 
-TEST_P(GiantHeaders, AreRefusedBeforeAnythingLargeIsAllocated)
-{
+TEST_P(GiantHeaders, AreRefusedBeforeAnythingLargeIsAllocated) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("bmp-giant-" + std::to_string(::getpid()) + "-" + GetParam().name + ".bmp");
     const std::vector<std::uint8_t> file = BuildBitmap(GetParam().recipe);
@@ -73,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A picture whose frame the memory cannot hold (a 16-million-pixel RLE
 // frame from a file of 200 bytes) is refused with a reason, not thrown.
-TEST(ReadBitmapFile, FrameTheMemoryCannotHoldIsRefused)
-{
+TEST(ReadBitmapFile, FrameTheMemoryCannotHoldIsRefused) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("bmp-memory-" + std::to_string(::getpid()) + ".bmp");
     const std::vector<std::uint8_t> file = BuildBitmap(Claiming(4000, 4000, 8, kRle8));

@@ -11,11 +11,9 @@ std::atomic<std::size_t> g_largestAllocation{0};
 std::atomic<std::size_t> g_refusedAbove{0};
 }
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     std::size_t largest = g_largestAllocation.load();
-    while (size > largest && !g_largestAllocation.compare_exchange_weak(largest, size)) {
-    }
+    while (size > largest && !g_largestAllocation.compare_exchange_weak(largest, size)) {}
     const std::size_t limit = g_refusedAbove.load();
     if (limit != 0 && size > limit) throw std::bad_alloc();
     if (void* memory = std::malloc(size ? size : 1)) return memory;

@@ -1,5 +1,5 @@
-#include "support/BitmapRecipe.h"
 #include "TestPrinting.h"
+#include "support/BitmapRecipe.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,7 @@ using decoding::Refusal;
 namespace {
 
 // Decodes a file that BuildBitmap made; fails the test if it is refused.
-std::vector<std::uint8_t> Decode(const BitmapRecipe& recipe)
-{
+std::vector<std::uint8_t> Decode(const BitmapRecipe& recipe) {
     const std::vector<std::uint8_t> file = BuildBitmap(recipe);
     Problem problem{};
     const std::optional<Layout> layout = Parse(file, problem);
@@ -26,8 +25,7 @@ std::vector<std::uint8_t> Decode(const BitmapRecipe& recipe)
     return frame.value_or(std::vector<std::uint8_t>{});
 }
 
-Problem DecodeRefusal(const BitmapRecipe& recipe)
-{
+Problem DecodeRefusal(const BitmapRecipe& recipe) {
     const std::vector<std::uint8_t> file = BuildBitmap(recipe);
     Problem problem{};
     const std::optional<Layout> layout = Parse(file, problem);
@@ -41,17 +39,14 @@ Problem DecodeRefusal(const BitmapRecipe& recipe)
 // A distinct colour for every index, none of them black.
 Rgb Colour(int index) { return Rgb{std::uint8_t(index), std::uint8_t(255 - index), std::uint8_t((index ^ 0x5a) | 1)}; }
 
-std::vector<Rgb> Palette(int entries)
-{
+std::vector<Rgb> Palette(int entries) {
     std::vector<Rgb> palette;
-    for (int i = 0; i < entries; ++i)
-        palette.push_back(Colour(i));
+    for (int i = 0; i < entries; ++i) palette.push_back(Colour(i));
     return palette;
 }
 
 // The frame a picture of palette indices gives; -1 stands for black.
-std::vector<std::uint8_t> FrameOf(const std::vector<std::vector<int>>& rows, const std::vector<Rgb>& palette)
-{
+std::vector<std::uint8_t> FrameOf(const std::vector<std::vector<int>>& rows, const std::vector<Rgb>& palette) {
     const std::int32_t width = std::int32_t(rows.front().size());
     std::vector<std::uint8_t> frame(FrameRowBytes(width) * rows.size());
     for (std::size_t y = 0; y < rows.size(); ++y) {
@@ -67,8 +62,7 @@ std::vector<std::uint8_t> FrameOf(const std::vector<std::vector<int>>& rows, con
     return frame;
 }
 
-TEST(DecodeFrame, IndexedPixelsOfEveryDepthComeThroughThePalette)
-{
+TEST(DecodeFrame, IndexedPixelsOfEveryDepthComeThroughThePalette) {
     for (std::uint16_t bitCount : {1, 2, 4, 8}) {
         const int indices = 1 << bitCount;
         // Odd widths end rows inside a byte; both rows use different indices.
@@ -92,8 +86,7 @@ TEST(DecodeFrame, IndexedPixelsOfEveryDepthComeThroughThePalette)
     }
 }
 
-TEST(DecodeFrame, IndexBeyondThePaletteIsBlack)
-{
+TEST(DecodeFrame, IndexBeyondThePaletteIsBlack) {
     BitmapRecipe recipe;
     recipe.width = 3;
     recipe.height = 1;
@@ -104,8 +97,7 @@ TEST(DecodeFrame, IndexBeyondThePaletteIsBlack)
     EXPECT_EQ(Decode(recipe), FrameOf({{2, -1, -1}}, recipe.palette));
 }
 
-TEST(DecodeFrame, TwentyFourBitsExchangeRedAndBlueAndClearTheFillBytes)
-{
+TEST(DecodeFrame, TwentyFourBitsExchangeRedAndBlueAndClearTheFillBytes) {
     BitmapRecipe recipe;
     recipe.width = 1;
     recipe.height = -2;  // rows stay in the file's order: here the top row first
@@ -126,8 +118,7 @@ void PrintTo(const ChannelCase& channel, std::ostream* out) { *out << channel.na
 
 class Channels : public testing::TestWithParam<ChannelCase> {};
 
-TEST_P(Channels, WidenToEightBitsByRepeatingTheirBits)
-{
+TEST_P(Channels, WidenToEightBitsByRepeatingTheirBits) {
     const ChannelCase& channel = GetParam();
     BitmapRecipe recipe;
     recipe.width = 1;
@@ -136,7 +127,7 @@ TEST_P(Channels, WidenToEightBitsByRepeatingTheirBits)
     recipe.compression = channel.masks.empty() ? kRgb : kBitFields;
     recipe.masks = channel.masks;
     recipe.pixels = {std::uint8_t(channel.pixel), std::uint8_t(channel.pixel >> 8), std::uint8_t(channel.pixel >> 16),
-                   std::uint8_t(channel.pixel >> 24)};
+                     std::uint8_t(channel.pixel >> 24)};
     const std::vector<std::uint8_t> frame = Decode(recipe);
     ASSERT_EQ(frame.size(), 4u);
     EXPECT_EQ(int(frame[0]), int(channel.expected.red));
@@ -157,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChannelCase{"ZeroMaskReadsZero", 16, {0xff00, 0x00ff, 0}, 0x12ff, {0x12, 0xff, 0}},
         ChannelCase{"Default32IgnoresTopByte", 32, {}, 0xaabbccdd, {0xbb, 0xcc, 0xdd}},
         // Wider than 8 bits: the top 8 bits.
-        ChannelCase{"TenBits", 32, {0x3ff00000, 0x000ffc00, 0x000003ff}, 0x20000000 | 0x000ffc00 | 0x0000007f,
-                    {128, 255, 31}},
+        ChannelCase{
+            "TenBits", 32, {0x3ff00000, 0x000ffc00, 0x000003ff}, 0x20000000 | 0x000ffc00 | 0x0000007f, {128, 255, 31}},
         ChannelCase{"BlueInTheTopByte", 32, {0x000000ff, 0x0000ff00, 0xff000000}, 0x12345678, {0x78, 0x56, 0x12}}),
     CaseName());
 
@@ -174,8 +165,7 @@ struct RleCase {
 void PrintTo(const RleCase& rle, std::ostream* out) { *out << rle.name; }
 
 BitmapRecipe RleRecipe(std::uint32_t compression, std::int32_t width, std::int32_t height,
-                       std::vector<std::uint8_t> stream)
-{
+                       std::vector<std::uint8_t> stream) {
     BitmapRecipe recipe;
     recipe.width = width;
     recipe.height = height;
@@ -188,11 +178,10 @@ BitmapRecipe RleRecipe(std::uint32_t compression, std::int32_t width, std::int32
 
 class RleStreams : public testing::TestWithParam<RleCase> {};
 
-TEST_P(RleStreams, PaintTheirPicture)
-{
+TEST_P(RleStreams, PaintTheirPicture) {
     const RleCase& rle = GetParam();
     const BitmapRecipe recipe = RleRecipe(rle.compression, std::int32_t(rle.picture.front().size()),
-                                        std::int32_t(rle.picture.size()), rle.stream);
+                                          std::int32_t(rle.picture.size()), rle.stream);
     EXPECT_EQ(Decode(recipe), FrameOf(rle.picture, recipe.palette));
 }
 
@@ -203,13 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
         RleCase{"Rle8ShortRowsStayBlack", kRle8, {1, 5, 0, 0, 2, 6, 0, 1}, {{5, -1, -1}, {6, 6, -1}}},
         // Absolute runs are padded to 2 bytes: 3 indices take 4 bytes.
         RleCase{"Rle8AbsoluteRunWithPadding", kRle8, {0, 3, 10, 11, 12, 0xff, 1, 13, 0, 1}, {{10, 11, 12, 13}}},
-        RleCase{"Rle8DeltaSkipsPixelsAndRows", kRle8, {1, 4, 0, 2, 2, 1, 1, 5, 0, 1},
-                {{4, -1, -1, -1}, {-1, -1, -1, 5}}},
+        RleCase{
+            "Rle8DeltaSkipsPixelsAndRows", kRle8, {1, 4, 0, 2, 2, 1, 1, 5, 0, 1}, {{4, -1, -1, -1}, {-1, -1, -1, 5}}},
         RleCase{"Rle8EndOfBitmapLeavesTheRestBlack", kRle8, {2, 8, 0, 1, 2, 9}, {{8, 8}, {-1, -1}}},
         RleCase{"Rle8WithoutEndOfBitmap", kRle8, {2, 8, 0, 0, 2, 9}, {{8, 8}, {9, 9}}},
         RleCase{"Rle8FinalAbsoluteRunWithoutItsPadding", kRle8, {0, 3, 1, 2, 3}, {{1, 2, 3}}},
-        RleCase{"Rle4RunsAlternateNibbles", kRle4, {5, 0x12, 0, 0, 2, 0x33, 0, 1},
-                {{1, 2, 1, 2, 1}, {3, 3, -1, -1, -1}}},
+        RleCase{
+            "Rle4RunsAlternateNibbles", kRle4, {5, 0x12, 0, 0, 2, 0x33, 0, 1}, {{1, 2, 1, 2, 1}, {3, 3, -1, -1, -1}}},
         // 5 nibbles take 3 bytes, padded to 4.
         RleCase{"Rle4AbsoluteRunWithPadding", kRle4, {0, 5, 0x45, 0x67, 0x80, 0xff, 0, 1}, {{4, 5, 6, 7, 8}}},
         RleCase{"Rle4AbsoluteRunOfThree", kRle4, {0, 3, 0xab, 0xc0, 2, 0xdd, 0, 1}, {{10, 11, 12, 13, 13}}},
@@ -218,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
         RleCase{"Rle8RunEndsAtTheTopRowsEnd", kRle8, {6, 7, 0, 1}, {{7, 7, 7, 7}}},
         RleCase{"Rle4RunEndsAtTheRowEnd", kRle4, {4, 0x12, 0, 0, 5, 0x34, 0, 1}, {{1, 2, 1}, {3, 4, 3}}},
         // A row's padding encoded as a run of its own after the last pixel.
-        RleCase{"Rle8PaddingRunPaintsNothing", kRle8, {3, 4, 1, 0, 0, 0, 3, 6, 1, 0, 0, 0, 0, 1},
-                {{4, 4, 4}, {6, 6, 6}}}),
+        RleCase{
+            "Rle8PaddingRunPaintsNothing", kRle8, {3, 4, 1, 0, 0, 0, 3, 6, 1, 0, 0, 0, 0, 1}, {{4, 4, 4}, {6, 6, 6}}}),
     CaseName());
 
 struct BrokenRleCase {
@@ -234,8 +223,7 @@ void PrintTo(const BrokenRleCase& rle, std::ostream* out) { *out << rle.name; }
 
 class BrokenRleStreams : public testing::TestWithParam<BrokenRleCase> {};
 
-TEST_P(BrokenRleStreams, AreRefusedAsDamaged)
-{
+TEST_P(BrokenRleStreams, AreRefusedAsDamaged) {
     const BrokenRleCase& rle = GetParam();
     const Problem problem = DecodeRefusal(RleRecipe(rle.compression, rle.width, rle.height, rle.stream));
     EXPECT_EQ(problem.kind, Refusal::Damaged);
@@ -245,26 +233,53 @@ TEST_P(BrokenRleStreams, AreRefusedAsDamaged)
 INSTANTIATE_TEST_SUITE_P(
     DecodeFrame, BrokenRleStreams,
     testing::Values(
-        BrokenRleCase{"AbsoluteRunPastTheRowEnd", 4, 1, kRle4, {0, 5, 0x12, 0x34, 0x50, 0},
+        BrokenRleCase{"AbsoluteRunPastTheRowEnd",
+                      4,
+                      1,
+                      kRle4,
+                      {0, 5, 0x12, 0x34, 0x50, 0},
                       "damaged: an RLE run of 5 pixels at column 0 passes the end of the 4-pixel row"},
-        BrokenRleCase{"DeltaPastTheRowEnd", 4, 2, kRle8, {2, 1, 0, 2, 3, 0},
+        BrokenRleCase{"DeltaPastTheRowEnd",
+                      4,
+                      2,
+                      kRle8,
+                      {2, 1, 0, 2, 3, 0},
                       "damaged: an RLE delta moves to column 5 of the 4-pixel row"},
-        BrokenRleCase{"DeltaAboveThePicture", 4, 2, kRle8, {0, 2, 0, 3},
+        BrokenRleCase{"DeltaAboveThePicture",
+                      4,
+                      2,
+                      kRle8,
+                      {0, 2, 0, 3},
                       "damaged: the RLE stream moves above the picture's top row"},
-        BrokenRleCase{"LineEndsAboveThePicture", 4, 1, kRle8, {0, 0, 0, 0},
+        BrokenRleCase{"LineEndsAboveThePicture",
+                      4,
+                      1,
+                      kRle8,
+                      {0, 0, 0, 0},
                       "damaged: the RLE stream moves above the picture's top row"},
-        BrokenRleCase{"PaintsAboveThePicture", 4, 1, kRle8, {0, 0, 1, 7},
+        BrokenRleCase{"PaintsAboveThePicture",
+                      4,
+                      1,
+                      kRle8,
+                      {0, 0, 1, 7},
                       "damaged: the RLE stream paints above the picture's top row"},
-        BrokenRleCase{"BreaksOffInAnAbsoluteRun", 4, 1, kRle8, {1, 1, 0, 4, 9, 9},
+        BrokenRleCase{"BreaksOffInAnAbsoluteRun",
+                      4,
+                      1,
+                      kRle8,
+                      {1, 1, 0, 4, 9, 9},
                       "damaged: the RLE stream breaks off inside a command at byte 2"},
-        BrokenRleCase{"BreaksOffInADelta", 4, 2, kRle8, {0, 2, 1},
+        BrokenRleCase{"BreaksOffInADelta",
+                      4,
+                      2,
+                      kRle8,
+                      {0, 2, 1},
                       "damaged: the RLE stream breaks off inside a command at byte 0"},
-        BrokenRleCase{"StrayLastByte", 4, 1, kRle8, {2, 1, 0},
-                      "damaged: the RLE stream breaks off inside a command at byte 2"}),
+        BrokenRleCase{
+            "StrayLastByte", 4, 1, kRle8, {2, 1, 0}, "damaged: the RLE stream breaks off inside a command at byte 2"}),
     CaseName());
 
-TEST(DecodeFrame, BlockShorterThanTheLayoutSaysIsCutShort)
-{
+TEST(DecodeFrame, BlockShorterThanTheLayoutSaysIsCutShort) {
     BitmapRecipe recipe;
     recipe.pixels.assign(16, 0);
     const std::vector<std::uint8_t> file = BuildBitmap(recipe);
@@ -276,8 +291,7 @@ TEST(DecodeFrame, BlockShorterThanTheLayoutSaysIsCutShort)
     EXPECT_EQ(problem.reason, "cut short: the pixel block holds 15 bytes, 16 are needed");
 }
 
-TEST(DecodeFrame, LayoutNotFromTheParserCannotReachOutsideTheBlock)
-{
+TEST(DecodeFrame, LayoutNotFromTheParserCannotReachOutsideTheBlock) {
     Layout layout;
     layout.width = 4;
     layout.height = 4;

@@ -1,5 +1,5 @@
-#include "support/BitmapRecipe.h"
 #include "TestPrinting.h"
+#include "support/BitmapRecipe.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,7 @@ using decoding::Refusal;
 
 namespace {
 
-BitmapRecipe Rgb24(std::int32_t width, std::int32_t height)
-{
+BitmapRecipe Rgb24(std::int32_t width, std::int32_t height) {
     BitmapRecipe recipe;
     recipe.width = width;
     recipe.height = height;
@@ -23,8 +22,7 @@ BitmapRecipe Rgb24(std::int32_t width, std::int32_t height)
     return recipe;
 }
 
-BitmapRecipe Indexed(std::uint16_t bitCount, std::size_t paletteEntries)
-{
+BitmapRecipe Indexed(std::uint16_t bitCount, std::size_t paletteEntries) {
     BitmapRecipe recipe;
     recipe.width = 4;
     recipe.height = 2;
@@ -34,8 +32,7 @@ BitmapRecipe Indexed(std::uint16_t bitCount, std::size_t paletteEntries)
     return recipe;
 }
 
-BitmapRecipe BitFields16(std::vector<std::uint32_t> masks)
-{
+BitmapRecipe BitFields16(std::vector<std::uint32_t> masks) {
     BitmapRecipe recipe;
     recipe.width = 2;
     recipe.bitCount = 16;
@@ -45,8 +42,7 @@ BitmapRecipe BitFields16(std::vector<std::uint32_t> masks)
     return recipe;
 }
 
-BitmapRecipe Rle8(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> stream)
-{
+BitmapRecipe Rle8(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> stream) {
     BitmapRecipe recipe;
     recipe.width = width;
     recipe.height = height;
@@ -58,20 +54,17 @@ BitmapRecipe Rle8(std::int32_t width, std::int32_t height, std::vector<std::uint
 }
 
 template <typename Change>
-std::vector<std::uint8_t> Built(BitmapRecipe recipe, Change change)
-{
+std::vector<std::uint8_t> Built(BitmapRecipe recipe, Change change) {
     change(recipe);
     return BuildBitmap(recipe);
 }
 
-std::vector<std::uint8_t> WithByte(std::vector<std::uint8_t> file, std::size_t at, std::uint8_t value)
-{
+std::vector<std::uint8_t> WithByte(std::vector<std::uint8_t> file, std::size_t at, std::uint8_t value) {
     file[at] = value;
     return file;
 }
 
-std::vector<std::uint8_t> Truncated(std::vector<std::uint8_t> file, std::size_t size)
-{
+std::vector<std::uint8_t> Truncated(std::vector<std::uint8_t> file, std::size_t size) {
     file.resize(size);
     return file;
 }
@@ -87,8 +80,7 @@ void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.na
 
 class RefusedHeaders : public testing::TestWithParam<RefusalCase> {};
 
-TEST_P(RefusedHeaders, AreRefusedWithAReason)
-{
+TEST_P(RefusedHeaders, AreRefusedWithAReason) {
     const RefusalCase& refusal = GetParam();
     const std::vector<std::uint8_t> file = refusal.file();
     Problem problem{};
@@ -116,27 +108,62 @@ const RefusalCase kRefusals[] = {
      "damaged: the bitmap is -127 pixels wide"},
     {"ZeroHeight", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.height = 0; }); }, Refusal::Damaged,
      "damaged: the bitmap is 0 pixels high"},
-    {"TooWide", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.width = 3000000; s.height = 2000000; }); },
+    {"TooWide",
+     [] {
+         return Built(Rgb24(2, 2), [](BitmapRecipe& s) {
+             s.width = 3000000;
+             s.height = 2000000;
+         });
+     },
      Refusal::Unsupported, "unsupported kind: 3000000 × 2000000 pixels, more than 32768 in one direction"},
     {"MostNegativeHeight",
      [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.height = std::numeric_limits<std::int32_t>::min(); }); },
      Refusal::Unsupported, "unsupported kind: 2 × 2147483648 pixels, more than 32768 in one direction"},
-    {"FrameTooLarge", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.width = 32768; s.height = 32768; }); },
+    {"FrameTooLarge",
+     [] {
+         return Built(Rgb24(2, 2), [](BitmapRecipe& s) {
+             s.width = 32768;
+             s.height = 32768;
+         });
+     },
      Refusal::Unsupported, "unsupported kind: a frame of 3221225472 bytes, more than 1073741824"},
-    {"BitCount30000", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.bitCount = 30000; }); },
-     Refusal::Damaged, "damaged: 30000 bits per pixel"},
+    {"BitCount30000", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.bitCount = 30000; }); }, Refusal::Damaged,
+     "damaged: 30000 bits per pixel"},
     {"BitCountZero", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.bitCount = 0; }); }, Refusal::Damaged,
      "damaged: 0 bits per pixel"},
-    {"BitCount64", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.bitCount = 64; }); },
-     Refusal::Unsupported, "unsupported kind: 64 bits per pixel"},
-    {"Jpeg", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.bitCount = 0; s.compression = 4; }); },
+    {"BitCount64", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.bitCount = 64; }); }, Refusal::Unsupported,
+     "unsupported kind: 64 bits per pixel"},
+    {"Jpeg",
+     [] {
+         return Built(Rgb24(2, 2), [](BitmapRecipe& s) {
+             s.bitCount = 0;
+             s.compression = 4;
+         });
+     },
      Refusal::Unsupported, "unsupported kind: JPEG-compressed bitmap"},
-    {"Png", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.infoHeaderSize = 124; s.compression = 5; }); },
+    {"Png",
+     [] {
+         return Built(Rgb24(2, 2), [](BitmapRecipe& s) {
+             s.infoHeaderSize = 124;
+             s.compression = 5;
+         });
+     },
      Refusal::Unsupported, "unsupported kind: PNG-compressed bitmap"},
     {"Os2Huffman",
-     [] { return Built(Indexed(1, 2), [](BitmapRecipe& s) { s.infoHeaderSize = 64; s.compression = 3; }); },
+     [] {
+         return Built(Indexed(1, 2), [](BitmapRecipe& s) {
+             s.infoHeaderSize = 64;
+             s.compression = 3;
+         });
+     },
      Refusal::Unsupported, "unsupported kind: Huffman-compressed OS/2 bitmap"},
-    {"Os2Rle24", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.infoHeaderSize = 64; s.compression = 4; }); },
+    {"Os2Rle24",
+     [] {
+         return Built(Rgb24(2, 2), [](BitmapRecipe& s) {
+             s.infoHeaderSize = 64;
+             s.compression = 4;
+         });
+     },
      Refusal::Unsupported, "unsupported kind: RLE24-compressed OS/2 bitmap"},
     {"UnknownCompression", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.compression = 99; }); },
      Refusal::Damaged, "damaged: unknown compression 99"},
@@ -145,23 +172,49 @@ const RefusalCase kRefusals[] = {
     {"Rle4WithEightBits", [] { return Built(Indexed(8, 16), [](BitmapRecipe& s) { s.compression = kRle4; }); },
      Refusal::Damaged, "damaged: compression 2 with 8 bits per pixel"},
     {"BitFieldsWith24Bits",
-     [] { return Built(BitFields16({0x7c00, 0x03e0, 0x001f}), [](BitmapRecipe& s) { s.bitCount = 24; }); },
+     [] {
+         return Built(BitFields16({0x7c00, 0x03e0, 0x001f}), [](BitmapRecipe& s) { s.bitCount = 24; });
+     },
      Refusal::Damaged, "damaged: compression 3 with 24 bits per pixel"},
-    {"RleTopDown", [] { return BuildBitmap(Rle8(2, -2, {0, 1})); }, Refusal::Damaged,
-     "damaged: a top-down bitmap cannot be RLE-compressed"},
-    {"MasksCut", [] { return Truncated(BuildBitmap(BitFields16({0xf800, 0x07e0, 0x001f})), 60); },
+    {"RleTopDown",
+     [] {
+         return BuildBitmap(Rle8(2, -2, {0, 1}));
+     },
+     Refusal::Damaged, "damaged: a top-down bitmap cannot be RLE-compressed"},
+    {"MasksCut",
+     [] {
+         return Truncated(BuildBitmap(BitFields16({0xf800, 0x07e0, 0x001f})), 60);
+     },
      Refusal::CutShort, "cut short: the headers need 66 bytes, the file holds 60"},
-    {"MaskOfTwoRuns", [] { return BuildBitmap(BitFields16({0xf0f0, 0x0f00, 0x000f})); }, Refusal::Damaged,
-     "damaged: the red mask 0xf0f0 is not one run of bits"},
-    {"MaskBeyondPixel", [] { return BuildBitmap(BitFields16({0x1f0000, 0x07e0, 0x001f})); }, Refusal::Damaged,
-     "damaged: the red mask 0x1f0000 reaches beyond the 16 bits of a pixel"},
-    {"MasksOverlap", [] { return BuildBitmap(BitFields16({0xfc00, 0x07e0, 0x001f})); }, Refusal::Damaged,
-     "damaged: the colour masks overlap"},
-    {"MasksAllZero", [] { return BuildBitmap(BitFields16({0, 0, 0})); }, Refusal::Damaged,
-     "damaged: the colour masks are all 0"},
+    {"MaskOfTwoRuns",
+     [] {
+         return BuildBitmap(BitFields16({0xf0f0, 0x0f00, 0x000f}));
+     },
+     Refusal::Damaged, "damaged: the red mask 0xf0f0 is not one run of bits"},
+    {"MaskBeyondPixel",
+     [] {
+         return BuildBitmap(BitFields16({0x1f0000, 0x07e0, 0x001f}));
+     },
+     Refusal::Damaged, "damaged: the red mask 0x1f0000 reaches beyond the 16 bits of a pixel"},
+    {"MasksOverlap",
+     [] {
+         return BuildBitmap(BitFields16({0xfc00, 0x07e0, 0x001f}));
+     },
+     Refusal::Damaged, "damaged: the colour masks overlap"},
+    {"MasksAllZero",
+     [] {
+         return BuildBitmap(BitFields16({0, 0, 0}));
+     },
+     Refusal::Damaged, "damaged: the colour masks are all 0"},
     {"PixelsInsideHeaders", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.pixelOffset = 40; }); },
      Refusal::Damaged, "damaged: the pixels at offset 40 overlap the headers, which end at 54"},
-    {"PixelsPastTheEnd", [] { return Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.pixels.clear(); s.sizeImage = 16; }); },
+    {"PixelsPastTheEnd",
+     [] {
+         return Built(Rgb24(2, 2), [](BitmapRecipe& s) {
+             s.pixels.clear();
+             s.sizeImage = 16;
+         });
+     },
      Refusal::CutShort, "cut short: the pixels start at offset 54, the file holds 54 bytes"},
     {"PaletteLargerThanItsRoom",
      [] { return Built(Indexed(8, 256), [](BitmapRecipe& s) { s.colorsUsed = 305402420; }); }, Refusal::Damaged,
@@ -172,19 +225,19 @@ const RefusalCase kRefusals[] = {
     {"PixelsCut", [] { return Truncated(BuildBitmap(Rgb24(64, 64)), 4000); }, Refusal::CutShort,
      "cut short: the pixels need 12288 bytes at offset 54, the file holds 4000"},
     {"RleStreamLongerThanTheFile",
-     [] { return Built(Rle8(2, 2, {0, 1}), [](BitmapRecipe& s) { s.sizeImage = 100; }); }, Refusal::CutShort,
-     "cut short: the pixels need 100 bytes at offset 1078, the file holds 1080"},
+     [] {
+         return Built(Rle8(2, 2, {0, 1}), [](BitmapRecipe& s) { s.sizeImage = 100; });
+     },
+     Refusal::CutShort, "cut short: the pixels need 100 bytes at offset 1078, the file holds 1080"},
     // Line ends and an early end of bitmap could leave all of it black, but
     // no encoder writes that, and a frame of 192 MB would be allocated.
     {"RleStreamTooShortForItsPicture", [] { return BuildBitmap(Rle8(8000, 8000, std::vector<std::uint8_t>(200, 0))); },
      Refusal::Damaged, "damaged: an RLE stream of 200 bytes is too short for 8000 × 8000 pixels"},
 };
 
-INSTANTIATE_TEST_SUITE_P(ParseHeaders, RefusedHeaders, testing::ValuesIn(kRefusals),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(ParseHeaders, RefusedHeaders, testing::ValuesIn(kRefusals), CaseName());
 
-TEST(ParseHeaders, RefusesEveryTruncationOfAGoodFileWithoutReadingPastIt)
-{
+TEST(ParseHeaders, RefusesEveryTruncationOfAGoodFileWithoutReadingPastIt) {
     BitmapRecipe recipe = Indexed(8, 256);
     const std::vector<std::uint8_t> whole = BuildBitmap(recipe);
     for (std::size_t size = 0; size < whole.size(); ++size) {
@@ -196,8 +249,7 @@ TEST(ParseHeaders, RefusesEveryTruncationOfAGoodFileWithoutReadingPastIt)
     }
 }
 
-TEST(ParseHeaders, PlainTwentyFourBits)
-{
+TEST(ParseHeaders, PlainTwentyFourBits) {
     const std::vector<std::uint8_t> file = BuildBitmap(Rgb24(3, -2));
     Problem problem{};
     const std::optional<Layout> layout = Parse(file, problem);
@@ -213,8 +265,7 @@ TEST(ParseHeaders, PlainTwentyFourBits)
     EXPECT_TRUE(layout->palette.empty());
 }
 
-TEST(ParseHeaders, BlockIsWhatTheRowsNeedWhateverTheHeaderStates)
-{
+TEST(ParseHeaders, BlockIsWhatTheRowsNeedWhateverTheHeaderStates) {
     // A stated size beyond the file is harmless for rows whose length is known.
     const std::vector<std::uint8_t> file = Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.sizeImage = 2129587950; });
     Problem problem{};
@@ -224,8 +275,7 @@ TEST(ParseHeaders, BlockIsWhatTheRowsNeedWhateverTheHeaderStates)
     EXPECT_EQ(layout->blockSize, 16u);
 }
 
-TEST(ParseHeaders, GapBeforeThePixels)
-{
+TEST(ParseHeaders, GapBeforeThePixels) {
     const std::vector<std::uint8_t> file = Built(Rgb24(2, 2), [](BitmapRecipe& s) { s.pixelOffset = 100; });
     Problem problem{};
     const std::optional<Layout> layout = Parse(file, problem);
@@ -234,8 +284,7 @@ TEST(ParseHeaders, GapBeforeThePixels)
     EXPECT_EQ(layout->blockSize, 16u);
 }
 
-TEST(ParseHeaders, HeaderWindowIsEnoughForEveryKind)
-{
+TEST(ParseHeaders, HeaderWindowIsEnoughForEveryKind) {
     BitmapRecipe recipe = Indexed(8, 256);
     recipe.infoHeaderSize = 124;
     recipe.pixels.assign(100000, 0);
@@ -243,8 +292,7 @@ TEST(ParseHeaders, HeaderWindowIsEnoughForEveryKind)
     recipe.height = 100;
     const std::vector<std::uint8_t> file = BuildBitmap(recipe);
     Problem problem{};
-    const std::optional<Layout> layout =
-        ParseHeaders(std::span(file).first(kHeaderWindow), file.size(), problem);
+    const std::optional<Layout> layout = ParseHeaders(std::span(file).first(kHeaderWindow), file.size(), problem);
     ASSERT_TRUE(layout) << problem.reason;
     EXPECT_EQ(layout->palette.size(), 256u);
 }
@@ -259,8 +307,7 @@ void PrintTo(const PaletteCase& palette, std::ostream* out) { *out << palette.na
 
 class PaletteSize : public testing::TestWithParam<PaletteCase> {};
 
-TEST_P(PaletteSize, IsWhatTheHeaderAndTheRoomBeforeThePixelsAllow)
-{
+TEST_P(PaletteSize, IsWhatTheHeaderAndTheRoomBeforeThePixelsAllow) {
     const std::vector<std::uint8_t> file = BuildBitmap(GetParam().recipe);
     Problem problem{};
     const std::optional<Layout> layout = Parse(file, problem);
@@ -268,21 +315,35 @@ TEST_P(PaletteSize, IsWhatTheHeaderAndTheRoomBeforeThePixelsAllow)
     EXPECT_EQ(layout->palette.size(), GetParam().entries);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ParseHeaders, PaletteSize,
-    testing::Values(PaletteCase{"ImpliedByBitCount", Indexed(4, 16), 16},
-                    PaletteCase{"Stated", [] { auto s = Indexed(8, 12); s.colorsUsed = 12; return s; }(), 12},
-                    // Entries beyond 2^bitCount cannot be used: they are dropped.
-                    PaletteCase{"StatedBeyondTheIndices",
-                                [] { auto s = Indexed(1, 5); s.colorsUsed = 5; return s; }(), 2},
-                    // With no stated count, the room before the pixels bounds it.
-                    PaletteCase{"ImpliedButShorter", Indexed(8, 100), 100},
-                    PaletteCase{"CoreHeader",
-                                [] { auto s = Indexed(8, 252); s.infoHeaderSize = 12; return s; }(), 252}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(ParseHeaders, PaletteSize,
+                         testing::Values(PaletteCase{"ImpliedByBitCount", Indexed(4, 16), 16},
+                                         PaletteCase{"Stated",
+                                                     [] {
+                                                         auto s = Indexed(8, 12);
+                                                         s.colorsUsed = 12;
+                                                         return s;
+                                                     }(),
+                                                     12},
+                                         // Entries beyond 2^bitCount cannot be used: they are dropped.
+                                         PaletteCase{"StatedBeyondTheIndices",
+                                                     [] {
+                                                         auto s = Indexed(1, 5);
+                                                         s.colorsUsed = 5;
+                                                         return s;
+                                                     }(),
+                                                     2},
+                                         // With no stated count, the room before the pixels bounds it.
+                                         PaletteCase{"ImpliedButShorter", Indexed(8, 100), 100},
+                                         PaletteCase{"CoreHeader",
+                                                     [] {
+                                                         auto s = Indexed(8, 252);
+                                                         s.infoHeaderSize = 12;
+                                                         return s;
+                                                     }(),
+                                                     252}),
+                         CaseName());
 
-TEST(ParseHeaders, CoreHeaderPaletteHasThreeByteEntries)
-{
+TEST(ParseHeaders, CoreHeaderPaletteHasThreeByteEntries) {
     BitmapRecipe recipe = Indexed(1, 0);
     recipe.infoHeaderSize = 12;
     recipe.palette = {Rgb{1, 2, 3}, Rgb{4, 5, 6}};
@@ -307,8 +368,7 @@ void PrintTo(const MaskCase& masks, std::ostream* out) { *out << masks.name; }
 
 class Masks : public testing::TestWithParam<MaskCase> {};
 
-TEST_P(Masks, ComeFromWhereTheHeaderKeepsThem)
-{
+TEST_P(Masks, ComeFromWhereTheHeaderKeepsThem) {
     const std::vector<std::uint8_t> file = BuildBitmap(GetParam().recipe);
     Problem problem{};
     const std::optional<Layout> layout = Parse(file, problem);
@@ -318,8 +378,7 @@ TEST_P(Masks, ComeFromWhereTheHeaderKeepsThem)
     EXPECT_EQ(layout->blueMask, GetParam().blue);
 }
 
-BitmapRecipe Pixels32(std::uint32_t infoHeaderSize, std::uint32_t compression, std::vector<std::uint32_t> masks)
-{
+BitmapRecipe Pixels32(std::uint32_t infoHeaderSize, std::uint32_t compression, std::vector<std::uint32_t> masks) {
     BitmapRecipe recipe;
     recipe.infoHeaderSize = infoHeaderSize;
     recipe.bitCount = 32;
@@ -332,7 +391,12 @@ BitmapRecipe Pixels32(std::uint32_t infoHeaderSize, std::uint32_t compression, s
 INSTANTIATE_TEST_SUITE_P(
     ParseHeaders, Masks,
     testing::Values(
-        MaskCase{"Default16", [] { auto s = BitFields16({}); s.compression = kRgb; return s; }(),
+        MaskCase{"Default16",
+                 [] {
+                     auto s = BitFields16({});
+                     s.compression = kRgb;
+                     return s;
+                 }(),
                  0x7c00, 0x03e0, 0x001f},
         MaskCase{"Default32", Pixels32(40, kRgb, {}), 0xff0000, 0xff00, 0xff},
         MaskCase{"AfterInfoHeader", BitFields16({0xf800, 0x07e0, 0x001f}), 0xf800, 0x07e0, 0x001f},
@@ -346,8 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"ZeroChannel", BitFields16({0xff00, 0x00ff, 0}), 0xff00, 0x00ff, 0}),
     CaseName());
 
-TEST(ParseHeaders, RleBlockIsTheStatedStreamOrTheRestOfTheFile)
-{
+TEST(ParseHeaders, RleBlockIsTheStatedStreamOrTheRestOfTheFile) {
     const std::vector<std::uint8_t> stream = {2, 7, 0, 0, 2, 7, 0, 1, 0xaa, 0xbb};
     for (const auto& [stated, block] : {std::pair{0u, 10u}, std::pair{8u, 8u}}) {
         BitmapRecipe recipe = Rle8(2, 2, stream);

@@ -36,8 +36,7 @@ struct Picture {
     std::vector<std::uint8_t> pixels;  // red, green, blue; top row first; rows not padded
 };
 
-Picture ReadPpm(const std::filesystem::path& path)
-{
+Picture ReadPpm(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
     int maximum = 0;
@@ -52,8 +51,7 @@ Picture ReadPpm(const std::filesystem::path& path)
 }
 
 // The decoded frame as a picture, top row first.
-Picture PictureOf(const Bitmap& bitmap)
-{
+Picture PictureOf(const Bitmap& bitmap) {
     const Layout& layout = bitmap.layout;
     Picture picture{layout.width, layout.rows(), {}};
     for (int row = 0; row < layout.rows(); ++row) {
@@ -64,16 +62,15 @@ Picture PictureOf(const Bitmap& bitmap)
     return picture;
 }
 
-std::optional<Bitmap> Read(const std::string& file, Problem& problem)
-{
+std::optional<Bitmap> Read(const std::string& file, Problem& problem) {
     const std::filesystem::path path = kSuite / file;
     if (!std::filesystem::exists(path)) ADD_FAILURE() << "the BMP Suite is missing: " << path;
     return ReadBitmapFile(path.string(), problem);
 }
 
 // Each channel may differ by up to its tolerance; names the first pixel that does not.
-void ExpectSamePicture(const Picture& actual, const Picture& expected, const std::array<int, 3>& tolerance = {0, 0, 0})
-{
+void ExpectSamePicture(const Picture& actual, const Picture& expected,
+                       const std::array<int, 3>& tolerance = {0, 0, 0}) {
     ASSERT_EQ(actual.width, expected.width);
     ASSERT_EQ(actual.height, expected.height);
     ASSERT_EQ(actual.pixels.size(), expected.pixels.size());
@@ -96,8 +93,7 @@ void PrintTo(const GoodFile& good, std::ostream* out) { *out << good.file; }
 
 class DecodesLikeOtherDecoders : public testing::TestWithParam<GoodFile> {};
 
-TEST_P(DecodesLikeOtherDecoders, PixelForPixel)
-{
+TEST_P(DecodesLikeOtherDecoders, PixelForPixel) {
     Problem problem{};
     const std::optional<Bitmap> bitmap = Read(GetParam().file, problem);
     ASSERT_TRUE(bitmap) << problem.reason;
@@ -107,33 +103,30 @@ TEST_P(DecodesLikeOtherDecoders, PixelForPixel)
 
 INSTANTIATE_TEST_SUITE_P(
     BmpSuite, DecodesLikeOtherDecoders,
-    testing::Values(GoodFile{"pal1", "g/pal1.bmp"}, GoodFile{"pal1bg", "g/pal1bg.bmp"},
-                    GoodFile{"pal1wb", "g/pal1wb.bmp"}, GoodFile{"pal4", "g/pal4.bmp"},
-                    GoodFile{"pal4gs", "g/pal4gs.bmp"}, GoodFile{"pal4rle", "g/pal4rle.bmp"},
-                    GoodFile{"pal8_0", "g/pal8-0.bmp"}, GoodFile{"pal8", "g/pal8.bmp"},
-                    GoodFile{"pal8gs", "g/pal8gs.bmp"}, GoodFile{"pal8nonsquare", "g/pal8nonsquare.bmp"},
-                    GoodFile{"pal8os2", "g/pal8os2.bmp"}, GoodFile{"pal8rle", "g/pal8rle.bmp"},
-                    GoodFile{"pal8topdown", "g/pal8topdown.bmp"}, GoodFile{"pal8v4", "g/pal8v4.bmp"},
-                    GoodFile{"pal8v5", "g/pal8v5.bmp"}, GoodFile{"pal8w124", "g/pal8w124.bmp"},
-                    GoodFile{"pal8w125", "g/pal8w125.bmp"}, GoodFile{"pal8w126", "g/pal8w126.bmp"},
-                    GoodFile{"rgb16_565", "g/rgb16-565.bmp"}, GoodFile{"rgb16_565pal", "g/rgb16-565pal.bmp"},
-                    GoodFile{"rgb16", "g/rgb16.bmp"}, GoodFile{"rgb16bfdef", "g/rgb16bfdef.bmp"},
-                    GoodFile{"rgb24", "g/rgb24.bmp"}, GoodFile{"rgb24pal", "g/rgb24pal.bmp"},
-                    GoodFile{"rgb32", "g/rgb32.bmp"}, GoodFile{"rgb32bf", "g/rgb32bf.bmp"},
-                    GoodFile{"rgb32bfdef", "g/rgb32bfdef.bmp"},
-                    // Damaged, harmlessly: wrong density, bfSize or biSizeImage, a
-                    // blue mask of 0, indices beyond the palette (shown black).
-                    GoodFile{"badbitssize", "b/badbitssize.bmp"}, GoodFile{"baddens1", "b/baddens1.bmp"},
-                    GoodFile{"baddens2", "b/baddens2.bmp"}, GoodFile{"badfilesize", "b/badfilesize.bmp"},
-                    GoodFile{"pal8badindex", "b/pal8badindex.bmp"}, GoodFile{"rgb16_880", "b/rgb16-880.bmp"}),
+    testing::Values(
+        GoodFile{"pal1", "g/pal1.bmp"}, GoodFile{"pal1bg", "g/pal1bg.bmp"}, GoodFile{"pal1wb", "g/pal1wb.bmp"},
+        GoodFile{"pal4", "g/pal4.bmp"}, GoodFile{"pal4gs", "g/pal4gs.bmp"}, GoodFile{"pal4rle", "g/pal4rle.bmp"},
+        GoodFile{"pal8_0", "g/pal8-0.bmp"}, GoodFile{"pal8", "g/pal8.bmp"}, GoodFile{"pal8gs", "g/pal8gs.bmp"},
+        GoodFile{"pal8nonsquare", "g/pal8nonsquare.bmp"}, GoodFile{"pal8os2", "g/pal8os2.bmp"},
+        GoodFile{"pal8rle", "g/pal8rle.bmp"}, GoodFile{"pal8topdown", "g/pal8topdown.bmp"},
+        GoodFile{"pal8v4", "g/pal8v4.bmp"}, GoodFile{"pal8v5", "g/pal8v5.bmp"}, GoodFile{"pal8w124", "g/pal8w124.bmp"},
+        GoodFile{"pal8w125", "g/pal8w125.bmp"}, GoodFile{"pal8w126", "g/pal8w126.bmp"},
+        GoodFile{"rgb16_565", "g/rgb16-565.bmp"}, GoodFile{"rgb16_565pal", "g/rgb16-565pal.bmp"},
+        GoodFile{"rgb16", "g/rgb16.bmp"}, GoodFile{"rgb16bfdef", "g/rgb16bfdef.bmp"}, GoodFile{"rgb24", "g/rgb24.bmp"},
+        GoodFile{"rgb24pal", "g/rgb24pal.bmp"}, GoodFile{"rgb32", "g/rgb32.bmp"}, GoodFile{"rgb32bf", "g/rgb32bf.bmp"},
+        GoodFile{"rgb32bfdef", "g/rgb32bfdef.bmp"},
+        // Damaged, harmlessly: wrong density, bfSize or biSizeImage, a
+        // blue mask of 0, indices beyond the palette (shown black).
+        GoodFile{"badbitssize", "b/badbitssize.bmp"}, GoodFile{"baddens1", "b/baddens1.bmp"},
+        GoodFile{"baddens2", "b/baddens2.bmp"}, GoodFile{"badfilesize", "b/badfilesize.bmp"},
+        GoodFile{"pal8badindex", "b/pal8badindex.bmp"}, GoodFile{"rgb16_880", "b/rgb16-880.bmp"}),
     CaseName());
 
 // ImageMagick's palette bitmaps: RLE8, each row's padding encoded as a run
 // past its last pixel, on its own or as the end of the row's last run.
 class DecodesLikeItsWriter : public testing::TestWithParam<GoodFile> {};
 
-TEST_P(DecodesLikeItsWriter, PixelForPixel)
-{
+TEST_P(DecodesLikeItsWriter, PixelForPixel) {
     Problem problem{};
     const std::filesystem::path path = kInputs / GetParam().file;
     const std::optional<Bitmap> bitmap = ReadBitmapFile(path.string(), problem);
@@ -147,8 +140,7 @@ INSTANTIATE_TEST_SUITE_P(ImageMagick, DecodesLikeItsWriter,
                                          GoodFile{"WiderPaddingOfThree", "imagemagick-rle8-61x17.bmp"}),
                          CaseName());
 
-TEST(BmpSuite, EveryGoodFileIsCompared)
-{
+TEST(BmpSuite, EveryGoodFileIsCompared) {
     for (const auto& entry : std::filesystem::directory_iterator(kSuite / "g")) {
         const std::string stem = entry.path().stem().string();
         EXPECT_TRUE(std::filesystem::exists(kExpected / (stem + ".ppm"))) << "no expected pixels for " << entry.path();
@@ -166,8 +158,7 @@ void PrintTo(const RefusedFile& refused, std::ostream* out) { *out << refused.fi
 
 class IsRefused : public testing::TestWithParam<RefusedFile> {};
 
-TEST_P(IsRefused, WithItsReason)
-{
+TEST_P(IsRefused, WithItsReason) {
     Problem problem{};
     EXPECT_FALSE(Read(GetParam().file, problem));
     EXPECT_EQ(problem.kind, GetParam().kind);
@@ -212,8 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"rgba64", "q/rgba64.bmp", Refusal::Unsupported, "unsupported kind: 64 bits per pixel"}),
     CaseName());
 
-TEST(BmpSuite, EveryBadFileIsDecodedOrRefusedAboveByName)
-{
+TEST(BmpSuite, EveryBadFileIsDecodedOrRefusedAboveByName) {
     std::size_t listed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kSuite / "b")) {
         const std::string stem = entry.path().stem().string();
@@ -239,8 +229,7 @@ void PrintTo(const SamePicture& same, std::ostream* out) { *out << same.file; }
 
 class GivesTheGoodPicture : public testing::TestWithParam<SamePicture> {};
 
-TEST_P(GivesTheGoodPicture, WithinItsChannelsRounding)
-{
+TEST_P(GivesTheGoodPicture, WithinItsChannelsRounding) {
     Problem problem{};
     const std::optional<Bitmap> bitmap = Read(GetParam().file, problem);
     ASSERT_TRUE(bitmap) << problem.reason;
@@ -248,29 +237,28 @@ TEST_P(GivesTheGoodPicture, WithinItsChannelsRounding)
                       GetParam().tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BmpSuite, GivesTheGoodPicture,
-    testing::Values(
-        SamePicture{"pal8offs", "q/pal8offs.bmp", "pal8", {0, 0, 0}},
-        SamePicture{"pal8os2_hs", "q/pal8os2-hs.bmp", "pal8", {0, 0, 0}},
-        SamePicture{"pal8os2_sz", "q/pal8os2-sz.bmp", "pal8", {0, 0, 0}},
-        SamePicture{"pal8os2sp", "q/pal8os2sp.bmp", "pal8", {0, 0, 0}},
-        SamePicture{"pal8os2v2", "q/pal8os2v2.bmp", "pal8", {0, 0, 0}},
-        SamePicture{"pal8os2v2_16", "q/pal8os2v2-16.bmp", "pal8", {0, 0, 0}},
-        SamePicture{"pal8os2v2_40sz", "q/pal8os2v2-40sz.bmp", "pal8", {0, 0, 0}},
-        SamePicture{"pal8os2v2_sz", "q/pal8os2v2-sz.bmp", "pal8", {0, 0, 0}},
-        SamePicture{"pal8oversizepal", "q/pal8oversizepal.bmp", "pal8", {0, 0, 0}},
-        SamePicture{"rgb24largepal", "q/rgb24largepal.bmp", "rgb24", {0, 0, 0}},
-        SamePicture{"rgb32fakealpha", "q/rgb32fakealpha.bmp", "rgb24", {0, 0, 0}},
-        SamePicture{"rgb32h52", "q/rgb32h52.bmp", "rgb24", {0, 0, 0}},
-        SamePicture{"rgb32_xbgr", "q/rgb32-xbgr.bmp", "rgb24", {0, 0, 0}},
-        SamePicture{"rgb16faketrns", "q/rgb16faketrns.bmp", "rgb16", {0, 0, 0}},
-        SamePicture{"rgba16_5551", "q/rgba16-5551.bmp", "rgb16", {0, 0, 0}},
-        // Channels of 11, 11 and 10 bits; of 7, 18 and 7; of 3, 10 and 3.
-        SamePicture{"rgb32_111110", "q/rgb32-111110.bmp", "rgb24", {1, 1, 1}},
-        SamePicture{"rgb32_7187", "q/rgb32-7187.bmp", "rgb24", {255 / 127, 1, 255 / 127}},
-        SamePicture{"rgb16_3103", "q/rgb16-3103.bmp", "rgb24", {255 / 7, 1, 255 / 7}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(BmpSuite, GivesTheGoodPicture,
+                         testing::Values(SamePicture{"pal8offs", "q/pal8offs.bmp", "pal8", {0, 0, 0}},
+                                         SamePicture{"pal8os2_hs", "q/pal8os2-hs.bmp", "pal8", {0, 0, 0}},
+                                         SamePicture{"pal8os2_sz", "q/pal8os2-sz.bmp", "pal8", {0, 0, 0}},
+                                         SamePicture{"pal8os2sp", "q/pal8os2sp.bmp", "pal8", {0, 0, 0}},
+                                         SamePicture{"pal8os2v2", "q/pal8os2v2.bmp", "pal8", {0, 0, 0}},
+                                         SamePicture{"pal8os2v2_16", "q/pal8os2v2-16.bmp", "pal8", {0, 0, 0}},
+                                         SamePicture{"pal8os2v2_40sz", "q/pal8os2v2-40sz.bmp", "pal8", {0, 0, 0}},
+                                         SamePicture{"pal8os2v2_sz", "q/pal8os2v2-sz.bmp", "pal8", {0, 0, 0}},
+                                         SamePicture{"pal8oversizepal", "q/pal8oversizepal.bmp", "pal8", {0, 0, 0}},
+                                         SamePicture{"rgb24largepal", "q/rgb24largepal.bmp", "rgb24", {0, 0, 0}},
+                                         SamePicture{"rgb32fakealpha", "q/rgb32fakealpha.bmp", "rgb24", {0, 0, 0}},
+                                         SamePicture{"rgb32h52", "q/rgb32h52.bmp", "rgb24", {0, 0, 0}},
+                                         SamePicture{"rgb32_xbgr", "q/rgb32-xbgr.bmp", "rgb24", {0, 0, 0}},
+                                         SamePicture{"rgb16faketrns", "q/rgb16faketrns.bmp", "rgb16", {0, 0, 0}},
+                                         SamePicture{"rgba16_5551", "q/rgba16-5551.bmp", "rgb16", {0, 0, 0}},
+                                         // Channels of 11, 11 and 10 bits; of 7, 18 and 7; of 3, 10 and 3.
+                                         SamePicture{"rgb32_111110", "q/rgb32-111110.bmp", "rgb24", {1, 1, 1}},
+                                         SamePicture{
+                                             "rgb32_7187", "q/rgb32-7187.bmp", "rgb24", {255 / 127, 1, 255 / 127}},
+                                         SamePicture{"rgb16_3103", "q/rgb16-3103.bmp", "rgb24", {255 / 7, 1, 255 / 7}}),
+                         CaseName());
 
 // RLE files whose streams skip pixels or end early: every pixel is the good
 // file's or, where the stream did not reach, black.
@@ -284,8 +272,7 @@ void PrintTo(const PartlyPainted& partly, std::ostream* out) { *out << partly.fi
 
 class PaintsPartOfTheGoodPicture : public testing::TestWithParam<PartlyPainted> {};
 
-TEST_P(PaintsPartOfTheGoodPicture, AndLeavesTheRestBlack)
-{
+TEST_P(PaintsPartOfTheGoodPicture, AndLeavesTheRestBlack) {
     Problem problem{};
     const std::optional<Bitmap> bitmap = Read(GetParam().file, problem);
     ASSERT_TRUE(bitmap) << problem.reason;
@@ -309,8 +296,7 @@ INSTANTIATE_TEST_SUITE_P(BmpSuite, PaintsPartOfTheGoodPicture,
                                          PartlyPainted{"pal8rletrns", "q/pal8rletrns.bmp", "pal8"}),
                          CaseName());
 
-TEST(BmpSuite, EveryQuestionableFileIsDecodedOrRefusedWithAReason)
-{
+TEST(BmpSuite, EveryQuestionableFileIsDecodedOrRefusedWithAReason) {
     std::size_t seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kSuite / "q")) {
         Problem problem{};

@@ -1,13 +1,13 @@
-#include "support/BitmapRecipe.h"
 #include "TestPrinting.h"
+#include "support/BitmapRecipe.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace bmp;
 using namespace bmp::test;
@@ -18,17 +18,15 @@ namespace {
 
 class ReadBitmapFileTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_directory = std::filesystem::temp_directory_path() /
-                      ("bmp-read-" + std::to_string(::getpid()) + "-" +
-                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        m_directory =
+            std::filesystem::temp_directory_path() / ("bmp-read-" + std::to_string(::getpid()) + "-" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_directory);
     }
     void TearDown() override { std::filesystem::remove_all(m_directory); }
 
-    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
-    {
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const std::filesystem::path path = m_directory / name;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -38,8 +36,7 @@ protected:
     std::filesystem::path m_directory;
 };
 
-TEST_F(ReadBitmapFileTest, DecodesAFileIntoRedGreenBlueRows)
-{
+TEST_F(ReadBitmapFileTest, DecodesAFileIntoRedGreenBlueRows) {
     BitmapRecipe recipe;
     recipe.width = 2;
     recipe.height = 2;
@@ -54,8 +51,7 @@ TEST_F(ReadBitmapFileTest, DecodesAFileIntoRedGreenBlueRows)
     EXPECT_EQ(bitmap->frame, expected);
 }
 
-TEST_F(ReadBitmapFileTest, MissingFileCannotBeOpened)
-{
+TEST_F(ReadBitmapFileTest, MissingFileCannotBeOpened) {
     const std::string path = (m_directory / "missing.bmp").string();
     Problem problem{};
     EXPECT_FALSE(ReadBitmapFile(path, problem));
@@ -63,16 +59,14 @@ TEST_F(ReadBitmapFileTest, MissingFileCannotBeOpened)
     EXPECT_EQ(problem.reason, "cannot open \"" + path + "\": no such file or directory");
 }
 
-TEST_F(ReadBitmapFileTest, DirectoryIsNotABitmapFile)
-{
+TEST_F(ReadBitmapFileTest, DirectoryIsNotABitmapFile) {
     Problem problem{};
     EXPECT_FALSE(ReadBitmapFile(m_directory.string(), problem));
     EXPECT_EQ(problem.kind, Refusal::CannotOpen);
     EXPECT_EQ(problem.reason, "cannot open \"" + m_directory.string() + "\": not a regular file");
 }
 
-TEST_F(ReadBitmapFileTest, FifoIsRefusedWithoutWaitingForAWriter)
-{
+TEST_F(ReadBitmapFileTest, FifoIsRefusedWithoutWaitingForAWriter) {
     // Opening a FIFO for reading waits for a writer; the reader must not.
     // Should it wait, the alarm ends the test program instead of hanging it.
     const std::string path = (m_directory / "fifo.bmp").string();
@@ -85,15 +79,13 @@ TEST_F(ReadBitmapFileTest, FifoIsRefusedWithoutWaitingForAWriter)
     EXPECT_EQ(problem.reason, "cannot open \"" + path + "\": not a regular file");
 }
 
-TEST_F(ReadBitmapFileTest, DeviceIsNotABitmapFile)
-{
+TEST_F(ReadBitmapFileTest, DeviceIsNotABitmapFile) {
     Problem problem{};
     EXPECT_FALSE(ReadBitmapFile("/dev/zero", problem));
     EXPECT_EQ(problem.reason, "cannot open \"/dev/zero\": not a regular file");
 }
 
-TEST_F(ReadBitmapFileTest, HeaderRefusalsPassThrough)
-{
+TEST_F(ReadBitmapFileTest, HeaderRefusalsPassThrough) {
     BitmapRecipe recipe;
     recipe.width = 64;
     recipe.height = 64;

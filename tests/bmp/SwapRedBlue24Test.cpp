@@ -14,17 +14,14 @@ namespace {
 // Byte n of the test block; no two neighbours are equal, so a swap shows.
 std::uint8_t Pattern(std::size_t n) { return static_cast<std::uint8_t>(n * 7 + 1); }
 
-std::vector<std::uint8_t> Block(std::size_t size)
-{
+std::vector<std::uint8_t> Block(std::size_t size) {
     std::vector<std::uint8_t> block(size);
-    for (std::size_t n = 0; n < size; ++n)
-        block[n] = Pattern(n);
+    for (std::size_t n = 0; n < size; ++n) block[n] = Pattern(n);
     return block;
 }
 
 // What each byte of a swapped block must hold, worked out byte by byte.
-std::uint8_t Expected(std::size_t n, std::int32_t width, std::size_t rowBytes, std::size_t size)
-{
+std::uint8_t Expected(std::size_t n, std::int32_t width, std::size_t rowBytes, std::size_t size) {
     const std::size_t inRow = n % rowBytes;
     const std::size_t pixel = inRow / 3;
     const std::size_t pixelStart = n - inRow % 3;
@@ -32,8 +29,7 @@ std::uint8_t Expected(std::size_t n, std::int32_t width, std::size_t rowBytes, s
     return Pattern(pixelStart + (2 - inRow % 3));
 }
 
-const char* NameOf(bmp::SwapKernel kernel)
-{
+const char* NameOf(bmp::SwapKernel kernel) {
     switch (kernel) {
         case bmp::SwapKernel::Portable: return "portable";
         case bmp::SwapKernel::Ssse3: return "SSSE3";
@@ -44,14 +40,13 @@ const char* NameOf(bmp::SwapKernel kernel)
 }
 
 // Every kernel this processor can run, and the one SwapRedBlue24 picks.
-TEST(SwapRedBlue24, ExchangesFirstAndThirdByteOfEveryPixelAndNothingElse)
-{
+TEST(SwapRedBlue24, ExchangesFirstAndThirdByteOfEveryPixelAndNothingElse) {
     std::vector<std::pair<std::string, std::function<void(std::span<std::uint8_t>, std::int32_t, std::size_t)>>> ways;
     for (bmp::SwapKernel kernel : bmp::SwapKernelsHere())
-        ways.emplace_back(NameOf(kernel), [kernel](std::span<std::uint8_t> rows, std::int32_t width,
-                                                   std::size_t rowBytes) {
-            bmp::SwapRedBlue24With(kernel, rows, width, rowBytes);
-        });
+        ways.emplace_back(NameOf(kernel),
+                          [kernel](std::span<std::uint8_t> rows, std::int32_t width, std::size_t rowBytes) {
+                              bmp::SwapRedBlue24With(kernel, rows, width, rowBytes);
+                          });
     ways.emplace_back("widest", [](std::span<std::uint8_t> rows, std::int32_t width, std::size_t rowBytes) {
         bmp::SwapRedBlue24(rows, width, rowBytes);
     });
@@ -73,8 +68,7 @@ TEST(SwapRedBlue24, ExchangesFirstAndThirdByteOfEveryPixelAndNothingElse)
     }
 }
 
-TEST(SwapRedBlue24, TwiceGivesTheBlockBack)
-{
+TEST(SwapRedBlue24, TwiceGivesTheBlockBack) {
     const std::vector<std::uint8_t> original = Block(4096 * 3 * 5);
     std::vector<std::uint8_t> block = original;
     bmp::SwapRedBlue24(block, 4096, 4096 * 3);
@@ -83,8 +77,7 @@ TEST(SwapRedBlue24, TwiceGivesTheBlockBack)
     EXPECT_EQ(block, original);
 }
 
-TEST(SwapRedBlue24, IgnoresSizesThatHoldNoPixel)
-{
+TEST(SwapRedBlue24, IgnoresSizesThatHoldNoPixel) {
     std::vector<std::uint8_t> block = Block(12);
     const std::vector<std::uint8_t> original = block;
     bmp::SwapRedBlue24(block, 0, 12);

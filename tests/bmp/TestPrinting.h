@@ -8,15 +8,14 @@
 
 namespace decoding {
 
-inline void PrintTo(Refusal kind, std::ostream* out)
-{
+inline void PrintTo(Refusal kind, std::ostream* out) {
     switch (kind) {
-    case Refusal::CannotOpen: *out << "CannotOpen"; return;
-    case Refusal::NotABitmap: *out << "NotABitmap"; return;
-    case Refusal::CutShort: *out << "CutShort"; return;
-    case Refusal::Unsupported: *out << "Unsupported"; return;
-    case Refusal::Damaged: *out << "Damaged"; return;
-    case Refusal::OutOfMemory: *out << "OutOfMemory"; return;
+        case Refusal::CannotOpen: *out << "CannotOpen"; return;
+        case Refusal::NotABitmap: *out << "NotABitmap"; return;
+        case Refusal::CutShort: *out << "CutShort"; return;
+        case Refusal::Unsupported: *out << "Unsupported"; return;
+        case Refusal::Damaged: *out << "Damaged"; return;
+        case Refusal::OutOfMemory: *out << "OutOfMemory"; return;
     }
     *out << "Refusal(" << int(kind) << ")";
 }
@@ -29,8 +28,7 @@ namespace test {
 // Names each case of a parameterised test after the `name` of its parameter.
 struct CaseName {
     template <typename ParamInfo>
-    std::string operator()(const ParamInfo& info) const
-    {
+    std::string operator()(const ParamInfo& info) const {
         return info.param.name;
     }
 };

@@ -24,16 +24,12 @@ namespace {
 struct Atoms {
     Atom aware, enter, position, status, drop, finished, selection, actionCopy, uriList, targets;
     explicit Atoms(Display* display)
-        : aware(XInternAtom(display, "XdndAware", False)),
-          enter(XInternAtom(display, "XdndEnter", False)),
-          position(XInternAtom(display, "XdndPosition", False)),
-          status(XInternAtom(display, "XdndStatus", False)),
-          drop(XInternAtom(display, "XdndDrop", False)),
-          finished(XInternAtom(display, "XdndFinished", False)),
+        : aware(XInternAtom(display, "XdndAware", False)), enter(XInternAtom(display, "XdndEnter", False)),
+          position(XInternAtom(display, "XdndPosition", False)), status(XInternAtom(display, "XdndStatus", False)),
+          drop(XInternAtom(display, "XdndDrop", False)), finished(XInternAtom(display, "XdndFinished", False)),
           selection(XInternAtom(display, "XdndSelection", False)),
           actionCopy(XInternAtom(display, "XdndActionCopy", False)),
-          uriList(XInternAtom(display, "text/uri-list", False)),
-          targets(XInternAtom(display, "TARGETS", False)) {}
+          uriList(XInternAtom(display, "text/uri-list", False)), targets(XInternAtom(display, "TARGETS", False)) {}
 };
 
 void Send(Display* display, Window target, Atom type, long l0, long l1, long l2, long l3, long l4) {
@@ -100,7 +96,8 @@ int main(int argc, char** argv) {
     unsigned long items = 0, after = 0;
     unsigned char* value = nullptr;
     if (XGetWindowProperty(display, target, atom.aware, 0, 1, False, AnyPropertyType, &type, &format, &items, &after,
-                           &value) != Success || !value || items == 0) {
+                           &value) != Success ||
+        !value || items == 0) {
         std::fprintf(stderr, "xdnd_source: window %s does not take drops (no XdndAware)\n", argv[1]);
         return 1;
     }
@@ -144,9 +141,8 @@ int main(int argc, char** argv) {
             reply.xselection.time = request.time;
             reply.xselection.property = request.property ? request.property : request.target;
             if (request.target == atom.uriList) {
-                XChangeProperty(display, request.requestor, reply.xselection.property, atom.uriList, 8,
-                                PropModeReplace, reinterpret_cast<const unsigned char*>(uriList.data()),
-                                int(uriList.size()));
+                XChangeProperty(display, request.requestor, reply.xselection.property, atom.uriList, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(uriList.data()), int(uriList.size()));
             } else if (request.target == atom.targets) {
                 const Atom offered[] = {atom.targets, atom.uriList};
                 XChangeProperty(display, request.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,

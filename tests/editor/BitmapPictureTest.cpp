@@ -230,12 +230,12 @@ TEST_F(BitmapPicture, LoadPixelsIsNullWhenTheFileCannotSupplyTheBlock) {
         std::int64_t truncateTo;
     };
     const Case cases[] = {
-        {4, 4, 54 + 40},                        // the file was cut after the load
-        {4, 4, 40},                             // and now ends inside its headers
-        {0x7FFFFFFF, 0x7FFFFFFF, -1},           // 2^62 pixels
-        {INT32_MIN, INT32_MIN, -1},             // negative sizes that overflow when multiplied
+        {4, 4, 54 + 40},               // the file was cut after the load
+        {4, 4, 40},                    // and now ends inside its headers
+        {0x7FFFFFFF, 0x7FFFFFFF, -1},  // 2^62 pixels
+        {INT32_MIN, INT32_MIN, -1},    // negative sizes that overflow when multiplied
         {0x7FFFFFFF, -0x7FFFFFFF, -1},
-        {0, 5, -1},                             // nothing to read
+        {0, 5, -1},  // nothing to read
     };
     for (const Case& c : cases) {
         Bitmap24Fixture fixture = Picture(4, 4);

@@ -70,7 +70,8 @@ std::vector<Frame> FramesOf(const std::string& path) {
 std::vector<std::uint8_t> SolidFramePixels(int height, Pixel colour) {
     std::vector<std::uint8_t> pixels;
     for (int i = 0; i < 4 * height; ++i)
-        pixels.insert(pixels.end(), {platform::gdi::Red(colour), platform::gdi::Green(colour), platform::gdi::Blue(colour)});
+        pixels.insert(pixels.end(),
+                      {platform::gdi::Red(colour), platform::gdi::Green(colour), platform::gdi::Blue(colour)});
     return pixels;
 }
 
@@ -109,7 +110,8 @@ protected:
     // Entries A, B, C, ... of distinct colours.
     std::vector<std::string> Bitmaps(int count) {
         std::vector<std::string> paths;
-        for (int i = 0; i < count; ++i) paths.push_back(SolidBitmap(std::string(1, char('A' + i)) + ".bmp", ColourOf(i)));
+        for (int i = 0; i < count; ++i)
+            paths.push_back(SolidBitmap(std::string(1, char('A' + i)) + ".bmp", ColourOf(i)));
         return paths;
     }
 
@@ -152,8 +154,10 @@ protected:
         });
         EXPECT_NEAR(boxRect.left + boxRect.right, editorRect.left + editorRect.right, 1);
         EXPECT_NEAR(boxRect.top + boxRect.bottom, editorRect.top + editorRect.bottom, 1);
-        if (button == kEscape) user.Press(VK_ESCAPE);
-        else user.Click(button);
+        if (button == kEscape)
+            user.Press(VK_ESCAPE);
+        else
+            user.Click(button);
     }
     static std::vector<std::string> Entries(User& user) {
         const HWND list = user.Control(IDC_FILE_LIST);
@@ -361,7 +365,8 @@ TEST_F(Editor, AStripsFramesBecomeEntriesThatShowAndMakeReadsFromTheStrip) {
     const std::vector<Frame> original = FramesOf(hero);
     Run([&](User& user) {
         Add(user, hero);
-        EXPECT_EQ(Entries(user), (std::vector<std::string>{hero + ", frame 1", hero + ", frame 2", hero + ", frame 3"}));
+        EXPECT_EQ(Entries(user),
+                  (std::vector<std::string>{hero + ", frame 1", hero + ", frame 2", hero + ", frame 3"}));
         user.SelectEntry(IDC_FILE_LIST, 1);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(1)));
         // Trimmed, reordered and extended, onto the very strip they come from.
@@ -723,9 +728,9 @@ struct Gesture {
 struct ListState {
     const char* name;
     std::vector<Gesture> gestures;
-    const char* order;         // the entries' first letters, A to E at the start
+    const char* order;  // the entries' first letters, A to E at the start
     std::vector<int> selected;
-    char shown;                // the entry the picture frame shows, 0 for none
+    char shown;  // the entry the picture frame shows, 0 for none
     friend void PrintTo(const ListState& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -771,13 +776,17 @@ INSTANTIATE_TEST_SUITE_P(
         ListState{"LastDownStays", {ClickOn(4), Press(VK_DOWN, kCtrl)}, "ABCDE", {4}, 'E'},
         ListState{"UpTwice", {ClickOn(3), Press(VK_UP, kCtrl), Press(VK_UP, kCtrl)}, "ADBCE", {1}, 'D'},
         ListState{"RangeDeleted", {ClickOn(1), ClickOn(3, kShift), Press(VK_DELETE)}, "AE", {}, 0},
-        ListState{"CtrlTogglesOneOff", {ClickOn(0), ClickOn(2, kCtrl), ClickOn(0, kCtrl), Press(VK_DELETE)}, "ABDE", {}, 0},
+        ListState{
+            "CtrlTogglesOneOff", {ClickOn(0), ClickOn(2, kCtrl), ClickOn(0, kCtrl), Press(VK_DELETE)}, "ABDE", {}, 0},
         ListState{"PlainClickSelectsAlone", {ClickOn(0), ClickOn(2, kShift), ClickOn(4)}, "ABCDE", {4}, 'E'},
         // Without Ctrl the keys move the selection, not the entries.
         ListState{"UpSelectsTheEntryBefore", {ClickOn(2), Press(VK_UP)}, "ABCDE", {1}, 'B'},
         ListState{"DownSelectsTheNextAlone", {ClickOn(1), ClickOn(3, kShift), Press(VK_DOWN)}, "ABCDE", {4}, 'E'},
-        ListState{"ShiftDownWidensFromTheAnchor", {ClickOn(1), Press(VK_DOWN, kShift), Press(VK_DOWN, kShift)},
-                  "ABCDE", {1, 2, 3}, 'D'},
+        ListState{"ShiftDownWidensFromTheAnchor",
+                  {ClickOn(1), Press(VK_DOWN, kShift), Press(VK_DOWN, kShift)},
+                  "ABCDE",
+                  {1, 2, 3},
+                  'D'},
         ListState{"UpAtTheTopStays", {ClickOn(0), Press(VK_UP)}, "ABCDE", {0}, 'A'},
         ListState{"EndThenHome", {ClickOn(2), Press(VK_END), Press(VK_HOME)}, "ABCDE", {0}, 'A'},
         ListState{"ShiftEndSelectsToTheLast", {ClickOn(2), Press(VK_END, kShift)}, "ABCDE", {2, 3, 4}, 'E'},
@@ -808,7 +817,8 @@ TEST_P(ListMenu, LeavesTheListAsTheTableSays) {
     const std::vector<std::string> paths = Bitmaps(5);
     Run([&](User& user) {
         for (const std::string& path : paths) Add(user, path);
-        for (const Gesture& gesture : c.gestures) user.SelectEntry(IDC_FILE_LIST, gesture.entryOrKey, gesture.modifiers);
+        for (const Gesture& gesture : c.gestures)
+            user.SelectEntry(IDC_FILE_LIST, gesture.entryOrKey, gesture.modifiers);
         for (const char* command : c.commands) {
             user.RightClickOn(IDC_FILE_LIST);
             user.ChooseFromPopupMenu(MenuItemOf(user, command));
@@ -823,7 +833,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ListMenu,
     ::testing::Values(
         MenuCase{"ReverseAll", {ClickOn(2)}, {"Reverse"}, "EDCBA", {2}},
-        MenuCase{"ReverseTheSelected", {ClickOn(0), ClickOn(1, kCtrl), ClickOn(3, kCtrl)}, {"Reverse"}, "DBCAE", {0, 1, 3}},
+        MenuCase{
+            "ReverseTheSelected", {ClickOn(0), ClickOn(1, kCtrl), ClickOn(3, kCtrl)}, {"Reverse"}, "DBCAE", {0, 1, 3}},
         MenuCase{"SortBack", {}, {"Reverse", "Sort by name"}, "ABCDE", {}},
         MenuCase{"SortTheSelected", {ClickOn(0), ClickOn(4, kCtrl)}, {"Reverse", "Sort by name"}, "ABCDE", {0, 4}},
         MenuCase{"Duplicate", {ClickOn(1), ClickOn(3, kCtrl)}, {"Duplicate"}, "ABCDBDE", {4, 5}},
@@ -844,9 +855,10 @@ TEST_F(Editor, TheListsMenuOpensFromTheMenuKeyOffersTheStripAndTheFramesChoices)
         for (const platform::win::MenuItem& item : user.PopupMenu())
             if (!(item.flags & MF_SEPARATOR)) titles.push_back(item.text + ((item.flags & MF_GRAYED) ? " (off)" : ""));
         // Nothing is selected: what works on the selection is off.
-        EXPECT_EQ(titles, (std::vector<std::string>{"Undo Add 1 entry", "Redo (off)", "Move up (off)", "Move down (off)", "Remove (off)", "Reverse",
-                                                    "Sort by name", "Duplicate (off)", "Open strip...", "Clear list", "Speed",
-                                                    "Zoom", "Background", "Play", "Onion skin", "Pin this frame (off)"}));
+        EXPECT_EQ(titles, (std::vector<std::string>{"Undo Add 1 entry", "Redo (off)", "Move up (off)",
+                                                    "Move down (off)", "Remove (off)", "Reverse", "Sort by name",
+                                                    "Duplicate (off)", "Open strip...", "Clear list", "Speed", "Zoom",
+                                                    "Background", "Play", "Onion skin", "Pin this frame (off)"}));
         user.ChooseFromPopupMenu(MenuItemOf(user, "Open strip..."));
         const FileRequest request = user.FileDialogChoosing({strip});
         EXPECT_EQ(request.filters.front().second, "*.ks");
@@ -866,8 +878,7 @@ TEST_F(Editor, DraggingTheSelectionMovesItBeforeTheEntryItIsLetGoOn) {
         {0, "BDACE", {0, 1}, 'B'},  // to the top
         {5, "ACEBD", {3, 4}, 'B'},  // past the last entry
         {3, "ABCDE", {1, 3}, 'D'},  // let go on a selected entry: nothing moves
-        {4, "ACBDE", {2, 3}, 'B'},
-        {2, "ABDCE", {1, 2}, 'B'},
+        {4, "ACBDE", {2, 3}, 'B'}, {2, "ABDCE", {1, 2}, 'B'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.order);
@@ -944,8 +955,7 @@ struct ListSeen {
     std::vector<int> selected;
     bool operator==(const ListSeen&) const = default;
     friend void PrintTo(const ListSeen& seen, std::ostream* out) {
-        for (std::size_t i = 0; i < seen.entries.size(); ++i)
-            *out << "\n  " << seen.entries[i] << " #" << seen.data[i];
+        for (std::size_t i = 0; i < seen.entries.size(); ++i) *out << "\n  " << seen.entries[i] << " #" << seen.data[i];
         *out << "\n  selected:";
         for (const int index : seen.selected) *out << " " << index;
     }
@@ -1012,8 +1022,10 @@ TEST_P(History, UndoAndRedoWalkBackAndForthThroughTheStates) {
             EXPECT_EQ(Seen(user), before[step]) << "undo of change " << step;
         }
         for (std::size_t step = 0; step < after.size(); ++step) {
-            if (step % 2) user.Press('Y', kCtrl);
-            else user.Press('Z', {.shift = true, .ctrl = true});
+            if (step % 2)
+                user.Press('Y', kCtrl);
+            else
+                user.Press('Z', {.shift = true, .ctrl = true});
             EXPECT_EQ(Seen(user), after[step]) << "redo of change " << step;
         }
         user.Click(IDCANCEL);
@@ -1028,14 +1040,17 @@ INSTANTIATE_TEST_SUITE_P(
         HistoryCase{"DuplicateThenDrag",
                     {{{1, 2}, FromMenu("Duplicate")}, {{}, [](User& user) { user.DragSelection(IDC_FILE_LIST, 0); }}},
                     "BCABCDE"},
-        HistoryCase{"MovesUpAndDown", {{{4}, FromMenu("Move up")}, {{}, FromMenu("Move up")}, {{}, Key(VK_DOWN, kCtrl)}},
+        HistoryCase{"MovesUpAndDown",
+                    {{{4}, FromMenu("Move up")}, {{}, FromMenu("Move up")}, {{}, Key(VK_DOWN, kCtrl)}},
                     "ABCED"},
-        HistoryCase{"Drop", {{{}, [](User& user) {
-                                  const HWND list = user.Control(IDC_FILE_LIST);
-                                  const std::string a =
-                                      user.Run([&] { return platform::win::FindWindow(list)->listEntries[0]; });
-                                  user.DropFiles(IDC_FILE_LIST, {a, a}, POINT{10, platform::win::kListItemHeight + 3});
-                              }}},
+        HistoryCase{"Drop",
+                    {{{},
+                      [](User& user) {
+                          const HWND list = user.Control(IDC_FILE_LIST);
+                          const std::string a =
+                              user.Run([&] { return platform::win::FindWindow(list)->listEntries[0]; });
+                          user.DropFiles(IDC_FILE_LIST, {a, a}, POINT{10, platform::win::kListItemHeight + 3});
+                      }}},
                     "AAABCDE"},
         HistoryCase{"RemoveEverything", {{{0, 1, 2, 3, 4}, Key(VK_DELETE)}}, ""},
         HistoryCase{"ClearList", {{{2}, FromMenu("Clear list")}}, ""}));
@@ -1122,8 +1137,8 @@ TEST_F(Editor, ClosingKeepsTheListOutputAndSelectionAndAGoneFileComesBackMarked)
     });
     std::filesystem::remove(paths[2]);
     Run([&](User& user) {
-        EXPECT_EQ(Entries(user), (std::vector<std::string>{paths[0], paths[1], paths[2] + " (missing)",
-                                                           hero + ", frame 1"}));
+        EXPECT_EQ(Entries(user),
+                  (std::vector<std::string>{paths[0], paths[1], paths[2] + " (missing)", hero + ", frame 1"}));
         EXPECT_EQ(SelectedIndices(user), (std::vector<int>{1, 3}));
         EXPECT_EQ(Selection(user), 3);
         EXPECT_EQ(user.Text(IDC_OUTPUT_PATH), out);
@@ -1329,7 +1344,8 @@ TEST_P(Centring, DrawsTheBitmapAtHalfTheFrameLessHalfTheBitmap) {
         recipe.width = std::uint32_t(p.width);
         recipe.height = std::uint32_t(rows);
         for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < p.width; ++x) recipe.samples.insert(recipe.samples.end(), {77, std::uint16_t(y), std::uint16_t(x)});
+            for (int x = 0; x < p.width; ++x)
+                recipe.samples.insert(recipe.samples.end(), {77, std::uint16_t(y), std::uint16_t(x)});
         WriteFileBytes(path, BuildPng(recipe));
     } else {
         WriteFileBytes(path, BuildBitmap24(fixture));
@@ -1359,9 +1375,9 @@ TEST_P(Centring, DrawsTheBitmapAtHalfTheFrameLessHalfTheBitmap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bitmaps, Centring,
-                         ::testing::Values(Placement{100, 51, 116, 94},   // 166 - 50, 119 - 25
-                                           Placement{101, 51, 116, 94},   // each half truncated on its own
-                                           Placement{100, -51, 116, 144}, // 119 - (-25): placed lower
+                         ::testing::Values(Placement{100, 51, 116, 94},    // 166 - 50, 119 - 25
+                                           Placement{101, 51, 116, 94},    // each half truncated on its own
+                                           Placement{100, -51, 116, 144},  // 119 - (-25): placed lower
                                            Placement{1, 1, 166, 119},
                                            Placement{100, 51, 116, 94, true}));  // a PNG as its upright bitmap
 
@@ -1379,8 +1395,7 @@ TEST_F(Editor, APictureLargerThanTheFrameIsShrunkToFitAtOneTimes) {
         const std::string bitmap = dir / "large.bmp";
         WriteFileBytes(bitmap, BuildBitmap24(fixture));
         const std::string stripPath = dir / "large.ks";
-        if (strip)
-            WriteFileBytes(stripPath, StripRecord(400, 300, [](int x, int y) { return RGB(77, y / 2, x / 2); }));
+        if (strip) WriteFileBytes(stripPath, StripRecord(400, 300, [](int x, int y) { return RGB(77, y / 2, x / 2); }));
         Run([&](User& user) {
             Add(user, strip ? stripPath : bitmap);
             user.SelectEntry(IDC_FILE_LIST, 0);
@@ -1779,8 +1794,8 @@ TEST_F(Editor, AFolderAddsTheBitmapsAndPngFilesDirectlyInItInNaturalOrder) {
     png.samples.assign(3 * 2 * 3, 50);
     WriteFileBytes(frames + "/run11.png", BuildPng(png));
     std::filesystem::copy_file(pictures[1], frames + "/notes.txt");  // a bitmap by its content: taken
-    WriteFileBytes(frames + "/readme.bmp", {'h', 'i'});             // not one, whatever its name
-    WriteFileBytes(frames + "/broken.bmp", {'B', 'M', '?'});        // a bitmap's start, and nothing more
+    WriteFileBytes(frames + "/readme.bmp", {'h', 'i'});              // not one, whatever its name
+    WriteFileBytes(frames + "/broken.bmp", {'B', 'M', '?'});         // a bitmap's start, and nothing more
     std::filesystem::copy_file(pictures[0], frames + "/deeper/run1.bmp");
     const std::string empty = dir / "empty";
     std::filesystem::create_directory(empty);

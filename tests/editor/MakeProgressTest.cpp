@@ -99,14 +99,14 @@ protected:
 
 TEST_F(MakeProgress, AShortMakeShowsNoBox) {
     const std::vector<std::string> list(3, bitmap);
-    const StripReport report = RunOwner(
-        [&](const ConvertProgress& progress) { return MakeKinestrip(out, list, progress); },
-        [&](User& user) {
-            const std::string caption = user.Caption();
-            user.Click(IDOK);
-            EXPECT_EQ(user.Caption(), caption);  // the owner, no box over it
-            user.CloseBox();
-        });
+    const StripReport report =
+        RunOwner([&](const ConvertProgress& progress) { return MakeKinestrip(out, list, progress); },
+                 [&](User& user) {
+                     const std::string caption = user.Caption();
+                     user.Click(IDOK);
+                     EXPECT_EQ(user.Caption(), caption);  // the owner, no box over it
+                     user.CloseBox();
+                 });
     EXPECT_TRUE(report.Succeeded());
     EXPECT_EQ(ReadFileBytes(out).size(), 4 * before.size());
 }
@@ -123,13 +123,13 @@ TEST_P(Stopping, ALongMakeShowsItsProgressAndACancelLeavesTheStripAsItWas) {
     std::atomic<std::size_t> writes{0};
     const StripReport report = RunOwner(
         [&](const ConvertProgress& progress) {
-            return MakeKinestrip(out, list, [&](MakeStage stage, std::size_t done, std::size_t total,
-                                                std::uint64_t bytes) {
-                if (stage == MakeStage::Writing) ++writes;
-                const bool goOn = progress(stage, done, total, bytes);
-                if (stage == heldAt && done == 1) gate.Wait();
-                return goOn;
-            });
+            return MakeKinestrip(out, list,
+                                 [&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t bytes) {
+                                     if (stage == MakeStage::Writing) ++writes;
+                                     const bool goOn = progress(stage, done, total, bytes);
+                                     if (stage == heldAt && done == 1) gate.Wait();
+                                     return goOn;
+                                 });
         },
         [&](User& user) {
             user.Click(IDOK);  // the make stays at work: the box shows
@@ -174,11 +174,11 @@ TEST_F(MakeProgress, ALongMakeLeftAloneEndsWithItsReport) {
     Gate gate;
     const StripReport report = RunOwner(
         [&](const ConvertProgress& progress) {
-            return MakeKinestrip(out, list, [&](MakeStage stage, std::size_t done, std::size_t total,
-                                                std::uint64_t bytes) {
-                if (stage == MakeStage::Writing && done == 1) gate.Wait();
-                return progress(stage, done, total, bytes);
-            });
+            return MakeKinestrip(out, list,
+                                 [&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t bytes) {
+                                     if (stage == MakeStage::Writing && done == 1) gate.Wait();
+                                     return progress(stage, done, total, bytes);
+                                 });
         },
         [&](User& user) {
             user.Click(IDOK);
@@ -205,7 +205,8 @@ TEST_F(MakeProgress, WhatTheMakeThrowsReachesTheCaller) {
     protected:
         void OnOK() override {
             try {
-                MakeWithProgress(*this, "hero.ks", [](const ConvertProgress&) -> StripReport { throw std::bad_alloc(); });
+                MakeWithProgress(*this, "hero.ks",
+                                 [](const ConvertProgress&) -> StripReport { throw std::bad_alloc(); });
             } catch (const std::bad_alloc&) {
                 m_Thrown = true;
             }
@@ -219,7 +220,8 @@ TEST_F(MakeProgress, WhatTheMakeThrowsReachesTheCaller) {
 TEST(MakeProgressText, SaysPicturesCheckedThenFramesAndMegabytes) {
     EXPECT_EQ(ProgressText("a/b/hero.ks", MakeStage::Writing, 12, 300, 37'700'000, false),
               "Writing hero.ks\n12 of 300 frames, 37.7 MB written");
-    EXPECT_EQ(ProgressText("hero.ks", MakeStage::Checking, 0, 0, 0, false), "Writing hero.ks\nChecking the pictures...");
+    EXPECT_EQ(ProgressText("hero.ks", MakeStage::Checking, 0, 0, 0, false),
+              "Writing hero.ks\nChecking the pictures...");
     EXPECT_EQ(ProgressText("hero.ks", MakeStage::Checking, 120, 3000, 0, false),
               "Writing hero.ks\nChecking 120 of 3000 pictures...");
     EXPECT_EQ(ProgressText("hero.ks", MakeStage::Checking, 5, 9, 0, true), "Writing hero.ks\nCancelling...");

@@ -93,10 +93,9 @@ struct Press {
 TEST_F(Preview, SpaceAndTheArrowsOnTheListShowTheseEntries) {
     const std::vector<Press> presses = {
         {VK_RIGHT, 1, false}, {VK_RIGHT, 2, false}, {VK_RIGHT, 0, false},  // round past the end
-        {VK_LEFT, 2, false},  {VK_LEFT, 1, false},
-        {VK_SPACE, 1, true},                       // starts: nothing moves until the tick
-        {VK_RIGHT, 1, true},  {VK_LEFT, 1, true},  // no stepping while it runs
-        {VK_SPACE, 1, false}, {VK_LEFT, 0, false}, {VK_LEFT, 2, false},
+        {VK_LEFT, 2, false},  {VK_LEFT, 1, false},  {VK_SPACE, 1, true},   // starts: nothing moves until the tick
+        {VK_RIGHT, 1, true},  {VK_LEFT, 1, true},                          // no stepping while it runs
+        {VK_SPACE, 1, false}, {VK_LEFT, 0, false},  {VK_LEFT, 2, false},
     };
     const std::vector<std::string> paths = Bitmaps(3);
     Run([&](User& user) {
@@ -178,9 +177,8 @@ TEST_F(Preview, TheFramesMenuOffersTheChoicesWithTheCurrentOnesChecked) {
         std::vector<std::string> titles;
         for (const platform::win::MenuItem& item : user.PopupMenu())
             if (!(item.flags & MF_SEPARATOR)) titles.push_back(item.text);
-        EXPECT_EQ(titles,
-                  (std::vector<std::string>{"Speed", "Zoom", "Background", "Play", "Onion skin", "Pin this frame",
-                                            "Export animation..."}));
+        EXPECT_EQ(titles, (std::vector<std::string>{"Speed", "Zoom", "Background", "Play", "Onion skin",
+                                                    "Pin this frame", "Export animation..."}));
         EXPECT_EQ(Items(user, "Onion skin"),
                   (std::vector<std::string>{"Off*", "1 frame", "2 frames", "3 frames", "", "Tinted", "While playing"}));
         EXPECT_EQ(Items(user, "Play"), (std::vector<std::string>{"Loop*", "Ping-pong", "Once"}));
@@ -276,19 +274,18 @@ TEST_P(OnionSkin, LaysTheNeighboursOverTheFrameShownAtTheirOpacity) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OnionSkin,
-    ::testing::Values(
-        OnionCase{"OffShowsTheFrameAlone", 0, false, PreviewZoom::One, PreviewBackground::DialogColour, 1,
-                  ColourOf(1) & 0xFFFFFFu},
-        OnionCase{"OneEachSide", 1, false, PreviewZoom::One, PreviewBackground::DialogColour, 1,
-                  MakePixel(75, 90, 197) & 0xFFFFFFu},
-        OnionCase{"TintedBeforeRedAfterGreen", 1, true, PreviewZoom::One, PreviewBackground::DialogColour, 1,
-                  MakePixel(81, 112, 134) & 0xFFFFFFu},
-        OnionCase{"TwoEachSideFarthestFirst", 2, false, PreviewZoom::One, PreviewBackground::DialogColour, 2,
-                  MakePixel(105, 90, 176) & 0xFFFFFFu},
-        OnionCase{"AtEightTimesOnTheCheckerboard", 2, false, PreviewZoom::Eight, PreviewBackground::Checkerboard, 2,
-                  MakePixel(105, 90, 176) & 0xFFFFFFu},
-        OnionCase{"AtFitBlackAsTransparent", 1, false, PreviewZoom::Fit, PreviewBackground::BlackAsTransparent, 1,
-                  MakePixel(75, 90, 197) & 0xFFFFFFu}));
+    ::testing::Values(OnionCase{"OffShowsTheFrameAlone", 0, false, PreviewZoom::One, PreviewBackground::DialogColour, 1,
+                                ColourOf(1) & 0xFFFFFFu},
+                      OnionCase{"OneEachSide", 1, false, PreviewZoom::One, PreviewBackground::DialogColour, 1,
+                                MakePixel(75, 90, 197) & 0xFFFFFFu},
+                      OnionCase{"TintedBeforeRedAfterGreen", 1, true, PreviewZoom::One, PreviewBackground::DialogColour,
+                                1, MakePixel(81, 112, 134) & 0xFFFFFFu},
+                      OnionCase{"TwoEachSideFarthestFirst", 2, false, PreviewZoom::One, PreviewBackground::DialogColour,
+                                2, MakePixel(105, 90, 176) & 0xFFFFFFu},
+                      OnionCase{"AtEightTimesOnTheCheckerboard", 2, false, PreviewZoom::Eight,
+                                PreviewBackground::Checkerboard, 2, MakePixel(105, 90, 176) & 0xFFFFFFu},
+                      OnionCase{"AtFitBlackAsTransparent", 1, false, PreviewZoom::Fit,
+                                PreviewBackground::BlackAsTransparent, 1, MakePixel(75, 90, 197) & 0xFFFFFFu}));
 
 TEST_F(Preview, APinnedFrameLiesUnderEveryOtherUntilUnpinnedAndTheOnionSkinShowsWhilePlayingIfChosen) {
     const std::vector<std::string> paths = Bitmaps(3);
@@ -396,7 +393,8 @@ TEST_F(Preview, APictureChangedOnDiskIsShownAsItIsNow) {
         user.SelectEntry(IDC_FILE_LIST, 0);
         EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(0) & 0xFFFFFFu);  // again, as it was
         WriteFileBytes(paths[0], second);
-        std::filesystem::last_write_time(paths[0], std::filesystem::last_write_time(paths[0]) + std::chrono::seconds(1));
+        std::filesystem::last_write_time(paths[0],
+                                         std::filesystem::last_write_time(paths[0]) + std::chrono::seconds(1));
         user.SelectEntry(IDC_FILE_LIST, 0);
         EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(1) & 0xFFFFFFu);
         std::filesystem::remove(paths[0]);
@@ -442,7 +440,8 @@ TEST_F(Preview, EveryKindOfPictureFileZoomsPixelForPixel) {
                 for (int x = left - 2; x < left + 4 * kWidth + 2; ++x) {
                     const bool inside = x >= left && y >= top && x < left + 4 * kWidth && y < top + 4 * kHeight;
                     const Pixel expected = inside ? colour((x - left) / 4, (y - top) / 4) : Pixel(0xC0C0C0);
-                    ASSERT_EQ(pixels.PixelAt(x, y) & 0xFFFFFFu, expected & 0xFFFFFFu) << paths[std::size_t(entry)] << " at " << x << ", " << y;
+                    ASSERT_EQ(pixels.PixelAt(x, y) & 0xFFFFFFu, expected & 0xFFFFFFu)
+                        << paths[std::size_t(entry)] << " at " << x << ", " << y;
                 }
         }
         user.Click(IDCANCEL);

@@ -40,7 +40,8 @@ Picture Stored(int width, int height, const std::vector<std::uint32_t>& colours,
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::uint32_t c = colours[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-            std::uint8_t* p = picture.rgb.data() + std::size_t(topDown ? y : height - 1 - y) * rowBytes + std::size_t(x) * 3;
+            std::uint8_t* p =
+                picture.rgb.data() + std::size_t(topDown ? y : height - 1 - y) * rowBytes + std::size_t(x) * 3;
             p[0] = std::uint8_t(c >> 16);
             p[1] = std::uint8_t(c >> 8);
             p[2] = std::uint8_t(c);
@@ -153,8 +154,8 @@ TEST(PreviewView, SpeedsTickAtTheirIntervals) {
 }
 
 TEST(PreviewView, ZoomStepsStopAtTheEnds) {
-    const std::vector<PreviewZoom> order = {PreviewZoom::One, PreviewZoom::Two, PreviewZoom::Four,
-                                            PreviewZoom::Eight, PreviewZoom::Fit};
+    const std::vector<PreviewZoom> order = {PreviewZoom::One, PreviewZoom::Two, PreviewZoom::Four, PreviewZoom::Eight,
+                                            PreviewZoom::Fit};
     for (std::size_t i = 0; i < order.size(); ++i) {
         EXPECT_EQ(ZoomedIn(order[i]), order[std::min(i + 1, order.size() - 1)]) << i;
         EXPECT_EQ(ZoomedOut(order[i]), order[i == 0 ? 0 : i - 1]) << i;

@@ -102,8 +102,12 @@ TEST_F(EngineExport, EveryFrameCutFromTheSheetIsTheStripsFrame) {
             {"wave.ks", 12, 8, 2, Figure(background, 2)},
         };
         for (const StripSpec& strip : strips) Write(strip);
-        ExportRequest request{
-            c.target, {dir / "hero", dir / "wave.ks"}, dir / "out", "", 12, c.kind, c.padding, c.transparency, kMeta, {}, {}};
+        ExportRequest request{c.target,    {dir / "hero", dir / "wave.ks"},
+                              dir / "out", "",
+                              12,          c.kind,
+                              c.padding,   c.transparency,
+                              kMeta,       {},
+                              {}};
         const exports::ExportResult result = exports::ExportAnimations(request);
         ASSERT_EQ(result.error, "") << which;
         EXPECT_EQ(result.frames, 11u) << which;
@@ -185,7 +189,8 @@ TEST_F(EngineExport, AWhollyTransparentFrameKeepsOnePixel) {
                return frame == 1 && x == 3 && y == 2 ? std::array<std::uint8_t, 3>{9, 9, 9}
                                                      : std::array<std::uint8_t, 3>{};
            }});
-    const ExportRequest request{Target::Godot4, {dir / "blank.ks"}, dir / "out", "", 10, SheetKind::Packed, 0, {}, {}, {}, {}};
+    const ExportRequest request{
+        Target::Godot4, {dir / "blank.ks"}, dir / "out", "", 10, SheetKind::Packed, 0, {}, {}, {}, {}};
     const exports::ExportResult result = exports::ExportAnimations(request);
     ASSERT_EQ(result.error, "");
     Rgba sheet;
@@ -247,7 +252,8 @@ TEST_F(EngineExport, AFileThatCannotBeWrittenLeavesBothAsTheyWere) {
     std::filesystem::create_directory(dir.Path() / "out");
     WriteFileBytes(dir / "out/good.png", {'o', 'l', 'd'});
     std::filesystem::create_directory(dir.Path() / "out/good.tres");  // in the description's place
-    const ExportRequest request{Target::Godot4, {dir / "good.ks"}, dir / "out", "good", 10, SheetKind::Packed, 0, {}, {}, {}, {}};
+    const ExportRequest request{
+        Target::Godot4, {dir / "good.ks"}, dir / "out", "good", 10, SheetKind::Packed, 0, {}, {}, {}, {}};
     const exports::ExportResult result = exports::ExportAnimations(request);
     EXPECT_EQ(result.error, "cannot write " + dir / "out/good.tres" + ": is a directory");
     EXPECT_TRUE(result.files.empty());

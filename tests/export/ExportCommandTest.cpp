@@ -106,13 +106,15 @@ TEST_F(ExportCommand, WrongUseIsRefusedWithItsReason) {
     };
     const std::string hero = dir / "hero", out = dir / "out";
     const Case cases[] = {
-        {{"export", hero, out}, 2, "kinestrip: --to names the engine: godot4, godot3 or aseprite\nusage: kinestrip export"},
-        {{"export", "--to", "godot4", out}, 2, "kinestrip: expects at least one SOURCE and OUT_DIR\nusage: kinestrip export"},
+        {{"export", hero, out},
+         2,
+         "kinestrip: --to names the engine: godot4, godot3 or aseprite\nusage: kinestrip export"},
+        {{"export", "--to", "godot4", out},
+         2,
+         "kinestrip: expects at least one SOURCE and OUT_DIR\nusage: kinestrip export"},
         {{"export", "--to", "unity", hero, out}, 2, "the target 'unity' is none of godot4, godot3 and aseprite"},
         {{"export", "--to", "godot4", hero, out, "--fps", "0"}, 2, "--fps 0: must be a number from 1 to 1000"},
-        {{"export", "--to", "godot4", hero, out, "--padding", "-1"},
-         2,
-         "--padding -1: must be a number from 0 to 256"},
+        {{"export", "--to", "godot4", hero, out, "--padding", "-1"}, 2, "--padding -1: must be a number from 0 to 256"},
         {{"export", "--to", "godot4", hero, out, "--key", "12345G"}, 2, "the key '12345G' is not a colour"},
         {{"export", "--to", "godot4", hero, out, "--key", "FF00FF", "--opaque"}, 2, "--opaque keeps every colour"},
         {{"export", "--to", "godot4", hero, out, "--name", "a/b"}, 2, "the name 'a/b' is not a file name"},

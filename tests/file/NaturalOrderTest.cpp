@@ -20,12 +20,12 @@ TEST(NaturalOrder, SortsNumberedNamesAsPeopleCountThem) {
     } cases[] = {
         {{"walk10.png", "walk2.png", "walk1.png"}, {"walk1.png", "walk2.png", "walk10.png"}},
         {{"f100", "f20", "f3", "f0"}, {"f0", "f3", "f20", "f100"}},
-        {{"Walk2", "walk1", "WALK3"}, {"walk1", "Walk2", "WALK3"}},                     // case does not count
+        {{"Walk2", "walk1", "WALK3"}, {"walk1", "Walk2", "WALK3"}},                            // case does not count
         {{"a/run2/f1", "a/run10/f1", "a/run2/f0"}, {"a/run2/f0", "a/run2/f1", "a/run10/f1"}},  // folders too
-        {{"x007", "x7", "x07"}, {"x007", "x07", "x7"}},                                // equal values: byte order
-        {{"b", "a1", "a"}, {"a", "a1", "b"}},                                          // a prefix first
+        {{"x007", "x7", "x07"}, {"x007", "x07", "x7"}},  // equal values: byte order
+        {{"b", "a1", "a"}, {"a", "a1", "b"}},            // a prefix first
         {{"jump99999999999999999999.bmp", "jump100000000000000000000.bmp"},
-         {"jump99999999999999999999.bmp", "jump100000000000000000000.bmp"}},           // beyond 64 bits
+         {"jump99999999999999999999.bmp", "jump100000000000000000000.bmp"}},  // beyond 64 bits
         {{"z.bmp", "A.bmp", "m.bmp"}, {"A.bmp", "m.bmp", "z.bmp"}},
     };
     for (const auto& c : cases) {

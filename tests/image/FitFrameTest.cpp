@@ -16,9 +16,9 @@ struct SizeCase {
 
 TEST(FittedSize, KeepsTheProportionsAndNeverReachesZero) {
     const SizeCase cases[] = {
-        {2, 2, 128, 128, 128},     {40, 30, 128, 128, 96},  {30, 40, 128, 96, 128},
+        {2, 2, 128, 128, 128},      {40, 30, 128, 128, 96},    {30, 40, 128, 96, 128},
         {1024, 512, 256, 256, 128}, {128, 128, 128, 128, 128}, {3, 1000, 128, 1, 128},
-        {1000, 3, 128, 128, 1},    {5, 3, 4, 4, 2},         {1, 1, 1, 1, 1},
+        {1000, 3, 128, 128, 1},     {5, 3, 4, 4, 2},           {1, 1, 1, 1, 1},
     };
     for (const SizeCase& c : cases) {
         std::uint32_t width = 0, height = 0;
@@ -92,9 +92,9 @@ TEST(FitRows, AsksForEachRowItUsesOnceFromTheTopDown) {
         std::uint32_t box;
         std::uint32_t rowsAsked;
     } cases[] = {
-        {3, 2, 9, 2},     // enlarging: each source row once, however often it repeats
-        {4, 6, 2, 6},     // reducing: every row under the result
-        {5, -3, 5, 3},    // copying, top row first
+        {3, 2, 9, 2},   // enlarging: each source row once, however often it repeats
+        {4, 6, 2, 6},   // reducing: every row under the result
+        {5, -3, 5, 3},  // copying, top row first
         {2, 300, 100, 300},
     };
     for (const auto& c : cases) {

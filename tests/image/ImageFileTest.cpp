@@ -19,7 +19,8 @@ namespace {
 PngRecipe PngPicture() {
     PngRecipe recipe;
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) recipe.samples.insert(recipe.samples.end(), {std::uint16_t(200 + x), std::uint16_t(10 * y), 77});
+        for (int x = 0; x < 3; ++x)
+            recipe.samples.insert(recipe.samples.end(), {std::uint16_t(200 + x), std::uint16_t(10 * y), 77});
     return recipe;
 }
 

@@ -58,8 +58,7 @@ PngRecipe RecipeFor(const Case& c) {
     recipe.interlaced = c.interlaced;
     const std::size_t count = std::size_t(recipe.width) * recipe.height * ChannelsOf(c.colourType);
     const std::uint32_t range = c.colourType == 3 ? std::min(1u << c.bitDepth, 11u) : 1u << c.bitDepth;
-    for (std::size_t i = 0; i < count; ++i)
-        recipe.samples.push_back(std::uint16_t((i * 40503u + 11u) % range));
+    for (std::size_t i = 0; i < count; ++i) recipe.samples.push_back(std::uint16_t((i * 40503u + 11u) % range));
     if (c.colourType == 3) {
         for (std::uint32_t entry = 0; entry < range; ++entry)
             recipe.palette.insert(recipe.palette.end(), {std::uint8_t(entry * 23), std::uint8_t(255 - entry * 19),
@@ -93,12 +92,14 @@ Rgb ExpectedPixel(const PngRecipe& recipe, std::uint32_t x, std::uint32_t y) {
             if (keyed && s[0] == recipe.transparency[0] && s[1] == recipe.transparency[1] &&
                 s[2] == recipe.transparency[2])
                 return {0, 0, 0};
-            if (keyed && depth == 16) return {OverBlack16(s[0], 65535), OverBlack16(s[1], 65535), OverBlack16(s[2], 65535)};
+            if (keyed && depth == 16)
+                return {OverBlack16(s[0], 65535), OverBlack16(s[1], 65535), OverBlack16(s[2], 65535)};
             return {To8(s[0], depth), To8(s[1], depth), To8(s[2], depth)};
         }
         case 3: {
             const std::uint8_t* entry = recipe.palette.data() + 3 * s[0];
-            const std::uint8_t alpha = s[0] < recipe.transparency.size() ? std::uint8_t(recipe.transparency[s[0]]) : 255;
+            const std::uint8_t alpha =
+                s[0] < recipe.transparency.size() ? std::uint8_t(recipe.transparency[s[0]]) : 255;
             return {OverBlack(entry[0], alpha), OverBlack(entry[1], alpha), OverBlack(entry[2], alpha)};
         }
         case 4: {
@@ -178,9 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"rgb8_key", 2, 8, false, true}, Case{"palette1", 3, 1}, Case{"palette2", 3, 2},
                       Case{"palette4", 3, 4}, Case{"palette8", 3, 8}, Case{"palette4_alpha", 3, 4, false, true},
                       Case{"grey_alpha8", 4, 8}, Case{"grey_alpha16", 4, 16}, Case{"rgba8", 6, 8},
-                      Case{"rgba16", 6, 16}, Case{"rgb8_interlaced", 2, 8, true},
-                      Case{"rgba8_interlaced", 6, 8, true}, Case{"palette2_alpha_interlaced", 3, 2, true, true},
-                      Case{"grey16_interlaced", 0, 16, true}),
+                      Case{"rgba16", 6, 16}, Case{"rgb8_interlaced", 2, 8, true}, Case{"rgba8_interlaced", 6, 8, true},
+                      Case{"palette2_alpha_interlaced", 3, 2, true, true}, Case{"grey16_interlaced", 0, 16, true}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 // The first image data chunk: offset of its data and its length.
@@ -208,24 +208,50 @@ std::vector<std::uint8_t> GoodFile() {
 }
 
 const Damage kDamages[] = {
-    {"no signature", [](std::vector<std::uint8_t> f) { f[1] = 'X'; return f; }, Refusal::NotABitmap,
-     "not a PNG file"},
-    {"ends in its signature", [](std::vector<std::uint8_t> f) { f.resize(5); return f; }, Refusal::NotABitmap,
-     "not a PNG file"},
-    {"ends in its header", [](std::vector<std::uint8_t> f) { f.resize(20); return f; }, Refusal::CutShort,
-     "cut short"},
-    {"ends after its header", [](std::vector<std::uint8_t> f) { f.resize(33); return f; }, Refusal::CutShort,
-     "cut short"},
+    {"no signature",
+     [](std::vector<std::uint8_t> f) {
+         f[1] = 'X';
+         return f;
+     },
+     Refusal::NotABitmap, "not a PNG file"},
+    {"ends in its signature",
+     [](std::vector<std::uint8_t> f) {
+         f.resize(5);
+         return f;
+     },
+     Refusal::NotABitmap, "not a PNG file"},
+    {"ends in its header",
+     [](std::vector<std::uint8_t> f) {
+         f.resize(20);
+         return f;
+     },
+     Refusal::CutShort, "cut short"},
+    {"ends after its header",
+     [](std::vector<std::uint8_t> f) {
+         f.resize(33);
+         return f;
+     },
+     Refusal::CutShort, "cut short"},
     {"ends in its pixels",
-     [](std::vector<std::uint8_t> f) { f.resize(FirstImageData(f).first + 4); return f; }, Refusal::CutShort,
-     "cut short"},
+     [](std::vector<std::uint8_t> f) {
+         f.resize(FirstImageData(f).first + 4);
+         return f;
+     },
+     Refusal::CutShort, "cut short"},
     {"0 pixels wide", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 0, 5); }, Refusal::Damaged,
      "damaged"},
-    {"header checksum wrong", [](std::vector<std::uint8_t> f) { f[29] ^= 1; return f; }, Refusal::Damaged,
-     "damaged"},
+    {"header checksum wrong",
+     [](std::vector<std::uint8_t> f) {
+         f[29] ^= 1;
+         return f;
+     },
+     Refusal::Damaged, "damaged"},
     {"pixel checksum wrong",
-     [](std::vector<std::uint8_t> f) { f[FirstImageData(f).first + 3] ^= 0x40; return f; }, Refusal::Damaged,
-     "damaged"},
+     [](std::vector<std::uint8_t> f) {
+         f[FirstImageData(f).first + 3] ^= 0x40;
+         return f;
+     },
+     Refusal::Damaged, "damaged"},
     {"pixel stream broken, checksum mended",
      [](std::vector<std::uint8_t> f) {
          const auto [at, length] = FirstImageData(f);
@@ -236,8 +262,9 @@ const Damage kDamages[] = {
      Refusal::Damaged, "damaged"},
     {"wider than the limit", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 40000, 5); },
      Refusal::Unsupported, "unsupported kind: 40000 × 5 pixels, more than 32768 in one direction"},
-    {"frame larger than the limit", [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 30000, 30000); },
-     Refusal::Unsupported, "unsupported kind: a frame of"},
+    {"frame larger than the limit",
+     [](std::vector<std::uint8_t> f) { return WithHeaderSize(std::move(f), 30000, 30000); }, Refusal::Unsupported,
+     "unsupported kind: a frame of"},
 };
 
 TEST(PngRefusals, EachDamageIsRefusedWithItsReason) {

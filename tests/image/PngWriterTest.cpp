@@ -33,7 +33,8 @@ TEST(PngWriter, FramesDecodeToTheirPixels) {
         ASSERT_EQ(pixels->height, std::uint32_t(rows));
         for (int y = 0; y < rows; ++y)
             for (int x = 0; x < width; ++x)
-                ASSERT_EQ(pixels->At(x, y), DistinctPixel(0, x, y)) << width << " x " << height << " at " << x << ", " << y;
+                ASSERT_EQ(pixels->At(x, y), DistinctPixel(0, x, y))
+                    << width << " x " << height << " at " << x << ", " << y;
     }
 }
 
@@ -47,9 +48,10 @@ TEST(PngWriter, AFrameShorterThanItsSizeIsRefused) {
 TEST(PngWriter, ASourceThatGivesNoRowStopsTheEncoding) {
     std::string error = "the source's reason";
     const std::vector<std::uint8_t> row(6);
-    const auto png = image::EncodePng(2, 3, [&](std::uint32_t y) {
-        return y < 2 ? std::span<const std::uint8_t>(row) : std::span<const std::uint8_t>();
-    }, error);
+    const auto png = image::EncodePng(
+        2, 3,
+        [&](std::uint32_t y) { return y < 2 ? std::span<const std::uint8_t>(row) : std::span<const std::uint8_t>(); },
+        error);
     EXPECT_FALSE(png);
     EXPECT_EQ(error, "the source's reason");
 }
@@ -72,9 +74,9 @@ image::Colour ColourNumber(const FewColours& picture, std::uint32_t number, cons
 TEST(PngWriter, PicturesOfFewColoursDecodeExactlyFromAPalette) {
     constexpr std::uint32_t kWidth = 23, kHeight = 13;  // 299 pixels: room for 257 colours
     const FewColours pictures[] = {
-        {1, false, 3, 1},  {1, true, 3, 1},   {2, true, 3, 1},   {3, false, 3, 2},  {4, true, 3, 2},
-        {5, true, 3, 4},   {16, false, 3, 4}, {17, true, 3, 8},  {256, true, 3, 8}, {256, false, 3, 8},
-        {257, true, 2, 8}, {257, false, 2, 8},
+        {1, false, 3, 1},  {1, true, 3, 1},    {2, true, 3, 1},   {3, false, 3, 2},
+        {4, true, 3, 2},   {5, true, 3, 4},    {16, false, 3, 4}, {17, true, 3, 8},
+        {256, true, 3, 8}, {256, false, 3, 8}, {257, true, 2, 8}, {257, false, 2, 8},
     };
     const std::optional<image::Colour> keys[] = {std::nullopt, image::Colour{0, 0, 0}, image::Colour{255, 0, 255}};
     for (const FewColours& picture : pictures) {
@@ -88,9 +90,10 @@ TEST(PngWriter, PicturesOfFewColoursDecodeExactlyFromAPalette) {
             const std::string name = std::to_string(picture.colours) + (picture.withKey ? " with the key" : "") +
                                      (key ? ", key " + std::to_string(keyColour[0]) + " transparent" : "");
             std::string error;
-            const auto png = image::EncodePng(kWidth, kHeight, [&](std::uint32_t y) {
-                return std::span<const std::uint8_t>(rgb).subspan(y * kWidth * 3, kWidth * 3);
-            }, error, key);
+            const auto png = image::EncodePng(
+                kWidth, kHeight,
+                [&](std::uint32_t y) { return std::span<const std::uint8_t>(rgb).subspan(y * kWidth * 3, kWidth * 3); },
+                error, key);
             ASSERT_TRUE(png) << name << ": " << error;
             TempDir dir;
             WriteFileBytes(dir / "p.png", *png);
@@ -113,10 +116,13 @@ TEST(PngWriter, APictureThatChangesBetweenThePassesIsRefused) {
     std::vector<std::uint8_t> row(3 * 4, 0x20);
     int rowsGiven = 0;
     std::string error;
-    const auto png = image::EncodePng(4, 2, [&](std::uint32_t) {
-        if (++rowsGiven == 3) row[4] = 0x99;  // the first row of the second pass
-        return std::span<const std::uint8_t>(row);
-    }, error);
+    const auto png = image::EncodePng(
+        4, 2,
+        [&](std::uint32_t) {
+            if (++rowsGiven == 3) row[4] = 0x99;  // the first row of the second pass
+            return std::span<const std::uint8_t>(row);
+        },
+        error);
     EXPECT_FALSE(png);
     EXPECT_NE(error.find("row 0 changed while it was encoded"), std::string::npos) << error;
 }
@@ -134,9 +140,10 @@ TEST(PngWriter, PixelsWithAlphaKeepTheirAlpha) {
             rows.push_back(alphaAt(x, y));
         }
     std::string error;
-    const auto png = image::EncodePngWithAlpha(kWidth, kHeight, [&](std::uint32_t y) {
-        return std::span<const std::uint8_t>(rows).subspan(y * kWidth * 4, kWidth * 4);
-    }, error);
+    const auto png = image::EncodePngWithAlpha(
+        kWidth, kHeight,
+        [&](std::uint32_t y) { return std::span<const std::uint8_t>(rows).subspan(y * kWidth * 4, kWidth * 4); },
+        error);
     ASSERT_TRUE(png) << error;
     TempDir dir;
     WriteFileBytes(dir / "a.png", *png);
@@ -155,8 +162,8 @@ TEST(PngWriter, PixelsWithAlphaKeepTheirAlpha) {
 TEST(PngWriter, ARowWithoutItsAlphaIsRefused) {
     const std::vector<std::uint8_t> row(3 * 3);
     std::string error;
-    EXPECT_FALSE(image::EncodePngWithAlpha(3, 1, [&](std::uint32_t) { return std::span<const std::uint8_t>(row); },
-                                           error));
+    EXPECT_FALSE(image::EncodePngWithAlpha(
+        3, 1, [&](std::uint32_t) { return std::span<const std::uint8_t>(row); }, error));
     EXPECT_NE(error.find("holds 9 bytes, not 12"), std::string::npos) << error;
 }
 

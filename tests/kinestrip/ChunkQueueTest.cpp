@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <atomic>
-#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -41,8 +41,7 @@ class NumberedRecords {
 public:
     static constexpr std::size_t kChunksPerRecord = 3;
 
-    explicit NumberedRecords(std::size_t count, std::size_t failing = SIZE_MAX)
-        : m_makers(count), m_failing(failing) {}
+    explicit NumberedRecords(std::size_t count, std::size_t failing = SIZE_MAX) : m_makers(count), m_failing(failing) {}
 
     std::optional<std::size_t> MakeNext(ChunkQueue& chunks) {
         std::size_t record = 0;
@@ -110,8 +109,7 @@ private:
     // Keeps the calling thread busy for about a microsecond per unit.
     static void Work(int units) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(units);
-        while (std::chrono::steady_clock::now() < until) {
-        }
+        while (std::chrono::steady_clock::now() < until) {}
     }
 
     std::mutex m_mutex;
@@ -143,8 +141,7 @@ public:
                 CPU_ZERO(&one);
                 CPU_SET(cpu, &one);
                 ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one);
-                while (!m_stop) {
-                }
+                while (!m_stop) {}
             });
         }
     }

@@ -99,11 +99,10 @@ TEST_F(Converter, TwoByTwoBitmapBecomesTheFortyByteRecord) {
     const auto results = AppendBitmapFrames(out, bitmap.c_str(), nullptr);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0].Written()) << results[0].reason;
-    const Bytes expected = {
-        0x02, 0, 0, 0, 0x02, 0, 0, 0, 0x01, 0, 0, 0, 0x18, 0, 0, 0, 0x01, 0, 0, 0, 0x10, 0, 0, 0,
-        // bottom row: left pixel red, green, blue; right pixel; two fill bytes
-        0x10, 0x60, 0xB0, 0x11, 0x61, 0xB1, 0x5A, 0x5A,
-        0x12, 0x62, 0xB2, 0x13, 0x63, 0xB3, 0x5A, 0x5A};
+    const Bytes expected = {0x02, 0, 0, 0, 0x02, 0, 0, 0, 0x01, 0, 0, 0, 0x18, 0, 0, 0, 0x01, 0, 0, 0, 0x10, 0, 0, 0,
+                            // bottom row: left pixel red, green, blue; right pixel; two fill bytes
+                            0x10, 0x60, 0xB0, 0x11, 0x61, 0xB1, 0x5A, 0x5A, 0x12, 0x62, 0xB2, 0x13, 0x63, 0xB3, 0x5A,
+                            0x5A};
     EXPECT_EQ(ReadFileBytes(out), expected);
 }
 
@@ -213,29 +212,61 @@ Bytes WithField(Bytes file, std::size_t at, std::uint32_t value) {
     return file;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, Refused,
-    ::testing::Values(
-        BadInput{"Missing", nullptr, FrameStatus::CannotOpen},
-        BadInput{"NoSignature", [] { Bytes f = BuildBitmap24({}); f[0] = 'R'; f[1] = 'I'; return f; },
-                 FrameStatus::NotABitmap},
-        BadInput{"HeadersCutShort", [] { Bitmap24Fixture s; s.truncateTo = 30; return BuildBitmap24(s); },
-                 FrameStatus::CutShort},
-        BadInput{"PixelsCutShort", [] { Bitmap24Fixture s; s.truncateTo = 54 + 12; return BuildBitmap24(s); },
-                 FrameStatus::CutShort},
-        BadInput{"StatedBlockTooSmall", [] { Bitmap24Fixture s; s.sizeImage = 8; return BuildBitmap24(s); },
-                 FrameStatus::Damaged},
-        BadInput{"GiantDimensions",
-                 [] {
-                     // 300 MB of pixels announced by a 70-byte file
-                     return WithField(WithField(WithField(BuildBitmap24({}), 18, 10000), 22, 10000), 34, 0);
-                 },
-                 FrameStatus::CutShort},
-        BadInput{"OtherSize", [] { Bitmap24Fixture s; s.width = 3; return BuildBitmap24(s); },
-                 FrameStatus::SizeMismatch, false},
-        BadInput{"UpsideDownOfTheStrip", [] { Bitmap24Fixture s; s.height = -2; return BuildBitmap24(s); },
-                 FrameStatus::SizeMismatch, false}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, Refused,
+                         ::testing::Values(BadInput{"Missing", nullptr, FrameStatus::CannotOpen},
+                                           BadInput{"NoSignature",
+                                                    [] {
+                                                        Bytes f = BuildBitmap24({});
+                                                        f[0] = 'R';
+                                                        f[1] = 'I';
+                                                        return f;
+                                                    },
+                                                    FrameStatus::NotABitmap},
+                                           BadInput{"HeadersCutShort",
+                                                    [] {
+                                                        Bitmap24Fixture s;
+                                                        s.truncateTo = 30;
+                                                        return BuildBitmap24(s);
+                                                    },
+                                                    FrameStatus::CutShort},
+                                           BadInput{"PixelsCutShort",
+                                                    [] {
+                                                        Bitmap24Fixture s;
+                                                        s.truncateTo = 54 + 12;
+                                                        return BuildBitmap24(s);
+                                                    },
+                                                    FrameStatus::CutShort},
+                                           BadInput{"StatedBlockTooSmall",
+                                                    [] {
+                                                        Bitmap24Fixture s;
+                                                        s.sizeImage = 8;
+                                                        return BuildBitmap24(s);
+                                                    },
+                                                    FrameStatus::Damaged},
+                                           BadInput{"GiantDimensions",
+                                                    [] {
+                                                        // 300 MB of pixels announced by a 70-byte file
+                                                        return WithField(
+                                                            WithField(WithField(BuildBitmap24({}), 18, 10000), 22,
+                                                                      10000),
+                                                            34, 0);
+                                                    },
+                                                    FrameStatus::CutShort},
+                                           BadInput{"OtherSize",
+                                                    [] {
+                                                        Bitmap24Fixture s;
+                                                        s.width = 3;
+                                                        return BuildBitmap24(s);
+                                                    },
+                                                    FrameStatus::SizeMismatch, false},
+                                           BadInput{"UpsideDownOfTheStrip",
+                                                    [] {
+                                                        Bitmap24Fixture s;
+                                                        s.height = -2;
+                                                        return BuildBitmap24(s);
+                                                    },
+                                                    FrameStatus::SizeMismatch, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(Converter, SizeMismatchNamesBothSizes) {
     Bitmap24Fixture small;
@@ -277,11 +308,13 @@ TEST_F(Converter, StripWhoseFramesHoldOtherBlocksIsLeftUntouched) {
 }
 
 TEST_F(Converter, OutputThatIsNotAKinestripIsLeftUntouched) {
-    const Bytes wave = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                        16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0};
+    const Bytes wave = {'R', 'I', 'F', 'F', 36, 0, 0,    0,    'W', 'A', 'V',  'E',  'f', 'm', 't', ' ', 16, 0,
+                        0,   0,   1,   0,   1,  0, 0x44, 0xAC, 0,   0,   0x88, 0x58, 1,   0,   2,   0,   16, 0};
     const Bytes cutStrip = [] {
         Bytes b(24 + 10, 0);
-        b[0] = 2; b[4] = 2; b[20] = 16;  // announces 16 bytes, holds 10
+        b[0] = 2;
+        b[4] = 2;
+        b[20] = 16;  // announces 16 bytes, holds 10
         return b;
     }();
     for (const Bytes& content : {wave, cutStrip}) {
@@ -290,8 +323,7 @@ TEST_F(Converter, OutputThatIsNotAKinestripIsLeftUntouched) {
         EXPECT_EQ(results[0].status, FrameStatus::NotAKinestrip) << results[0].reason;
         EXPECT_NE(results[0].reason.find("not a kinestrip file"), std::string::npos);
         EXPECT_EQ(ReadFileBytes(out), content);
-        EXPECT_EQ(MakeKinestrip(out, std::vector<std::string>{dir / "a.bmp"}).outputStatus,
-                  FrameStatus::NotAKinestrip);
+        EXPECT_EQ(MakeKinestrip(out, std::vector<std::string>{dir / "a.bmp"}).outputStatus, FrameStatus::NotAKinestrip);
         EXPECT_EQ(ReadFileBytes(out), content);
     }
 }
@@ -492,16 +524,17 @@ TEST_F(Converter, MakeAppendsEveryFrameInListOrder) {
     b.pixel = [](int x, int row) { return std::array<std::uint8_t, 3>{1, std::uint8_t(x), std::uint8_t(row)}; };
     WriteFileBytes(out, ExpectedRecord(a));
     std::size_t checks = 0, writes = 0;
-    const StripReport report = MakeKinestrip(
-        out, std::vector<std::string>{Bitmap("b.bmp", b), Bitmap("a.bmp", a)},
-        [&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t bytes) {
-            const bool checking = stage == MakeStage::Checking;
-            EXPECT_EQ(total, 2u);
-            EXPECT_EQ(done, checking ? ++checks : ++writes);
-            EXPECT_EQ(bytes, checking ? 0u : done * 40u);
-            EXPECT_TRUE(checking || checks == 2u) << "a frame was written before every picture was checked";
-            return true;
-        });
+    const StripReport report =
+        MakeKinestrip(out, std::vector<std::string>{Bitmap("b.bmp", b), Bitmap("a.bmp", a)},
+                      [&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t bytes) {
+                          const bool checking = stage == MakeStage::Checking;
+                          EXPECT_EQ(total, 2u);
+                          EXPECT_EQ(done, checking ? ++checks : ++writes);
+                          EXPECT_EQ(bytes, checking ? 0u : done * 40u);
+                          EXPECT_TRUE(checking || checks == 2u)
+                              << "a frame was written before every picture was checked";
+                          return true;
+                      });
     EXPECT_EQ(writes, 2u);
     EXPECT_TRUE(report.Succeeded());
     EXPECT_EQ(report.framesWritten, 2u);
@@ -523,7 +556,8 @@ TEST_F(Converter, MakeOfFramesLargerThanOneChunkWritesEveryByteInOrder) {
         fixture.width = kWidth;
         fixture.height = kHeight;
         fixture.pixel = [n](int x, int row) {
-            return std::array<std::uint8_t, 3>{std::uint8_t(x * 7 + n), std::uint8_t(row * 3 + x), std::uint8_t(row + n)};
+            return std::array<std::uint8_t, 3>{std::uint8_t(x * 7 + n), std::uint8_t(row * 3 + x),
+                                               std::uint8_t(row + n)};
         };
         list.push_back(Bitmap("frame" + std::to_string(n) + ".bmp", fixture));
         const Bytes record = ExpectedRecord(fixture);
@@ -584,7 +618,9 @@ TEST_F(Converter, ABitmapChangedAfterItsCheckPastTheOpenFileLimitIsCheckedAgain)
     // Other pixels, further into the file: read where the old ones were,
     // they would come out wrong.
     Bitmap24Fixture moved;
-    moved.pixel = [](int x, int row) { return std::array<std::uint8_t, 3>{1, std::uint8_t(x), std::uint8_t(200 + row)}; };
+    moved.pixel = [](int x, int row) {
+        return std::array<std::uint8_t, 3>{1, std::uint8_t(x), std::uint8_t(200 + row)};
+    };
     moved.gapBeforePixels = 8;
     const Bytes rewritten = BuildBitmap24(moved);
     struct Change {
@@ -743,8 +779,10 @@ TEST_F(Converter, TheFileCheckedIsTheFileWritten) {
     std::size_t written = 0;
     for (int round = 0; round < 20; ++round) {
         const StripReport report = MakeKinestrip(out, list);
-        if (report.Succeeded()) written += report.framesWritten;
-        else EXPECT_EQ(report.outputStatus, FrameStatus::NotAKinestrip) << report.outputReason;
+        if (report.Succeeded())
+            written += report.framesWritten;
+        else
+            EXPECT_EQ(report.outputStatus, FrameStatus::NotAKinestrip) << report.outputReason;
     }
     stop = true;
     swapper.join();
@@ -869,11 +907,11 @@ TEST_F(Converter, FramesOfStripsAreFoundByTheirIndexInTheirOwnStrip) {
     WriteFileBytes(first, Join({record(0x10), record(0x11), record(0x12), record(0x13), record(0x14)}));
     WriteFileBytes(second, Join({HandMadeRecord(100, 100, 30000, 30000), record(0x21), record(0x22), record(0x23)}));
     const std::vector<FrameSource> frames = {{second, 3}, {first, 4}, {first, 0}, {second, 1},
-                                             {first, 4}, {first, 2}, {second, 2}};
+                                             {first, 4},  {first, 2}, {second, 2}};
     const StripReport report = MakeKinestripFrom(out, frames, ExistingStrip::Replace);
     ASSERT_TRUE(report.Succeeded()) << (report.refused.empty() ? report.outputReason : report.refused[0].reason);
-    EXPECT_EQ(ReadFileBytes(out), Join({record(0x23), record(0x14), record(0x10), record(0x21), record(0x14),
-                                        record(0x12), record(0x22)}));
+    EXPECT_EQ(ReadFileBytes(out),
+              Join({record(0x23), record(0x14), record(0x10), record(0x21), record(0x14), record(0x12), record(0x22)}));
 }
 
 TEST_F(Converter, ReplacingAStripFromItsOwnFramesReordersTrimsAndExtendsIt) {

@@ -17,8 +17,8 @@ using kinestrip::AppendBitmapFrames;
 using kinestrip::CFramePlayer;
 using kinestrip::EncodeFrameHeader;
 using kinestrip::FrameHeader;
-using kinestrip::MakeFrameHeader;
 using kinestrip::kFrameHeaderBytes;
+using kinestrip::MakeFrameHeader;
 
 namespace {
 
@@ -70,21 +70,19 @@ Bytes ManyFrames(int count) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Loading,
-    ::testing::Values(
-        LoadCase{"Empty", {}, 0},
-        LoadCase{"OneRecord", Record(2, 2, 1), 1},
-        LoadCase{"ThreeRecords", Join({Record(2, 2, 1), Record(2, 2, 2), Record(2, 2, 3)}), 3},
-        LoadCase{"ThirdBlockCutShort", Join({Record(2, 2, 1), Record(2, 2, 2), Record(2, 2, 3, 30)}), 2},
-        LoadCase{"FirstHeaderCutShort", Bytes(20, 1), 0},
-        // A bigger record would overrun the first record's size: loading stops before it.
-        LoadCase{"LargerRecord", Join({Record(2, 2, 1), Record(2, 2, 2), Record(4, 4, 3)}), 2},
-        LoadCase{"OtherWidth", Join({Record(4, 1, 1), Record(2, 2, 2)}), 1},
-        LoadCase{"OtherHeightSign", Join({Record(2, 2, 1), Record(2, -2, 2)}), 1},
-        LoadCase{"MoreThanTheLimit", ManyFrames(257), 256},
-        // A block size is believed only when it is the picture's rows.
-        LoadCase{"BlockLargerThanItsRows", Join({Claiming(1, 1, 1 << 16), Claiming(1, 1, 1 << 16)}), 0},
-        LoadCase{"BlockSmallerThanItsRows", Claiming(2, 2, 8), 0},
-        LoadCase{"EmptyPicture", Claiming(0, 0, 0), 0}),
+    ::testing::Values(LoadCase{"Empty", {}, 0}, LoadCase{"OneRecord", Record(2, 2, 1), 1},
+                      LoadCase{"ThreeRecords", Join({Record(2, 2, 1), Record(2, 2, 2), Record(2, 2, 3)}), 3},
+                      LoadCase{"ThirdBlockCutShort", Join({Record(2, 2, 1), Record(2, 2, 2), Record(2, 2, 3, 30)}), 2},
+                      LoadCase{"FirstHeaderCutShort", Bytes(20, 1), 0},
+                      // A bigger record would overrun the first record's size: loading stops before it.
+                      LoadCase{"LargerRecord", Join({Record(2, 2, 1), Record(2, 2, 2), Record(4, 4, 3)}), 2},
+                      LoadCase{"OtherWidth", Join({Record(4, 1, 1), Record(2, 2, 2)}), 1},
+                      LoadCase{"OtherHeightSign", Join({Record(2, 2, 1), Record(2, -2, 2)}), 1},
+                      LoadCase{"MoreThanTheLimit", ManyFrames(257), 256},
+                      // A block size is believed only when it is the picture's rows.
+                      LoadCase{"BlockLargerThanItsRows", Join({Claiming(1, 1, 1 << 16), Claiming(1, 1, 1 << 16)}), 0},
+                      LoadCase{"BlockSmallerThanItsRows", Claiming(2, 2, 8), 0},
+                      LoadCase{"EmptyPicture", Claiming(0, 0, 0), 0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FramePlayer, NextFrameLoopsOverTheFrames) {

@@ -12,8 +12,8 @@
 using kinestrip::AllocZeroed;
 using kinestrip::FrameHeader;
 using kinestrip::FreeBuffer;
-using kinestrip::KinestripReader;
 using kinestrip::IndexStrip;
+using kinestrip::KinestripReader;
 
 namespace {
 

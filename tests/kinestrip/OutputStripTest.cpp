@@ -1,11 +1,11 @@
 // A strip stays whole when its make is stopped by a signal, when another
 // make races it for a new file, and a strip that a killed make left with a
 // partial record can be repaired.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -216,19 +216,19 @@ Bytes Start(const Bytes& record, std::size_t length) { return Bytes(record.begin
 
 INSTANTIATE_TEST_SUITE_P(
     Strips, Repair,
-    ::testing::Values(
-        DamagedStrip{"Whole", Concat({kFrame, kOtherFrame}), StripDamage::Kind::Whole, 2, 0},
-        DamagedStrip{"Empty", {}, StripDamage::Kind::Whole, 0, 0},
-        DamagedStrip{"PartOfAHeader", Concat({kFrame, kOtherFrame, Start(kFrame, 10)}),
-                     StripDamage::Kind::PartialRecord, 2, 10},
-        DamagedStrip{"PartOfTheRows", Concat({kFrame, Start(kOtherFrame, 30)}), StripDamage::Kind::PartialRecord, 1,
-                     30},
-        DamagedStrip{"OnlyAPartialFirstRecord", Start(kFrame, 40), StripDamage::Kind::PartialRecord, 0, 40},
-        DamagedStrip{"SomethingElseAfterTheFrames", Concat({kFrame, Bytes(30, 'x')}), StripDamage::Kind::NotAStrip, 1,
-                     0},
-        DamagedStrip{"ARecordOfAnotherSizeCutShort", Concat({kFrame, Start(Record(6, 3, 0), 30)}),
-                     StripDamage::Kind::NotAStrip, 1, 0},
-        DamagedStrip{"TooLittleToTellAFirstRecord", Bytes(10, 0), StripDamage::Kind::NotAStrip, 0, 0}),
+    ::testing::Values(DamagedStrip{"Whole", Concat({kFrame, kOtherFrame}), StripDamage::Kind::Whole, 2, 0},
+                      DamagedStrip{"Empty", {}, StripDamage::Kind::Whole, 0, 0},
+                      DamagedStrip{"PartOfAHeader", Concat({kFrame, kOtherFrame, Start(kFrame, 10)}),
+                                   StripDamage::Kind::PartialRecord, 2, 10},
+                      DamagedStrip{"PartOfTheRows", Concat({kFrame, Start(kOtherFrame, 30)}),
+                                   StripDamage::Kind::PartialRecord, 1, 30},
+                      DamagedStrip{"OnlyAPartialFirstRecord", Start(kFrame, 40), StripDamage::Kind::PartialRecord, 0,
+                                   40},
+                      DamagedStrip{"SomethingElseAfterTheFrames", Concat({kFrame, Bytes(30, 'x')}),
+                                   StripDamage::Kind::NotAStrip, 1, 0},
+                      DamagedStrip{"ARecordOfAnotherSizeCutShort", Concat({kFrame, Start(Record(6, 3, 0), 30)}),
+                                   StripDamage::Kind::NotAStrip, 1, 0},
+                      DamagedStrip{"TooLittleToTellAFirstRecord", Bytes(10, 0), StripDamage::Kind::NotAStrip, 0, 0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(StripOnDisk, MakeRefusesAPartialRecordWithTheWayToMendIt) {
@@ -237,8 +237,7 @@ TEST_F(StripOnDisk, MakeRefusesAPartialRecordWithTheWayToMendIt) {
     WriteFileBytes(strip, damaged);
     const StripReport report = MakeKinestrip(strip, std::vector<std::string>{Bitmap("frame.bmp", 4)});
     EXPECT_EQ(report.outputStatus, FrameStatus::NotAKinestrip);
-    EXPECT_NE(report.outputReason.find("\"kinestrip repair " + strip + "\""), std::string::npos)
-        << report.outputReason;
+    EXPECT_NE(report.outputReason.find("\"kinestrip repair " + strip + "\""), std::string::npos) << report.outputReason;
     EXPECT_EQ(ReadFileBytes(strip), damaged);
 }
 

@@ -41,12 +41,15 @@ TEST(ShareWork, HeavyJobsRunAtOnceOnAThreadEach) {
     if (count < 2) GTEST_SKIP() << "one processor: nothing runs beside the caller";
     std::atomic<std::size_t> started{0};
     std::atomic<bool> allAtOnce{true};
-    ShareWork(count, [&](std::size_t) {
-        ++started;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (started < count && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
-        if (started < count) allAtOnce = false;
-    }, kinestrip::Jobs::Heavy);
+    ShareWork(
+        count,
+        [&](std::size_t) {
+            ++started;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (started < count && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+            if (started < count) allAtOnce = false;
+        },
+        kinestrip::Jobs::Heavy);
     EXPECT_TRUE(allAtOnce);
 }
 

@@ -68,8 +68,10 @@ protected:
         const HWND icon = user.Control(IDC_REPLACE_MODEL_FILES_ICON);
         EXPECT_EQ(user.Run([&] { return platform::win::FindWindow(icon)->image; }),
                   platform::win::StockIcon(MB_ICONQUESTION));
-        if (button == kEscape) user.Press(VK_ESCAPE);
-        else user.Click(button);
+        if (button == kEscape)
+            user.Press(VK_ESCAPE);
+        else
+            user.Click(button);
     }
 
     TestScreen screen;
@@ -245,7 +247,8 @@ TEST_F(ModelDialog, MakeChecksAllFourFirstAndCopiesNothingWhenOneFails) {
         // An empty field stands for the folder's own file, which this folder lacks.
         {"no move sound", IDC_MOVE_SOUND, "", "The move sound is not chosen and the model folder holds no move.wav"},
         {"no jump frames", IDC_JUMP_FRAMES, "", "The jump frames are not chosen and the model folder holds no jump.ks"},
-        {"text as frames", IDC_MOVE_FRAMES, dir / "notes.txt", "Move frames: " + dir / "notes.txt" + " is not a kinestrip file"},
+        {"text as frames", IDC_MOVE_FRAMES, dir / "notes.txt",
+         "Move frames: " + dir / "notes.txt" + " is not a kinestrip file"},
         {"bitmap-ish as a sound", IDC_JUMP_SOUND, dir / "hero-move.ks",
          "Jump sound: " + dir / "hero-move.ks" + " is not a sound the player can play"},
         {"a missing sound", IDC_MOVE_SOUND, dir / "gone.wav", "Move sound: " + dir / "gone.wav" + " is missing"},

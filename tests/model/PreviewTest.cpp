@@ -12,12 +12,12 @@
 #include <optional>
 
 #include "model/VelmoraDlg.h"
+#include "model/WalkGif.h"
 #include "platform/audio/SoundFixtures.h"
 #include "platform/mmsystem/CommandRecord.h"
 #include "platform/win/ResourceModule.h"
 #include "res/Resources.h"
 #include "sound/WaveVolume.h"
-#include "model/WalkGif.h"
 #include "support/AnimationReader.h"
 #include "support/LayoutChecks.h"
 #include "support/PngBuilder.h"
@@ -69,7 +69,7 @@ void WriteFramedStrip(const std::string& path, int frames) {
 // Where the character's colours lie on the stage, and which way it faces.
 struct Seen {
     int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;  // inclusive
-    int frontX = -1, backX = -1;  // a column of each half, on the middle row
+    int frontX = -1, backX = -1;                                     // a column of each half, on the middle row
     bool found() const { return right >= 0; }
 };
 
@@ -115,7 +115,9 @@ protected:
         dialog.emplace(fields, dir.Path().string());
         dialog->DoModal();
     }
-    StageState State(User& user) { return user.Run([&] { return dialog->GetStage()->State(); }); }
+    StageState State(User& user) {
+        return user.Run([&] { return dialog->GetStage()->State(); });
+    }
 
     // The commands sent to the device that opened the file, as (command,
     // flags) pairs, from the first sent after `from` on.
@@ -132,7 +134,9 @@ protected:
             }
         return commands;
     }
-    std::size_t Sent(User& user) { return user.Run([] { return RecordedCommands().size(); }); }
+    std::size_t Sent(User& user) {
+        return user.Run([] { return RecordedCommands().size(); });
+    }
 
     TestScreen screen;
     TempDir dir;
@@ -226,14 +230,34 @@ TEST_F(Preview, KeysAndTicksAgainstTheStageAndTheSoundCommandsSent) {
         {"nothing pressed", {Wait(3 * tick)}, 0, Facing::Right, 0, false, false, {}, {}},
         {"Right for a tick", {Press(VK_RIGHT), Wait(tick)}, 6, Facing::Right, 1, true, false, loop, {}},
         {"Right repeating for three ticks",
-         {Press(VK_RIGHT), Wait(tick), Press(VK_RIGHT), Wait(tick), Press(VK_RIGHT), Wait(tick)}, 18, Facing::Right,
-         0, true, false, loop, {}},
-        {"Right let go: faded, then stopped", {Press(VK_RIGHT), Wait(tick), Release(VK_RIGHT), Wait(tick + fade)}, 6,
-         Facing::Right, 0, false, false, loopThenStop, {}},
+         {Press(VK_RIGHT), Wait(tick), Press(VK_RIGHT), Wait(tick), Press(VK_RIGHT), Wait(tick)},
+         18,
+         Facing::Right,
+         0,
+         true,
+         false,
+         loop,
+         {}},
+        {"Right let go: faded, then stopped",
+         {Press(VK_RIGHT), Wait(tick), Release(VK_RIGHT), Wait(tick + fade)},
+         6,
+         Facing::Right,
+         0,
+         false,
+         false,
+         loopThenStop,
+         {}},
         {"Left for two ticks", {Press(VK_LEFT), Wait(2 * tick)}, -12, Facing::Left, 2, true, false, loop, {}},
         {"Up", {Press(VK_UP)}, 0, Facing::Right, 0, false, true, {}, once},
-        {"Up while walking", {Press(VK_RIGHT), Wait(tick), Press(VK_UP)}, 6, Facing::Right, 0, false, true,
-         loopThenStop, once},
+        {"Up while walking",
+         {Press(VK_RIGHT), Wait(tick), Press(VK_UP)},
+         6,
+         Facing::Right,
+         0,
+         false,
+         true,
+         loopThenStop,
+         once},
         {"Up, steered left", {Press(VK_UP), Press(VK_LEFT), Wait(tick)}, -6, Facing::Left, 0, false, true, {}, once},
         {"Up, landed", {Press(VK_UP), Wait(6 * tick)}, 0, Facing::Right, 0, false, false, {}, once},
     };
@@ -271,8 +295,9 @@ TEST_F(Preview, TheMoveSoundIsHeardLoopedWhileWalkingAndTheJumpSoundOnUp) {
         EXPECT_EQ(DiskOutput::Get().WaitForSound(mark, 2048), Head(moveSamples, 2048));
         // Its end comes back as a notification and it starts again.
         const auto heard = DiskOutput::Get().WaitForFrames(mark, 6 * 4410);
-        EXPECT_NE(std::search(heard.begin() + 2 * 4410, heard.end(), moveSamples.begin(), moveSamples.begin() + 2 * 512),
-                  heard.end())
+        EXPECT_NE(
+            std::search(heard.begin() + 2 * 4410, heard.end(), moveSamples.begin(), moveSamples.begin() + 2 * 512),
+            heard.end())
             << "the move sound did not start again";
         user.Release(VK_RIGHT);
         user.Advance(CPreview::kStageIntervalMs + CPreview::kFadeTicks * 10);
@@ -401,23 +426,27 @@ TEST_F(Preview, TheStageTakesTheRoomAtEverySize) {
             return SIZE{window->Width(), window->Height()};
         });
         int stageWidth = 0;
-        for (const SIZE size : {opened, SIZE{opened.cx + 120, opened.cy + 80}, SIZE{opened.cx + 600, opened.cy + 400}}) {
+        for (const SIZE size :
+             {opened, SIZE{opened.cx + 120, opened.cy + 80}, SIZE{opened.cx + 600, opened.cy + 400}}) {
             user.Resize(size.cx, size.cy);
             EXPECT_EQ(user.Run([&] { return FirstLayoutFault(preview); }), "") << size.cx << " x " << size.cy;
             const Surface stage = user.Pixels(IDC_STAGE);
             EXPECT_GT(stage.Width(), stageWidth) << "the stage grew";
             stageWidth = stage.Width();
-            EXPECT_TRUE(Look(stage).found()) << "the character is drawn on the stage of " << size.cx << " x " << size.cy;
+            EXPECT_TRUE(Look(stage).found())
+                << "the character is drawn on the stage of " << size.cx << " x " << size.cy;
         }
         user.Press(VK_ESCAPE);
     });
 }
 
 TEST_F(Preview, AFileThatCannotBeUsedIsNamedAndTheRestPlays) {
-    WriteFileBytes(dir / "jump.ks", {'n', 'o', 't', 'e', 's', ' ', 'o', 'n', ' ', 'a', ' ', 'j', 'u', 'm', 'p', ' ', 'f', 'r', 'o', 'm', ' ', 'h', 'e', 'r', 'e'});
+    WriteFileBytes(dir / "jump.ks", {'n', 'o', 't', 'e', 's', ' ', 'o', 'n', ' ', 'a', ' ', 'j', 'u',
+                                     'm', 'p', ' ', 'f', 'r', 'o', 'm', ' ', 'h', 'e', 'r', 'e'});
     std::filesystem::remove(dir.Path() / "jump.wav");
     Run([&](User& user) {
-        EXPECT_EQ(user.Text(IDC_STAGE_NOTE), kPlainNote + std::string("; jump.ks: not a kinestrip file; jump.wav: missing"));
+        EXPECT_EQ(user.Text(IDC_STAGE_NOTE),
+                  kPlainNote + std::string("; jump.ks: not a kinestrip file; jump.wav: missing"));
         EXPECT_FALSE(user.MessageBoxOpen());
         const int x = State(user).x;
         user.Press(VK_RIGHT);
@@ -440,9 +469,9 @@ TEST_F(Preview, TheStageNamesWhatIsNotChosenAndTheFirstWordsOfWhy) {
         EXPECT_EQ(user.Text(IDC_STAGE_NOTE),
                   kPlainNote + std::string("; cut.ks: cut short; not chosen: jump.ks, move.wav, jump.wav"));
         const Surface stage = user.Pixels(IDC_STAGE);
-        EXPECT_TRUE(std::any_of(stage.Pixels().begin(), stage.Pixels().end(),
-                                [](Pixel p) { return Same(p, AsPixel(RGB(1, 2, 3))); }))
-            << "its whole record still plays";
+        EXPECT_TRUE(std::any_of(stage.Pixels().begin(), stage.Pixels().end(), [](Pixel p) {
+            return Same(p, AsPixel(RGB(1, 2, 3)));
+        })) << "its whole record still plays";
         user.Press(VK_ESCAPE);
     });
     CPreview preview({"", "", "", dir / "cut.ks"}, "");
@@ -501,8 +530,12 @@ constexpr Pixel kFootprint = platform::gdi::MakePixel(0xE0, 0x3C, 0x14);
 class PreviewStage : public Preview {
 protected:
     // The stage's rectangle in the pixels of its group box, and its ground row there.
-    RECT StageRect(User& user) { return user.Run([&] { return dialog->GetStageRect(); }); }
-    int GroundRow(User& user) { return int(StageRect(user).top) + user.Run([&] { return dialog->GetGroundRow(); }); }
+    RECT StageRect(User& user) {
+        return user.Run([&] { return dialog->GetStageRect(); });
+    }
+    int GroundRow(User& user) {
+        return int(StageRect(user).top) + user.Run([&] { return dialog->GetGroundRow(); });
+    }
     // The columns of the ground row in a new mark's full colour, or with
     // any mark, however faded.
     std::vector<int> Marked(User& user, bool faded = false) {
@@ -564,9 +597,8 @@ TEST_F(PreviewStage, AScaledModelWalksItsFramePixelsAndMarksItsFeetAtTheStagesSc
     // stage, and feet on columns 32 to 223 touch stage columns 8 to 55.
     StripBytes strip;
     for (int i = 0; i < 4; ++i) {
-        const StripBytes record = StripRecord(256, 256, [](int x, int y) {
-            return x >= 32 && x < 224 && y >= 32 && y < 224 ? kFront : RGB(0, 0, 0);
-        });
+        const StripBytes record = StripRecord(
+            256, 256, [](int x, int y) { return x >= 32 && x < 224 && y >= 32 && y < 224 ? kFront : RGB(0, 0, 0); });
         strip.insert(strip.end(), record.begin(), record.end());
     }
     WriteFileBytes(dir / "big.ks", strip);

@@ -13,8 +13,8 @@ struct Conversion {
 
 // x and width × 6 / 4, y and height × 13 / 8, each truncated on its own.
 const Conversion kConversions[] = {
-    {0, 0, 325, 138, {0, 0, 487, 224}},       // the model dialog
-    {99, 3, 222, 147, {148, 4, 481, 242}},    // the editor's picture frame: 333 × 238
+    {0, 0, 325, 138, {0, 0, 487, 224}},     // the model dialog
+    {99, 3, 222, 147, {148, 4, 481, 242}},  // the editor's picture frame: 333 × 238
     {1, 1, 1, 1, {1, 1, 2, 2}},
     {3, 5, 7, 9, {4, 8, 14, 22}},
     {183, 117, 127, 14, {274, 190, 464, 212}},

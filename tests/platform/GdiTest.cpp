@@ -260,11 +260,8 @@ TEST(DrawIconEx, DrawsTheImageOfTheSizeAskedForWholeOrInItsParts) {
         UINT flags;
         Picture expected;  // of a 3 × 2 target
     } cases[] = {
-        {16, DI_NORMAL, {"r.g", ".b."}},
-        {16, DI_IMAGE, {"rkg", "kbk"}},
-        {16, DI_MASK, {"kwk", "wkw"}},
-        {32, DI_NORMAL, {"www", "www"}},
-        {0, DI_NORMAL, {"www", "www"}},
+        {16, DI_NORMAL, {"r.g", ".b."}}, {16, DI_IMAGE, {"rkg", "kbk"}}, {16, DI_MASK, {"kwk", "wkw"}},
+        {32, DI_NORMAL, {"www", "www"}}, {0, DI_NORMAL, {"www", "www"}},
     };
     for (const Case& c : cases) {
         MemoryDC dc(3, 2, kBackground);
@@ -314,15 +311,31 @@ TEST(Surface, SizedAndFilledAlikeWhetherDrawnIntoOrNot) {
         {"made", [](Surface&) {}, 2, 2, {grey, grey, grey, grey}, grey},
         {"filled", [](Surface& s) { s.Fill(blue); }, 2, 2, {blue, blue, blue, blue}, blue},
         {"grown in its own colour", [](Surface& s) { s.Resize(3, 1, grey); }, 3, 1, {grey, grey, grey}, grey},
-        {"grown in another colour", [](Surface& s) { s.Resize(3, 2, red); }, 3, 2,
-         {grey, grey, red, grey, grey, red}, std::nullopt},
-        {"shrunk to nothing, then grown", [](Surface& s) { s.Resize(0, 0, red), s.Resize(2, 1, red); }, 2, 1,
-         {red, red}, red},
+        {"grown in another colour",
+         [](Surface& s) { s.Resize(3, 2, red); },
+         3,
+         2,
+         {grey, grey, red, grey, grey, red},
+         std::nullopt},
+        {"shrunk to nothing, then grown",
+         [](Surface& s) { s.Resize(0, 0, red), s.Resize(2, 1, red); },
+         2,
+         1,
+         {red, red},
+         red},
         {"drawn into", [](Surface& s) { s.SetPixel(1, 0, blue); }, 2, 2, {grey, blue, grey, grey}, std::nullopt},
-        {"drawn into, then filled", [](Surface& s) { s.SetPixel(1, 0, blue), s.Fill(red); }, 2, 2,
-         {red, red, red, red}, std::nullopt},
-        {"drawn into, then grown", [](Surface& s) { s.SetPixel(0, 1, blue), s.Resize(2, 3, grey); }, 2, 3,
-         {grey, grey, blue, grey, grey, grey}, std::nullopt},
+        {"drawn into, then filled",
+         [](Surface& s) { s.SetPixel(1, 0, blue), s.Fill(red); },
+         2,
+         2,
+         {red, red, red, red},
+         std::nullopt},
+        {"drawn into, then grown",
+         [](Surface& s) { s.SetPixel(0, 1, blue), s.Resize(2, 3, grey); },
+         2,
+         3,
+         {grey, grey, blue, grey, grey, grey},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         Surface surface(2, 2, grey);

@@ -27,7 +27,7 @@ constexpr platform::win::DialogTemplate kDialogs[] = {
 constexpr platform::win::ResourceModule kResources{kDialogs, {}, {}};
 
 struct Outcome {
-    std::vector<std::string> told;  // what the handler heard
+    std::vector<std::string> told;    // what the handler heard
     std::vector<std::string> listed;  // what problems() held after the dialog
     INT_PTR result = 0;
 };
@@ -69,8 +69,8 @@ TEST(HeadlessScreen, ReportsEachProblemOnceToItsHandlerAndInItsList) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const Outcome run = RunDialog(c.steps);
-        const std::vector<std::string> expected = c.problem ? std::vector<std::string>{c.problem}
-                                                            : std::vector<std::string>{};
+        const std::vector<std::string> expected =
+            c.problem ? std::vector<std::string>{c.problem} : std::vector<std::string>{};
         EXPECT_EQ(run.told, expected);
         EXPECT_EQ(run.listed, expected);
         EXPECT_EQ(run.result, c.result);

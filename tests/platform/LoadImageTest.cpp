@@ -55,7 +55,9 @@ protected:
         WriteFileBytes(path, bytes);
         return path;
     }
-    HANDLE Load(const std::string& path) { return LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE); }
+    HANDLE Load(const std::string& path) {
+        return LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    }
 
     TempDir dir;
 };

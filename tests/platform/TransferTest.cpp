@@ -129,7 +129,8 @@ TEST_F(Transfer, BlendLaysTheSourceOverAtOneOpacity) {
     } cases[] = {
         {0, [](int, int) { return kGreen; }},
         {255, [](int x, int y) { return FromSource(x / 2, y / 2); }},
-        {128, [](int x, int y) {
+        {128,
+         [](int x, int y) {
              const COLORREF over = FromSource(x / 2, y / 2);
              auto mix = [](int a, int b) { return BYTE((a * 128 + b * 127 + 127) / 255); };
              return RGB(mix(GetRValue(over), 0), mix(GetGValue(over), 255), mix(GetBValue(over), 0));

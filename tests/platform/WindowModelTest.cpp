@@ -146,7 +146,12 @@ TEST_F(WindowModel, KeysAndTheCloseBoxEndTheDialog) {
     const EndingCase cases[] = {
         {"Escape", [](User& user) { user.Press(VK_ESCAPE); }, IDCANCEL},
         {"close box", [](User& user) { user.CloseBox(); }, IDCANCEL},
-        {"Enter in an edit", [](User& user) { user.Click(kEdit); user.Press(VK_RETURN); }, IDOK},
+        {"Enter in an edit",
+         [](User& user) {
+             user.Click(kEdit);
+             user.Press(VK_RETURN);
+         },
+         IDOK},
         {"Enter on the Cancel button", [](User& user) { user.Click(IDCANCEL); }, IDCANCEL},
         {"Alt+F4 from the system menu",
          [](User& user) {
@@ -160,7 +165,8 @@ TEST_F(WindowModel, KeysAndTheCloseBoxEndTheDialog) {
              const HWND dialog = user.Dialog();
              user.Run([&] {
                  for (HWND child : platform::win::FindWindow(dialog)->children)
-                     if (platform::win::FindWindow(child)->IsGroupBox()) platform::win::input::ContextMenu(child, {150, 20});
+                     if (platform::win::FindWindow(child)->IsGroupBox())
+                         platform::win::input::ContextMenu(child, {150, 20});
              });
              ASSERT_TRUE(user.SystemMenuOpen());
              user.ChooseFromSystemMenu(SC_CLOSE);
@@ -424,8 +430,8 @@ TEST_F(WindowModel, TimersFireOnTheClockAndDieWithTheirWindow) {
     };
     dialog.DoModal();
     // 1 every 100 ms, 2 every 150 ms until killed at 350 ms, to 650 ms.
-    EXPECT_EQ(dialog.events, (std::vector<std::string>{"timer 1", "timer 2", "timer 1", "timer 1", "timer 2",
-                                                       "timer 1", "timer 1", "timer 1"}));
+    EXPECT_EQ(dialog.events, (std::vector<std::string>{"timer 1", "timer 2", "timer 1", "timer 1", "timer 2", "timer 1",
+                                                       "timer 1", "timer 1"}));
     EXPECT_EQ(platform::win::NextTimerDue(), std::nullopt) << "the closed dialog's timers are gone";
 }
 
@@ -486,7 +492,8 @@ TEST_F(WindowModel, AFileDialogIsAnsweredByTheScript) {
 TEST_F(WindowModel, AScriptThatLeavesADialogOpenFailsAndTheDialogCloses) {
     screen.Script([](User& user) { user.Type(kEdit, "left open"); });
     INT_PTR result = 0;
-    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(result = TestDialog().DoModal(), "the script ended while \"Test\" was still open");
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(result = TestDialog().DoModal(),
+                                           "the script ended while \"Test\" was still open");
     EXPECT_EQ(result, IDCANCEL);
 }
 

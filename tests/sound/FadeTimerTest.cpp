@@ -20,8 +20,7 @@ TEST(FadeTimer, TicksEveryTenMillisecondsUntilStopped) {
     platform::win::NewWindow fields(platform::win::WindowClass::Dialog);
     // The window hands its ticks to the player, as a notify window would.
     fields.procedure = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        if (message != WM_TIMER)
-            return DefWindowProc(hwnd, message, wParam, lParam);
+        if (message != WM_TIMER) return DefWindowProc(hwnd, message, wParam, lParam);
         ticks.push_back(wParam);
         player.FadeStep(static_cast<UINT>(wParam));
         return 0;

@@ -36,8 +36,7 @@ std::vector<double> Signal(int rate, int channels, std::int64_t frames, double p
         const double t = static_cast<double>(n) / rate;
         for (int channel = 0; channel < channels; ++channel) {
             double value = kOffset + kToneLevel * std::cos(2 * kPi * ToneFrequency(passband, channel) * t);
-            if (above > 0)
-                value += kHighToneLevel * std::cos(2 * kPi * above * t);
+            if (above > 0) value += kHighToneLevel * std::cos(2 * kPi * above * t);
             samples.push_back(value);
         }
     }
@@ -50,8 +49,7 @@ bool TryWriteSignal(const std::string& path, int format, int rate, int channels,
     info.channels = channels;
     info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        return false;
+    if (!file) return false;
     const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
     const sf_count_t written = sf_writef_double(file, samples.data(), frames);
     return sf_close(file) == 0 && written == frames;
@@ -78,13 +76,11 @@ Heard PlayThroughOnce(const std::string& path) {
     CSoundPlayer player;
     player.SetNotifyWindow(window.Handle());
     heard.opened = player.Open(path.c_str(), true);
-    if (!heard.opened)
-        return heard;
+    if (!heard.opened) return heard;
     const std::size_t before = window.Received().size();
     const std::int64_t mark = DiskOutput::Get().Mark();
     heard.played = player.Play(true, true);
-    if (!heard.played)
-        return heard;
+    if (!heard.played) return heard;
     const auto& received = window.WaitFor(before + 1);
     heard.ended = received.size() == before + 1 && received.back().code == MCI_NOTIFY_SUCCESSFUL;
     heard.length = player.GetLength();
@@ -93,10 +89,8 @@ Heard PlayThroughOnce(const std::string& path) {
     std::size_t first = 0;
     std::size_t last = out.size() / 2;
     const auto silent = [&](std::size_t frame) { return out[2 * frame] == 0 && out[2 * frame + 1] == 0; };
-    while (first < last && silent(first))
-        ++first;
-    while (last > first && silent(last - 1))
-        --last;
+    while (first < last && silent(first)) ++first;
+    while (last > first && silent(last - 1)) --last;
     for (std::size_t frame = first; frame < last; ++frame) {
         heard.left.push_back(out[2 * frame] / 32768.0);
         heard.right.push_back(out[2 * frame + 1] / 32768.0);
@@ -113,8 +107,7 @@ Heard PlayThrough(const std::string& path) {
     for (int attempt = 1;; ++attempt) {
         const std::int64_t underruns = engine.Underruns();
         Heard heard = PlayThroughOnce(path);
-        if (engine.Underruns() == underruns || attempt == 10)
-            return heard;
+        if (engine.Underruns() == underruns || attempt == 10) return heard;
         std::printf("%s underran; played again\n", path.c_str());
     }
 }
@@ -129,8 +122,7 @@ struct Fit {
 
 Fit FitTones(const std::vector<double>& channel, const std::vector<double>& frequencies, int rate, std::size_t skip) {
     Fit fit;
-    if (channel.size() < 2 * skip + 100)
-        return fit;
+    if (channel.size() < 2 * skip + 100) return fit;
     const std::size_t size = 1 + 2 * frequencies.size();
     std::vector<double> b(size);
     const auto basis = [&](std::size_t n) {
@@ -146,21 +138,18 @@ Fit FitTones(const std::vector<double>& channel, const std::vector<double>& freq
         basis(n);
         for (std::size_t i = 0; i < size; ++i) {
             m[i][size] += b[i] * channel[n];
-            for (std::size_t j = 0; j < size; ++j)
-                m[i][j] += b[i] * b[j];
+            for (std::size_t j = 0; j < size; ++j) m[i][j] += b[i] * b[j];
         }
     }
     for (std::size_t i = 0; i < size; ++i)
         for (std::size_t k = i + 1; k < size; ++k) {
             const double factor = m[k][i] / m[i][i];
-            for (std::size_t j = i; j <= size; ++j)
-                m[k][j] -= factor * m[i][j];
+            for (std::size_t j = i; j <= size; ++j) m[k][j] -= factor * m[i][j];
         }
     std::vector<double> c(size);
     for (std::size_t i = size; i-- > 0;) {
         double sum = m[i][size];
-        for (std::size_t j = i + 1; j < size; ++j)
-            sum -= m[i][j] * c[j];
+        for (std::size_t j = i + 1; j < size; ++j) sum -= m[i][j] * c[j];
         c[i] = sum / m[i][i];
     }
     for (std::size_t k = 0; k < frequencies.size(); ++k)
@@ -170,8 +159,7 @@ Fit FitTones(const std::vector<double>& channel, const std::vector<double>& freq
     for (std::size_t n = skip; n + skip < channel.size(); ++n) {
         basis(n);
         double model = 0;
-        for (std::size_t i = 0; i < size; ++i)
-            model += c[i] * b[i];
+        for (std::size_t i = 0; i < size; ++i) model += c[i] * b[i];
         energy += (channel[n] - model) * (channel[n] - model);
         ++count;
     }
@@ -347,15 +335,12 @@ TEST_F(SoundPlayerFidelity, EveryEncodingPlaysOrIsRefusedAtOpen) {
                 }
                 decoder = platform::audio::Decoder::Open(path, error);
                 // Some containers keep no rate, or only some: read back at another, it is another sound.
-                if (!decoder.IsOpen() || decoder.SampleRate() == rate)
-                    break;
+                if (!decoder.IsOpen() || decoder.SampleRate() == rate) break;
                 info.format = 0;
             }
-            if (info.format != 0)
-                break;
+            if (info.format != 0) break;
         }
-        if (info.format == 0)
-            continue;
+        if (info.format == 0) continue;
         SCOPED_TRACE(name);
         const Heard heard = PlayThrough(path);
         EXPECT_EQ(heard.opened, decoder.IsOpen());
@@ -376,7 +361,8 @@ TEST_F(SoundPlayerFidelity, EveryEncodingPlaysOrIsRefusedAtOpen) {
         EXPECT_LE(heard.Frames(), claimed);
         std::vector<double> signal = heard.left;
         signal.resize(static_cast<std::size_t>(std::min(heard.Frames(), written)));
-        const Fit fit = FitTones(signal, {0.05 * info.samplerate}, OutputRate(), static_cast<std::size_t>(OutputRate() / 50));
+        const Fit fit =
+            FitTones(signal, {0.05 * info.samplerate}, OutputRate(), static_cast<std::size_t>(OutputRate() / 50));
         ASSERT_GT(fit.residualRms, 0);
         const double snr = DbBelow(kToneLevel / std::sqrt(2.0), fit.residualRms);
         const double level = 20 * std::log10(fit.amplitudes[0] / kToneLevel);

@@ -54,7 +54,7 @@ struct OpenCase {
 TEST_F(SoundPlayer, OpenSaysWhetherTheDeviceOpened) {
     WriteFileBytes(m_dir / "notes.txt", {'h', 'i'});
     const OpenCase cases[] = {
-        {"short.wav", true, true},   {"short.wav", false, true},   {"other.flac", true, true},
+        {"short.wav", true, true},    {"short.wav", false, true},   {"other.flac", true, true},
         {"other.flac", false, false}, {"missing.wav", true, false}, {"notes.txt", true, false},
     };
     CSoundPlayer player;
@@ -180,10 +180,10 @@ struct FadeCase {
 TEST_F(SoundPlayer, FadeTicksNeverWrap) {
     const FadeCase cases[] = {
         {0xFFFFFFFF, 0x4000, {0xBFFFBFFF, 0x7FFF7FFF, 0x3FFF3FFF, 0x3FFF3FFF}},
-        {0xFFFF5000, 0x4000, {0xBFFF1000, 0xBFFF1000}},          // the lower channel holds both
+        {0xFFFF5000, 0x4000, {0xBFFF1000, 0xBFFF1000}},  // the lower channel holds both
         {0x00000000, 0x0001, {0x00000000}},
         {0x40001000, -0x4000, {0x80005000, 0xC0009000, 0xFFFFD000, 0xFFFFFFFF, 0xFFFFFFFF}},
-        {0xFFFFFFFF, 0x10000, {0xFFFFFFFF}},                      // a step no channel reaches
+        {0xFFFFFFFF, 0x10000, {0xFFFFFFFF}},  // a step no channel reaches
         {0x00010001, std::numeric_limits<LONG>::min(), {0xFFFFFFFF}},
     };
     CSoundPlayer player;
@@ -224,8 +224,7 @@ TEST(SoundPlayerAtExit, ClosesItsPlayingDeviceDuringStaticDestruction) {
             static CSoundPlayer player;
             static TempDir dir;
             WriteSound(dir / "long.wav", kWav, 44100, 2, StereoRamp(10 * 44100));
-            if (!player.Open((dir / "long.wav").c_str(), true) || !player.Play(true, false))
-                std::exit(2);
+            if (!player.Open((dir / "long.wav").c_str(), true) || !player.Play(true, false)) std::exit(2);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

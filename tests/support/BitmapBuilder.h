@@ -14,13 +14,12 @@ struct Bitmap24Fixture {
     std::int32_t height = 2;
     // Blue, green, red of the pixel at (x, stored row), as the file stores it.
     std::function<std::array<std::uint8_t, 3>(int x, int row)> pixel = [](int x, int row) {
-        return std::array<std::uint8_t, 3>{std::uint8_t(10 + x), std::uint8_t(20 + row),
-                                           std::uint8_t(30 + x + row)};
+        return std::array<std::uint8_t, 3>{std::uint8_t(10 + x), std::uint8_t(20 + row), std::uint8_t(30 + x + row)};
     };
-    std::uint8_t fillByte = 0xEE;                   // written into every row's padding
-    std::optional<std::uint32_t> sizeImage;         // biSizeImage; default: the rows' size
-    std::uint32_t gapBeforePixels = 0;              // bytes between headers and pixels
-    std::int64_t truncateTo = -1;                   // cut the file to this length
+    std::uint8_t fillByte = 0xEE;            // written into every row's padding
+    std::optional<std::uint32_t> sizeImage;  // biSizeImage; default: the rows' size
+    std::uint32_t gapBeforePixels = 0;       // bytes between headers and pixels
+    std::int64_t truncateTo = -1;            // cut the file to this length
 };
 
 std::vector<std::uint8_t> BuildBitmap24(const Bitmap24Fixture& fixture);

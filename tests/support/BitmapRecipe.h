@@ -17,7 +17,7 @@ struct BitmapRecipe {
     std::uint16_t planes = 1;
     std::uint16_t bitCount = 24;
     std::uint32_t compression = kRgb;
-    std::optional<std::uint32_t> sizeImage;    // unset: the size of `pixels`
+    std::optional<std::uint32_t> sizeImage;  // unset: the size of `pixels`
     std::uint32_t colorsUsed = 0;
     std::vector<std::uint32_t> masks;          // after a 40-byte header, inside a larger one
     std::vector<Rgb> palette;                  // 3-byte entries after a 12-byte header, 4-byte otherwise
@@ -25,14 +25,11 @@ struct BitmapRecipe {
     std::vector<std::uint8_t> pixels;
 };
 
-inline void PutLe(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+inline void PutLe(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-inline std::vector<std::uint8_t> BuildBitmap(const BitmapRecipe& recipe)
-{
+inline std::vector<std::uint8_t> BuildBitmap(const BitmapRecipe& recipe) {
     const bool core = recipe.infoHeaderSize == 12;
     std::vector<std::uint8_t> bytes(14 + recipe.infoHeaderSize);
     bytes[0] = 'B';
@@ -58,8 +55,7 @@ inline std::vector<std::uint8_t> BuildBitmap(const BitmapRecipe& recipe)
     }
     const std::size_t masksAt = recipe.infoHeaderSize == 40 ? bytes.size() : 14 + 40;
     if (recipe.infoHeaderSize == 40) bytes.resize(bytes.size() + 4 * recipe.masks.size());
-    for (std::size_t i = 0; i < recipe.masks.size(); ++i)
-        PutLe(bytes, masksAt + 4 * i, recipe.masks[i], 4);
+    for (std::size_t i = 0; i < recipe.masks.size(); ++i) PutLe(bytes, masksAt + 4 * i, recipe.masks[i], 4);
     for (const Rgb& colour : recipe.palette) {
         bytes.push_back(colour.blue);
         bytes.push_back(colour.green);
@@ -75,8 +71,7 @@ inline std::vector<std::uint8_t> BuildBitmap(const BitmapRecipe& recipe)
 }
 
 // Parses what BuildBitmap made, giving the whole file as the header window.
-inline std::optional<Layout> Parse(const std::vector<std::uint8_t>& file, decoding::Problem& problem)
-{
+inline std::optional<Layout> Parse(const std::vector<std::uint8_t>& file, decoding::Problem& problem) {
     return ParseHeaders(file, file.size(), problem);
 }
 

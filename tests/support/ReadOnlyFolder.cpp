@@ -11,8 +11,7 @@ ReadOnlyFolder::ReadOnlyFolder(std::string path) : m_path(std::move(path)) {
         return;
     }
     m_mounted = ::mount(m_path.c_str(), m_path.c_str(), "none", MS_BIND, nullptr) == 0;
-    m_ready = m_mounted &&
-              ::mount("none", m_path.c_str(), "none", MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    m_ready = m_mounted && ::mount("none", m_path.c_str(), "none", MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() {

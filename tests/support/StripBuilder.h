@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +38,7 @@ StripBytes BuildStrip(std::int32_t width, std::int32_t height, int count, const 
 struct PngPixels {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::uint8_t colourType = 0;      // as the file's header gives them
+    std::uint8_t colourType = 0;  // as the file's header gives them
     std::uint8_t bitDepth = 0;
     std::vector<std::uint8_t> rgb;    // rows from the top, no fill bytes
     std::vector<std::uint8_t> alpha;  // a byte a pixel, when read with its alpha

@@ -90,9 +90,11 @@ TEST_F(CommandLine, AUsageErrorSaysWhatWasWrongThenTheShortUsage) {
         {{"extract", strip}, "expects FILE.ks DIR, not 1 argument", "usage: kinestrip extract"},
         {{"extract", "--pgn", strip, "out"}, "unknown option --pgn; did you mean --png?", "usage: kinestrip extract"},
         {{"repair", "--force", strip}, "unknown option --force", "usage: kinestrip repair"},
-        {{"thumbnail", "-s", "0", strip, "t.png"}, "-s 0: the size must be a number from 1 to 4096",
+        {{"thumbnail", "-s", "0", strip, "t.png"},
+         "-s 0: the size must be a number from 1 to 4096",
          "usage: kinestrip thumbnail"},
-        {{"sheet", strip, "s.png", "--colums", "2"}, "unknown option --colums; did you mean --columns?",
+        {{"sheet", strip, "s.png", "--colums", "2"},
+         "unknown option --colums; did you mean --columns?",
          "usage: kinestrip sheet"},
         {{"make", strip}, "expects OUT.ks and at least one picture, not 1 argument", "usage: kinestrip make"},
     };

@@ -124,7 +124,8 @@ TEST_F(Command, InfoAndExtractNameAFrameWhoseBlockIsNotItsPicture) {
     for (const Case& bad :
          {Case{Join({good, HandMadeRecord(2, 2, 64, 64)}),
                "frame 1 claims a block of 64 bytes, its 2 × 2 pixels take 16; players stop at frame 1"},
-          Case{Join({HandMadeRecord(0, 0, 0, 0), good}), "frame 0 is 0 × 0, not a picture players can show; players stop at frame 0"}}) {
+          Case{Join({HandMadeRecord(0, 0, 0, 0), good}),
+               "frame 0 is 0 × 0, not a picture players can show; players stop at frame 0"}}) {
         WriteFileBytes(strip, bad.strip);
         const CommandRun info = Kinestrip(dir, {"info", strip});
         EXPECT_EQ(info.status, 1);
@@ -143,9 +144,8 @@ TEST_F(Command, ExtractSaysARunOfLikeFramesItSkipsOnce) {
     WriteFileBytes(strip, Join({empty, empty, empty, HandMadeRecord(2, 2, 16, 16), empty}));
     const CommandRun extract = Kinestrip(dir, {"extract", strip, dir / "frames"});
     EXPECT_EQ(extract.status, 1);
-    EXPECT_EQ(extract.err,
-              "kinestrip: frames 0 to 2 (0 × 0, 24 bits, 0 bytes) are not 24-bit frames; skipped\n"
-              "kinestrip: frame 4 (0 × 0, 24 bits, 0 bytes) is not a 24-bit frame; skipped\n");
+    EXPECT_EQ(extract.err, "kinestrip: frames 0 to 2 (0 × 0, 24 bits, 0 bytes) are not 24-bit frames; skipped\n"
+                           "kinestrip: frame 4 (0 × 0, 24 bits, 0 bytes) is not a 24-bit frame; skipped\n");
     EXPECT_TRUE(FileExists(dir / "frames/frame0003.bmp"));
 }
 
@@ -417,8 +417,8 @@ TEST_F(Command, MakeSignalledOnceItsFramesAreCommittedSucceeds) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << which << ": status " << status;
             const Bytes after = ReadFileBytes(strip);
             EXPECT_EQ(after.size(), one.size() * (make[2] == "--sheet" ? 2 : 3)) << which;
-            EXPECT_TRUE(Contains(Slurp(err), "came after " + strip + " was written in full")) << which << ": "
-                                                                                                << Slurp(err);
+            EXPECT_TRUE(Contains(Slurp(err), "came after " + strip + " was written in full"))
+                << which << ": " << Slurp(err);
         }
     }
 }
@@ -444,8 +444,10 @@ TEST_F(Command, TwoMakesOfANewStripAppendOneAfterTheOther) {
             ::waitpid(children[i], &status, 0);
             ASSERT_TRUE(WIFEXITED(status)) << status;
             const std::string err = Slurp(dir / ("stderr" + std::to_string(i)));
-            if (WEXITSTATUS(status) == 0) ++succeeded;
-            else EXPECT_TRUE(Contains(err, "another program is writing to it")) << "round " << round << ": " << err;
+            if (WEXITSTATUS(status) == 0)
+                ++succeeded;
+            else
+                EXPECT_TRUE(Contains(err, "another program is writing to it")) << "round " << round << ": " << err;
         }
         EXPECT_EQ(ReadFileBytes(strip).size(), succeeded * 2 * record) << "round " << round;
     }
@@ -526,7 +528,6 @@ TEST_F(Command, ExtractPngNeverReplacesAFile) {
     EXPECT_EQ(ReadFileBytes(frames + "/frame0000.png"), (Bytes{'k', 'e', 'e', 'p'}));
 }
 
-
 // info --json says what info says, parsed back: every frame, and each thing
 // that breaks players' expectations by kind.
 TEST_F(Command, InfoJsonListsTheFramesAndWhatBreaksPlayers) {
@@ -562,7 +563,8 @@ TEST_F(Command, InfoJsonListsTheFramesAndWhatBreaksPlayers) {
         std::uint64_t offset = 0;
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const nlohmann::json& frame = frames[i];
-            const FrameHeader header = DecodeFrameHeader(std::span<const std::uint8_t, 24>(c.bytes.data() + offset, 24));
+            const FrameHeader header =
+                DecodeFrameHeader(std::span<const std::uint8_t, 24>(c.bytes.data() + offset, 24));
             EXPECT_EQ(frame.at("index"), i) << c.what;
             EXPECT_EQ(frame.at("offset"), offset) << c.what;
             EXPECT_EQ(frame.at("width"), header.width) << c.what;

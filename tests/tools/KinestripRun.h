@@ -21,8 +21,10 @@ struct CommandRun {
 inline std::string Quote(const std::string& arg) {
     std::string quoted(1, '\'');
     for (char c : arg) {
-        if (c == '\'') quoted.append("'\\''");
-        else quoted.push_back(c);
+        if (c == '\'')
+            quoted.append("'\\''");
+        else
+            quoted.push_back(c);
     }
     quoted.push_back('\'');
     return quoted;
@@ -66,6 +68,4 @@ inline pid_t StartKinestrip(const std::vector<std::string>& args, const std::str
     return child;
 }
 
-inline bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

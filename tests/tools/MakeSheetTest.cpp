@@ -29,12 +29,18 @@ struct RoundTrip {
 
 TEST_F(MakeSheet, AStripComesBackByteForByte) {
     const RoundTrip cases[] = {
-        {1, 1, 1, {}},      {3, 2, 5, {}},          {4, 4, 9, {}},          {7, 5, 10, {"--columns", "4"}},
-        {2, 3, 6, {"--columns", "1"}}, {5, 1, 3, {"--columns", "3"}}, {64, 64, 4, {}},
+        {1, 1, 1, {}},
+        {3, 2, 5, {}},
+        {4, 4, 9, {}},
+        {7, 5, 10, {"--columns", "4"}},
+        {2, 3, 6, {"--columns", "1"}},
+        {5, 1, 3, {"--columns", "3"}},
+        {64, 64, 4, {}},
     };
     for (const RoundTrip& c : cases) {
         const std::string which = std::to_string(c.count) + " frames of " + std::to_string(c.width) + " x " +
-                                  std::to_string(c.height) + (c.columns.empty() ? "" : " in " + c.columns[1] + " columns");
+                                  std::to_string(c.height) +
+                                  (c.columns.empty() ? "" : " in " + c.columns[1] + " columns");
         const Bytes original = BuildStrip(c.width, c.height, c.count);
         WriteFileBytes(strip, original);
         std::vector<std::string> args{"sheet", strip, png, "--data", data};
@@ -44,7 +50,8 @@ TEST_F(MakeSheet, AStripComesBackByteForByte) {
         std::filesystem::remove(back);
         CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--data", data});
         ASSERT_EQ(run.status, 0) << which << ": " << run.err;
-        EXPECT_TRUE(Contains(run.out, std::to_string(c.count) + (c.count == 1 ? " frame appended" : " frames appended")))
+        EXPECT_TRUE(
+            Contains(run.out, std::to_string(c.count) + (c.count == 1 ? " frame appended" : " frames appended")))
             << run.out;
         EXPECT_EQ(ReadFileBytes(back), original) << which << ", through the JSON";
 
@@ -133,10 +140,16 @@ TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
     ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--data", data}).status, 0);  // 8 x 6
     json outside = json::parse(Slurp(data));
     outside["frames"][3]["frame"]["x"] = 5;
-    WriteFileBytes(dir / "outside.json", [&] { const std::string t = outside.dump(); return Bytes(t.begin(), t.end()); }());
+    WriteFileBytes(dir / "outside.json", [&] {
+        const std::string t = outside.dump();
+        return Bytes(t.begin(), t.end());
+    }());
     json mixed = json::parse(Slurp(data));
     mixed["frames"][1]["frame"]["w"] = 3;
-    WriteFileBytes(dir / "mixed.json", [&] { const std::string t = mixed.dump(); return Bytes(t.begin(), t.end()); }());
+    WriteFileBytes(dir / "mixed.json", [&] {
+        const std::string t = mixed.dump();
+        return Bytes(t.begin(), t.end());
+    }());
     auto writeText = [&](const std::string& name, const std::string& text) {
         WriteFileBytes(dir / name, Bytes(text.begin(), text.end()));
     };
@@ -161,7 +174,8 @@ TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
         {{"--sheet", png, "--frame", "3x3"}, "the sheet of 8 × 6 is not a whole number of frames of 3x3"},
         {{"--sheet", png, "--frame", "4x3", "--count", "5"}, "the sheet holds 4 frames of 4x3, not 5"},
         {{"--sheet", png, "--frame", "8x6", "--count", "2"}, "the sheet holds 1 frame of 8x6, not 2"},
-        {{"--sheet", png, "--data", dir / "outside.json"}, "frame 3: its rectangle 4 × 3 at 5, 3 lies outside the sheet of 8 × 6"},
+        {{"--sheet", png, "--data", dir / "outside.json"},
+         "frame 3: its rectangle 4 × 3 at 5, 3 lies outside the sheet of 8 × 6"},
         {{"--sheet", png, "--data", dir / "mixed.json"}, "frame 1: size 3 × 3 differs from the strip's frames, 4 × 3"},
         {{"--sheet", png, "--data", dir / "far.json"},
          "frame 0's \"x\" is 9223372036854775807, not a number from 0 to 2147483647"},

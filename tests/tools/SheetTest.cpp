@@ -44,11 +44,11 @@ TEST_F(Sheet, EveryFrameLiesWhereItsRectangleSays) {
         {3, 3, 7, {"--columns", "1"}, 1, 7},
         {2, 5, 6, {"--columns", "4"}, 4, 2},
         {2, 2, 3, {"--columns", "10"}, 3, 1},  // never more columns than frames
-        {24, 16, 5, {}, 3, 2},         // more colours than a palette holds
+        {24, 16, 5, {}, 3, 2},                 // more colours than a palette holds
     };
     for (const GridCase& c : cases) {
-        const std::string which = std::to_string(c.count) + " frames of " + std::to_string(c.width) + " × " +
-                                  std::to_string(c.height);
+        const std::string which =
+            std::to_string(c.count) + " frames of " + std::to_string(c.width) + " × " + std::to_string(c.height);
         WriteFileBytes(strip, BuildStrip(c.width, c.height, c.count));
         std::vector<std::string> args{"sheet", strip, png, "--data", data};
         args.insert(args.end(), c.columns.begin(), c.columns.end());
@@ -111,7 +111,8 @@ TEST_F(Sheet, TheImageIsNamedAsSeenFromTheJsonFile) {
     WriteFileBytes(strip, BuildStrip(2, 2, 2));
     std::filesystem::create_directories(dir.Path() / "art/sheets");
     std::filesystem::create_directories(dir.Path() / "data");
-    const CommandRun run = Kinestrip(dir, {"sheet", strip, dir / "art/sheets/hero.png", "--data", dir / "data/hero.json"});
+    const CommandRun run =
+        Kinestrip(dir, {"sheet", strip, dir / "art/sheets/hero.png", "--data", dir / "data/hero.json"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(json::parse(Slurp(dir / "data/hero.json")).at("meta").at("image"), "../art/sheets/hero.png");
 }
@@ -174,13 +175,23 @@ TEST_F(Sheet, OutputsAreReplacedTogetherOrLeftAsTheyWere) {
         std::string shellPrefix = {};
     } cases[] = {
         {"the strip as the picture", {strip, strip}, "cannot write " + strip + ": it is the file being read"},
-        {"the strip as the JSON", {strip, png, "--data", strip}, "cannot write " + strip + ": it is the file being read"},
-        {"the picture as the JSON", {strip, png, "--data", png}, "cannot write " + png + ": it is also the output " + png},
-        {"the JSON in no folder", {strip, png, "--data", dir / "missing/sheet.json"},
+        {"the strip as the JSON",
+         {strip, png, "--data", strip},
+         "cannot write " + strip + ": it is the file being read"},
+        {"the picture as the JSON",
+         {strip, png, "--data", png},
+         "cannot write " + png + ": it is also the output " + png},
+        {"the JSON in no folder",
+         {strip, png, "--data", dir / "missing/sheet.json"},
          "cannot write " + dir / "missing/sheet.json" + ": no such file or directory"},
-        {"a link to nothing", {strip, dir / "dangling.png"}, "a symbolic link to \"nowhere.png\", which does not exist"},
+        {"a link to nothing",
+         {strip, dir / "dangling.png"},
+         "a symbolic link to \"nowhere.png\", which does not exist"},
         {"a FIFO", {strip, dir / "fifo.png"}, "fifo.png: not a regular file"},
-        {"a file-size limit", {strip, png, "--data", data}, "cannot write " + png + ": file too large", "ulimit -f 16; "},
+        {"a file-size limit",
+         {strip, png, "--data", data},
+         "cannot write " + png + ": file too large",
+         "ulimit -f 16; "},
     };
     for (const auto& c : cases) {
         WriteFileBytes(png, old);

@@ -54,8 +54,8 @@ TEST_F(Thumbnail, TheFirstFrameFitsTheSizeAskedFor) {
         if (c.thumbWidth >= std::uint32_t(c.width)) {
             for (std::uint32_t y = 0; y < pixels->height; ++y)
                 for (std::uint32_t x = 0; x < pixels->width; ++x)
-                    ASSERT_EQ(pixels->At(x, y), DistinctPixel(0, int(x * c.width / c.thumbWidth),
-                                                              int(y * rows / c.thumbHeight)))
+                    ASSERT_EQ(pixels->At(x, y),
+                              DistinctPixel(0, int(x * c.width / c.thumbWidth), int(y * rows / c.thumbHeight)))
                         << c.width << " x " << c.height << " at " << x << ", " << y;
         }
     }
@@ -64,9 +64,9 @@ TEST_F(Thumbnail, TheFirstFrameFitsTheSizeAskedFor) {
 TEST_F(Thumbnail, ReducingASharpEdgeBlendsIt) {
     // Black and white columns in turn, fitted to half their width, are grey.
     WriteFileBytes(strip, BuildStrip(4, 4, 1, [](int, int x, int) {
-        const std::uint8_t v = x % 2 ? 255 : 0;
-        return std::array<std::uint8_t, 3>{v, v, v};
-    }));
+                       const std::uint8_t v = x % 2 ? 255 : 0;
+                       return std::array<std::uint8_t, 3>{v, v, v};
+                   }));
     ASSERT_EQ(Kinestrip(dir, {"thumbnail", "-s", "2", strip, png}).status, 0);
     const auto pixels = ReadPngPixels(png);
     ASSERT_TRUE(pixels);

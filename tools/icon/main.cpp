@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "file/NewFile.h"
-#include "image/PngWriter.h"
 #include "image/Nearest.h"
+#include "image/PngWriter.h"
 #include "platform/win/ResourceModule.h"
 #include "platform/win32.h"
 #include "res/Resources.h"
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (const int failure = file::WriteNewFile(path, 0666, file::ExistingFile::Replace,
-                                         [&](int descriptor) { return file::WriteAll(descriptor, *png); })) {
+                                               [&](int descriptor) { return file::WriteAll(descriptor, *png); })) {
         std::fprintf(stderr, "velmora-icon: cannot write %s: %s\n", path.c_str(), file::ErrorText(failure).c_str());
         return 1;
     }

@@ -9,10 +9,10 @@
 #include "CommandSupport.h"
 #include "UsageErrors.h"
 #include "bmp/BitmapFile.h"
-#include "image/AnimationWriter.h"
-#include "kinestrip/KinestripReader.h"
 #include "file/NewOutputs.h"
 #include "file/StopOnSignal.h"
+#include "image/AnimationWriter.h"
+#include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripFacts.h"
 #include "kinestrip/StripIndex.h"
 
@@ -223,8 +223,8 @@ int RunAnimation(std::span<const std::string> args, const CommandOutput& io) {
             return writeError == 0;
         };
         // The source sets reason itself; anything else is the writer's.
-        const bool written = image::WriteAnimation(*format, frames.Source(reason, progress, reads), options, sink,
-                                                   reason, overwrite);
+        const bool written =
+            image::WriteAnimation(*format, frames.Source(reason, progress, reads), options, sink, reason, overwrite);
         if (written) return 0;
         return writeError != 0 ? writeError : ECANCELED;
     };

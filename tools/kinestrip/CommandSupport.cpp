@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "file/PosixFile.h"
 #include "decoding/SizeText.h"
+#include "file/PosixFile.h"
 #include "file/StopOnSignal.h"
 #include "kinestrip/KinestripReader.h"
 #include "kinestrip/StripIndex.h"
@@ -39,9 +39,7 @@ void ProgressLine::Update(std::size_t done, std::size_t total) {
     m_shown = true;
 }
 
-std::string SizeText(const FrameHeader& header) {
-    return decoding::SizeText(header.width, header.height);
-}
+std::string SizeText(const FrameHeader& header) { return decoding::SizeText(header.width, header.height); }
 
 bool Is24BitFrame(const FrameHeader& header) { return header.bitCount == 24 && IsLoadableFrame(header); }
 

@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <cstddef>
-#include <span>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 

@@ -86,9 +86,9 @@ int RunExport(std::span<const std::string> args, const CommandOutput& io) {
         } else if (arg == "--opaque") {
             request.transparency.opaque = true;
         } else if (arg.starts_with("-") && arg.size() > 1) {
-            return UsageError(io,
-                              UnknownOption(arg, {"--to", "--fps", "--pack", "--padding", "--opaque", "--key", "--name"}),
-                              kExportText);
+            return UsageError(
+                io, UnknownOption(arg, {"--to", "--fps", "--pack", "--padding", "--opaque", "--key", "--name"}),
+                kExportText);
         } else {
             paths.push_back(arg);
         }
@@ -110,7 +110,8 @@ int RunExport(std::span<const std::string> args, const CommandOutput& io) {
     }
     std::fprintf(io.out, "%s, %s: %zu animation%s, %zu frame%s (%zu stored) on %s\n", result.files[0].c_str(),
                  result.files[1].c_str(), result.animations, result.animations == 1 ? "" : "s", result.frames,
-                 result.frames == 1 ? "" : "s", result.pictures, decoding::SizeText(result.width, result.height).c_str());
+                 result.frames == 1 ? "" : "s", result.pictures,
+                 decoding::SizeText(result.width, result.height).c_str());
     NoteLateSignal(io, result.files[1]);
     return kDone;
 }

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "CommandSupport.h"
-#include "UsageErrors.h"
 #include "Commands.h"
+#include "UsageErrors.h"
 #include "bmp/BitmapWriter.h"
+#include "file/Folders.h"
 #include "file/NewFile.h"
 #include "file/PosixFile.h"
-#include "file/Folders.h"
 #include "file/StopOnSignal.h"
 #include "image/PngWriter.h"
 #include "kinestrip/KinestripReader.h"
@@ -32,10 +32,10 @@ using file::PosixFile;
 using file::WriteAll;
 using file::WriteNewFileIn;
 using kinestrip::FrameHeader;
-using kinestrip::KinestripReader;
-using kinestrip::ShareWork;
 using kinestrip::IndexStrip;
 using kinestrip::kFrameHeaderBytes;
+using kinestrip::KinestripReader;
+using kinestrip::ShareWork;
 
 namespace {
 
@@ -60,7 +60,8 @@ constexpr std::uint64_t kExtractBudget = std::uint64_t{256} << 20;
 // The memory one frame costs while it is written: its file's bytes, and for
 // a PNG the encoded file beside its pixels (no larger than them, plus a little).
 std::uint64_t MemoryOf(const FrameHeader& header, bool png) {
-    return png ? 2 * std::uint64_t(header.imageSize) + 1024 : bmp::kBitmap24HeaderBytes + std::uint64_t(header.imageSize);
+    return png ? 2 * std::uint64_t(header.imageSize) + 1024
+               : bmp::kBitmap24HeaderBytes + std::uint64_t(header.imageSize);
 }
 
 // The frame files one run wrote, removed again when the run fails, so that
@@ -308,8 +309,9 @@ int RunExtract(std::span<const std::string> args, const CommandOutput& io) {
         }
         std::vector<std::string> failures(window.size());
         // Encoding a PNG frame takes milliseconds: a thread a processor pays.
-        ShareWork(window.size(), [&](std::size_t i) { failures[i] = extract(window[i]); },
-                  png ? kinestrip::Jobs::Heavy : kinestrip::Jobs::Light);
+        ShareWork(
+            window.size(), [&](std::size_t i) { failures[i] = extract(window[i]); },
+            png ? kinestrip::Jobs::Heavy : kinestrip::Jobs::Light);
         for (std::size_t i = 0; i < window.size(); ++i)
             if (failures[i].empty()) written.Add(window[i].index);
         for (const std::string& failure : failures) {

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandSupport.h"
-#include "UsageErrors.h"
 #include "Commands.h"
+#include "UsageErrors.h"
 #include "bmp/BitmapFile.h"
 #include "file/PosixFile.h"
 #include "kinestrip/StripIndex.h"
@@ -20,8 +20,8 @@ using kinestrip::FrameHeader;
 using kinestrip::FrameRows;
 using kinestrip::HasShowableSize;
 using kinestrip::IndexStrip;
-using kinestrip::StripIndex;
 using kinestrip::kMaxFrames;
+using kinestrip::StripIndex;
 
 namespace {
 
@@ -91,16 +91,17 @@ int PrintInfoJson(const std::string& path, const CommandOutput& io) {
         opened = true;
         std::fprintf(io.out, "{\n%s,\n\t\"frames\": [", MemberText("file", path).c_str());
     };
-    const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t offset) {
-        open();
-        const nlohmann::ordered_json frame = {{"index", index},
-                                              {"width", header.width},
-                                              {"height", header.height},
-                                              {"bitsPerPixel", header.bitCount},
-                                              {"blockBytes", header.imageSize},
-                                              {"offset", offset}};
-        std::fprintf(io.out, "%s\n\t\t%s", index++ == 0 ? "" : ",", JsonText(frame, 2).c_str());
-    }});
+    const StripIndex summary =
+        IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t offset) {
+                              open();
+                              const nlohmann::ordered_json frame = {{"index", index},
+                                                                    {"width", header.width},
+                                                                    {"height", header.height},
+                                                                    {"bitsPerPixel", header.bitCount},
+                                                                    {"blockBytes", header.imageSize},
+                                                                    {"offset", offset}};
+                              std::fprintf(io.out, "%s\n\t\t%s", index++ == 0 ? "" : ",", JsonText(frame, 2).c_str());
+                          }});
     if (!summary.Readable()) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
         if (opened) std::fprintf(io.out, "\n\t],\n%s\n}\n", MemberText("error", summary.error).c_str());
@@ -136,10 +137,11 @@ int PrintInfoJson(const std::string& path, const CommandOutput& io) {
 // info: one line a frame, then the strip in words.
 int PrintInfo(const std::string& path, const CommandOutput& io) {
     std::uint64_t index = 0;
-    const StripIndex summary = IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t) {
-        std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++), SizeText(header).c_str(),
-                     header.bitCount, header.imageSize);
-    }});
+    const StripIndex summary =
+        IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t) {
+                              std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++),
+                                           SizeText(header).c_str(), header.bitCount, header.imageSize);
+                          }});
     if (!summary.Readable()) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
         return kRefused;

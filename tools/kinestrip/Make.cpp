@@ -1,13 +1,13 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <cstdint>
 #include <span>
 #include <string>
 
 #include "CommandSupport.h"
-#include "UsageErrors.h"
 #include "Commands.h"
+#include "UsageErrors.h"
 #include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
 
@@ -64,11 +64,11 @@ int RunMake(std::span<const std::string> args, const CommandOutput& io) {
         return kRefused;
     }
     ProgressLine progress(io, "made");
-    const StripReport report = MakeKinestrip(output, pictures,
-                                             [&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t) {
-                                                 if (stage == MakeStage::Writing) progress.Update(done, total);
-                                                 return true;
-                                             });
+    const StripReport report =
+        MakeKinestrip(output, pictures, [&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t) {
+            if (stage == MakeStage::Writing) progress.Update(done, total);
+            return true;
+        });
     progress.Clear();
     const int status = ReportMade(io, output, report);
     if (status == kDone) WarnOfFramesPastPlayers(io, output);

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "CommandSupport.h"
-#include "UsageErrors.h"
 #include "SheetData.h"
+#include "UsageErrors.h"
+#include "decoding/SizeText.h"
 #include "image/ImageFile.h"
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/SheetFrames.h"
-#include "decoding/SizeText.h"
 
 using kinestrip::AppendSheetFrames;
 using kinestrip::SheetRect;
@@ -83,8 +83,10 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
     long frameWidth = 0, frameHeight = 0, count = 0;
     const bool byGrid = !frameText.empty();
     if (sheetPath.empty()) return UsageError(io, "--sheet needs a picture to cut the frames out of", text);
-    if (byGrid == !dataPath.empty()) return UsageError(io, "give the frames by --frame WxH or by --data, one of them", text);
-    if (countGiven && !byGrid) return UsageError(io, "--count counts the cells of --frame; a description lists its own", text);
+    if (byGrid == !dataPath.empty())
+        return UsageError(io, "give the frames by --frame WxH or by --data, one of them", text);
+    if (countGiven && !byGrid)
+        return UsageError(io, "--count counts the cells of --frame; a description lists its own", text);
     if (byGrid)
         if (const auto problem = FrameSizeProblem(frameText, frameWidth, frameHeight))
             return UsageError(io, *problem, text);

@@ -17,12 +17,11 @@ std::string Frames(std::size_t count) {
 }  // namespace
 
 int RunRepair(std::span<const std::string> args, const CommandOutput& io) {
-    constexpr const char* kText =
-        "usage: kinestrip repair FILE.ks\n"
-        "Cuts off the part of a record that a make which was stopped (killed, or the\n"
-        "machine lost power) left at the end of FILE.ks, keeping every whole frame.\n"
-        "A whole strip is left as it is; so is anything that is not whole records\n"
-        "followed by the start of one more.\n";
+    constexpr const char* kText = "usage: kinestrip repair FILE.ks\n"
+                                  "Cuts off the part of a record that a make which was stopped (killed, or the\n"
+                                  "machine lost power) left at the end of FILE.ks, keeping every whole frame.\n"
+                                  "A whole strip is left as it is; so is anything that is not whole records\n"
+                                  "followed by the start of one more.\n";
     if (AsksForHelp(args)) return Usage(io, true, kText);
     if (args.size() != 1) return WrongArguments(io, args, {}, "FILE.ks", kText);
     const std::string& path = args[0];
@@ -42,11 +41,11 @@ int RunRepair(std::span<const std::string> args, const CommandOutput& io) {
                          damage.PartialBytes(), Frames(damage.wholeFrames).c_str());
             return kDone;
         case StripDamage::Kind::NotAStrip:
-        case StripDamage::Kind::Unreadable:
-            break;
+        case StripDamage::Kind::Unreadable: break;
     }
     if (damage.wholeFrames == 0) {
-        std::fprintf(io.err, "kinestrip: %s: not a kinestrip file: it does not start with a frame's header; left untouched\n",
+        std::fprintf(io.err,
+                     "kinestrip: %s: not a kinestrip file: it does not start with a frame's header; left untouched\n",
                      path.c_str());
         return kRefused;
     }

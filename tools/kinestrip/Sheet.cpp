@@ -18,8 +18,8 @@
 
 using decoding::SizeText;
 using kinestrip::FrameHeader;
-using kinestrip::IndexStrip;
 using kinestrip::IndexedFrame;
+using kinestrip::IndexStrip;
 using kinestrip::KinestripReader;
 using kinestrip::SheetRect;
 using kinestrip::StripIndex;
@@ -112,11 +112,12 @@ int RunPackedSheet(const CommandOutput& io, const std::string& input, const std:
         json = SheetJson(frames, ImageNameFrom(dataPath, output), sheet->width, sheet->height);
     }
     std::vector<std::span<const std::uint8_t>> contents = {*png};
-    if (!dataPath.empty()) contents.push_back(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+    if (!dataPath.empty())
+        contents.push_back(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
     if (!WriteOutputs(io, outputs, outputPaths, contents)) return kRefused;
     const exports::SheetFrame& first = sheet->frames.front();
-    std::fprintf(io.out, "%s: %zu frame%s of %s packed in %s, %zu stored\n", output.c_str(), count, count == 1 ? "" : "s",
-                 decoding::SizeText(first.sourceWidth, first.sourceHeight).c_str(),
+    std::fprintf(io.out, "%s: %zu frame%s of %s packed in %s, %zu stored\n", output.c_str(), count,
+                 count == 1 ? "" : "s", decoding::SizeText(first.sourceWidth, first.sourceHeight).c_str(),
                  decoding::SizeText(sheet->width, sheet->height).c_str(), sheet->places.size());
     return kDone;
 }
@@ -124,17 +125,16 @@ int RunPackedSheet(const CommandOutput& io, const std::string& input, const std:
 }  // namespace
 
 int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
-    constexpr const char* kText =
-        "usage: kinestrip sheet FILE.ks OUT.png [--columns N | --pack] [--data OUT.json]\n"
-        "Writes every frame of FILE.ks into one PNG, in a grid of N columns (a\n"
-        "near-square grid by default) filled row by row from the top left, and with\n"
-        "--data a JSON description in the array layout of sprite-sheet importers: each\n"
-        "frame's file name, rectangle, source size and a duration of 100 ms. The\n"
-        "frames must be whole 24-bit frames of one size. With --pack each frame is\n"
-        "trimmed to what is not black (black is marked transparent), identical frames\n"
-        "are stored once and packed tightly, and the JSON gives each frame's place in\n"
-        "its full frame. OUT.png and OUT.json are replaced whole and together, or\n"
-        "both left as they were when the strip is refused or either cannot be written.\n";
+    constexpr const char* kText = "usage: kinestrip sheet FILE.ks OUT.png [--columns N | --pack] [--data OUT.json]\n"
+                                  "Writes every frame of FILE.ks into one PNG, in a grid of N columns (a\n"
+                                  "near-square grid by default) filled row by row from the top left, and with\n"
+                                  "--data a JSON description in the array layout of sprite-sheet importers: each\n"
+                                  "frame's file name, rectangle, source size and a duration of 100 ms. The\n"
+                                  "frames must be whole 24-bit frames of one size. With --pack each frame is\n"
+                                  "trimmed to what is not black (black is marked transparent), identical frames\n"
+                                  "are stored once and packed tightly, and the JSON gives each frame's place in\n"
+                                  "its full frame. OUT.png and OUT.json are replaced whole and together, or\n"
+                                  "both left as they were when the strip is refused or either cannot be written.\n";
     if (AsksForHelp(args)) return Usage(io, true, kText);
     std::vector<std::string> files;
     long columnsAsked = 0;
@@ -156,7 +156,8 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
         }
     }
     if (files.size() != 2) return WrongArguments(io, files, {}, "FILE.ks OUT.png", kText);
-    if (pack && columnsAsked > 0) return UsageError(io, "--pack lays the frames out itself: --columns goes without it", kText);
+    if (pack && columnsAsked > 0)
+        return UsageError(io, "--pack lays the frames out itself: --columns goes without it", kText);
     const std::string& input = files[0];
     const std::string& output = files[1];
     std::vector<std::string> outputPaths = {output};
@@ -168,12 +169,12 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
     FrameHeader frame;
     const std::size_t count = CheckFrames(io, input, frame);
     if (count == 0) return kRefused;
-    const std::size_t columns =
-        columnsAsked > 0 ? std::min(std::size_t(columnsAsked), count)
-                         : std::size_t(std::ceil(std::sqrt(double(count))));
+    const std::size_t columns = columnsAsked > 0 ? std::min(std::size_t(columnsAsked), count)
+                                                 : std::size_t(std::ceil(std::sqrt(double(count))));
     const std::size_t gridRows = (count + columns - 1) / columns;
     const std::uint32_t frameWidth = std::uint32_t(frame.width);
-    const std::uint32_t frameRows = frame.height < 0 ? std::uint32_t(-std::int64_t(frame.height)) : std::uint32_t(frame.height);
+    const std::uint32_t frameRows =
+        frame.height < 0 ? std::uint32_t(-std::int64_t(frame.height)) : std::uint32_t(frame.height);
     const std::uint64_t sheetWidth = columns * std::uint64_t(frameWidth);
     const std::uint64_t sheetHeight = gridRows * std::uint64_t(frameRows);
     // Kept within what the readers take, so that the sheet can be cut back into a strip.
@@ -246,11 +247,13 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
                                  frameWidth, frameRows};
             frames.push_back({FrameFileName(i, count, ".png"), rect});
         }
-        json = SheetJson(frames, ImageNameFrom(dataPath, output), std::uint32_t(sheetWidth), std::uint32_t(sheetHeight));
+        json =
+            SheetJson(frames, ImageNameFrom(dataPath, output), std::uint32_t(sheetWidth), std::uint32_t(sheetHeight));
     }
     // Both files are made before either is written, and replaced together.
     std::vector<std::span<const std::uint8_t>> contents = {*png};
-    if (!dataPath.empty()) contents.push_back(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+    if (!dataPath.empty())
+        contents.push_back(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
     if (!WriteOutputs(io, outputs, outputPaths, contents)) return kRefused;
     std::fprintf(io.out, "%s: %zu frame%s of %s in %s\n", output.c_str(), count, count == 1 ? "" : "s",
                  SizeText(frame).c_str(), SizeText(columns, gridRows).c_str());

@@ -23,9 +23,7 @@ namespace {
 
 json Size(std::int64_t width, std::int64_t height) { return {{"w", width}, {"h", height}}; }
 
-json Rect(const SheetRect& rect) {
-    return {{"x", rect.x}, {"y", rect.y}, {"w", rect.width}, {"h", rect.height}};
-}
+json Rect(const SheetRect& rect) { return {{"x", rect.x}, {"y", rect.y}, {"w", rect.width}, {"h", rect.height}}; }
 
 }  // namespace
 
@@ -43,11 +41,12 @@ std::string SheetJson(const std::vector<SheetFrame>& frames, const std::string& 
                         {"sourceSize", Size(trim.sourceWidth, trim.sourceHeight)},
                         {"duration", kFrameMilliseconds}});
     }
-    const json meta = {{"app", "Velmora"},         {"version", res::VersionText()},
-                       {"image", imageName},       {"format", "RGB888"},
-                       {"size", Size(imageWidth, imageHeight)}, {"scale", "1"}};
+    const json meta = {{"app", "Velmora"},   {"version", res::VersionText()},         {"image", imageName},
+                       {"format", "RGB888"}, {"size", Size(imageWidth, imageHeight)}, {"scale", "1"}};
     // A file name that is not UTF-8 is kept readable rather than refused.
-    return json{{"frames", std::move(list)}, {"meta", meta}}.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return json{{"frames", std::move(list)}, {"meta", meta}}.dump(1, '\t', false,
+                                                                  nlohmann::json::error_handler_t::replace) +
+           "\n";
 }
 
 namespace {
@@ -242,7 +241,7 @@ private:
     int m_key = -1;             // the key just read: the one wanted where it is, or -1
     bool m_framesIsArray = false;
     std::size_t m_frameIndex = 0;
-    bool m_hasRect = false;                  // of the frame being read
+    bool m_hasRect = false;                        // of the frame being read
     Value m_values[4] = {}, m_rectValues[4] = {};  // of the rectangle being read, and of the frame's last one
     std::vector<SheetRect> m_rects;
     std::string m_frameError;  // the first frame refused

@@ -28,18 +28,17 @@ constexpr long kLargestSize = 4096;
 }  // namespace
 
 int RunThumbnail(std::span<const std::string> args, const CommandOutput& io) {
-    constexpr const char* kText =
-        "usage: kinestrip thumbnail [-s SIZE] FILE.ks OUT.png\n"
-        "Writes the first frame of FILE.ks as a PNG that fits in SIZE x SIZE pixels\n"
-        "(128 by default, at most 4096), its proportions kept: a smaller frame is\n"
-        "enlarged by repeating its pixels, a larger one reduced smoothly. OUT.png is\n"
-        "replaced whole, or left as it was when the strip is refused.\n";
+    constexpr const char* kText = "usage: kinestrip thumbnail [-s SIZE] FILE.ks OUT.png\n"
+                                  "Writes the first frame of FILE.ks as a PNG that fits in SIZE x SIZE pixels\n"
+                                  "(128 by default, at most 4096), its proportions kept: a smaller frame is\n"
+                                  "enlarged by repeating its pixels, a larger one reduced smoothly. OUT.png is\n"
+                                  "replaced whole, or left as it was when the strip is refused.\n";
     if (AsksForHelp(args)) return Usage(io, true, kText);
     long size = kDefaultSize;
     if (args.size() == 4 && args[0] == "-s") {
         if (!ParseBounded(args[1], 1, kLargestSize, size)) {
-            return UsageError(io, "-s " + args[1] + ": the size must be a number from 1 to " + std::to_string(kLargestSize),
-                              kText);
+            return UsageError(
+                io, "-s " + args[1] + ": the size must be a number from 1 to " + std::to_string(kLargestSize), kText);
         }
         args = args.subspan(2);
     }
@@ -79,7 +78,8 @@ int RunThumbnail(std::span<const std::string> args, const CommandOutput& io) {
     std::string readError;
     const auto picture = image::FitRows(header.width, header.height, std::uint32_t(size), [&](std::uint32_t fromTop) {
         int error = 0;
-        const std::int64_t got = pixels.ReadAt(blockOffset + bmp::StoredRow(header.height, fromTop) * stride, row, error);
+        const std::int64_t got =
+            pixels.ReadAt(blockOffset + bmp::StoredRow(header.height, fromTop) * stride, row, error);
         if (got == std::int64_t(row.size())) return std::span<const std::uint8_t>(row);
         readError = got < 0 ? "cannot read: " + ErrorText(error) : "cut short while reading";
         return std::span<const std::uint8_t>();
@@ -89,8 +89,8 @@ int RunThumbnail(std::span<const std::string> args, const CommandOutput& io) {
         return kRefused;
     }
     std::string error;
-    const auto png = image::EncodePng(picture->width, picture->height,
-                                      [&](std::uint32_t fromTop) { return picture->Row(fromTop); }, error);
+    const auto png = image::EncodePng(
+        picture->width, picture->height, [&](std::uint32_t fromTop) { return picture->Row(fromTop); }, error);
     if (!png) {
         std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", output.c_str(), error.c_str());
         return kRefused;

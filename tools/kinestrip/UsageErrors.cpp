@@ -65,8 +65,8 @@ std::string UnknownOption(const std::string& option, std::initializer_list<const
     return "unknown option " + option + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
 }
 
-int WrongArguments(const CommandOutput& io, std::span<const std::string> args, std::initializer_list<const char*> options,
-                   const char* wanted, const char* text) {
+int WrongArguments(const CommandOutput& io, std::span<const std::string> args,
+                   std::initializer_list<const char*> options, const char* wanted, const char* text) {
     for (const std::string& arg : args)
         if (arg.size() > 1 && arg[0] == '-') return UsageError(io, UnknownOption(arg, options), text);
     const std::size_t count = args.size();

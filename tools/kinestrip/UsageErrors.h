@@ -18,8 +18,8 @@ std::string UnknownOption(const std::string& option, std::initializer_list<const
 // For arguments that do not fit the usage: an option the command does not
 // know (one of options is near it, maybe) is named as such; else how many
 // arguments came against those it takes (wanted, as "FILE.ks DIR").
-int WrongArguments(const CommandOutput& io, std::span<const std::string> args, std::initializer_list<const char*> options,
-                   const char* wanted, const char* text);
+int WrongArguments(const CommandOutput& io, std::span<const std::string> args,
+                   std::initializer_list<const char*> options, const char* wanted, const char* text);
 
 // "--count 0: must be a number from 1 to 100".
 std::string NumberRange(const std::string& option, const std::string& value, long low, long high);

@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "\nkinestrip: not enough memory\n");
         return 1;
     }
-    const std::string nearest = NearestOf(command, {"make", "info", "extract", "repair", "thumbnail", "sheet",
-                                                    "animation", "export"});
+    const std::string nearest =
+        NearestOf(command, {"make", "info", "extract", "repair", "thumbnail", "sheet", "animation", "export"});
     std::fprintf(stderr, "kinestrip: unknown command '%s'%s\n%s", command.c_str(),
                  nearest.empty() ? "" : ("; did you mean " + nearest + "?").c_str(), kUsageText);
     return 2;

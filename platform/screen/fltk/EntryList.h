@@ -119,7 +119,7 @@ private:
     bool m_dragging = false;
     bool m_filesOver = false;  // files from a file manager are dragged over the list
     int m_dropAt = 0;
-    std::optional<win::UriListItems> m_pendingDrop;  // dropped, not yet handed to the model
+    std::optional<win::UriListItems> m_pendingDrop;     // dropped, not yet handed to the model
     static constexpr double kDragScrollSeconds = 0.05;  // a line scrolled each time
     static constexpr int kFilesScrollEdge = 6;          // pixels
 };

@@ -14,10 +14,10 @@
 
 namespace platform::screen {
 
-using win::FindWindow;
-using win::Window;
 using fltk::kDialogFace;
 using fltk::kFontSize;
+using win::FindWindow;
+using win::Window;
 
 FltkScreen::FltkScreen() {
     if (HasScreen()) throw std::logic_error("another screen backend is installed");
@@ -106,9 +106,7 @@ void FltkScreen::WindowChanged(HWND hwnd, Change change) {
     if (model->IsTopLevel()) {
         auto it = m_windows.find(hwnd);
         switch (change) {
-            case Change::Visible:
-                model->visible ? Show(hwnd) : Hide(hwnd);
-                return;
+            case Change::Visible: model->visible ? Show(hwnd) : Hide(hwnd); return;
             default: break;
         }
         if (it == m_windows.end()) return;
@@ -116,7 +114,9 @@ void FltkScreen::WindowChanged(HWND hwnd, Change change) {
         switch (change) {
             case Change::Text: window->copy_label(model->text.c_str()); break;
             case Change::Icon: window->UpdateIcon(); break;
-            case Change::Geometry: window->resize(model->rect.left, model->rect.top, model->Width(), model->Height()); break;
+            case Change::Geometry:
+                window->resize(model->rect.left, model->rect.top, model->Width(), model->Height());
+                break;
             case Change::Minimized: model->minimized ? window->iconize() : window->show(); break;
             case Change::Enabled:
                 // Back from under a modal window: it gets the keyboard again.

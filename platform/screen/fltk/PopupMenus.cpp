@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>

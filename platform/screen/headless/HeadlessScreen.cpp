@@ -103,7 +103,8 @@ void User::SelectEntry(int listId, int index, win::input::Modifiers modifiers) {
     Perform([&] {
         const HWND hwnd = ControlOfActive(listId);
         const win::Window* list = win::FindWindow(hwnd);
-        if (list->windowClass != win::WindowClass::ListBox) Fail("control " + std::to_string(listId) + " is not a list box");
+        if (list->windowClass != win::WindowClass::ListBox)
+            Fail("control " + std::to_string(listId) + " is not a list box");
         if (index < 0 || index >= int(list->listEntries.size()))
             Fail("list " + std::to_string(listId) + " has no entry " + std::to_string(index));
         win::input::SelectListEntry(hwnd, index, modifiers);
@@ -114,8 +115,7 @@ void User::DragSelection(int listId, int before) {
     Perform([&] { win::input::DragListSelection(ControlOfActive(listId), before); });
 }
 
-void User::DropFiles(int id, const std::vector<std::string>& paths, POINT at,
-                     const std::vector<std::string>& refused) {
+void User::DropFiles(int id, const std::vector<std::string>& paths, POINT at, const std::vector<std::string>& refused) {
     Perform([&] { win::input::DropFiles(ControlOfActive(id), paths, at, refused); });
 }
 
@@ -199,7 +199,8 @@ namespace {
 bool HoldsCommand(const win::Menu& menu, UINT id) {
     for (const auto& item : menu.items) {
         if (item.submenu) {
-            if (const win::Menu* submenu = win::FindMenu(item.submenu); submenu && HoldsCommand(*submenu, id)) return true;
+            if (const win::Menu* submenu = win::FindMenu(item.submenu); submenu && HoldsCommand(*submenu, id))
+                return true;
         } else if (item.id == id && !(item.flags & MF_SEPARATOR)) {
             return true;
         }
@@ -403,8 +404,8 @@ void HeadlessScreen::Wake() {
 
 void HeadlessScreen::ModalLoopStarted(HWND window) {
     if (const win::Window* box = win::FindWindow(window); box && box->messageBox)
-        m_messageBoxes.push_back({box->messageBox->text, box->messageBox->caption, box->messageBox->type,
-                                 box->messageBox->owner});
+        m_messageBoxes.push_back(
+            {box->messageBox->text, box->messageBox->caption, box->messageBox->type, box->messageBox->owner});
 }
 
 void HeadlessScreen::ModalLoopEnded(HWND) {

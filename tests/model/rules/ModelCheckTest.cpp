@@ -31,10 +31,10 @@ TEST_F(ModelCheck, AGoodModelIsDescribedFileByFile) {
     EXPECT_TRUE(CheckModelSources(good).empty());
     EXPECT_EQ(DescribeModel(good),
               "Move frames: " + good.moveFrames + "\n    12 frames of 64 × 48, 1.2 seconds at ten frames a second\n" +
-                  "Jump frames: " + good.jumpFrames + "\n    8 frames of 64 × 48, 0.8 seconds at ten frames a second\n" +
-                  "Move sound: " + good.moveSound + "\n    2.5 seconds, 44100 Hz, stereo\n" +
-                  "Jump sound: " + good.jumpSound + "\n    0.5 seconds, 22050 Hz, mono\n\n" +
-                  "The move and jump frames share one size, 64 × 48.");
+                  "Jump frames: " + good.jumpFrames +
+                  "\n    8 frames of 64 × 48, 0.8 seconds at ten frames a second\n" + "Move sound: " + good.moveSound +
+                  "\n    2.5 seconds, 44100 Hz, stereo\n" + "Jump sound: " + good.jumpSound +
+                  "\n    0.5 seconds, 22050 Hz, mono\n\n" + "The move and jump frames share one size, 64 × 48.");
 }
 
 TEST_F(ModelCheck, StripsOfTwoSizesAreSaidToDiffer) {
@@ -68,7 +68,11 @@ struct BadFile {
 const BadFile kBadStrips[] = {
     {"missing", [](const std::string&) {}, "missing"},
     {"text", [](const std::string& p) { WriteFileBytes(p, StripBytes(200, 'x')); }, "not a kinestrip file"},
-    {"shorter than a header", [](const std::string& p) { WriteFileBytes(p, {1, 2, 3}); }, "not a kinestrip file"},
+    {"shorter than a header",
+     [](const std::string& p) {
+         WriteFileBytes(p, {1, 2, 3});
+     },
+     "not a kinestrip file"},
     {"empty", [](const std::string& p) { WriteFileBytes(p, {}); }, "empty: it holds no frames"},
     {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "not a kinestrip file"},
     {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a kinestrip file"},
@@ -102,7 +106,8 @@ TEST_F(ModelCheck, EachKindOfBadStripIsNamedWithWhatIsWrong) {
                         : "cut short: it ends in part of a record (30 bytes after its 1 whole frame), as a make "
                           "that was stopped leaves it, and was left untouched; \"kinestrip repair " +
                               sources.moveFrames + "\" cuts the part off and keeps the whole frames";
-        EXPECT_EQ(CheckModelSources(sources), std::vector<std::string>{"Move frames: " + sources.moveFrames + " is " + problem});
+        EXPECT_EQ(CheckModelSources(sources),
+                  std::vector<std::string>{"Move frames: " + sources.moveFrames + " is " + problem});
         const std::string text = DescribeModel(sources);
         EXPECT_NE(text.find("Move frames: " + sources.moveFrames + "\n    It is " + problem + "\n"), std::string::npos)
             << text;
@@ -129,10 +134,9 @@ TEST_F(ModelCheck, EmptyFieldsAreNamedAsFieldsAndEveryFailureIsListed) {
     const ModelSources sources{"", dir / "nothing.wav", "", dir / "notes.txt"};
     WriteFileBytes(dir / "notes.txt", {'h', 'e', 'l', 'l', 'o'});
     EXPECT_EQ(CheckModelSources(sources),
-              (std::vector<std::string>{"Move frames: " + dir / "notes.txt" + " is not a kinestrip file",
-                                        "The jump frames are not chosen",
-                                        "Move sound: " + dir / "nothing.wav" + " is missing",
-                                        "The jump sound is not chosen"}));
+              (std::vector<std::string>{
+                  "Move frames: " + dir / "notes.txt" + " is not a kinestrip file", "The jump frames are not chosen",
+                  "Move sound: " + dir / "nothing.wav" + " is missing", "The jump sound is not chosen"}));
     const std::string text = DescribeModel(sources);
     EXPECT_NE(text.find("Jump frames: not chosen\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Jump sound: not chosen\n"), std::string::npos) << text;

@@ -20,8 +20,7 @@ TEST(DecoderRegression, DamagedFilesOpenOrAreRefusedAndReadSafely) {
         EXPECT_EQ(decoder.IsOpen(), error == DecoderError::None) << entry.path();
         if (decoder.IsOpen()) {
             std::vector<float> frames(2 * 1024);
-            while (decoder.ReadStereo(frames.data(), 1024) > 0) {
-            }
+            while (decoder.ReadStereo(frames.data(), 1024) > 0) {}
         }
         ++files;
     }
@@ -35,7 +34,7 @@ TEST(DecoderRegression, OnlyPlausibleSampleRatesAreOpened) {
         int rate;
         bool opens;
     };
-    const RateCase cases[] = {{1, false},       {999, false},   {1000, true}, {8000, true},
+    const RateCase cases[] = {{1, false},     {999, false},    {1000, true},    {8000, true},
                               {768000, true}, {768001, false}, {1000000, false}};
     TempDir dir;
     for (const RateCase& c : cases) {

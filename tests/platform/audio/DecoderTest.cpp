@@ -27,8 +27,7 @@ TEST(Decoder, ASeekInAFileThatCannotSeekLandsOnTheFrame) {
     TempDir dir;
     const std::string path = dir / "gsm.wav";
     std::vector<std::int16_t> tone;
-    for (int i = 0; i < 8000; ++i)
-        tone.push_back(static_cast<std::int16_t>(8000 * ((i / 20) % 2 == 0 ? 1 : -1)));
+    for (int i = 0; i < 8000; ++i) tone.push_back(static_cast<std::int16_t>(8000 * ((i / 20) % 2 == 0 ? 1 : -1)));
     WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_GSM610, 8000, 1, tone);
     DecoderError error;
     Decoder decoder = Decoder::Open(path, error);

@@ -58,11 +58,9 @@ public:
     std::int64_t Frames() const override { return static_cast<std::int64_t>(m_ramp.size() / 2); }
     int SampleRate() const override { return 44100; }
     std::int64_t ReadStereo(float* out, std::int64_t frameCount) override {
-        if (m_at >= m_stallPast)
-            m_gate->WaitOpen(m_at);
+        if (m_at >= m_stallPast) m_gate->WaitOpen(m_at);
         const std::int64_t count = std::min(frameCount, Frames() - m_at);
-        for (std::int64_t i = 0; i < 2 * count; ++i)
-            out[i] = m_ramp[static_cast<std::size_t>(2 * m_at + i)] / 32768.0f;
+        for (std::int64_t i = 0; i < 2 * count; ++i) out[i] = m_ramp[static_cast<std::size_t>(2 * m_at + i)] / 32768.0f;
         m_at += count;
         return count;
     }
@@ -161,8 +159,7 @@ TEST_F(EngineOutput, HaltSilencesTheOutputAndStopsThePosition) {
 
 TEST_F(EngineOutput, MonoFeedsBothChannels) {
     std::vector<std::int16_t> mono;
-    for (int i = 0; i < 3000; ++i)
-        mono.push_back(static_cast<std::int16_t>(500 + i * 3));
+    for (int i = 0; i < 3000; ++i) mono.push_back(static_cast<std::int16_t>(500 + i * 3));
     WriteSound(m_dir / "mono.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1, mono);
     const StreamId id = AddFile(m_dir / "mono.flac");
     const std::int64_t mark = DiskOutput::Get().Mark();
@@ -238,8 +235,7 @@ TEST_F(EngineOutput, AFloatFileOfNoNumbersSilencesNothingElse) {
     ASSERT_NE(file, nullptr);
     const float kinds[] = {NAN, INFINITY, -INFINITY, NAN};
     std::vector<float> samples(2 * 10 * 44100);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = kinds[i % std::size(kinds)];
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = kinds[i % std::size(kinds)];
     const sf_count_t written = sf_writef_float(file, samples.data(), 10 * 44100);
     sf_close(file);
     ASSERT_EQ(written, 10 * 44100);
@@ -285,8 +281,7 @@ TEST_F(EngineOutput, AStalledReadPlaysSilenceAndHoldsUpNothing) {
     const auto out = DiskOutput::Get().WaitForFrames(mark, DiskOutput::Get().Mark() - mark);
     std::vector<std::int16_t> heard;  // the ramp is never silent: the gaps are what the stall cost
     for (std::size_t i = 0; i + 1 < out.size(); i += 2)
-        if (out[i] != 0 || out[i + 1] != 0)
-            heard.insert(heard.end(), {out[i], out[i + 1]});
+        if (out[i] != 0 || out[i + 1] != 0) heard.insert(heard.end(), {out[i], out[i + 1]});
     EXPECT_EQ(heard, StereoRamp(frames));
     engine.Remove(id);
 }

@@ -33,23 +33,18 @@ void ClaimOggLength(const std::string& path, std::uint64_t granule) {
         const std::size_t segments = bytes[page + 26];
         ASSERT_LE(page + 27 + segments, bytes.size());
         std::size_t length = 27 + segments;
-        for (std::size_t i = 0; i < segments; ++i)
-            length += bytes[page + 27 + i];
+        for (std::size_t i = 0; i < segments; ++i) length += bytes[page + 27 + i];
         last = page;
         page += length;
     }
-    for (int i = 0; i < 8; ++i)
-        bytes[last + 6 + std::size_t(i)] = std::uint8_t(granule >> (8 * i));
-    for (int i = 0; i < 4; ++i)
-        bytes[last + 22 + std::size_t(i)] = 0;
+    for (int i = 0; i < 8; ++i) bytes[last + 6 + std::size_t(i)] = std::uint8_t(granule >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[last + 22 + std::size_t(i)] = 0;
     std::uint32_t crc = 0;
     for (std::size_t i = last; i < bytes.size(); ++i) {
         crc ^= std::uint32_t{bytes[i]} << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
     }
-    for (int i = 0; i < 4; ++i)
-        bytes[last + 22 + std::size_t(i)] = std::uint8_t(crc >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[last + 22 + std::size_t(i)] = std::uint8_t(crc >> (8 * i));
     WriteFileBytes(path, bytes);
 }
 
@@ -112,8 +107,7 @@ std::int64_t DiskOutput::Mark() const {
 std::vector<std::int16_t> DiskOutput::Read(std::int64_t fromFrame) const {
     std::vector<std::int16_t> samples;
     FILE* file = std::fopen(m_path.c_str(), "rb");
-    if (!file)
-        return samples;
+    if (!file) return samples;
     if (std::fseek(file, static_cast<long>(fromFrame * 4), SEEK_SET) == 0) {
         std::int16_t buffer[4096];
         size_t got;
@@ -130,11 +124,9 @@ std::vector<std::int16_t> DiskOutput::WaitForSound(std::int64_t mark, std::int64
     WaitUntil([&] {
         const std::vector<std::int16_t> samples = Read(mark);
         std::size_t first = 0;
-        while (first < samples.size() && samples[first] == 0)
-            ++first;
+        while (first < samples.size() && samples[first] == 0) ++first;
         first &= ~std::size_t{1};
-        if (samples.size() - first < 2 * static_cast<std::size_t>(frames))
-            return false;
+        if (samples.size() - first < 2 * static_cast<std::size_t>(frames)) return false;
         sound.assign(samples.begin() + static_cast<std::ptrdiff_t>(first),
                      samples.begin() + static_cast<std::ptrdiff_t>(first + 2 * static_cast<std::size_t>(frames)));
         return true;
@@ -163,8 +155,7 @@ void UseNoAudioDriver() { setenv("SDL_AUDIODRIVER", "velmora-no-such-driver", 1)
 NotifyWindow::NotifyWindow() {
     platform::win::NewWindow fields(platform::win::WindowClass::Dialog);
     fields.procedure = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        if (message != MM_MCINOTIFY)
-            return DefWindowProc(hwnd, message, wParam, lParam);
+        if (message != MM_MCINOTIFY) return DefWindowProc(hwnd, message, wParam, lParam);
         m_received.push_back({wParam, lParam, std::this_thread::get_id()});
         return 0;
     };

@@ -80,8 +80,14 @@ void ExpectRacingCopiesMakeOneFile(const TempDir& dir, std::size_t size, int rou
         std::filesystem::remove(to);
         std::atomic<int> go{0};
         BOOL a = FALSE, b = FALSE;
-        std::thread one([&] { while (!go) {} a = copy(first, to); });
-        std::thread two([&] { while (!go) {} b = copy(second, to); });
+        std::thread one([&] {
+            while (!go) {}
+            a = copy(first, to);
+        });
+        std::thread two([&] {
+            while (!go) {}
+            b = copy(second, to);
+        });
         go = 1;
         one.join();
         two.join();
@@ -119,16 +125,16 @@ TEST_P(Refused, SaysWhyAndLeavesNothingBehind) {
     EXPECT_EQ(EntriesIn(dir.Path() / "folder"), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Refused,
-    ::testing::Values(Failure{"MissingSource", "nothing", "folder/copy", ERROR_FILE_NOT_FOUND},
-                      Failure{"EmptySource", "", "folder/copy", ERROR_FILE_NOT_FOUND},
-                      Failure{"SourceIsAFolder", "folder", "copy", ERROR_DIRECTORY},
-                      Failure{"MissingFolder", "source", "no/such/copy", ERROR_PATH_NOT_FOUND},
-                      Failure{"FolderIsAFile", "source", "source/copy", ERROR_PATH_NOT_FOUND},
-                      // A missing source is "source not found" however its path is wrong.
-                      Failure{"SourceUnderAFile", "source/x", "folder/copy", ERROR_FILE_NOT_FOUND}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Refused,
+                         ::testing::Values(Failure{"MissingSource", "nothing", "folder/copy", ERROR_FILE_NOT_FOUND},
+                                           Failure{"EmptySource", "", "folder/copy", ERROR_FILE_NOT_FOUND},
+                                           Failure{"SourceIsAFolder", "folder", "copy", ERROR_DIRECTORY},
+                                           Failure{"MissingFolder", "source", "no/such/copy", ERROR_PATH_NOT_FOUND},
+                                           Failure{"FolderIsAFile", "source", "source/copy", ERROR_PATH_NOT_FOUND},
+                                           // A missing source is "source not found" however its path is wrong.
+                                           Failure{"SourceUnderAFile", "source/x", "folder/copy",
+                                                   ERROR_FILE_NOT_FOUND}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(CopyFile, FullDiskLeavesNoPartialCopy) {
     TempDir dir;
@@ -138,7 +144,8 @@ TEST(CopyFile, FullDiskLeavesNoPartialCopy) {
     const std::string to = dir / "out/to";
     InChildProcess([&] {
         const FileSizeLimit bound(4096);
-        return !CopyFile(from.c_str(), to.c_str(), TRUE) && GetLastError() == ERROR_DISK_FULL;  // as a full disk fails it
+        return !CopyFile(from.c_str(), to.c_str(), TRUE) &&
+               GetLastError() == ERROR_DISK_FULL;  // as a full disk fails it
     });
     EXPECT_EQ(EntriesIn(dir.Path() / "out"), 0u) << "a partial copy was left behind";
 }
@@ -247,13 +254,12 @@ TEST_P(EveryRoute, FullDiskLeavesNoPartialCopy) {
     EXPECT_EQ(EntriesIn(dir.Path() / "out"), 0u) << "a partial copy was left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FileSystems, EveryRoute,
-    ::testing::Values(Routes{"Everything", {}},
-                      Routes{"NoUnnamedFiles", {.unnamedFiles = false}},
-                      Routes{"NoWayToNameAnUnnamedFile", {.namingUnnamed = false}},
-                      Routes{"NoHardLinks", {.namingUnnamed = false, .hardLinks = false}},
-                      Routes{"LikeFat", {.unnamedFiles = false, .namingUnnamed = false, .hardLinks = false}}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(FileSystems, EveryRoute,
+                         ::testing::Values(Routes{"Everything", {}}, Routes{"NoUnnamedFiles", {.unnamedFiles = false}},
+                                           Routes{"NoWayToNameAnUnnamedFile", {.namingUnnamed = false}},
+                                           Routes{"NoHardLinks", {.namingUnnamed = false, .hardLinks = false}},
+                                           Routes{"LikeFat",
+                                                  {.unnamedFiles = false, .namingUnnamed = false, .hardLinks = false}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

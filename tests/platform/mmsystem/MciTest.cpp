@@ -46,8 +46,7 @@ protected:
         WriteSound(m_dir / "half.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, StereoRamp(22050));
     }
     void TearDown() override {
-        for (MCIDEVICEID device : m_opened)
-            Send(device, MCI_CLOSE, 0);
+        for (MCIDEVICEID device : m_opened) Send(device, MCI_CLOSE, 0);
     }
 
     MCIDEVICEID OpenOrFail(const char* type, const std::string& element) {
@@ -388,8 +387,7 @@ TEST_F(Mci, PlaysSoundsMadeElsewhere) {
     sf_close(file);
     ASSERT_EQ(info.channels, 2);
     std::size_t leadingSilence = 0;
-    while (leadingSilence < decoded.size() && std::lround(decoded[leadingSilence] * 32768.0f) == 0)
-        ++leadingSilence;
+    while (leadingSilence < decoded.size() && std::lround(decoded[leadingSilence] * 32768.0f) == 0) ++leadingSilence;
     leadingSilence &= ~std::size_t{1};
     const std::int64_t heard = frames - static_cast<std::int64_t>(leadingSilence / 2);
 
@@ -405,7 +403,8 @@ TEST_F(Mci, PlaysSoundsMadeElsewhere) {
 
     ASSERT_EQ(Send(speech, MCI_PLAY, MCI_NOTIFY, &play), 0u);
     ASSERT_EQ(m_window.WaitFor(2).size(), 2u);
-    EXPECT_EQ(m_window.Received()[1], (Notification{MCI_NOTIFY_SUCCESSFUL, LPARAM(speech), std::this_thread::get_id()}));
+    EXPECT_EQ(m_window.Received()[1],
+              (Notification{MCI_NOTIFY_SUCCESSFUL, LPARAM(speech), std::this_thread::get_id()}));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ TEST(MciWithoutOutput, OpensAndMeasuresButCannotPlay) {
     EXPECT_EQ(status.dwReturn, 100u);
     NotifyWindow window;
     MCI_PLAY_PARMS play{window.Callback(), 0, 0};
-    EXPECT_EQ(mciSendCommandA(open.wDeviceID, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play)), MCIERR_HARDWARE);
+    EXPECT_EQ(mciSendCommandA(open.wDeviceID, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play)),
+              MCIERR_HARDWARE);
     EXPECT_EQ(mciSendCommandA(open.wDeviceID, MCI_STOP, 0, 0), 0u);
     EXPECT_EQ(mciSendCommandA(open.wDeviceID, MCI_CLOSE, 0, 0), 0u);
     EXPECT_TRUE(window.Received().empty());

@@ -13,8 +13,8 @@
 
 namespace {
 
-using platform::win::WindowClass;
 using platform::win::NewWindow;
+using platform::win::WindowClass;
 
 constexpr int kListId = 1019;
 
