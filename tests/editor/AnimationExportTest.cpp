@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,11 @@ struct ExportCase {
     std::uint32_t plays;
 };
 
+// By name: the case's bytes include padding that nothing sets.
+void PrintTo(const ExportCase& test, std::ostream* out) {
+    *out << test.name << " at " << test.choices.framesPerSecond << " fps, scale " << test.scale;
+}
+
 PreviewChoices Choices(int fps, PreviewZoom zoom, PreviewLoop loop, PreviewBackground background) {
     PreviewChoices choices;
     choices.framesPerSecond = fps;
@@ -220,6 +226,8 @@ struct CancelCase {
     kinestrip::MakeStage stage;
     std::size_t at;
 };
+
+void PrintTo(const CancelCase& test, std::ostream* out) { *out << test.name << " stopped at " << test.at; }
 
 class CancelEachWay : public AnimationExport, public ::testing::WithParamInterface<CancelCase> {};
 
