@@ -7,7 +7,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define BMP_HAVE_SSSE3_PATH 1
-#if __has_include(<sys/platform/x86.h>)
+// glibc 2.36's <sys/platform/x86.h> spells bool as C's _Bool, which clang
+// takes in C++ for no type: clang builds (the fuzzers) ask the compiler.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 // The C library has read the processor's features at start. Asking
 // __builtin_cpu_supports has libgcc read them all again as the program
