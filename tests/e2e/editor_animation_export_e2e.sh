@@ -43,20 +43,7 @@ for _ in 1 2 3 4 5 6; do menu_key Down || fail "the menu did not answer Down"; d
 import -window root "$artifacts/menu.png"
 xdotool key Return
 
-chooser=""
-for _ in $(seq 100); do
-  chooser=$(xdotool search --onlyvisible --classname '^velmora$' 2>/dev/null | head -1 || true)
-  [ -n "$chooser" ] && break
-  sleep 0.1
-done
-[ -n "$chooser" ] || fail "Export animation... opened no save chooser"
-sleep 1
-import -window "$chooser" "$artifacts/chooser.png"
-xdotool key ctrl+l
-sleep 0.3
-xdotool type --delay 20 "$work/walk.gif"
-sleep 0.3
-xdotool key Return
+answer_chooser_with "$work/walk.gif" "$artifacts/chooser.png" || fail "Export animation... opened no save chooser"
 dismiss_message "$artifacts/written.png" || fail "no box said the animation was written"
 [ -s "$work/walk.gif" ] || fail "no GIF was written"
 

@@ -23,16 +23,6 @@ $work/start/first.bmp 8 8 200 40 40
 $work/later/second.bmp 8 8 40 40 200
 BITMAPS
 
-# The chooser: a window of the program's own class, GTK's, not FLTK's.
-wait_for_chooser() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --classname '^velmora$' 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 # Chooses, with the editor's picture "Select", the file of that name: typed,
 # it is taken from the folder the chooser is in.
 choose_by_name() {  # NAME SCREENSHOT

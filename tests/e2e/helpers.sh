@@ -80,6 +80,32 @@ for line in sys.stdin:
 '
 }
 
+# Prints the id of GTK's file chooser once it shows: a window of the
+# program's own class, GTK's, not FLTK's.
+wait_for_chooser() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --classname '^velmora$' 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Answers the chooser that opens next with the path $1, typed into its
+# location field, after a screenshot of it as $2. False when none opens.
+answer_chooser_with() {
+  local chooser
+  chooser=$(wait_for_chooser) || return 1
+  sleep 1
+  import -window "$chooser" "$2"
+  xdotool key ctrl+l
+  sleep 0.3
+  xdotool type --delay 20 "$1"
+  sleep 0.3
+  xdotool key Return
+}
+
 # Prints the id of the visible window whose name is exactly $1.
 wait_for_window() {
   local id

@@ -80,20 +80,7 @@ for key in Down Down Down Down Down; do
   menu_key "$key" || fail "the menu did not answer $key"
 done
 xdotool key Return
-chooser=""
-for _ in $(seq 100); do
-  chooser=$(xdotool search --onlyvisible --classname '^velmora$' 2>/dev/null | head -1 || true)
-  [ -n "$chooser" ] && break
-  sleep 0.1
-done
-[ -n "$chooser" ] || fail "the save chooser did not open"
-sleep 1
-import -window "$chooser" "$artifacts/chooser.png"
-xdotool key ctrl+l
-sleep 0.3
-xdotool type --delay 20 "$work/walk.gif"
-sleep 0.3
-xdotool key Return
+answer_chooser_with "$work/walk.gif" "$artifacts/chooser.png" || fail "the save chooser did not open"
 for _ in $(seq 100); do [ -s "$work/walk.gif" ] && break; sleep 0.1; done
 [ -s "$work/walk.gif" ] || fail "no GIF was written"
 import -window "$preview" "$artifacts/saved.png"
