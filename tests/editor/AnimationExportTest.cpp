@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/AnimationExport.h"
+#include "editor/FreshEditor.h"
 #include "editor/KSCreator.h"
 #include "editor/KeptList.h"
 #include "image/AnimationWriter.h"
@@ -36,15 +37,7 @@ Rgb EntryColour(int entry, int x, int y) {
 
 class AnimationExport : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::win::UseResources(res::VelmoraResources());
-        g_PreviewIndex = 0;
-        g_PreviewBackwards = false;
-        g_PreviewRunning = false;
-        g_PreviewChoices = {};
-        KeepEditorListIn("");
-        ui::KeepProgramSettingsIn("");
-    }
+    void SetUp() override { StartAsAFreshEditor(); }
     void TearDown() override { g_PreviewChoices = {}; }
 
     // Bitmaps of width × height, one an entry; sizes that differ where given.

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/FreshEditor.h"
 #include "editor/KSCreator.h"
 #include "editor/KeptList.h"
 #include "editor/MakeProgress.h"
@@ -83,16 +84,7 @@ constexpr int kFrameCentreX = 166, kFrameCentreY = 119;
 
 class Editor : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::win::UseResources(res::VelmoraResources());
-        // Program-wide: every test starts as a fresh program does, with nothing kept.
-        g_PreviewIndex = 0;
-        g_PreviewBackwards = false;
-        g_PreviewRunning = false;
-        g_PreviewChoices = {};
-        KeepEditorListIn("");
-        ui::KeepProgramSettingsIn("");
-    }
+    void SetUp() override { StartAsAFreshEditor(); }
 
     // A bitmap filled with one colour; width 4, so its rows need no fill.
     std::string SolidBitmap(const std::string& name, Pixel colour, int height = 4, int width = 4) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/FreshEditor.h"
 #include "editor/KSCreator.h"
 #include "editor/KeptList.h"
 #include "editor/PreviewView.h"
@@ -32,16 +33,7 @@ Pixel ColourOf(int entry) { return MakePixel(BYTE(40 + 30 * entry), 90, BYTE(220
 
 class Preview : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::win::UseResources(res::VelmoraResources());
-        g_PreviewIndex = 0;
-        g_PreviewBackwards = false;
-        g_PreviewRunning = false;
-        g_PreviewChoices = {};
-        // Nothing kept: each test starts as a first run does.
-        KeepEditorListIn("");
-        ui::KeepProgramSettingsIn("");
-    }
+    void SetUp() override { StartAsAFreshEditor(); }
     void TearDown() override { g_PreviewChoices = {}; }
 
     // Entries of 4 × 4 pixels, each of its own colour.
