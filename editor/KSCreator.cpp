@@ -455,17 +455,11 @@ void CKSCreator::ShowEntry(int index) {
 }
 
 void CKSCreator::ShowSource(const FrameSource& source) {
-    const bool plainView =
-        g_PreviewChoices.zoom == PreviewZoom::One && g_PreviewChoices.background == PreviewBackground::DialogColour;
-    if (!source.IsStripFrame() && !plainView) {
-        // Composed once for each zoom and background, and kept so.
-        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, source.path, g_PreviewChoices);
-        return;
-    }
     const std::shared_ptr<const bmp::Frame> picture = m_EntryPixels.PixelsOf(source);
     if (!picture) return;
     if (!g_PreviewChoices.DrawsAsBefore(picture->width, picture->rows(), FrameArea())) {
-        DrawPictureInFrame(m_PictureFrame.m_hWnd, bmp::ViewOf(*picture), g_PreviewChoices);
+        // Composed once for each zoom and background, and kept so.
+        m_OnionSkin.Draw(m_PictureFrame.m_hWnd, picture, {}, g_PreviewChoices);
         return;
     }
     // Placed and drawn as a bitmap of its size always was.
