@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdarg>
-#include <map>
 #include <mutex>
 
 namespace {
@@ -119,11 +118,10 @@ std::uint64_t WatchedOpens() {
     return counts.opens;
 }
 
-std::uint64_t ReadsFromTheStartOf(const std::string& path) {
+std::map<std::string, std::uint64_t> ReadsFromTheStart() {
     Counts& counts = TheCounts();
     const std::lock_guard<std::mutex> hold(counts.lock);
-    const auto found = counts.readsFromStart.find(path);
-    return found == counts.readsFromStart.end() ? 0 : found->second;
+    return counts.readsFromStart;
 }
 
 void ResetFileCounts() {

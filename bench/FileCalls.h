@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace bench {
@@ -15,10 +16,10 @@ void WatchFilesUnder(const std::string& folder);
 
 // Opens of watched files since the folder was watched or the counts reset.
 std::uint64_t WatchedOpens();
-// Reads at offset 0 of the watched file at path (as it was opened): where a
-// walk over a strip's record headers starts, and nothing else of the strip's
-// reading does.
-std::uint64_t ReadsFromTheStartOf(const std::string& path);
+// Reads at offset 0 of each watched file, by its path as it was opened:
+// where a walk over a strip's record headers starts, and nothing else of
+// the strip's reading does.
+std::map<std::string, std::uint64_t> ReadsFromTheStart();
 
 void ResetFileCounts();
 
