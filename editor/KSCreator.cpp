@@ -520,8 +520,12 @@ void CKSCreator::OnMake() {
         MessageBox("The file list is empty", "Error", MB_OK | MB_ICONERROR);
         return;
     }
+    // What the editor has shown and kept is not read again while its file stays as it was.
     std::vector<FrameSource> entries;
-    for (int i = 0; i < m_List.Count(); ++i) entries.push_back(SourceOf(i));
+    for (int i = 0; i < m_List.Count(); ++i) {
+        entries.push_back(SourceOf(i));
+        entries.back().known = m_EntryPixels.KnownPixelsOf(entries.back());
+    }
     ExistingStrip existing = ExistingStrip::Append;
     const StripFacts facts = StripFactsOf(output);
     if (facts.Usable()) {
