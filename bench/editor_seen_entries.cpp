@@ -7,7 +7,9 @@
 //  - the files opened by those ticks, counted where the program opens them
 //    (FileCalls.h): goal 0;
 //  - the time of a tick on each kind of entry (the timer's message to the
-//    editor, on the program's thread): goal at most 0.5 ms.
+//    editor, on the program's thread): goal at most 0.5 ms;
+// and then Make of those entries: the files of theirs it opens, goal 0, and
+// that it writes the strip a make from their files writes.
 //   editor_seen_entries DIR [RUNS]    (default 50; DIR on a tmpfs, its files are made there)
 // Before anything is timed, every tick is checked to show what the first
 // showing of its entry showed, and the first showing to have opened files,
@@ -115,6 +117,9 @@ int main(int argc, char** argv) {
         std::map<int, std::vector<double>> tickTimes;  // by entry
     };
     std::vector<Measured> measured(std::size(kChoices));
+    const std::string made = (folder / "made.ks").string();
+    std::uint64_t makeOpens = 0;
+    double makeTime = 0;
     KeepEditorListIn("");
     ui::KeepProgramSettingsIn("");
     platform::win::UseResources(res::VelmoraResources());
@@ -126,7 +131,8 @@ int main(int argc, char** argv) {
         }
         const HWND dialog = user.Dialog();
         const int count = int(std::size(kKinds));
-        bench::WatchFilesUnder(folder.string());
+        // The inputs alone: the strip Make writes is opened too.
+        bench::WatchFilesUnder((folder / "picture.").string());
         std::vector<platform::gdi::Surface> shownBitmap;
         for (std::size_t c = 0; c < std::size(kChoices); ++c) {
             g_PreviewChoices.zoom = kChoices[c].zoom;
@@ -161,6 +167,15 @@ int main(int argc, char** argv) {
                 }
             measured[c].seenOpens = bench::WatchedOpens();
         }
+        // Make of the entries shown: what it opens of them, and what it wrote.
+        bench::ResetFileCounts();
+        fs::remove(made);
+        const Clock::time_point start = Clock::now();
+        user.Type(IDC_OUTPUT_PATH, made);
+        user.Click(IDC_MAKE);
+        makeTime = Milliseconds(Clock::now() - start);
+        if (const auto box = user.MessageBox(); !box.text.starts_with("Created!")) Fail("Make said: " + box.text);
+        makeOpens = bench::WatchedOpens();
         user.Click(IDCANCEL);
     });
     CKSCreator editor(nullptr);
@@ -187,6 +202,20 @@ int main(int argc, char** argv) {
             met = met && figures.median <= 0.5;
         }
     }
+    // The same entries made from their files alone: the same strip.
+    const std::string fromFiles = (folder / "from-files.ks").string();
+    fs::remove(fromFiles);
+    const std::string bitmap = (folder / "picture.bmp").string(), strip = (folder / "picture.ks").string();
+    const std::vector<kinestrip::FrameSource> sources = {
+        {bitmap, std::nullopt}, {(folder / "picture.png").string(), std::nullopt}, {strip, 0}, {strip, 1}};
+    if (!kinestrip::MakeKinestripFrom(fromFiles, sources, kinestrip::ExistingStrip::Replace).Succeeded())
+        Fail("cannot make the strip from the files");
+    if (bench::ReadAll("editor_seen_entries", made) != bench::ReadAll("editor_seen_entries", fromFiles))
+        Fail("Make of the entries shown wrote another strip than a make from their files");
+    std::printf(
+        "Make of the %zu entries shown: %.1f ms (to its box), files opened of them %llu (goal 0)\n",
+        std::size(kKinds), makeTime, static_cast<unsigned long long>(makeOpens));
+    met = met && makeOpens == 0;
     std::printf("goals (no file opened, each median <= 0.5 ms): %s\n", met ? "met" : "NOT met");
     return 0;
 }

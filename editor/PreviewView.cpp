@@ -206,14 +206,17 @@ std::vector<std::uint32_t> ComposeFrame(const bmp::FrameView& picture, int frame
     const Placement place = Place(width, rows, frameWidth, frameHeight, area, zoom, pan);
     if (!place.Covers()) return out;
 
-    // Scaled by GDI's one scaler, which also holds the rule of black as
-    // transparent. The frame's pixels are red first, a device-independent
+    // Scaled by GDI's one scaler, and laid over the background by its
+    // transparent copy, which holds the rule of black as transparent: the
+    // picture is scaled first into a canvas of the area's size, so that the
+    // copy goes over the pixels shown alone, each of them the picture's pixel
+    // under it. The frame's pixels are red first, a device-independent
     // bitmap's blue first: the picture is laid with the two exchanged, over a
     // background exchanged the same way, and the area's pixels are exchanged
     // back once. Black, the key colour, is the same either way.
     const bool keyed = background == PreviewBackground::BlackAsTransparent;
-    CCanvas composed, unscaled;
-    if (!composed.Create(areaWidth, areaHeight) || (keyed && !unscaled.Create(width, rows))) return out;
+    CCanvas composed, scaled;
+    if (!composed.Create(areaWidth, areaHeight) || (keyed && !scaled.Create(areaWidth, areaHeight))) return out;
     for (std::uint32_t& p : out) p = RedBlueExchanged(p);
     BITMAPINFO areaInfo{};
     areaInfo.bmiHeader = BitmapInfoHeader(areaWidth, -areaHeight, 32);
@@ -221,15 +224,14 @@ std::vector<std::uint32_t> ComposeFrame(const bmp::FrameView& picture, int frame
                   DIB_RGB_COLORS, SRCCOPY);
     BITMAPINFO pictureInfo{};
     pictureInfo.bmiHeader = BitmapInfoHeader(width, picture.height, 24);
-    const int x = place.left - int(area.left), y = place.top - int(area.top);
+    StretchDIBits((keyed ? scaled : composed).Dc(), place.left - int(area.left), place.top - int(area.top),
+                  place.shown.width, place.shown.height, 0, 0, width, rows, picture.frame.data(), &pictureInfo,
+                  DIB_RGB_COLORS, SRCCOPY);
     if (keyed) {
-        StretchDIBits(unscaled.Dc(), 0, 0, width, rows, 0, 0, width, rows, picture.frame.data(), &pictureInfo,
-                      DIB_RGB_COLORS, SRCCOPY);
-        TransparentBlt(composed.Dc(), x, y, place.shown.width, place.shown.height, unscaled.Dc(), 0, 0, width, rows,
+        const int x = place.firstX - int(area.left), y = place.firstY - int(area.top);
+        const int coveredWidth = place.lastX - place.firstX, coveredHeight = place.lastY - place.firstY;
+        TransparentBlt(composed.Dc(), x, y, coveredWidth, coveredHeight, scaled.Dc(), x, y, coveredWidth, coveredHeight,
                        RGB(0, 0, 0));
-    } else {
-        StretchDIBits(composed.Dc(), x, y, place.shown.width, place.shown.height, 0, 0, width, rows,
-                      picture.frame.data(), &pictureInfo, DIB_RGB_COLORS, SRCCOPY);
     }
     GetDIBits(composed.Dc(), composed.Bitmap(), 0, UINT(areaHeight), out.data(), &areaInfo, DIB_RGB_COLORS);
     for (std::uint32_t& p : out) p = RedBlueExchanged(p);
