@@ -212,9 +212,8 @@ int main(int argc, char** argv) {
         Fail("cannot make the strip from the files");
     if (bench::ReadAll("editor_seen_entries", made) != bench::ReadAll("editor_seen_entries", fromFiles))
         Fail("Make of the entries shown wrote another strip than a make from their files");
-    std::printf(
-        "Make of the %zu entries shown: %.1f ms (to its box), files opened of them %llu (goal 0)\n",
-        std::size(kKinds), makeTime, static_cast<unsigned long long>(makeOpens));
+    std::printf("Make of the %zu entries shown: %.1f ms (to its box), files opened of them %llu (goal 0)\n",
+                std::size(kKinds), makeTime, static_cast<unsigned long long>(makeOpens));
     met = met && makeOpens == 0;
     std::printf("goals (no file opened, each median <= 0.5 ms): %s\n", met ? "met" : "NOT met");
     return 0;
