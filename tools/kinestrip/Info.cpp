@@ -1,6 +1,8 @@
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,40 +77,114 @@ std::string JsonText(const nlohmann::ordered_json& value, int depth) {
 
 // A member of the top-level object, at its indent.
 std::string MemberText(const char* key, const nlohmann::ordered_json& value) {
-    return "\t" + JsonText(key, 0) + ": " + JsonText(value, 1);
+    std::string text(1, '\t');  // appended, not added up: GCC 12 misreads "\t" + text as overlapping copies
+    text += JsonText(key, 0);
+    text += ": ";
+    return text += JsonText(value, 1);
 }
 
-// info --json: what info says, as one JSON object. The frames are written
-// one by one as the walk finds them, so memory stays flat however many the
-// file holds; the object is opened with the first frame, so a file that
+// Standard output gathered into large writes: a listing of many frames costs
+// a call of fwrite a few dozen kilobytes, not a formatted print a line.
+class ListingOutput {
+public:
+    explicit ListingOutput(std::FILE* out) : m_out(out) { m_text.reserve(kBytesAWrite + kBytesAWrite / 4); }
+    ~ListingOutput() { Write(); }
+    ListingOutput(const ListingOutput&) = delete;
+    ListingOutput& operator=(const ListingOutput&) = delete;
+
+    void Add(std::string_view text) {
+        m_text.append(text);
+        if (m_text.size() >= kBytesAWrite) Write();
+    }
+    void AddNumber(std::uint64_t number) {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+        Add(std::string_view(digits, std::size_t(end - digits)));
+    }
+    // Hands what was added to the stream, before anything is printed to it past this listing.
+    void Write() {
+        std::fwrite(m_text.data(), 1, m_text.size(), m_out);
+        m_text.clear();
+    }
+
+private:
+    static constexpr std::size_t kBytesAWrite = std::size_t{64} << 10;
+    std::FILE* m_out;
+    std::string m_text;
+};
+
+// The frames of info --json, dumped by nlohmann-json a batch at a time. The
+// batch's objects are kept and their members set in place, so a frame costs
+// its dump and no allocation. The batch is dumped inside a second array, so
+// that its objects come out at the depth of the document's frames (two tabs
+// in); the lines of the two arrays are then left out.
+class JsonFrames {
+public:
+    explicit JsonFrames(ListingOutput& out)
+        : m_out(out), m_nest(nlohmann::ordered_json::array({nlohmann::ordered_json::array()})) {}
+    JsonFrames(const JsonFrames&) = delete;
+    JsonFrames& operator=(const JsonFrames&) = delete;
+
+    void Add(std::uint64_t index, const FrameHeader& header, std::uint64_t offset) {
+        auto& batch = m_nest[0].get_ref<nlohmann::ordered_json::array_t&>();
+        if (m_count == batch.size()) batch.emplace_back();
+        nlohmann::ordered_json& frame = batch[m_count++];
+        frame["index"] = index;
+        frame["width"] = header.width;
+        frame["height"] = header.height;
+        frame["bitsPerPixel"] = header.bitCount;
+        frame["blockBytes"] = header.imageSize;
+        frame["offset"] = offset;
+        if (m_count == kFramesABatch) Write();
+    }
+    // Writes the frames added since the last Write.
+    void Write() {
+        if (m_count == 0) return;
+        m_nest[0].get_ref<nlohmann::ordered_json::array_t&>().resize(m_count);
+        const std::string text = m_nest.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+        constexpr std::string_view kOpened = "[\n\t[", kClosed = "\n\t]\n]";
+        if (m_written) m_out.Add(",");
+        m_out.Add(std::string_view(text).substr(kOpened.size(), text.size() - kOpened.size() - kClosed.size()));
+        m_written = true;
+        m_count = 0;
+    }
+
+private:
+    static constexpr std::size_t kFramesABatch = 512;
+    ListingOutput& m_out;
+    nlohmann::ordered_json m_nest;  // [[frame, frame, ...]]
+    std::size_t m_count = 0;
+    bool m_written = false;
+};
+
+// info --json: what info says, as one JSON object. The frames are written a
+// batch at a time as the walk finds them, so memory stays flat however many
+// the file holds; the object is opened with the first frame, so a file that
 // cannot be opened writes nothing to standard output, and one that fails
 // part way still ends in a whole document, with the error in it.
 int PrintInfoJson(const std::string& path, const CommandOutput& io) {
+    ListingOutput out(io.out);
+    JsonFrames frames(out);
     bool opened = false;
     std::uint64_t index = 0;
     auto open = [&] {
         if (opened) return;
         opened = true;
-        std::fprintf(io.out, "{\n%s,\n\t\"frames\": [", MemberText("file", path).c_str());
+        out.Add("{\n" + MemberText("file", path) + ",\n\t\"frames\": [");
     };
     const StripIndex summary =
         IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t offset) {
                               open();
-                              const nlohmann::ordered_json frame = {{"index", index},
-                                                                    {"width", header.width},
-                                                                    {"height", header.height},
-                                                                    {"bitsPerPixel", header.bitCount},
-                                                                    {"blockBytes", header.imageSize},
-                                                                    {"offset", offset}};
-                              std::fprintf(io.out, "%s\n\t\t%s", index++ == 0 ? "" : ",", JsonText(frame, 2).c_str());
+                              frames.Add(index++, header, offset);
                           }});
+    frames.Write();
     if (!summary.Readable()) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
-        if (opened) std::fprintf(io.out, "\n\t],\n%s\n}\n", MemberText("error", summary.error).c_str());
+        if (opened) out.Add("\n\t],\n" + MemberText("error", summary.error) + "\n}\n");
         return kRefused;
     }
     open();
-    std::fputs(index == 0 ? "],\n" : "\n\t],\n", io.out);
+    out.Add(index == 0 ? "],\n" : "\n\t],\n");
     nlohmann::ordered_json problems = nlohmann::ordered_json::array();
     const std::vector<StripProblem> found = ProblemsOf(summary);
     for (const StripProblem& problem : found) {
@@ -121,27 +197,36 @@ int PrintInfoJson(const std::string& path, const CommandOutput& io) {
                              problem.at},
                             {"message", problem.message}});
     }
-    std::fprintf(io.out, "%s,\n", MemberText("bytes", summary.fileSize).c_str());
+    out.Add(MemberText("bytes", summary.fileSize) + ",\n");
     if (summary.first) {
         const nlohmann::ordered_json size = {{"width", summary.first->header.width},
                                              {"height", summary.first->header.height}};
-        std::fprintf(io.out, "%s,\n", MemberText("frameSize", size).c_str());
+        out.Add(MemberText("frameSize", size) + ",\n");
     }
     // "loadable": players load every frame. "sound" said the same and goes
     // after this version.
-    std::fprintf(io.out, "%s,\n%s,\n%s\n}\n", MemberText("problems", problems).c_str(),
-                 MemberText("loadable", found.empty()).c_str(), MemberText("sound", found.empty()).c_str());
+    out.Add(MemberText("problems", problems) + ",\n" + MemberText("loadable", found.empty()) + ",\n" +
+            MemberText("sound", found.empty()) + "\n}\n");
     return found.empty() ? kDone : kRefused;
 }
 
 // info: one line a frame, then the strip in words.
 int PrintInfo(const std::string& path, const CommandOutput& io) {
+    ListingOutput out(io.out);
     std::uint64_t index = 0;
     const StripIndex summary =
         IndexStrip(path, {.startsKept = 0, .each = [&](const FrameHeader& header, std::uint64_t) {
-                              std::fprintf(io.out, "frame %ju: %s, %u bits, %u bytes\n", std::uintmax_t(index++),
-                                           SizeText(header).c_str(), header.bitCount, header.imageSize);
+                              out.Add("frame ");
+                              out.AddNumber(index++);
+                              out.Add(": ");
+                              out.Add(SizeText(header));
+                              out.Add(", ");
+                              out.AddNumber(header.bitCount);
+                              out.Add(" bits, ");
+                              out.AddNumber(header.imageSize);
+                              out.Add(" bytes\n");
                           }});
+    out.Write();
     if (!summary.Readable()) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", path.c_str(), summary.error.c_str());
         return kRefused;
