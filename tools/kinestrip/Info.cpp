@@ -1,11 +1,18 @@
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <iterator>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +24,7 @@
 #include "bmp/BitmapFile.h"
 #include "file/PosixFile.h"
 #include "kinestrip/StripIndex.h"
+#include "kinestrip/WorkSharing.h"
 
 using kinestrip::FrameHeader;
 using kinestrip::FrameRows;
@@ -113,48 +121,145 @@ private:
     std::string m_text;
 };
 
-// The frames of info --json, dumped by nlohmann-json a batch at a time. The
-// batch's objects are kept and their members set in place, so a frame costs
-// its dump and no allocation. The batch is dumped inside a second array, so
-// that its objects come out at the depth of the document's frames (two tabs
-// in); the lines of the two arrays are then left out.
+// The frames of info --json, dumped by nlohmann-json a slice at a time on
+// helper threads while the walk goes on, their texts written in order: the
+// dump is most of what a frame costs. Each dumping thread keeps its objects
+// and sets their members in place, so a frame costs its dump and no
+// allocation. A slice is dumped inside a second array, so that its objects
+// come out at the depth of the document's frames (two tabs in); the lines of
+// the two arrays are then left out.
 class JsonFrames {
 public:
-    explicit JsonFrames(ListingOutput& out)
-        : m_out(out), m_nest(nlohmann::ordered_json::array({nlohmann::ordered_json::array()})) {}
+    explicit JsonFrames(ListingOutput& out) : m_out(out) {
+        const std::size_t processors = kinestrip::UsableProcessors();
+        const std::size_t wanted = std::min(kMostDumpers, processors > 1 ? processors - 1 : 0);
+        try {
+            while (m_dumpers.size() < wanted) m_dumpers.emplace_back([this] { Dumper(); });
+        } catch (const std::system_error&) {
+            // the dumpers started so far, or this thread alone, dump the frames
+        }
+    }
+    ~JsonFrames() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+    }
     JsonFrames(const JsonFrames&) = delete;
     JsonFrames& operator=(const JsonFrames&) = delete;
 
     void Add(std::uint64_t index, const FrameHeader& header, std::uint64_t offset) {
-        auto& batch = m_nest[0].get_ref<nlohmann::ordered_json::array_t&>();
-        if (m_count == batch.size()) batch.emplace_back();
-        nlohmann::ordered_json& frame = batch[m_count++];
-        frame["index"] = index;
-        frame["width"] = header.width;
-        frame["height"] = header.height;
-        frame["bitsPerPixel"] = header.bitCount;
-        frame["blockBytes"] = header.imageSize;
-        frame["offset"] = offset;
-        if (m_count == kFramesABatch) Write();
+        if (m_slices.empty() || m_slices.back().frames.size() == kFramesASlice) {
+            if (!m_slices.empty()) Hand(m_slices.back());
+            if (m_slices.size() == kSlicesInFlight) WriteFirst();
+            m_slices.emplace_back().frames.reserve(kFramesASlice);
+        }
+        m_slices.back().frames.push_back({index, header, offset});
     }
-    // Writes the frames added since the last Write.
+    // Writes every frame added, in order.
     void Write() {
-        if (m_count == 0) return;
-        m_nest[0].get_ref<nlohmann::ordered_json::array_t&>().resize(m_count);
-        const std::string text = m_nest.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
-        constexpr std::string_view kOpened = "[\n\t[", kClosed = "\n\t]\n]";
-        if (m_written) m_out.Add(",");
-        m_out.Add(std::string_view(text).substr(kOpened.size(), text.size() - kOpened.size() - kClosed.size()));
-        m_written = true;
-        m_count = 0;
+        if (!m_slices.empty() && !m_slices.back().handed) Hand(m_slices.back());
+        while (!m_slices.empty()) WriteFirst();
     }
 
 private:
-    static constexpr std::size_t kFramesABatch = 512;
+    static constexpr std::size_t kMostDumpers = 3;
+    static constexpr std::size_t kFramesASlice = 256;
+    static constexpr std::size_t kSlicesInFlight = 12;
+    struct Frame {
+        std::uint64_t index;
+        FrameHeader header;
+        std::uint64_t offset;
+    };
+    struct Slice {
+        std::vector<Frame> frames;
+        bool handed = false;
+        bool dumped = false;
+        std::string text;
+        std::exception_ptr failure;
+    };
+
+    // nest holds [[frame, ...]]: the objects kept from one slice to the next.
+    static void Dump(Slice& slice, nlohmann::ordered_json& nest) {
+        if (nest.is_null()) nest = nlohmann::ordered_json::array({nlohmann::ordered_json::array()});
+        auto& objects = nest[0].get_ref<nlohmann::ordered_json::array_t&>();
+        objects.resize(std::min(objects.size(), slice.frames.size()));
+        for (std::size_t at = 0; at < slice.frames.size(); ++at) {
+            if (at == objects.size())
+                objects.push_back(
+                    {{"index", 0}, {"width", 0}, {"height", 0}, {"bitsPerPixel", 0}, {"blockBytes", 0}, {"offset", 0}});
+            const Frame& frame = slice.frames[at];
+            auto member = objects[at].begin();  // in the order just above
+            *member++ = frame.index;
+            *member++ = frame.header.width;
+            *member++ = frame.header.height;
+            *member++ = frame.header.bitCount;
+            *member++ = frame.header.imageSize;
+            *member = frame.offset;
+        }
+        slice.text = nest.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+    }
+
+    void Dumper() {
+        nlohmann::ordered_json nest;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+            if (m_stopping) return;
+            Slice& slice = *m_waiting.front();
+            m_waiting.pop_front();
+            lock.unlock();
+            try {
+                Dump(slice, nest);
+            } catch (...) {
+                slice.failure = std::current_exception();
+            }
+            lock.lock();
+            slice.dumped = true;
+            m_changed.notify_all();
+        }
+    }
+
+    // Gives a full slice, or the last one, to the dumpers, or dumps it here without them.
+    void Hand(Slice& slice) {
+        slice.handed = true;
+        if (m_dumpers.empty()) {
+            Dump(slice, m_nest);
+            slice.dumped = true;
+            return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_waiting.push_back(&slice);
+        }
+        m_changed.notify_all();
+    }
+
+    void WriteFirst() {
+        Slice& slice = m_slices.front();
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return slice.dumped; });
+        }
+        if (slice.failure) std::rethrow_exception(slice.failure);
+        constexpr std::string_view kOpened = "[\n\t[", kClosed = "\n\t]\n]";
+        if (m_written) m_out.Add(",");
+        m_out.Add(
+            std::string_view(slice.text).substr(kOpened.size(), slice.text.size() - kOpened.size() - kClosed.size()));
+        m_written = true;
+        m_slices.pop_front();
+    }
+
     ListingOutput& m_out;
-    nlohmann::ordered_json m_nest;  // [[frame, frame, ...]]
-    std::size_t m_count = 0;
+    std::deque<Slice> m_slices;  // in order, the last being filled; a deque keeps the others in place
     bool m_written = false;
+    nlohmann::ordered_json m_nest;  // this thread's, without dumpers
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Slice*> m_waiting;  // handed, not yet taken by a dumper
+    bool m_stopping = false;
+    std::vector<std::jthread> m_dumpers;  // last: stopped before the rest goes
 };
 
 // info --json: what info says, as one JSON object. The frames are written a
