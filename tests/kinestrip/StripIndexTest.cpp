@@ -3,9 +3,11 @@
 // frames a player loads and the frames ReadFrame finds.
 #include "kinestrip/StripIndex.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "file/PosixFile.h"
 #include "kinestrip/FrameOfStrip.h"
 #include "kinestrip/FramePlayer.h"
 #include "kinestrip/StripFacts.h"
@@ -34,6 +36,14 @@ const Bytes kFrame = HandMadeRecord(2, 2, 16, 16);
 const Bytes kTopDown = HandMadeRecord(2, -2, 16, 16);
 // A block bigger than the reader's window of headers.
 const Bytes kBig = HandMadeRecord(100, 100, 30000, 30000);
+// Another, for a run of kBig broken by a record of another size.
+const Bytes kOtherBig = HandMadeRecord(80, 90, 21600, 21600);
+
+Bytes Repeated(const Bytes& record, std::size_t times) {
+    Bytes bytes;
+    for (std::size_t i = 0; i < times; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
+    return bytes;
+}
 
 struct StripCase {
     const char* name;
@@ -134,7 +144,17 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"ForeignTailAfterABigBlock", Join({kBig, Bytes(10, 1)}), 1, Ending::ForeignBytes, 1, 1, 1,
                   "not a kinestrip file"},
         StripCase{"BigBlockCutShortAfterABigBlock", Join({kBig, HandMadeRecord(100, 100, 30000, 100)}), 1,
-                  Ending::PartialRecord, 1, 1, 1, "cut short"}),
+                  Ending::PartialRecord, 1, 1, 1, "cut short"},
+        // Many big records of one size: their headers are read ahead in a run.
+        StripCase{"ManyBigRecords", Repeated(kBig, 200), 200, Ending::Whole, 200, 200, 200, ""},
+        StripCase{"OtherSizeInsideARun", Join({Repeated(kBig, 100), kOtherBig, Repeated(kBig, 100)}), 201,
+                  Ending::Whole, 100, 201, 100, ""},
+        StripCase{"ShorterRecordInsideARun", Join({Repeated(kBig, 100), kFrame, Repeated(kBig, 100)}), 201,
+                  Ending::Whole, 100, 201, 100, ""},
+        StripCase{"CutShortAfterARun", Join({Repeated(kBig, 150), Start(kBig, 1000)}), 150, Ending::PartialRecord, 150,
+                  150, 150, "cut short"},
+        StripCase{"ForeignTailAfterARun", Join({Repeated(kBig, 150), Bytes(100, 'x')}), 150, Ending::ForeignBytes, 150,
+                  150, 150, "not a kinestrip file"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(StripIndex, KeepsOnlyTheStartsAskedFor) {
@@ -147,6 +167,48 @@ TEST(StripIndex, KeepsOnlyTheStartsAskedFor) {
     EXPECT_EQ(index.starts, (std::vector<std::uint64_t>{0, 40}));
     EXPECT_EQ(seen, (std::vector<std::uint64_t>{0, 40, 40 + kBig.size()}));
     EXPECT_TRUE(IndexStrip(path).starts.empty());
+}
+
+// More records of one size than a run of headers read ahead holds, with one of
+// another size among them and a header cut short at the end: every record is
+// found where it starts. A sparse file: the blocks are holes, only the headers
+// are written.
+TEST(StripIndex, FindsEveryRecordPastManyRunsOfHeaders) {
+    TempDir dir;
+    const std::string path = dir / "strip.ks";
+    const kinestrip::FrameHeader big = kinestrip::MakeFrameHeader(35, 39);
+    const kinestrip::FrameHeader other = kinestrip::MakeFrameHeader(50, 33);
+    constexpr std::uint64_t kRecords = 40001;
+    constexpr std::uint64_t kOther = 20000;
+    std::vector<std::uint64_t> expected;
+    {
+        int error = 0;
+        const int file = file::OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, error, 0644);
+        ASSERT_GE(file, 0) << error;
+        std::uint64_t at = 0;
+        for (std::uint64_t i = 0; i < kRecords; ++i) {
+            const kinestrip::FrameHeader& header = i == kOther ? other : big;
+            const auto bytes = kinestrip::EncodeFrameHeader(header);
+            ASSERT_EQ(file::WriteAllAt(file, at, bytes), 0);
+            expected.push_back(at);
+            at += 24 + header.imageSize;
+        }
+        const auto cut = kinestrip::EncodeFrameHeader(big);
+        ASSERT_EQ(file::WriteAllAt(file, at, std::span(cut).first(10)), 0);
+        ASSERT_EQ(::close(file), 0);
+    }
+    std::vector<std::uint64_t> seen;
+    const StripIndex index =
+        IndexStrip(path, {.startsKept = 0, .each = [&](const kinestrip::FrameHeader& header, std::uint64_t offset) {
+                              seen.push_back(offset);
+                              EXPECT_EQ(header.imageSize, (seen.size() == kOther + 1 ? other : big).imageSize);
+                          }});
+    ASSERT_TRUE(index.Readable()) << index.error;
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(index.frames, kRecords);
+    EXPECT_EQ(index.ending, Ending::PartialRecord);
+    ASSERT_TRUE(index.otherSize);
+    EXPECT_EQ(index.otherSize->index, kOther);
 }
 
 TEST(StripIndex, SaysWhyAFileCannotBeRead) {
