@@ -91,7 +91,7 @@ bool KinestripReader::BeginRun() {
     if (m_nextRun.valid()) m_run = m_nextRun.get();
     if (!m_run.Holds(m_position) || m_run.stride != stride) m_run = ReadRun(*m_file, m_fileSize, m_position, stride);
     const std::uint64_t next = m_run.start + m_run.headers * stride;
-    if (m_run.headers == kHeadersARun && fits(next)) {
+    if (m_run.headers == kHeadersARun && fits(next) && UsableProcessors() > 1) {
         try {
             m_nextRun = std::async(std::launch::async, &ReadRun, std::cref(*m_file), m_fileSize, next, stride);
         } catch (const std::system_error&) {

@@ -108,7 +108,7 @@ private:
     std::uint64_t m_windowStart = 0;
     HeaderRun m_run;
     std::string m_error;
-    // Declared after the files, so that it is waited for before either closes.
+    // Last: a run still being read is waited for before the reader's own file closes.
     std::future<HeaderRun> m_nextRun;
 };
 

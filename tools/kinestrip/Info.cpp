@@ -263,8 +263,8 @@ private:
 };
 
 // info --json: what info says, as one JSON object. The frames are written a
-// batch at a time as the walk finds them, so memory stays flat however many
-// the file holds; the object is opened with the first frame, so a file that
+// few hundred at a time as the walk finds them, so memory stays flat however
+// many the file holds; the object is opened with the first frame, so a file that
 // cannot be opened writes nothing to standard output, and one that fails
 // part way still ends in a whole document, with the error in it.
 int PrintInfoJson(const std::string& path, const CommandOutput& io) {
