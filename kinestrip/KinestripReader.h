@@ -69,10 +69,11 @@ private:
     // goes through the first: one read after another, each waiting for the
     // last, is most of such a walk. A header is taken from a run only at an
     // offset the walk reaches, so a record of another size costs the rest of
-    // the run and nothing else.
+    // the run and nothing else. Fewer headers than a run's fewest are read
+    // one by one as fast, with no helper to share them.
     static constexpr std::uint32_t kSameBlocksBeforeRun = 4;
     static constexpr std::uint64_t kHeadersARun = 16384;
-    static constexpr std::uint64_t kFewestHeadersARun = 64;
+    static constexpr std::uint64_t kFewestHeadersARun = 1024;
     struct HeaderRun {
         std::uint64_t start = 0;
         std::uint64_t stride = 0;

@@ -36,15 +36,6 @@ const Bytes kFrame = HandMadeRecord(2, 2, 16, 16);
 const Bytes kTopDown = HandMadeRecord(2, -2, 16, 16);
 // A block bigger than the reader's window of headers.
 const Bytes kBig = HandMadeRecord(100, 100, 30000, 30000);
-// Another, for a run of kBig broken by a record of another size.
-const Bytes kOtherBig = HandMadeRecord(80, 90, 21600, 21600);
-
-Bytes Repeated(const Bytes& record, std::size_t times) {
-    Bytes bytes;
-    for (std::size_t i = 0; i < times; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
-    return bytes;
-}
-
 struct StripCase {
     const char* name;
     Bytes content;
@@ -144,17 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"ForeignTailAfterABigBlock", Join({kBig, Bytes(10, 1)}), 1, Ending::ForeignBytes, 1, 1, 1,
                   "not a kinestrip file"},
         StripCase{"BigBlockCutShortAfterABigBlock", Join({kBig, HandMadeRecord(100, 100, 30000, 100)}), 1,
-                  Ending::PartialRecord, 1, 1, 1, "cut short"},
-        // Many big records of one size: their headers are read ahead in a run.
-        StripCase{"ManyBigRecords", Repeated(kBig, 200), 200, Ending::Whole, 200, 200, 200, ""},
-        StripCase{"OtherSizeInsideARun", Join({Repeated(kBig, 100), kOtherBig, Repeated(kBig, 100)}), 201,
-                  Ending::Whole, 100, 201, 100, ""},
-        StripCase{"ShorterRecordInsideARun", Join({Repeated(kBig, 100), kFrame, Repeated(kBig, 100)}), 201,
-                  Ending::Whole, 100, 201, 100, ""},
-        StripCase{"CutShortAfterARun", Join({Repeated(kBig, 150), Start(kBig, 1000)}), 150, Ending::PartialRecord, 150,
-                  150, 150, "cut short"},
-        StripCase{"ForeignTailAfterARun", Join({Repeated(kBig, 150), Bytes(100, 'x')}), 150, Ending::ForeignBytes, 150,
-                  150, 150, "not a kinestrip file"}),
+                  Ending::PartialRecord, 1, 1, 1, "cut short"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(StripIndex, KeepsOnlyTheStartsAskedFor) {
@@ -169,47 +150,74 @@ TEST(StripIndex, KeepsOnlyTheStartsAskedFor) {
     EXPECT_TRUE(IndexStrip(path).starts.empty());
 }
 
-// More records of one size than a run of headers read ahead holds, with one of
-// another size among them and a header cut short at the end: every record is
-// found where it starts. A sparse file: the blocks are holes, only the headers
-// are written.
-TEST(StripIndex, FindsEveryRecordPastManyRunsOfHeaders) {
+// Long runs of records of one size, whose headers the reader reads ahead a
+// run at a time: broken by a record of another size or a shorter one, past
+// more records than a run holds, ending in part of a record or in bytes that
+// start none. Every record is found where it starts. Sparse files: only the
+// headers and the tail are written, the blocks are holes.
+struct RunsCase {
+    const char* name;
+    std::uint64_t records;
+    std::uint64_t otherAt;  // the record of another size; records when none
+    kinestrip::FrameHeader other;
+    Bytes tail;
+    Ending ending;
+    friend void PrintTo(const RunsCase& runs, std::ostream* out) { *out << runs.name; }
+};
+
+class Runs : public ::testing::TestWithParam<RunsCase> {};
+
+const kinestrip::FrameHeader kRunFrame = kinestrip::MakeFrameHeader(35, 39);  // a block too big for a window of four
+
+TEST_P(Runs, FindEveryRecordWhereItStarts) {
+    const RunsCase& runs = GetParam();
     TempDir dir;
     const std::string path = dir / "strip.ks";
-    const kinestrip::FrameHeader big = kinestrip::MakeFrameHeader(35, 39);
-    const kinestrip::FrameHeader other = kinestrip::MakeFrameHeader(50, 33);
-    constexpr std::uint64_t kRecords = 40001;
-    constexpr std::uint64_t kOther = 20000;
     std::vector<std::uint64_t> expected;
     {
         int error = 0;
         const int file = file::OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, error, 0644);
         ASSERT_GE(file, 0) << error;
         std::uint64_t at = 0;
-        for (std::uint64_t i = 0; i < kRecords; ++i) {
-            const kinestrip::FrameHeader& header = i == kOther ? other : big;
-            const auto bytes = kinestrip::EncodeFrameHeader(header);
-            ASSERT_EQ(file::WriteAllAt(file, at, bytes), 0);
+        for (std::uint64_t i = 0; i < runs.records; ++i) {
+            const kinestrip::FrameHeader& header = i == runs.otherAt ? runs.other : kRunFrame;
+            ASSERT_EQ(file::WriteAllAt(file, at, kinestrip::EncodeFrameHeader(header)), 0);
             expected.push_back(at);
             at += 24 + header.imageSize;
         }
-        const auto cut = kinestrip::EncodeFrameHeader(big);
-        ASSERT_EQ(file::WriteAllAt(file, at, std::span(cut).first(10)), 0);
+        ASSERT_EQ(::ftruncate(file, off_t(at)), 0);
+        ASSERT_EQ(file::WriteAllAt(file, at, runs.tail), 0);
         ASSERT_EQ(::close(file), 0);
     }
     std::vector<std::uint64_t> seen;
     const StripIndex index =
         IndexStrip(path, {.startsKept = 0, .each = [&](const kinestrip::FrameHeader& header, std::uint64_t offset) {
+                              const bool other = seen.size() == runs.otherAt;
                               seen.push_back(offset);
-                              EXPECT_EQ(header.imageSize, (seen.size() == kOther + 1 ? other : big).imageSize);
+                              EXPECT_EQ(header.imageSize, (other ? runs.other : kRunFrame).imageSize);
                           }});
     ASSERT_TRUE(index.Readable()) << index.error;
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(index.frames, kRecords);
-    EXPECT_EQ(index.ending, Ending::PartialRecord);
-    ASSERT_TRUE(index.otherSize);
-    EXPECT_EQ(index.otherSize->index, kOther);
+    EXPECT_EQ(index.frames, runs.records);
+    EXPECT_EQ(index.ending, runs.ending);
+    EXPECT_EQ(index.otherSize ? index.otherSize->index : runs.records,
+              runs.other.imageSize != kRunFrame.imageSize ? runs.otherAt : runs.records);
 }
+
+const auto kCutHeader = kinestrip::EncodeFrameHeader(kRunFrame);
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Runs,
+    ::testing::Values(RunsCase{"OneSize", 3000, 3000, kRunFrame, {}, Ending::Whole},
+                      RunsCase{"OtherSizeInside", 3001, 1500, kinestrip::MakeFrameHeader(50, 33), {}, Ending::Whole},
+                      RunsCase{"ShorterRecordInside", 3001, 1500, kinestrip::MakeFrameHeader(2, 2), {}, Ending::Whole},
+                      RunsCase{"CutShort", 2000, 2000, kRunFrame, Bytes(kCutHeader.begin(), kCutHeader.begin() + 10),
+                               Ending::PartialRecord},
+                      RunsCase{"ForeignTail", 2000, 2000, kRunFrame, Bytes(100, 'x'), Ending::ForeignBytes},
+                      // More than a run holds, another size in the run read ahead while the first is walked.
+                      RunsCase{"PastManyRuns", 40001, 20000, kinestrip::MakeFrameHeader(50, 33),
+                               Bytes(kCutHeader.begin(), kCutHeader.begin() + 10), Ending::PartialRecord}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(StripIndex, SaysWhyAFileCannotBeRead) {
     TempDir dir;
