@@ -108,14 +108,16 @@ void KinestripReader::StopReadingAhead() {
 }
 
 bool KinestripReader::ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure) {
-    const bool fewRecordsAWindow = (std::uint64_t(m_lastBlock) + kFrameHeaderBytes) * kRecordsAWindow > kWindowBytes;
-    if (m_run.Holds(m_position) || (fewRecordsAWindow && m_sameBlocksPassed >= kSameBlocksBeforeRun && BeginRun())) {
-        const auto start =
-            m_run.bytes.begin() + std::ptrdiff_t((m_position - m_run.start) / m_run.stride * kFrameHeaderBytes);
-        std::copy(start, start + std::ptrdiff_t(kFrameHeaderBytes), bytes.begin());
-        return true;
-    }
     if (m_position < m_windowStart || m_position - m_windowStart + kFrameHeaderBytes > m_window.size()) {
+        const bool fewRecordsAWindow =
+            (std::uint64_t(m_lastBlock) + kFrameHeaderBytes) * kRecordsAWindow > kWindowBytes;
+        if (m_run.Holds(m_position) ||
+            (fewRecordsAWindow && m_sameBlocksPassed >= kSameBlocksBeforeRun && BeginRun())) {
+            const auto start =
+                m_run.bytes.begin() + std::ptrdiff_t((m_position - m_run.start) / m_run.stride * kFrameHeaderBytes);
+            std::copy(start, start + std::ptrdiff_t(kFrameHeaderBytes), bytes.begin());
+            return true;
+        }
         const std::uint64_t wanted = fewRecordsAWindow ? kFrameHeaderBytes : kWindowBytes;
         m_window.resize(std::size_t(std::min(wanted, m_fileSize - m_position)));
         m_windowStart = m_position;
