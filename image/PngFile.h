@@ -45,6 +45,12 @@ struct PngHeader {
 // the format, Unsupported beyond our limits).
 std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> file, decoding::Problem& problem);
 
+// Which code reads a file's pixels. Ours (see PngImageData.h) takes the
+// commonest kinds, at twice libspng's speed, and gives up on anything it
+// does not read exactly as libspng does; libspng reads every other file.
+// Tests and the fuzzer ask for libspng alone to compare the two.
+enum class PngRows { Fastest, Libspng };
+
 // A decoded PNG: FrameRowBytes(width) bytes per row, each pixel red, green,
 // blue, fill bytes 0, the bottom row first as in an upright bitmap, so its
 // frames match those of bitmaps of the same size.
@@ -59,13 +65,14 @@ struct PngPicture {
 // within the limits. The frame is decoded into storage's memory where it is
 // large enough, so a caller decoding many files can use one buffer again.
 std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, decoding::Problem& problem,
-                                    std::vector<std::uint8_t> storage = {});
+                                    std::vector<std::uint8_t> storage = {}, PngRows rows = PngRows::Fastest);
 
 // Decodes a PNG file of size bytes from an open descriptor as DecodePng
-// does, reading it front to back in small pieces: the file is never held
-// whole, whatever its size. A read that fails is refused as CannotOpen.
+// does. A file of a kind our reader takes, no larger than its rows can
+// fill, is read whole in one call; any other front to back in small pieces, so a file padded far beyond its
+// picture is never held whole. A read that fails is refused as CannotOpen.
 std::optional<PngPicture> DecodePngFile(const file::PosixFile& file, std::uint64_t size, decoding::Problem& problem,
-                                        std::vector<std::uint8_t> storage = {});
+                                        std::vector<std::uint8_t> storage = {}, PngRows rows = PngRows::Fastest);
 
 // The memory the reader holds beside the frame while it decodes a file of
 // this header and size, at most: the ancillary chunks it keeps, its rows,

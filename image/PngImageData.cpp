@@ -1,0 +1,189 @@
+#include "image/PngImageData.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "bmp/BitmapFile.h"
+#include "image/OverBlack.h"
+#include "image/PngUnfilter.h"
+
+namespace image {
+
+namespace {
+
+enum ColourType : std::uint8_t { kGrey = 0, kRgb = 2, kGreyAlpha = 4, kRgba = 6 };
+
+// The inflated rows are held whole, beside the frame: at most this much.
+constexpr std::uint64_t kMaxImageDataBytes = std::uint64_t{32} << 20;
+
+// A chunk's length, its type and its checksum around its data.
+constexpr std::size_t kChunkFrameBytes = 12;
+// The format allows no chunk longer than this.
+constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
+// The checksum of an end chunk, which holds no data.
+constexpr std::uint32_t kEndChunkCrc = 0xAE426082;
+
+// What libdeflate holds while it inflates: its tables, well below this.
+constexpr std::uint64_t kInflaterBytes = std::uint64_t{64} << 10;
+
+int ChannelsOf(std::uint8_t colourType) {
+    switch (colourType) {
+        case kRgb: return 3;
+        case kGreyAlpha: return 2;
+        case kRgba: return 4;
+        default: return 1;
+    }
+}
+
+std::uint64_t InflatedBytes(const PngHeader& header) {
+    return std::uint64_t(header.height) * (1 + std::uint64_t(header.width) * ChannelsOf(header.colourType));
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | std::uint32_t{at[3]};
+}
+
+bool IsType(const std::uint8_t* at, const char (&type)[5]) { return std::memcmp(at, type, 4) == 0; }
+
+// The zlib stream of the image data chunks from firstChunk on, each
+// checksum checked, followed by the end chunk and nothing else; the data
+// of a single chunk is used where it lies, several are copied together
+// into joined. Empty when the chunks are not read here.
+std::span<const std::uint8_t> GatherStream(std::span<const std::uint8_t> file, std::size_t firstChunk,
+                                           std::vector<std::uint8_t>& joined) {
+    std::vector<std::span<const std::uint8_t>> pieces;
+    std::size_t total = 0;
+    std::size_t at = firstChunk;
+    for (;;) {
+        if (at > file.size() || file.size() - at < kChunkFrameBytes) return {};
+        const std::uint8_t* chunk = file.data() + at;
+        const std::uint32_t length = BigEndian32(chunk);
+        if (length > kMaxChunkLength || file.size() - at - kChunkFrameBytes < length) return {};
+        if (!IsType(chunk + 4, "IDAT")) {
+            if (!IsType(chunk + 4, "IEND") || length != 0 || BigEndian32(chunk + 8) != kEndChunkCrc) return {};
+            break;
+        }
+        // The checksum covers the type and the data.
+        if (libdeflate_crc32(0, chunk + 4, std::size_t{4} + length) != BigEndian32(chunk + 8 + length)) return {};
+        if (length > 0) pieces.emplace_back(chunk + 8, length);
+        total += length;
+        at += kChunkFrameBytes + length;
+    }
+    if (pieces.size() == 1) return pieces.front();
+    joined.resize(total);
+    std::size_t filled = 0;
+    for (const auto piece : pieces) {
+        std::copy(piece.begin(), piece.end(), joined.begin() + std::ptrdiff_t(filled));
+        filled += piece.size();
+    }
+    return joined;
+}
+
+// The deflate data inside a zlib stream, after its two header bytes, when
+// zlib would take the header: deflate, no preset dictionary, a window it
+// allows. zlib keeps only its window of what it inflated between the rows
+// libspng asks for; libdeflate reaches back through everything, so a stream
+// that declares less than the largest window and could reach beyond it is
+// left to libspng. Empty otherwise.
+std::span<const std::uint8_t> DeflateData(std::span<const std::uint8_t> stream, std::uint64_t inflatedBytes) {
+    if (stream.size() < 2) return {};
+    const unsigned method = stream[0], flags = stream[1];
+    constexpr unsigned kDeflate = 8, kPresetDictionary = 0x20, kLargestWindowBits = 15;
+    const unsigned windowBits = (method >> 4) + 8;
+    if ((method & 0x0F) != kDeflate || (method << 8 | flags) % 31 != 0 || (flags & kPresetDictionary) != 0 ||
+        windowBits > kLargestWindowBits)
+        return {};
+    if (windowBits < kLargestWindowBits && inflatedBytes > (std::uint64_t{1} << windowBits)) return {};
+    return stream.subspan(2);
+}
+
+struct InflaterFree {
+    void operator()(libdeflate_decompressor* inflater) const { libdeflate_free_decompressor(inflater); }
+};
+
+// Inflates data into exactly rows.size() bytes: false when it is damaged or
+// holds more or fewer. What follows the deflate data (its Adler-32) is not
+// looked at: every chunk's CRC-32 already guards it, and libspng is told
+// not to check it either.
+bool InflateExactly(std::span<const std::uint8_t> data, std::span<std::uint8_t> rows) {
+    const std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater(libdeflate_alloc_decompressor());
+    if (!inflater) throw std::bad_alloc();
+    std::size_t used = 0;
+    return libdeflate_deflate_decompress_ex(inflater.get(), data.data(), data.size(), rows.data(), rows.size(), &used,
+                                            nullptr) == LIBDEFLATE_SUCCESS;
+}
+
+// One unfiltered row of samples into a frame row of red, green, blue.
+void ToFrameRow(const PngHeader& header, const std::optional<ColourKey>& key, const std::uint8_t* samples,
+                std::uint8_t* out) {
+    const std::int32_t width = header.width;
+    switch (header.colourType) {
+        case kGrey:
+            for (std::int32_t x = 0; x < width; ++x, out += 3) {
+                const std::uint8_t grey = key && samples[x] == key->grey ? 0 : samples[x];
+                out[0] = out[1] = out[2] = grey;
+            }
+            break;
+        case kRgb:  // with a colour key: without one the rows are unfiltered into the frame itself
+            for (std::int32_t x = 0; x < width; ++x, samples += 3, out += 3) {
+                const bool keyed = samples[0] == key->red && samples[1] == key->green && samples[2] == key->blue;
+                for (int channel = 0; channel < 3; ++channel) out[channel] = keyed ? 0 : samples[channel];
+            }
+            break;
+        case kGreyAlpha:
+            for (std::int32_t x = 0; x < width; ++x, samples += 2, out += 3)
+                out[0] = out[1] = out[2] = WeighByAlpha(samples[0], samples[1]);
+            break;
+        default: CompositeOverBlack(samples, out, width); break;
+    }
+}
+
+}  // namespace
+
+bool ReadsImageData(const PngHeader& header) {
+    const bool kind = header.colourType == kGrey || header.colourType == kRgb || header.colourType == kGreyAlpha ||
+                      header.colourType == kRgba;
+    return kind && header.bitDepth == 8 && !header.interlaced && InflatedBytes(header) <= kMaxImageDataBytes;
+}
+
+std::uint64_t ImageDataReaderBytes(const PngHeader& header, std::uint64_t fileSize) {
+    // The rows inflated, the chunks' data joined, the row above the first.
+    return InflatedBytes(header) + fileSize + std::uint64_t(header.width) * 4 + kInflaterBytes;
+}
+
+bool DecodeImageData(std::span<const std::uint8_t> file, std::size_t firstChunk, const PngHeader& header,
+                     const std::optional<ColourKey>& key, std::span<std::uint8_t> frame) {
+    std::vector<std::uint8_t> joined;
+    const std::span<const std::uint8_t> stream = GatherStream(file, firstChunk, joined);
+    const std::uint64_t inflatedBytes = InflatedBytes(header);
+    const std::span<const std::uint8_t> data = DeflateData(stream, inflatedBytes);
+    if (data.empty()) return false;
+    // Not value-initialised: inflating writes every byte or fails.
+    const std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[inflatedBytes]);
+    if (!InflateExactly(data, std::span(rows.get(), inflatedBytes))) return false;
+
+    const int channels = ChannelsOf(header.colourType);
+    const std::size_t rowLength = std::size_t(header.width) * std::size_t(channels);
+    const std::size_t frameRowBytes = bmp::FrameRowBytes(header.width);
+    const std::uint32_t height = std::uint32_t(header.height);
+    // RGB rows without a colour key are what a frame holds: unfiltered into it.
+    const bool intoFrame = header.colourType == kRgb && !key;
+    const std::vector<std::uint8_t> zeros(rowLength);
+    const std::uint8_t* above = zeros.data();
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::uint8_t* line = rows.get() + std::size_t(y) * (1 + rowLength);
+        std::uint8_t* frameRow = frame.data() + std::size_t(height - 1 - y) * frameRowBytes;
+        std::uint8_t* unfiltered = intoFrame ? frameRow : line + 1;
+        if (!UnfilterRow(line[0], line + 1, unfiltered, above, rowLength, channels)) return false;
+        if (!intoFrame) ToFrameRow(header, key, unfiltered, frameRow);
+        above = unfiltered;
+    }
+    return true;
+}
+
+}  // namespace image
