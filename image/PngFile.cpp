@@ -13,6 +13,7 @@
 #include "file/PosixFile.h"
 #include "image/OverBlack.h"
 #include "image/PngImageData.h"
+#include "image/ReusedBuffer.h"
 
 namespace image {
 
@@ -291,7 +292,6 @@ std::optional<PngPicture> Decode(Reading& reading, Problem& problem, std::vector
                                  PngRows rowReader) {
     PngPicture picture;
     picture.frame = std::move(storage);
-    picture.frame.clear();
     if (!OpenContext(reading, picture.header, problem) || !CanHoldItsRows(reading.stream.size, picture.header, problem))
         return std::nullopt;
     spng_ctx* context = reading.context.get();
@@ -301,7 +301,13 @@ std::optional<PngPicture> Decode(Reading& reading, Problem& problem, std::vector
     const std::int32_t width = picture.header.width;
     const std::uint32_t rows = std::uint32_t(picture.header.height);
     const std::uint64_t rowBytes = bmp::FrameRowBytes(width);
+    // Every pixel is written by the decoding; only the fill bytes after each
+    // row are zeroed, not the whole frame a picture earlier left in storage.
     picture.frame.resize(rowBytes * rows);
+    const std::size_t pixelBytes = std::size_t(width) * 3;
+    if (pixelBytes < rowBytes)
+        for (std::uint32_t row = 0; row < rows; ++row)
+            std::fill_n(picture.frame.begin() + std::ptrdiff_t(row * rowBytes + pixelBytes), rowBytes - pixelBytes, 0);
     if (rowReader == PngRows::Fastest && !reading.stream.file && ReadsImageData(picture.header)) {
         // libspng has read up to the first image data chunk's length and type.
         constexpr std::size_t kChunkStartBytes = 8;
@@ -370,11 +376,11 @@ std::optional<PngPicture> DecodePngFile(const file::PosixFile& file, std::uint64
                                                 ? std::nullopt
                                                 : ReadPngHeader(std::span(start, std::size_t(got)), headerProblem);
     if (header && ReadsWhole(*header, size)) {
-        // Not value-initialised: the read fills what is used.
-        const std::unique_ptr<std::uint8_t[]> whole(new std::uint8_t[size]);
-        const std::int64_t wholeGot = file.ReadAt(0, std::span(whole.get(), size), readError);
+        static thread_local ReusedBuffer wholeFiles;
+        const ReusedBuffer::Lease whole(wholeFiles, size);
+        const std::int64_t wholeGot = file.ReadAt(0, whole.Bytes(), readError);
         if (wholeGot < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read: " + file::ErrorText(readError));
-        return DecodePng(std::span(whole.get(), std::size_t(wholeGot)), problem, std::move(storage), rows);
+        return DecodePng(whole.Bytes().first(std::size_t(wholeGot)), problem, std::move(storage), rows);
     }
     Reading reading;
     reading.stream.file = &file;

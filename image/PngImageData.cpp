@@ -6,11 +6,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "bmp/BitmapFile.h"
 #include "image/OverBlack.h"
 #include "image/PngUnfilter.h"
+#include "image/ReusedBuffer.h"
 
 namespace image {
 
@@ -50,38 +52,41 @@ std::uint32_t BigEndian32(const std::uint8_t* at) {
 
 bool IsType(const std::uint8_t* at, const char (&type)[5]) { return std::memcmp(at, type, 4) == 0; }
 
-// The zlib stream of the image data chunks from firstChunk on, each
-// checksum checked, followed by the end chunk and nothing else; the data
-// of a single chunk is used where it lies, several are copied together
-// into joined. Empty when the chunks are not read here.
-std::span<const std::uint8_t> GatherStream(std::span<const std::uint8_t> file, std::size_t firstChunk,
-                                           std::vector<std::uint8_t>& joined) {
-    std::vector<std::span<const std::uint8_t>> pieces;
-    std::size_t total = 0;
+// The data of the image data chunks from firstChunk on, each checksum
+// checked, followed by the end chunk and nothing else: the pieces of the
+// zlib stream. False when the chunks are not read here.
+bool FindStream(std::span<const std::uint8_t> file, std::size_t firstChunk,
+                std::vector<std::span<const std::uint8_t>>& pieces) {
     std::size_t at = firstChunk;
     for (;;) {
-        if (at > file.size() || file.size() - at < kChunkFrameBytes) return {};
+        if (at > file.size() || file.size() - at < kChunkFrameBytes) return false;
         const std::uint8_t* chunk = file.data() + at;
         const std::uint32_t length = BigEndian32(chunk);
-        if (length > kMaxChunkLength || file.size() - at - kChunkFrameBytes < length) return {};
-        if (!IsType(chunk + 4, "IDAT")) {
-            if (!IsType(chunk + 4, "IEND") || length != 0 || BigEndian32(chunk + 8) != kEndChunkCrc) return {};
-            break;
-        }
+        if (length > kMaxChunkLength || file.size() - at - kChunkFrameBytes < length) return false;
+        if (!IsType(chunk + 4, "IDAT"))
+            return IsType(chunk + 4, "IEND") && length == 0 && BigEndian32(chunk + 8) == kEndChunkCrc;
         // The checksum covers the type and the data.
-        if (libdeflate_crc32(0, chunk + 4, std::size_t{4} + length) != BigEndian32(chunk + 8 + length)) return {};
+        if (libdeflate_crc32(0, chunk + 4, std::size_t{4} + length) != BigEndian32(chunk + 8 + length)) return false;
         if (length > 0) pieces.emplace_back(chunk + 8, length);
-        total += length;
         at += kChunkFrameBytes + length;
     }
+}
+
+// The pieces as one stream: a single piece where it lies, several copied
+// together into joined.
+std::span<const std::uint8_t> Joined(const std::vector<std::span<const std::uint8_t>>& pieces,
+                                     std::optional<ReusedBuffer::Lease>& joined) {
     if (pieces.size() == 1) return pieces.front();
-    joined.resize(total);
+    std::size_t total = 0;
+    for (const auto piece : pieces) total += piece.size();
+    static thread_local ReusedBuffer joinedStreams;
+    const std::span<std::uint8_t> stream = joined.emplace(joinedStreams, total).Bytes();
     std::size_t filled = 0;
     for (const auto piece : pieces) {
-        std::copy(piece.begin(), piece.end(), joined.begin() + std::ptrdiff_t(filled));
+        std::copy(piece.begin(), piece.end(), stream.begin() + std::ptrdiff_t(filled));
         filled += piece.size();
     }
-    return joined;
+    return stream;
 }
 
 // The deflate data inside a zlib stream, after its two header bytes, when
@@ -158,14 +163,16 @@ std::uint64_t ImageDataReaderBytes(const PngHeader& header, std::uint64_t fileSi
 
 bool DecodeImageData(std::span<const std::uint8_t> file, std::size_t firstChunk, const PngHeader& header,
                      const std::optional<ColourKey>& key, std::span<std::uint8_t> frame) {
-    std::vector<std::uint8_t> joined;
-    const std::span<const std::uint8_t> stream = GatherStream(file, firstChunk, joined);
+    std::vector<std::span<const std::uint8_t>> pieces;
+    if (!FindStream(file, firstChunk, pieces)) return false;
+    std::optional<ReusedBuffer::Lease> joined;
     const std::uint64_t inflatedBytes = InflatedBytes(header);
-    const std::span<const std::uint8_t> data = DeflateData(stream, inflatedBytes);
+    const std::span<const std::uint8_t> data = DeflateData(Joined(pieces, joined), inflatedBytes);
     if (data.empty()) return false;
-    // Not value-initialised: inflating writes every byte or fails.
-    const std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[inflatedBytes]);
-    if (!InflateExactly(data, std::span(rows.get(), inflatedBytes))) return false;
+    static thread_local ReusedBuffer inflatedRows;
+    const ReusedBuffer::Lease rowsLease(inflatedRows, inflatedBytes);
+    const std::span<std::uint8_t> rows = rowsLease.Bytes();
+    if (!InflateExactly(data, rows)) return false;
 
     const int channels = ChannelsOf(header.colourType);
     const std::size_t rowLength = std::size_t(header.width) * std::size_t(channels);
@@ -176,7 +183,7 @@ bool DecodeImageData(std::span<const std::uint8_t> file, std::size_t firstChunk,
     const std::vector<std::uint8_t> zeros(rowLength);
     const std::uint8_t* above = zeros.data();
     for (std::uint32_t y = 0; y < height; ++y) {
-        std::uint8_t* line = rows.get() + std::size_t(y) * (1 + rowLength);
+        std::uint8_t* line = rows.data() + std::size_t(y) * (1 + rowLength);
         std::uint8_t* frameRow = frame.data() + std::size_t(height - 1 - y) * frameRowBytes;
         std::uint8_t* unfiltered = intoFrame ? frameRow : line + 1;
         if (!UnfilterRow(line[0], line + 1, unfiltered, above, rowLength, channels)) return false;
