@@ -140,15 +140,6 @@ std::nullopt_t RefuseFor(int error, std::span<const std::uint8_t> start, const B
     }
 }
 
-int ChannelsOf(std::uint8_t colourType) {
-    switch (colourType) {
-        case SPNG_COLOR_TYPE_TRUECOLOR: return 3;
-        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
-        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
-        default: return 1;
-    }
-}
-
 // A file being read: its bytes, its first bytes up to the end of its header
 // chunk (for the words of a refusal) and libspng's context over them.
 struct Reading {
@@ -207,23 +198,16 @@ bool OpenContext(Reading& reading, PngHeader& header, Problem& problem) {
     return true;
 }
 
-// Each row as the stream holds it: a filter byte and the packed samples.
-std::uint64_t StreamRowBytes(const PngHeader& header) {
-    const std::uint64_t sampleBits = std::uint64_t(header.bitDepth) * ChannelsOf(header.colourType);
-    return 1 + (std::uint64_t(header.width) * sampleBits + 7) / 8;
-}
-
 // Whether a file is read whole: when our reader takes its kind and the file
 // is not much larger than its rows (a file padded far beyond its picture
 // costs no more memory than the picture).
 bool ReadsWhole(const PngHeader& header, std::uint64_t fileSize) {
-    return ReadsImageData(header) &&
-           fileSize <= std::uint64_t(header.height) * StreamRowBytes(header) + kReadPieceBytes;
+    return ReadsImageData(header) && fileSize <= header.InflatedBytes() + kReadPieceBytes;
 }
 
 // Whether the whole file can hold the rows the header asks for (see kMaxDeflateRatio).
 bool CanHoldItsRows(std::uint64_t fileSize, const PngHeader& header, Problem& problem) {
-    if (std::uint64_t(header.height) * StreamRowBytes(header) <= fileSize * kMaxDeflateRatio) return true;
+    if (header.InflatedBytes() <= fileSize * kMaxDeflateRatio) return true;
     Refuse(problem, Refusal::CutShort,
            "cut short: the file holds " + std::to_string(fileSize) + " bytes, too few for " +
                decoding::SizeText(header.width, header.height) + " pixels");
@@ -341,6 +325,20 @@ std::optional<PngPicture> Decode(Reading& reading, Problem& problem, std::vector
 
 }  // namespace
 
+int PngHeader::Channels() const {
+    switch (colourType) {
+        case SPNG_COLOR_TYPE_TRUECOLOR: return 3;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
+        default: return 1;
+    }
+}
+
+std::uint64_t PngHeader::StreamRowBytes() const {
+    const std::uint64_t sampleBits = std::uint64_t(bitDepth) * Channels();
+    return 1 + (std::uint64_t(width) * sampleBits + 7) / 8;
+}
+
 bool IsPng(std::span<const std::uint8_t> fileStart) {
     return fileStart.size() >= sizeof kPngSignature &&
            std::equal(std::begin(kPngSignature), std::end(kPngSignature), fileStart.begin());
@@ -395,7 +393,7 @@ std::uint64_t PngReaderBytes(const PngHeader& header, std::uint64_t fileSize) {
     const std::uint64_t rgbaRow = std::uint64_t(header.width) * 4 * (header.bitDepth == 16 ? 2 : 1);
     const std::uint64_t rgbaBytes = header.interlaced ? rgbaRow * std::uint64_t(header.height) : rgbaRow;
     // libspng's rows: the scanline being read and the one above, and the row it hands out.
-    const std::uint64_t rowBytes = 2 * StreamRowBytes(header) + rgbaRow;
+    const std::uint64_t rowBytes = 2 * header.StreamRowBytes() + rgbaRow;
     const std::uint64_t libspngBytes =
         kDecoderStateBytes + std::min<std::uint64_t>(fileSize, kChunkCacheBytes) + rowBytes + rgbaBytes;
     if (!ReadsWhole(header, fileSize)) return kReadPieceBytes + libspngBytes;

@@ -37,6 +37,13 @@ struct PngHeader {
     std::uint8_t bitDepth = 0;
     std::uint8_t colourType = 0;
     bool interlaced = false;
+
+    // Samples a pixel holds: 1 grey or palette index, 2 grey and alpha, 3 RGB, 4 RGBA.
+    int Channels() const;
+    // Each row as the image data holds it: a filter byte and the packed samples.
+    std::uint64_t StreamRowBytes() const;
+    // Every row so, the image data inflated.
+    std::uint64_t InflatedBytes() const { return std::uint64_t(height) * StreamRowBytes(); }
 };
 
 // Reads and checks the header of a PNG file from its first bytes. Returns

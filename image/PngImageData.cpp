@@ -33,19 +33,6 @@ constexpr std::uint32_t kEndChunkCrc = 0xAE426082;
 // What libdeflate holds while it inflates: its tables, well below this.
 constexpr std::uint64_t kInflaterBytes = std::uint64_t{64} << 10;
 
-int ChannelsOf(std::uint8_t colourType) {
-    switch (colourType) {
-        case kRgb: return 3;
-        case kGreyAlpha: return 2;
-        case kRgba: return 4;
-        default: return 1;
-    }
-}
-
-std::uint64_t InflatedBytes(const PngHeader& header) {
-    return std::uint64_t(header.height) * (1 + std::uint64_t(header.width) * ChannelsOf(header.colourType));
-}
-
 std::uint32_t BigEndian32(const std::uint8_t* at) {
     return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | std::uint32_t{at[3]};
 }
@@ -153,12 +140,12 @@ void ToFrameRow(const PngHeader& header, const std::optional<ColourKey>& key, co
 bool ReadsImageData(const PngHeader& header) {
     const bool kind = header.colourType == kGrey || header.colourType == kRgb || header.colourType == kGreyAlpha ||
                       header.colourType == kRgba;
-    return kind && header.bitDepth == 8 && !header.interlaced && InflatedBytes(header) <= kMaxImageDataBytes;
+    return kind && header.bitDepth == 8 && !header.interlaced && header.InflatedBytes() <= kMaxImageDataBytes;
 }
 
 std::uint64_t ImageDataReaderBytes(const PngHeader& header, std::uint64_t fileSize) {
     // The rows inflated, the chunks' data joined, the row above the first.
-    return InflatedBytes(header) + fileSize + std::uint64_t(header.width) * 4 + kInflaterBytes;
+    return header.InflatedBytes() + fileSize + std::uint64_t(header.width) * 4 + kInflaterBytes;
 }
 
 bool DecodeImageData(std::span<const std::uint8_t> file, std::size_t firstChunk, const PngHeader& header,
@@ -166,7 +153,7 @@ bool DecodeImageData(std::span<const std::uint8_t> file, std::size_t firstChunk,
     std::vector<std::span<const std::uint8_t>> pieces;
     if (!FindStream(file, firstChunk, pieces)) return false;
     std::optional<ReusedBuffer::Lease> joined;
-    const std::uint64_t inflatedBytes = InflatedBytes(header);
+    const std::uint64_t inflatedBytes = header.InflatedBytes();
     const std::span<const std::uint8_t> data = DeflateData(Joined(pieces, joined), inflatedBytes);
     if (data.empty()) return false;
     static thread_local ReusedBuffer inflatedRows;
@@ -174,7 +161,7 @@ bool DecodeImageData(std::span<const std::uint8_t> file, std::size_t firstChunk,
     const std::span<std::uint8_t> rows = rowsLease.Bytes();
     if (!InflateExactly(data, rows)) return false;
 
-    const int channels = ChannelsOf(header.colourType);
+    const int channels = header.Channels();
     const std::size_t rowLength = std::size_t(header.width) * std::size_t(channels);
     const std::size_t frameRowBytes = bmp::FrameRowBytes(header.width);
     const std::uint32_t height = std::uint32_t(header.height);
