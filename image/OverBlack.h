@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 
 namespace image {
 
@@ -16,26 +15,11 @@ inline std::uint8_t WeighByAlpha(std::uint32_t colour, std::uint32_t alpha) {
     return std::uint8_t((weighed + (weighed >> 8)) >> 8);
 }
 
-// A row of width red, green, blue, alpha pixels of Sample (8 or 16 bits) to
-// red, green, blue bytes. 16-bit samples are weighed at their own precision,
-// so every pixel lands within half a step of the exact one.
-template <typename Sample>
-void CompositeOverBlack(const Sample* rgba, std::uint8_t* rgb, std::int32_t width) {
-    if constexpr (sizeof(Sample) == 1) {
-        for (std::int32_t x = 0; x < width; ++x, rgba += 4, rgb += 3) {
-            rgb[0] = WeighByAlpha(rgba[0], rgba[3]);
-            rgb[1] = WeighByAlpha(rgba[1], rgba[3]);
-            rgb[2] = WeighByAlpha(rgba[2], rgba[3]);
-        }
-    } else {
-        constexpr std::uint64_t kFull = std::numeric_limits<Sample>::max();
-        constexpr std::uint64_t kFullSquared = kFull * kFull;  // colour × alpha of an opaque white
-        for (std::int32_t x = 0; x < width; ++x, rgba += 4, rgb += 3) {
-            const std::uint64_t alpha = rgba[3];
-            for (int channel = 0; channel < 3; ++channel)
-                rgb[channel] = std::uint8_t((rgba[channel] * alpha * 255 + kFullSquared / 2) / kFullSquared);
-        }
-    }
-}
+// A row of width red, green, blue, alpha pixels to red, green, blue bytes.
+// 8-bit samples as WeighByAlpha weighs them, four pixels at a time in SSE2;
+// 16-bit samples at their own precision, so every pixel lands within half a
+// step of the exact one.
+void CompositeOverBlack(const std::uint8_t* rgba, std::uint8_t* rgb, std::int32_t width);
+void CompositeOverBlack(const std::uint16_t* rgba, std::uint8_t* rgb, std::int32_t width);
 
 }  // namespace image
