@@ -39,41 +39,39 @@ std::uint32_t BigEndian32(const std::uint8_t* at) {
 
 bool IsType(const std::uint8_t* at, const char (&type)[5]) { return std::memcmp(at, type, 4) == 0; }
 
-// The data of the image data chunks from firstChunk on, each checksum
-// checked, followed by the end chunk and nothing else: the pieces of the
-// zlib stream. False when the chunks are not read here.
-bool FindStream(std::span<const std::uint8_t> file, std::size_t firstChunk,
-                std::vector<std::span<const std::uint8_t>>& pieces) {
-    std::size_t at = firstChunk;
-    for (;;) {
-        if (at > file.size() || file.size() - at < kChunkFrameBytes) return false;
+// The zlib stream of the image data chunks from firstChunk on, each
+// checksum checked, when the end chunk follows them: the data of a single
+// chunk where it lies, of several copied together into joined (never more
+// than the file). Empty when the chunks are not read here.
+std::span<const std::uint8_t> GatherStream(std::span<const std::uint8_t> file, std::size_t firstChunk,
+                                           std::optional<ReusedBuffer::Lease>& joined) {
+    static thread_local ReusedBuffer joinedStreams;
+    std::span<const std::uint8_t> first;
+    std::uint8_t* copied = nullptr;
+    std::size_t filled = 0;
+    for (std::size_t at = firstChunk;;) {
+        if (at > file.size() || file.size() - at < kChunkFrameBytes) return {};
         const std::uint8_t* chunk = file.data() + at;
         const std::uint32_t length = BigEndian32(chunk);
-        if (length > kMaxChunkLength || file.size() - at - kChunkFrameBytes < length) return false;
-        if (!IsType(chunk + 4, "IDAT"))
-            return IsType(chunk + 4, "IEND") && length == 0 && BigEndian32(chunk + 8) == kEndChunkCrc;
+        if (length > kMaxChunkLength || file.size() - at - kChunkFrameBytes < length) return {};
+        if (!IsType(chunk + 4, "IDAT")) {
+            if (!IsType(chunk + 4, "IEND") || length != 0 || BigEndian32(chunk + 8) != kEndChunkCrc) return {};
+            return copied ? std::span<const std::uint8_t>(copied, filled) : first;
+        }
         // The checksum covers the type and the data.
-        if (libdeflate_crc32(0, chunk + 4, std::size_t{4} + length) != BigEndian32(chunk + 8 + length)) return false;
-        if (length > 0) pieces.emplace_back(chunk + 8, length);
+        if (libdeflate_crc32(0, chunk + 4, std::size_t{4} + length) != BigEndian32(chunk + 8 + length)) return {};
+        const std::span<const std::uint8_t> data(chunk + 8, length);
+        if (first.empty()) {
+            first = data;
+        } else if (length > 0) {
+            if (!copied) {
+                copied = joined.emplace(joinedStreams, file.size() - firstChunk).Bytes().data();
+                filled = std::size_t(std::copy(first.begin(), first.end(), copied) - copied);
+            }
+            filled = std::size_t(std::copy(data.begin(), data.end(), copied + filled) - copied);
+        }
         at += kChunkFrameBytes + length;
     }
-}
-
-// The pieces as one stream: a single piece where it lies, several copied
-// together into joined.
-std::span<const std::uint8_t> Joined(const std::vector<std::span<const std::uint8_t>>& pieces,
-                                     std::optional<ReusedBuffer::Lease>& joined) {
-    if (pieces.size() == 1) return pieces.front();
-    std::size_t total = 0;
-    for (const auto piece : pieces) total += piece.size();
-    static thread_local ReusedBuffer joinedStreams;
-    const std::span<std::uint8_t> stream = joined.emplace(joinedStreams, total).Bytes();
-    std::size_t filled = 0;
-    for (const auto piece : pieces) {
-        std::copy(piece.begin(), piece.end(), stream.begin() + std::ptrdiff_t(filled));
-        filled += piece.size();
-    }
-    return stream;
 }
 
 // The deflate data inside a zlib stream, after its two header bytes, when
@@ -150,11 +148,9 @@ std::uint64_t ImageDataReaderBytes(const PngHeader& header, std::uint64_t fileSi
 
 bool DecodeImageData(std::span<const std::uint8_t> file, std::size_t firstChunk, const PngHeader& header,
                      const std::optional<ColourKey>& key, std::span<std::uint8_t> frame) {
-    std::vector<std::span<const std::uint8_t>> pieces;
-    if (!FindStream(file, firstChunk, pieces)) return false;
     std::optional<ReusedBuffer::Lease> joined;
     const std::uint64_t inflatedBytes = header.InflatedBytes();
-    const std::span<const std::uint8_t> data = DeflateData(Joined(pieces, joined), inflatedBytes);
+    const std::span<const std::uint8_t> data = DeflateData(GatherStream(file, firstChunk, joined), inflatedBytes);
     if (data.empty()) return false;
     static thread_local ReusedBuffer inflatedRows;
     const ReusedBuffer::Lease rowsLease(inflatedRows, inflatedBytes);
