@@ -9,9 +9,8 @@
 # too. Then how many pictures each make decodes: its calls of libspng's
 # spng_decode_image and of libdeflate's libdeflate_deflate_decompress_ex
 # (our own reader's), counted by a shim preloaded into it, compiled here
-# with cc. Goals: make at
-# most 0.9 x ffmpeg and Pillow on one processor, 0.6 x ffmpeg on two, 0.3 x
-# on all; one decode per file. The strip is checked against the frames
+# with cc. Goals: make at most 0.9 x ffmpeg and Pillow on one processor,
+# 0.6 x ffmpeg on two, 0.3 x on all; one decode per file. The strip is checked against the frames
 # Pillow composites over black (within one step of 256) before anything is
 # timed.
 #   bench/png_make_peers.sh BUILD_DIR [BEFORE_BUILD_DIR]   (RUNS, BENCH_TMPFS may be set)
