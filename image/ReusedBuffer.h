@@ -4,7 +4,9 @@
 // system and comes again as fresh pages, each a page fault: reading many
 // small PNG files that way spent a sixth of its time in the kernel. Kept
 // per thread, a buffer is used again at once; one larger than kKeptBytes
-// is freed after use, so what a thread keeps between pictures is bounded.
+// (a 512² RGBA picture's rows) is freed after use, so what a thread keeps
+// between pictures is bounded. Larger pictures were measured no slower so:
+// the system maps their buffers whole, and there is more work per page.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +18,7 @@ namespace image {
 
 class ReusedBuffer {
 public:
-    static constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
 
     // size bytes, not initialised, until the lease ends. Throws
     // std::bad_alloc when there is not the memory.
