@@ -75,20 +75,16 @@ std::span<const std::uint8_t> GatherStream(std::span<const std::uint8_t> file, s
 }
 
 // The deflate data inside a zlib stream, after its two header bytes, when
-// zlib would take the header: deflate, no preset dictionary, a window it
-// allows. zlib keeps only its window of what it inflated between the rows
-// libspng asks for; libdeflate reaches back through everything, so a stream
-// that declares less than the largest window and could reach beyond it is
-// left to libspng. Empty otherwise.
-std::span<const std::uint8_t> DeflateData(std::span<const std::uint8_t> stream, std::uint64_t inflatedBytes) {
+// zlib would take the header: deflate, no preset dictionary, a window of at
+// most 32 KiB (a smaller one declared changes nothing: zlib keeps 32 KiB
+// whatever the header says, as libdeflate keeps everything). Empty otherwise.
+std::span<const std::uint8_t> DeflateData(std::span<const std::uint8_t> stream) {
     if (stream.size() < 2) return {};
     const unsigned method = stream[0], flags = stream[1];
     constexpr unsigned kDeflate = 8, kPresetDictionary = 0x20, kLargestWindowBits = 15;
-    const unsigned windowBits = (method >> 4) + 8;
     if ((method & 0x0F) != kDeflate || (method << 8 | flags) % 31 != 0 || (flags & kPresetDictionary) != 0 ||
-        windowBits > kLargestWindowBits)
+        (method >> 4) + 8 > kLargestWindowBits)
         return {};
-    if (windowBits < kLargestWindowBits && inflatedBytes > (std::uint64_t{1} << windowBits)) return {};
     return stream.subspan(2);
 }
 
@@ -149,11 +145,10 @@ std::uint64_t ImageDataReaderBytes(const PngHeader& header, std::uint64_t fileSi
 bool DecodeImageData(std::span<const std::uint8_t> file, std::size_t firstChunk, const PngHeader& header,
                      const std::optional<ColourKey>& key, std::span<std::uint8_t> frame) {
     std::optional<ReusedBuffer::Lease> joined;
-    const std::uint64_t inflatedBytes = header.InflatedBytes();
-    const std::span<const std::uint8_t> data = DeflateData(GatherStream(file, firstChunk, joined), inflatedBytes);
+    const std::span<const std::uint8_t> data = DeflateData(GatherStream(file, firstChunk, joined));
     if (data.empty()) return false;
     static thread_local ReusedBuffer inflatedRows;
-    const ReusedBuffer::Lease rowsLease(inflatedRows, inflatedBytes);
+    const ReusedBuffer::Lease rowsLease(inflatedRows, header.InflatedBytes());
     const std::span<std::uint8_t> rows = rowsLease.Bytes();
     if (!InflateExactly(data, rows)) return false;
 

@@ -204,6 +204,14 @@ Bytes WithChecksumWrong(Bytes stream) {
     return stream;
 }
 
+// A zlib stream whose header declares a window of 2^bits bytes, its check bits mended.
+Bytes WithWindowBits(Bytes stream, unsigned bits) {
+    stream[0] = std::uint8_t((bits - 8) << 4 | 8);
+    stream[1] = std::uint8_t(stream[1] & 0xE0);
+    stream[1] = std::uint8_t(stream[1] + (31 - (stream[0] << 8 | stream[1]) % 31) % 31);
+    return stream;
+}
+
 // A zlib stream whose deflate data starts with a block of the reserved type.
 Bytes WithBlockTypeReserved(Bytes stream) {
     stream[2] = 0xFF;
@@ -243,7 +251,6 @@ TEST(PngImageData, FilesItLeavesToLibspngReadAsLibspngAloneReadsThem) {
     badEnd.bytes.back() ^= 1;
     File noEnd = Assemble(rgba, stream);
     noEnd.bytes.resize(noEnd.bytes.size() - 12);
-    const Picture smallGrey = Noise(8, 8, 0, false);
     const Oddity oddities[] = {
         {"one chunk", Assemble(rgba, stream, {1u << 20}), true, true},
         {"chunks of one byte", Assemble(rgba, stream, {1}), true, true},
@@ -258,10 +265,8 @@ TEST(PngImageData, FilesItLeavesToLibspngReadAsLibspngAloneReadsThem) {
         {"no end chunk", noEnd, false, false},
         {"the end chunk's checksum wrong", badEnd, false, false},
         {"text after the image data", Assemble(rgba, stream, {8192}, {}, "tEXt"), false, true},
-        {"a small window, rows beyond it", Assemble(rgba, Zlib(rows, 9)), false, true},
-        {"a small window holding every row",
-         Assemble(smallGrey, Zlib(Filtered(smallGrey, [](std::uint32_t y) { return std::uint8_t(y % 5); }), 9)), true,
-         true},
+        {"a window smaller than its rows", Assemble(rgba, Zlib(rows, 9)), true, true},
+        {"a window larger than zlib allows", Assemble(rgba, WithWindowBits(stream, 16)), false, false},
     };
     for (const Oddity& oddity : oddities) {
         SCOPED_TRACE(oddity.name);
