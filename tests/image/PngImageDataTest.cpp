@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -240,6 +241,11 @@ TEST(PngImageData, FilesItLeavesToLibspngReadAsLibspngAloneReadsThem) {
     const Picture rgba = Noise(33, 9, 6, false);
     const Bytes rows = Filtered(rgba, [](std::uint32_t y) { return std::uint8_t(y % 5); });
     const Bytes stream = Zlib(rows);
+    // Rows of 1201 bytes, each the one above again: the stream reaches back a row.
+    Picture repeated = Noise(300, 4, 6, false);
+    for (std::ptrdiff_t row = 1; row < 4; ++row)
+        std::copy_n(repeated.samples.begin(), 1200, repeated.samples.begin() + row * 1200);
+    const Bytes repeatedRows = Filtered(repeated, [](std::uint32_t) { return std::uint8_t(0); });
     Bytes rowsAndMore = rows;
     rowsAndMore.insert(rowsAndMore.end(), 100, 7);
     Bytes rowsButOne(rows.begin(), rows.end() - (1 + 33 * 4));
@@ -266,6 +272,8 @@ TEST(PngImageData, FilesItLeavesToLibspngReadAsLibspngAloneReadsThem) {
         {"the end chunk's checksum wrong", badEnd, false, false},
         {"text after the image data", Assemble(rgba, stream, {8192}, {}, "tEXt"), false, true},
         {"a window smaller than its rows", Assemble(rgba, Zlib(rows, 9)), true, true},
+        {"a window declared smaller than the distances it reaches",
+         Assemble(repeated, WithWindowBits(Zlib(repeatedRows), 9)), true, true},
         {"a window larger than zlib allows", Assemble(rgba, WithWindowBits(stream, 16)), false, false},
     };
     for (const Oddity& oddity : oddities) {
