@@ -84,7 +84,9 @@ std::optional<PngPicture> DecodePngFile(const file::PosixFile& file, std::uint64
 
 // The memory the reader holds beside the frame while it decodes a file of
 // this header and size, at most: the ancillary chunks it keeps, its rows,
-// its read buffer and inflate state.
+// its read buffer (or the file whole) and inflate state. Between files a
+// thread keeps up to ReusedBuffer::kKeptBytes of it for each of three
+// buffers, to use again.
 std::uint64_t PngReaderBytes(const PngHeader& header, std::uint64_t fileSize);
 
 }  // namespace image
