@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (layout->width <= 0 || layout->height == 0 || layout->width > bmp::kMaxDimension ||
             layout->rows() > bmp::kMaxDimension || layout->palette.size() > 256)
             __builtin_trap();
-        const std::uint64_t frameBytes = bmp::FrameRowBytes(layout->width) * std::uint64_t(layout->rows());
+        const std::uint64_t frameBytes = bmp::FrameBytes(layout->width, layout->height);
         if (frameBytes > bmp::kMaxFrameBytes) __builtin_trap();
         if (layout->compression != bmp::kRle8 && layout->compression != bmp::kRle4 &&
             layout->blockSize != layout->sourceRowBytes * std::uint64_t(layout->rows()))

@@ -196,7 +196,7 @@ bool OpenContext(Reading& reading, PngHeader& header, Problem& problem) {
     header.bitDepth = ihdr.bit_depth;
     header.colourType = ihdr.color_type;
     header.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
-    const std::uint64_t frameBytes = bmp::FrameRowBytes(header.width) * std::uint64_t(header.height);
+    const std::uint64_t frameBytes = bmp::FrameBytes(header.width, header.height);
     if (frameBytes > bmp::kMaxFrameBytes) {
         Refuse(problem, Refusal::Unsupported,
                "unsupported kind: a frame of " + std::to_string(frameBytes) + " bytes, more than " +
