@@ -44,13 +44,19 @@ std::vector<std::uint8_t> Frame(int width, int height, std::uint8_t (*value)(int
 
 std::uint8_t Checker(int x, int y) { return std::uint8_t(10 * x + 100 * y); }
 
+// Whether a fitted picture is whole, of width × rows, the top row first.
+testing::AssertionResult IsFitted(const bmp::Frame& picture, std::int32_t width, std::int32_t rows) {
+    if (picture.width == width && picture.height == -rows && picture.whole()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "a frame of " << picture.width << " × " << picture.height << " in "
+                                       << picture.frame.size() << " bytes, not a whole one of " << width << " × "
+                                       << -rows;
+}
+
 TEST(FitFrame, EnlargingRepeatsEveryPixelWithoutBlending) {
     for (int height : {2, -2}) {
         const auto frame = Frame(3, height, Checker);
         const bmp::Frame picture = image::FitFrame(3, height, frame, 9);
-        ASSERT_EQ(picture.width, 9);
-        ASSERT_EQ(picture.height, -6);
-        ASSERT_TRUE(picture.whole());
+        ASSERT_TRUE(IsFitted(picture, 9, 6));
         for (std::uint32_t y = 0; y < 6; ++y)
             for (std::uint32_t x = 0; x < 9; ++x)
                 EXPECT_EQ(picture.pixelsFromTop(y)[x * 3], Checker(int(x / 3), int(y / 3)))
@@ -63,9 +69,7 @@ TEST(FitFrame, ReducingAveragesTheBlockUnderEachPixel) {
         // Each 2 x 2 block holds 0, 10, 100, 110 (+ channel): its mean is 55.
         const auto frame = Frame(4, height, [](int x, int y) { return std::uint8_t(10 * (x % 2) + 100 * (y % 2)); });
         const bmp::Frame picture = image::FitFrame(4, height, frame, 2);
-        ASSERT_EQ(picture.width, 2);
-        ASSERT_EQ(picture.height, -2);
-        ASSERT_TRUE(picture.whole());
+        ASSERT_TRUE(IsFitted(picture, 2, 2));
         for (std::uint32_t y = 0; y < 2; ++y)
             for (std::size_t i = 0; i < 6; ++i)
                 EXPECT_EQ(picture.pixelsFromTop(y)[i], 55 + i % 3) << "row " << y << ", byte " << i;
@@ -75,9 +79,7 @@ TEST(FitFrame, ReducingAveragesTheBlockUnderEachPixel) {
 TEST(FitFrame, AFrameOfTheBoxSizeIsCopiedTopRowFirst) {
     const auto frame = Frame(5, 3, Checker);
     const bmp::Frame picture = image::FitFrame(5, 3, frame, 5);
-    ASSERT_EQ(picture.width, 5);
-    ASSERT_EQ(picture.height, -3);
-    ASSERT_TRUE(picture.whole());
+    ASSERT_TRUE(IsFitted(picture, 5, 3));
     for (std::uint32_t y = 0; y < 3; ++y)
         for (std::uint32_t x = 0; x < 5; ++x)
             for (std::uint32_t channel = 0; channel < 3; ++channel)
