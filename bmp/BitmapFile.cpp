@@ -436,8 +436,7 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
     return layout;
 }
 
-std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout, std::span<const std::uint8_t> block,
-                                                     Problem& problem) {
+std::optional<Frame> DecodeFrame(const Layout& layout, std::span<const std::uint8_t> block, Problem& problem) {
     // A layout that did not come from ParseHeaders must still not make us
     // write outside the frame or read outside the block.
     if (layout.width <= 0 || layout.width > kMaxDimension || layout.height == 0 || layout.height > kMaxDimension ||
@@ -453,16 +452,16 @@ std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout, std::
                           Number(layout.blockSize) + " are needed");
     block = block.first(std::size_t(layout.blockSize));
 
-    std::vector<std::uint8_t> frame(frameBytes);
+    Frame frame{layout.width, layout.height, std::vector<std::uint8_t>(frameBytes)};
     switch (layout.compression) {
         case kRle8:
         case kRle4:
-            if (!DecodeRunLength(layout, block, frame, problem)) return std::nullopt;
+            if (!DecodeRunLength(layout, block, frame.frame, problem)) return std::nullopt;
             return frame;
         case kRgb:
         case kBitFields:
         case kAlphaBitFields:
-            if (!DecodeUncompressed(layout, block, frame, problem)) return std::nullopt;
+            if (!DecodeUncompressed(layout, block, frame.frame, problem)) return std::nullopt;
             return frame;
         default:
             return Refuse(problem, Refusal::Unsupported, "unsupported kind: compression " + Number(layout.compression));
@@ -503,9 +502,9 @@ std::optional<Bitmap> ReadBitmapFrom(const PosixFile& file, const std::string& p
         return Refuse(problem, Refusal::CutShort,
                       "cut short: the file ended after " + Number(blockRead) + " of the " + Number(layout->blockSize) +
                           " pixel bytes at offset " + Number(layout->pixelOffset));
-    std::optional<std::vector<std::uint8_t>> frame = DecodeFrame(*layout, block, problem);
+    std::optional<Frame> frame = DecodeFrame(*layout, block, problem);
     if (!frame) return std::nullopt;
-    return Bitmap{{layout->width, layout->height, std::move(*frame)}, std::move(*layout)};
+    return Bitmap{std::move(*frame), std::move(*layout)};
 }
 
 std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem) {

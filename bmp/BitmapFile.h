@@ -80,16 +80,14 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
                                    decoding::Problem& problem);
 
 // Decodes the pixel block (the layout.blockSize bytes at layout.pixelOffset)
-// of any kind into a 24-bit frame: FrameRowBytes(width) bytes per row, each
-// pixel red, green, blue, fill bytes 0, rows in the file's order (bottom row
-// first unless the layout is top-down). Palette indices beyond the palette
+// of any kind into a 24-bit frame of the layout's width and height, its rows
+// in the file's order (bottom row first unless the layout is top-down). Palette indices beyond the palette
 // and pixels that an RLE stream leaves undefined are black. A bit-field
 // channel of n bits is widened to 8 by repeating its bits (abcde gives
 // abcdeabc), one wider than 8 keeps its top 8. Returns nullopt and fills
 // problem for an RLE stream that breaks off inside a command or paints outside
 // the picture, or for a block shorter than the layout says.
-std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout, std::span<const std::uint8_t> block,
-                                                     decoding::Problem& problem);
+std::optional<Frame> DecodeFrame(const Layout& layout, std::span<const std::uint8_t> block, decoding::Problem& problem);
 
 // A whole file, decoded: its frame as DecodeFrame gives it, and the headers
 // it was decoded by.

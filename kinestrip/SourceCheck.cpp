@@ -94,7 +94,7 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
             refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
             return std::nullopt;
         }
-        bitmap.decoded.pixels = std::move(*frame);
+        bitmap.decoded.pixels = std::move(frame->frame);
     }
     return bitmap;
 }
