@@ -67,6 +67,5 @@ using WritableFrameView = FrameOf<std::span<std::uint8_t>>;
 
 // What a frame's pixels look like from outside: its view.
 inline FrameView ViewOf(const Frame& frame) { return {frame.width, frame.height, frame.frame}; }
-inline FrameView ViewOf(const WritableFrameView& frame) { return {frame.width, frame.height, frame.frame}; }
 
 }  // namespace bmp

@@ -106,8 +106,11 @@ Placement Place(int width, int rows, int frameWidth, int frameHeight, const RECT
 // and blue in the record's order; the other rows of the block stay unread.
 // nullopt for any other kind of file, and when the file cannot give the rows.
 struct ShownRows {
-    std::unique_ptr<std::uint8_t[]> block;  // not zeroed: only the rows read are ever looked at
-    bmp::WritableFrameView frame;           // over block
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::unique_ptr<std::uint8_t[]> block;
+    std::size_t size = 0;
+    bmp::FrameView View() const { return {width, height, {block.get(), size}}; }
 };
 
 std::optional<ShownRows> ReadShownRows(const std::string& path, int frameWidth, int frameHeight, const RECT& area,
@@ -124,24 +127,23 @@ std::optional<ShownRows> ReadShownRows(const std::string& path, int frameWidth, 
     decoding::Problem problem;
     const std::optional<bmp::Layout> layout = bmp::ParseHeaders(start, std::uint64_t(size), problem);
     if (!layout || !layout->isPlain24()) return std::nullopt;
+    const std::int64_t rows = layout->rows();
+    const std::uint64_t rowBytes = layout->sourceRowBytes;
+    if (layout->blockSize < rowBytes * std::uint64_t(rows)) return std::nullopt;
     // Within the file, which ParseHeaders checked, so no larger than it.
-    const std::uint64_t bytes = bmp::FrameBytes(layout->width, layout->height);
-    if (layout->blockSize < bytes) return std::nullopt;
-    ShownRows shown;
-    shown.block.reset(new (std::nothrow) std::uint8_t[bytes]);
+    ShownRows shown{layout->width, layout->height, nullptr, std::size_t(rowBytes * std::uint64_t(rows))};
+    // Not zeroed: only the rows read are ever looked at.
+    shown.block.reset(new (std::nothrow) std::uint8_t[shown.size]);
     if (!shown.block) return std::nullopt;
-    shown.frame = {layout->width, layout->height, {shown.block.get(), std::size_t(bytes)}};
-    const int rows = shown.frame.rows();
-    const std::uint64_t rowBytes = shown.frame.rowBytes();
-    const Placement place = Place(layout->width, rows, frameWidth, frameHeight, area, zoom, pan);
+    const Placement place = Place(layout->width, int(rows), frameWidth, frameHeight, area, zoom, pan);
     std::int64_t lastRead = -1;
     for (int y = place.firstY; place.Covers() && y < place.lastY; ++y) {
-        const std::uint64_t row = std::uint64_t(place.SourceRow(y, rows));
-        const std::uint64_t stored = shown.frame.storedRow(row);
-        if (std::int64_t(stored) == lastRead) continue;
-        lastRead = std::int64_t(stored);
-        const std::span<std::uint8_t> line(shown.frame.rowFromTop(row), rowBytes);
-        if (file.ReadAt(layout->pixelOffset + stored * rowBytes, line, error) != std::int64_t(rowBytes))
+        const std::int64_t row = place.SourceRow(y, rows);
+        const std::int64_t stored = std::int64_t(bmp::StoredRow(layout->height, std::uint64_t(row)));
+        if (stored == lastRead) continue;
+        lastRead = stored;
+        const std::span<std::uint8_t> line(shown.block.get() + std::uint64_t(stored) * rowBytes, rowBytes);
+        if (file.ReadAt(layout->pixelOffset + std::uint64_t(stored) * rowBytes, line, error) != std::int64_t(rowBytes))
             return std::nullopt;
         bmp::SwapRedBlue24(line, layout->width, rowBytes);
     }
@@ -283,7 +285,7 @@ std::vector<std::uint32_t> ComposeFrame(const bmp::FrameView& picture, int frame
     const int width = picture.width;
     const int rows = picture.rows();
 
-    const Placement place = Place(width, rows, frameWidth, frameHeight, area, zoom, pan);
+    const Placement place = Place(width, int(rows), frameWidth, frameHeight, area, zoom, pan);
     if (!place.Covers()) return out;
     // Nearest neighbour: each shown column and row takes the picture's pixel under its start.
     const std::vector<std::int64_t> sourceColumn =
@@ -323,8 +325,8 @@ void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewCh
     if (found == composed.frames.end()) {
         std::vector<std::uint32_t> pixels;
         if (const auto rows = ReadShownRows(path, size.width, size.height, area, choices.zoom, choices.pan)) {
-            pixels = ComposeFrame(bmp::ViewOf(rows->frame), size.width, size.height, area, choices.zoom,
-                                  choices.background, choices.pan);
+            pixels = ComposeFrame(rows->View(), size.width, size.height, area, choices.zoom, choices.background,
+                                  choices.pan);
         } else {
             decoding::Problem problem;
             const std::optional<image::Picture> picture = image::ReadImageFile(path, problem);

@@ -293,11 +293,13 @@ std::optional<PngPicture> Decode(Reading& reading, Problem& problem, std::vector
     bool alpha = false;
     if (const int error = FindAlpha(context, picture.header, alpha)) return reading.Refuse(error, problem);
     const std::int32_t width = picture.header.width;
-    const std::int32_t height = picture.header.height;
+    const std::uint32_t rows = std::uint32_t(picture.header.height);
     const std::uint64_t rowBytes = bmp::FrameRowBytes(width);
-    picture.frame.resize(bmp::FrameBytes(width, height));
+    picture.frame.resize(rowBytes * rows);
     // The bottom row first, as an upright bitmap stores it.
-    auto frameRow = [&](std::uint32_t row) { return picture.frame.data() + bmp::StoredRow(height, row) * rowBytes; };
+    auto frameRow = [&](std::uint32_t row) {
+        return picture.frame.data() + bmp::StoredRow(picture.header.height, row) * rowBytes;
+    };
 
     int error = 0;
     if (!alpha) {

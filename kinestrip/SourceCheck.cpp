@@ -176,7 +176,7 @@ std::optional<CheckedBitmap> Recall(const FrameSource& source, StreamedBitmap kn
     bitmap.layout.compression = bmp::kRgb;
     bitmap.layout.pixelOffset = known.pixelOffset;
     bitmap.layout.sourceRowBytes = bmp::FrameRowBytes(size.width);
-    bitmap.layout.blockSize = bmp::FrameBytes(size.width, size.height);
+    bitmap.layout.blockSize = bitmap.layout.sourceRowBytes * std::uint64_t(bitmap.layout.rows());
     bitmap.streamed = true;
     return bitmap;
 }
