@@ -1,7 +1,6 @@
 #include "kinestrip/SheetFrames.h"
 
 #include <algorithm>
-#include <span>
 #include <vector>
 
 #include "bmp/BitmapFile.h"
@@ -44,12 +43,15 @@ std::optional<std::string> SheetRectProblem(const SheetRect& rect, const image::
 void MakeSheetRecord(const image::Picture& sheet, const SheetRect& rect, std::vector<std::uint8_t>& record) {
     const std::int32_t width = std::int32_t(rect.width), rows = std::int32_t(rect.height);
     const auto header = EncodeFrameHeader(MakeFrameHeader(width, rows));
-    record.assign(header.size() + bmp::FrameBytes(width, rows), 0);
+    const std::uint64_t stride = bmp::FrameRowBytes(width);
+    const std::uint64_t sheetStride = bmp::FrameRowBytes(sheet.width);
+    record.assign(header.size() + stride * std::uint64_t(rows), 0);
     std::copy(header.begin(), header.end(), record.begin());
-    const bmp::WritableFrameView frame{width, rows, std::span(record).subspan(header.size())};
     for (std::int32_t row = 0; row < rows; ++row) {
-        const std::uint8_t* from = sheet.rowFromTop(std::uint64_t(rect.y + row)) + std::uint64_t(rect.x) * 3;
-        std::copy_n(from, std::size_t(width) * 3, frame.rowFromTop(std::uint64_t(row)));
+        const std::uint64_t stored = bmp::StoredRow(sheet.height, std::uint64_t(rect.y + row));
+        const std::uint8_t* from = sheet.frame.data() + stored * sheetStride + std::uint64_t(rect.x) * 3;
+        std::copy(from, from + std::size_t(width) * 3,
+                  record.begin() + std::ptrdiff_t(header.size() + std::uint64_t(rows - 1 - row) * stride));
     }
 }
 
