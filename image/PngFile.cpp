@@ -297,9 +297,8 @@ std::optional<PngPicture> Decode(Reading& reading, Problem& problem, std::vector
     const std::uint64_t rowBytes = bmp::FrameRowBytes(width);
     picture.frame.resize(rowBytes * rows);
     // The bottom row first, as an upright bitmap stores it.
-    auto frameRow = [&](std::uint32_t row) {
-        return picture.frame.data() + bmp::StoredRow(picture.header.height, row) * rowBytes;
-    };
+    const bmp::WritableFrameView frame{width, picture.header.height, picture.frame};
+    auto frameRow = [&](std::uint32_t row) { return frame.rowFromTop(row); };
 
     int error = 0;
     if (!alpha) {
