@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (header.width <= 0 || header.height <= 0 || header.width > bmp::kMaxDimension ||
             header.height > bmp::kMaxDimension)
             __builtin_trap();
-        if (picture->frame.size() != bmp::FrameRowBytes(header.width) * std::uint64_t(header.height)) __builtin_trap();
+        if (picture->frame.size() != bmp::FrameBytes(header.width, header.height)) __builtin_trap();
     } else if (problem.reason.empty()) {
         __builtin_trap();
     }

@@ -188,7 +188,7 @@ bool OpenContext(Reading& reading, PngHeader& header, Problem& problem) {
     header.bitDepth = ihdr.bit_depth;
     header.colourType = ihdr.color_type;
     header.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
-    const std::uint64_t frameBytes = bmp::FrameRowBytes(header.width) * std::uint64_t(header.height);
+    const std::uint64_t frameBytes = bmp::FrameBytes(header.width, header.height);
     if (frameBytes > bmp::kMaxFrameBytes) {
         Refuse(problem, Refusal::Unsupported,
                "unsupported kind: a frame of " + std::to_string(frameBytes) + " bytes, more than " +
@@ -303,7 +303,8 @@ std::optional<PngPicture> Decode(Reading& reading, Problem& problem, std::vector
         return Decode(reading, problem, std::move(picture.frame), PngRows::Libspng);
     }
     // The bottom row first, as an upright bitmap stores it.
-    auto frameRow = [&](std::uint32_t row) { return picture.frame.data() + std::uint64_t(rows - 1 - row) * rowBytes; };
+    const bmp::WritableFrameView frame{width, picture.header.height, picture.frame};
+    auto frameRow = [&](std::uint32_t row) { return frame.rowFromTop(row); };
 
     int error = 0;
     if (!alpha) {
