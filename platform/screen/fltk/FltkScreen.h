@@ -55,10 +55,10 @@ private:
     // Shows a popup menu of a window at a point of it until the user
     // chooses (the item) or dismisses it (nullptr).
     const Fl_Menu_Item* PopUp(HWND owner, const std::vector<Fl_Menu_Item>& items, int x, int y);
-    // Shows FLTK's chooser of the given type for the request, again in each
-    // folder chosen; every file chosen.
-    std::vector<std::string> ShowChooser(const FileRequest& request, int type);
-    std::vector<std::string> ShowChooserOnce(const FileRequest& request, int type);
+    // Shows a chooser for the request (where several files may be chosen,
+    // or one), again in each folder chosen; every file chosen.
+    std::vector<std::string> ShowChooser(const FileRequest& request, bool several);
+    std::vector<std::string> ShowChooserOnce(const FileRequest& request, bool several);
 
     std::map<HWND, DialogWindow*> m_windows;
     std::string m_lastChosenFolder;  // of the last file a chooser gave, in this run

@@ -1,0 +1,82 @@
+#include "platform/screen/fltk/GtkChooser.h"
+
+#include <gtk/gtk.h>
+
+#include <filesystem>
+
+namespace platform::screen {
+
+namespace {
+
+// GTK connects to the display once, on the first chooser.
+bool GtkStarted() {
+    static const bool started = [] {
+        // GTK would set every locale category from the environment: numbers
+        // keep being written and read the "C" way.
+        gtk_disable_setlocale();
+        return gtk_init_check(nullptr, nullptr) != FALSE;
+    }();
+    return started;
+}
+
+gboolean PatternTakes(const GtkFileFilterInfo* file, gpointer pattern) {
+    return file->display_name && MatchesPattern(file->display_name, *static_cast<const std::string*>(pattern));
+}
+
+void ForgetPattern(gpointer pattern) { delete static_cast<std::string*>(pattern); }
+
+// A filter shown by the dialog's own name: GTK's patterns would tell case.
+void AddFilter(GtkFileChooser* chooser, const std::string& name, const std::string& pattern, bool chosen) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, name.c_str());
+    gtk_file_filter_add_custom(filter, GTK_FILE_FILTER_DISPLAY_NAME, PatternTakes, new std::string(pattern),
+                               ForgetPattern);
+    gtk_file_chooser_add_filter(chooser, filter);  // the chooser owns it now
+    if (chosen) gtk_file_chooser_set_filter(chooser, filter);
+}
+
+std::vector<std::string> Chosen(GtkFileChooser* chooser) {
+    std::vector<std::string> chosen;
+    GSList* paths = gtk_file_chooser_get_filenames(chooser);
+    for (GSList* path = paths; path; path = path->next) {
+        chosen.emplace_back(static_cast<const char*>(path->data));
+        g_free(path->data);
+    }
+    g_slist_free(paths);
+    return chosen;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& request) {
+    if (!GtkStarted()) return std::nullopt;
+    using Kind = ChooserRequest::Kind;
+    const bool save = request.kind == Kind::Save;
+    const std::string title = !request.title.empty() ? request.title : save ? "Save As" : "Open";
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        title.c_str(), nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+        GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_file_chooser_set_select_multiple(chooser, request.kind == Kind::OpenSeveral);
+    if (!request.folder.empty()) gtk_file_chooser_set_current_folder(chooser, request.folder.c_str());
+    if (!request.name.empty()) {
+        if (save)
+            gtk_file_chooser_set_current_name(chooser, request.name.c_str());
+        else
+            gtk_file_chooser_select_filename(chooser, (std::filesystem::path(request.folder) / request.name).c_str());
+    }
+    for (std::size_t index = 0; index < request.filters.size(); ++index) {
+        const auto& [name, pattern] = request.filters[index];
+        AddFilter(chooser, name, pattern, int(index) == request.filter);
+    }
+    std::vector<std::string> chosen;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) chosen = Chosen(chooser);
+    gtk_widget_destroy(dialog);
+    // The chooser leaves the screen now, not at the next one.
+    while (gtk_events_pending()) gtk_main_iteration();
+    return chosen;
+}
+
+}  // namespace platform::screen
