@@ -17,10 +17,11 @@ mkdir -p "$artifacts"
 e2e_label="e2e ($wm)"
 
 start_window_manager "$wm" || fail "the window manager did not start"
-mkdir "$work/start" "$work/later"
+mkdir "$work/start" "$work/later" "$work/inner"
 write_solid_bitmaps <<BITMAPS
 $work/start/first.bmp 8 8 200 40 40
 $work/later/second.bmp 8 8 40 40 200
+$work/inner/inner.bmp 8 8 40 200 40
 BITMAPS
 
 # Chooses, with the editor's picture "Select", the file of that name: typed,
@@ -95,5 +96,23 @@ dismiss_message "$artifacts/warning-missing-elsewhere.png" Open || fail "a whole
 type_in_chooser first.bmp chooser-back-elsewhere.png
 add_and_show "srgb(200,40,40)" "the chooser did not come back in the folder of the name refused" elsewhere
 
+# A folder's path typed and entered opens that folder: a name typed next is
+# taken from there, and no warning says the folder is no file.
+click_in "$editor" 246 286  # picture "Select"
+chooser=$(wait_for_chooser) || fail "the chooser did not open for a folder"
+sleep 1
+xdotool key ctrl+l
+sleep 0.3
+xdotool type --delay 20 "$work/inner"
+sleep 0.3
+xdotool key Return
+sleep 1
+xwininfo -id "$chooser" 2>/dev/null | grep -q IsViewable || fail "the chooser closed on a typed folder"
+for id in $(xdotool search --onlyvisible --name '^Open$' 2>/dev/null); do
+  [ "$id" = "$chooser" ] || fail "a typed folder was refused as a file"
+done
+type_in_chooser inner.bmp chooser-in-folder.png
+add_and_show "srgb(40,200,40)" "the name typed after a folder was not taken from that folder" in-folder
+
 close_editor_and_exit || exit 1
-echo "e2e ($wm): the chooser opened in the current folder, then where the last file was chosen; a missing file was refused"
+echo "e2e ($wm): the chooser opened in the current folder, then where the last file was chosen, and in a folder typed; a missing file was refused"

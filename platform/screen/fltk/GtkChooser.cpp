@@ -35,6 +35,30 @@ void AddFilter(GtkFileChooser* chooser, const std::string& name, const std::stri
     if (chosen) gtk_file_chooser_set_filter(chooser, filter);
 }
 
+// Enter on a folder's path typed into the location or name field goes into
+// that folder, as the desktop's dialog does; GTK would answer with the file
+// that happens to be selected first there.
+gboolean EnterTypedFolder(GtkWidget* dialog, GdkEventKey* key, gpointer) {
+    if (key->keyval != GDK_KEY_Return && key->keyval != GDK_KEY_KP_Enter && key->keyval != GDK_KEY_ISO_Enter)
+        return FALSE;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+    if (!focus || !GTK_IS_ENTRY(focus)) return FALSE;
+    std::filesystem::path typed(gtk_entry_get_text(GTK_ENTRY(focus)));
+    if (typed.empty()) return FALSE;
+    if (typed.is_relative()) {
+        gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+        if (!folder) return FALSE;
+        typed = std::filesystem::path(folder) / typed;
+        g_free(folder);
+    }
+    std::error_code unknown;
+    if (!std::filesystem::is_directory(typed, unknown)) return FALSE;
+    // Emptied first: going into a folder may take the location field away.
+    gtk_entry_set_text(GTK_ENTRY(focus), "");
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), typed.c_str());
+    return TRUE;
+}
+
 std::vector<std::string> Chosen(GtkFileChooser* chooser) {
     std::vector<std::string> chosen;
     GSList* paths = gtk_file_chooser_get_filenames(chooser);
@@ -71,6 +95,7 @@ std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& requ
         const auto& [name, pattern] = request.filters[index];
         AddFilter(chooser, name, pattern, int(index) == request.filter);
     }
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(EnterTypedFolder), nullptr);
     std::vector<std::string> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) chosen = Chosen(chooser);
     gtk_widget_destroy(dialog);
