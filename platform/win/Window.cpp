@@ -306,6 +306,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     Window* window = FindWindow(hwnd);
     if (!window) return FALSE;
     const BOOL wasVisible = window->visible;
+    const bool wasMaximized = window->maximized;
     switch (command) {
         case SW_HIDE: window->visible = false; break;
         case SW_MINIMIZE:
@@ -314,18 +315,83 @@ BOOL ShowWindow(HWND hwnd, int command) {
             break;
         case SW_RESTORE:
             window->visible = true;
-            window->minimized = false;
+            // Restored from the taskbar to what it was; else from maximised.
+            if (window->minimized)
+                window->minimized = false;
+            else
+                window->maximized = false;
+            break;
+        case SW_MAXIMIZE:
+            window->visible = true;
+            if (!window->maximized) window->normalRect = window->rect;
+            window->maximized = true;
             break;
         default: window->visible = true; break;
     }
     window->needsPaint = window->visible;
     Notify(hwnd, command == SW_MINIMIZE || command == SW_RESTORE ? Change::Minimized : Change::Visible);
+    if (window->maximized != wasMaximized) Notify(hwnd, Change::Maximized);
     return wasVisible;
 }
 
 BOOL IsIconic(HWND hwnd) {
     const Window* window = FindWindow(hwnd);
     return window && window->minimized;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+    const Window* window = FindWindow(hwnd);
+    return window && window->maximized;
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
+    const Window* window = FindWindow(hwnd);
+    if (!window || !window->IsTopLevel() || !placement || placement->length != sizeof(WINDOWPLACEMENT)) return FALSE;
+    placement->flags = window->minimized && window->maximized ? WPF_RESTORETOMAXIMIZED : 0;
+    placement->showCmd = window->minimized ? SW_SHOWMINIMIZED : window->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    placement->ptMinPosition = placement->ptMaxPosition = {-1, -1};
+    placement->rcNormalPosition = window->maximized ? window->normalRect : window->rect;
+    return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
+    Window* window = FindWindow(hwnd);
+    if (!window || !window->IsTopLevel() || !placement || placement->length != sizeof(WINDOWPLACEMENT)) return FALSE;
+    const RECT& normal = placement->rcNormalPosition;
+    if (window->maximized) {
+        window->normalRect = normal;
+    } else {
+        MoveWindow(hwnd, normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top, TRUE);
+    }
+    const bool maximized = placement->showCmd == SW_SHOWMAXIMIZED;
+    if (maximized == window->maximized) return TRUE;
+    if (window->visible) {
+        ShowWindow(hwnd, maximized ? SW_MAXIMIZE : SW_RESTORE);
+    } else {
+        // Shown later, as placed.
+        if (maximized) window->normalRect = window->rect;
+        window->maximized = maximized;
+    }
+    return TRUE;
+}
+
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
+    if (!rect) return nullptr;
+    const std::vector<RECT> monitors =
+        screen::HasScreen() ? screen::CurrentScreen().Monitors() : std::vector<RECT>{screen::kAssumedScreen};
+    std::size_t best = monitors.size();
+    long bestArea = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const long width = std::min(rect->right, monitors[i].right) - std::max(rect->left, monitors[i].left);
+        const long height = std::min(rect->bottom, monitors[i].bottom) - std::max(rect->top, monitors[i].top);
+        if (width > 0 && height > 0 && width * height > bestArea) best = i, bestArea = width * height;
+    }
+    if (best == monitors.size()) {
+        if (flags == MONITOR_DEFAULTTONULL || monitors.empty()) return nullptr;
+        best = 0;
+    }
+    // A monitor's handle is its place in the list, from 1.
+    return reinterpret_cast<HMONITOR>(best + 1);
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
@@ -442,8 +508,8 @@ int GetSystemMetrics(int index) {
         case SM_CYICON: return 32;
         case SM_CXSMICON:
         case SM_CYSMICON: return 16;
-        case SM_CXSCREEN: return 1024;
-        case SM_CYSCREEN: return 768;
+        case SM_CXSCREEN: return screen::kAssumedScreen.right;
+        case SM_CYSCREEN: return screen::kAssumedScreen.bottom;
         default: return 0;
     }
 }

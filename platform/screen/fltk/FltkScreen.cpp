@@ -62,7 +62,32 @@ void FltkScreen::Show(HWND hwnd) {
     // The map goes to the server now, not with whatever comes next: the
     // first focus has FLTK read and write back its preference files.
     FlushDisplay();
+    if (model->maximized) ShowMaximized(hwnd);
     if (Fl_Widget* focus = window->WidgetOf(model->focus)) focus->take_focus();
+}
+
+void FltkScreen::ShowMaximized(HWND hwnd) {
+    auto it = m_windows.find(hwnd);
+    const Window* model = FindWindow(hwnd);
+    if (it == m_windows.end() || !model || !it->second->shown()) return;
+    DialogWindow& window = *it->second;
+    if (AskMaximized(window, model->maximized)) return;  // the window manager sizes it
+    // With none, the window fills the work area of its screen itself, or
+    // goes back to where it was.
+    int x = model->normalRect.left, y = model->normalRect.top;
+    int width = model->normalRect.right - x, height = model->normalRect.bottom - y;
+    if (model->maximized) Fl::screen_work_area(x, y, width, height, window.x(), window.y());
+    window.resize(x, y, width, height);
+}
+
+std::vector<RECT> FltkScreen::Monitors() {
+    std::vector<RECT> monitors;
+    for (int screen = 0; screen < Fl::screen_count(); ++screen) {
+        int x = 0, y = 0, width = 0, height = 0;
+        Fl::screen_xywh(x, y, width, height, screen);
+        monitors.push_back({x, y, x + width, y + height});
+    }
+    return monitors;
 }
 
 void FltkScreen::BringForward(HWND hwnd) {
@@ -118,6 +143,7 @@ void FltkScreen::WindowChanged(HWND hwnd, Change change) {
                 window->resize(model->rect.left, model->rect.top, model->Width(), model->Height());
                 break;
             case Change::Minimized: model->minimized ? window->iconize() : window->show(); break;
+            case Change::Maximized: ShowMaximized(hwnd); break;
             case Change::Enabled:
                 // Back from under a modal window: it gets the keyboard again.
                 if (model->enabled) BringForward(hwnd);

@@ -37,6 +37,7 @@ public:
     void OpenSystemMenu(HWND hwnd) override;
     UINT TrackPopupMenu(HMENU menu, HWND owner, POINT at) override;
     void ModalLoopStarted(HWND hwnd) override;
+    std::vector<RECT> Monitors() override;
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
     std::vector<std::string> ChooseFiles(const FileRequest& request) override;
 
@@ -50,6 +51,8 @@ public:
 private:
     void Show(HWND hwnd);
     void Hide(HWND hwnd);
+    // Shows a shown window maximised, or not, as its model is.
+    void ShowMaximized(HWND hwnd);
     // Raises a shown window and gives it the keyboard.
     void BringForward(HWND hwnd);
     // Shows a popup menu of a window at a point of it until the user

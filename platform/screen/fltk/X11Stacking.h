@@ -37,6 +37,14 @@ struct WindowKind {
 };
 void TellWindowKind(Fl_Window& window, const WindowKind& kind);
 
+// Whether the window is shown maximised, as the window manager says in its
+// state (_NET_WM_STATE): false for a window not shown.
+bool ShownMaximized(Fl_Window& window);
+// Asks the window manager to maximise a shown window or to restore it from
+// maximised, and is true; false where there is none: the window's state
+// then says so, but its size is the caller's to change.
+bool AskMaximized(Fl_Window& window, bool maximized);
+
 // Sends the requests waiting in the connection's buffer.
 void FlushDisplay();
 
