@@ -203,8 +203,14 @@ bool AskMaximized(Fl_Window& window, bool maximized) {
     return false;
 }
 
-void FlushDisplay() {
-    if (fl_display) XFlush(fl_display);
+DisplayHeld::DisplayHeld() {
+    if (fl_display) XGrabServer(fl_display);
+}
+
+DisplayHeld::~DisplayHeld() {
+    if (!fl_display) return;
+    XUngrabServer(fl_display);
+    XFlush(fl_display);
 }
 
 void SyncDisplay() {

@@ -56,12 +56,14 @@ void FltkScreen::Show(HWND hwnd) {
             Fl::first_window(owner->second);
     }
     m_windows.emplace(hwnd, window);
-    window->show();
-    TellWindowKind(*window, {model->owner != nullptr, (model->style & WS_THICKFRAME) != 0,
-                             (model->style & WS_MINIMIZEBOX) != 0, (model->style & WS_MAXIMIZEBOX) != 0});
-    // The map goes to the server now, not with whatever comes next: the
-    // first focus has FLTK read and write back its preference files.
-    FlushDisplay();
+    {
+        // The map goes to the server now, not with whatever comes next: the
+        // first focus has FLTK read and write back its preference files.
+        const DisplayHeld held;
+        window->show();
+        TellWindowKind(*window, {model->owner != nullptr, (model->style & WS_THICKFRAME) != 0,
+                                 (model->style & WS_MINIMIZEBOX) != 0, (model->style & WS_MAXIMIZEBOX) != 0});
+    }
     if (model->maximized) ShowMaximized(hwnd);
     if (Fl_Widget* focus = window->WidgetOf(model->focus)) focus->take_focus();
 }
