@@ -3,8 +3,9 @@
 # opens in the current folder the first time, and in the folder of the file
 # last chosen after that (a name typed there is taken from that folder); the
 # file chosen lands in the picture field, and Add shows it; a typed name of
-# no file is refused and the chooser comes back. The chooser takes the
-# keyboard as it opens, with no window manager too. Every wait is bounded.
+# no file is refused and the chooser comes back; a folder typed is gone into.
+# The chooser takes the keyboard as it opens, with no window manager too.
+# Where GTK cannot start, FLTK's own chooser opens. Every wait is bounded.
 #   file_chooser_e2e.sh VELMORA ARTIFACT_DIR [none|openbox]
 # Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
@@ -115,4 +116,18 @@ type_in_chooser inner.bmp chooser-in-folder.png
 add_and_show "srgb(40,200,40)" "the name typed after a folder was not taken from that folder" in-folder
 
 close_editor_and_exit || exit 1
-echo "e2e ($wm): the chooser opened in the current folder, then where the last file was chosen, and in a folder typed; a missing file was refused"
+
+# Where GTK cannot start (told here to use a display server that is not
+# there), FLTK's own chooser opens in its place.
+GDK_BACKEND=wayland start_velmora "$velmora"
+open_editor
+click_in "$editor" 246 286  # picture "Select"
+own=$(wait_for_window Open) || fail "no chooser opened where GTK cannot start"
+class=$(xprop -id "$own" WM_CLASS)
+[ "$class" = 'WM_CLASS(STRING) = "FLTK", "FLTK"' ] || fail "the chooser where GTK cannot start is not FLTK's: $class"
+sleep 0.5
+import -window "$own" "$artifacts/chooser-fltk.png"
+click_client "$own" 443 356  # "Cancel"
+wait_until_gone_id "$own" || fail "FLTK's chooser did not close on Cancel"
+close_editor_and_exit || exit 1
+echo "e2e ($wm): the chooser opened in the current folder, then where the last file was chosen, and in a folder typed; a missing file was refused; FLTK's opened where GTK could not start"

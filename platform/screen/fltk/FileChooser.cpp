@@ -64,7 +64,7 @@ std::vector<std::string> ChooseWithFltk(const ChooserRequest& request) {
     chooser.type(request.kind == Kind::Save          ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE
                  : request.kind == Kind::OpenSeveral ? Fl_Native_File_Chooser::BROWSE_MULTI_FILE
                                                      : Fl_Native_File_Chooser::BROWSE_FILE);
-    if (!request.title.empty()) chooser.title(request.title.c_str());
+    chooser.title(request.title.c_str());
     if (!request.folder.empty()) chooser.directory(request.folder.c_str());
     if (!request.name.empty()) chooser.preset_file(request.name.c_str());
     std::string filter;
@@ -104,7 +104,9 @@ std::vector<std::string> FltkScreen::ShowChooserOnce(const FileRequest& request,
     ChooserRequest shown{request.save ? Kind::Save
                          : several    ? Kind::OpenSeveral
                                       : Kind::Open,
-                         request.title,
+                         !request.title.empty() ? request.title
+                         : request.save         ? "Save As"
+                                                : "Open",
                          !request.initialFolder.empty() ? request.initialFolder : m_lastChosenFolder,
                          request.initialName,
                          request.filters,

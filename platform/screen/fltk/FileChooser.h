@@ -14,7 +14,7 @@ namespace platform::screen {
 struct ChooserRequest {
     enum class Kind { Open, OpenSeveral, Save };
     Kind kind = Kind::Open;
-    std::string title;
+    std::string title;   // the dialog's, else "Open" or "Save As" as on the desktop
     std::string folder;  // where it opens
     std::string name;    // offered in the name field (a save), selected (an open)
     // (name, pattern) as the dialog gives them ("Bitmap and PNG Files",

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace platform::screen {
@@ -59,6 +60,25 @@ gboolean EnterTypedFolder(GtkWidget* dialog, GdkEventKey* key, gpointer) {
     return TRUE;
 }
 
+// GTK sizes its chooser from its font, as it maps it, for a large screen:
+// on a small one with no window manager to fit it there, its buttons would
+// lie off the screen. It is kept to most of the screen, in the middle.
+void FitOnScreen(GtkWidget* dialog, gpointer) {
+    GdkWindow* window = gtk_widget_get_window(dialog);
+    GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(gtk_widget_get_display(dialog), window) : nullptr;
+    if (!monitor) return;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(dialog), &width, &height);
+    constexpr int kMostOfTheScreen = 90;  // per cent
+    const int fitWidth = std::min(width, area.width * kMostOfTheScreen / 100);
+    const int fitHeight = std::min(height, area.height * kMostOfTheScreen / 100);
+    if (fitWidth == width && fitHeight == height) return;
+    gtk_window_resize(GTK_WINDOW(dialog), fitWidth, fitHeight);
+    gtk_window_move(GTK_WINDOW(dialog), area.x + (area.width - fitWidth) / 2, area.y + (area.height - fitHeight) / 2);
+}
+
 std::vector<std::string> Chosen(GtkFileChooser* chooser) {
     std::vector<std::string> chosen;
     GSList* paths = gtk_file_chooser_get_filenames(chooser);
@@ -76,9 +96,8 @@ std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& requ
     if (!GtkStarted()) return std::nullopt;
     using Kind = ChooserRequest::Kind;
     const bool save = request.kind == Kind::Save;
-    const std::string title = !request.title.empty() ? request.title : save ? "Save As" : "Open";
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        title.c_str(), nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+        request.title.c_str(), nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
         GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -96,6 +115,7 @@ std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& requ
         AddFilter(chooser, name, pattern, int(index) == request.filter);
     }
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(EnterTypedFolder), nullptr);
+    g_signal_connect(dialog, "map", G_CALLBACK(FitOnScreen), nullptr);
     std::vector<std::string> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) chosen = Chosen(chooser);
     gtk_widget_destroy(dialog);
