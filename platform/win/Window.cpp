@@ -18,12 +18,21 @@ HandleTable<HWND, Window>& Windows() {
 }
 
 // The system menu of a window of the dialog kind.
-void AddDefaultSystemMenuItems(Menu& menu) {
-    menu.items = {
-        {MF_STRING, SC_MOVE, "&Move"},
-        {MF_STRING, SC_MINIMIZE, "Mi&nimize"},
-        {MF_STRING, SC_CLOSE, "&Close"},
-    };
+// A window that may be maximised also has the commands to maximise it and
+// restore it: with no window manager, its menu is the only way.
+void AddDefaultSystemMenuItems(Menu& menu, bool maximizes) {
+    if (maximizes)
+        menu.items = {
+            {MF_STRING, SC_RESTORE, "&Restore"},   {MF_STRING, SC_MOVE, "&Move"},
+            {MF_STRING, SC_MINIMIZE, "Mi&nimize"}, {MF_STRING, SC_MAXIMIZE, "Ma&ximize"},
+            {MF_STRING, SC_CLOSE, "&Close"},
+        };
+    else
+        menu.items = {
+            {MF_STRING, SC_MOVE, "&Move"},
+            {MF_STRING, SC_MINIMIZE, "Mi&nimize"},
+            {MF_STRING, SC_CLOSE, "&Close"},
+        };
 }
 
 HandleTable<HMENU, Menu>& Menus() {
@@ -147,7 +156,8 @@ HMENU CreateMenuOf(HWND owner) {
 
 HMENU CreateSystemMenu(HWND owner) {
     const HMENU menu = CreateMenuOf(owner);
-    AddDefaultSystemMenuItems(*FindMenu(menu));
+    const Window* window = FindWindow(owner);
+    AddDefaultSystemMenuItems(*FindMenu(menu), window && (window->style & WS_MAXIMIZEBOX));
     return menu;
 }
 
@@ -208,6 +218,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
                 case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
                 case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+                case SC_MAXIMIZE:
+                    if (window->style & WS_MAXIMIZEBOX) ShowWindow(hwnd, SW_MAXIMIZE);
+                    break;
                 case SC_KEYMENU:
                     if (window->systemMenu && screen::HasScreen()) screen::CurrentScreen().OpenSystemMenu(hwnd);
                     break;
@@ -331,6 +344,11 @@ BOOL ShowWindow(HWND hwnd, int command) {
     window->needsPaint = window->visible;
     Notify(hwnd, command == SW_MINIMIZE || command == SW_RESTORE ? Change::Minimized : Change::Visible);
     if (window->maximized != wasMaximized) Notify(hwnd, Change::Maximized);
+    // Restored, it goes back to where it was before.
+    if (wasMaximized && !window->maximized) {
+        const RECT normal = window->normalRect;
+        MoveWindow(hwnd, normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top, TRUE);
+    }
     return wasVisible;
 }
 

@@ -105,6 +105,20 @@ TEST(WindowPlacement, ADialogOpensWhereItWasLeft) {
          },
          {40, 50, 440, 300},
          true},
+        // With no window manager, the system menu is the way to both.
+        {"maximised from its system menu",
+         [](User& user) {
+             user.RightClick();
+             user.ChooseFromSystemMenu(SC_MAXIMIZE);
+         },
+         kOpened, true},
+        {"maximised, then restored from its system menu",
+         [](User& user) {
+             user.Maximize();
+             user.RightClick();
+             user.ChooseFromSystemMenu(SC_RESTORE);
+         },
+         kOpened, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

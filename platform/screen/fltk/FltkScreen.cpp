@@ -73,12 +73,11 @@ void FltkScreen::ShowMaximized(HWND hwnd) {
     const Window* model = FindWindow(hwnd);
     if (it == m_windows.end() || !model || !it->second->shown()) return;
     DialogWindow& window = *it->second;
-    if (AskMaximized(window, model->maximized)) return;  // the window manager sizes it
-    // With none, the window fills the work area of its screen itself, or
-    // goes back to where it was.
-    int x = model->normalRect.left, y = model->normalRect.top;
-    int width = model->normalRect.right - x, height = model->normalRect.bottom - y;
-    if (model->maximized) Fl::screen_work_area(x, y, width, height, window.x(), window.y());
+    // The window manager sizes it; with none, a window maximised fills the
+    // work area of its screen itself (restored, the model moves it back).
+    if (AskMaximized(window, model->maximized) || !model->maximized) return;
+    int x = 0, y = 0, width = 0, height = 0;
+    Fl::screen_work_area(x, y, width, height, window.x(), window.y());
     window.resize(x, y, width, height);
 }
 
