@@ -1,7 +1,8 @@
 // The FLTK screen's file chooser: GTK's (GtkChooser.h), or FLTK's own where
 // GTK cannot start, opened for a file dialog of the model, in the folder the
 // dialog names or the last one chosen from. FileChooser.cpp holds the
-// screen's ChooseFile and ChooseFiles; this header, how a filter is given.
+// screen's ChooseFile and ChooseFiles; this header, what a chooser is asked
+// to show and how a filter is given.
 #pragma once
 
 #include <string>

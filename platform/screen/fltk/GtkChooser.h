@@ -1,6 +1,7 @@
-// The file chooser of the desktop's toolkit, GTK 3, run modally from the
-// screen's loop with the caller's filters under their own names. Apart from
-// the FLTK files: GTK's headers and FLTK's must not meet.
+// The file chooser of the desktop's toolkit, GTK 3, with the caller's
+// filters under their own names, run modally in GTK's loop while the
+// screen's waits (as a desktop's file dialog runs a loop of its own). Apart
+// from the FLTK files: GTK's headers and FLTK's must not meet.
 #pragma once
 
 #include <optional>
