@@ -402,7 +402,10 @@ HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
     for (std::size_t i = 0; i < monitors.size(); ++i) {
         const long width = std::min(rect->right, monitors[i].right) - std::max(rect->left, monitors[i].left);
         const long height = std::min(rect->bottom, monitors[i].bottom) - std::max(rect->top, monitors[i].top);
-        if (width > 0 && height > 0 && width * height > bestArea) best = i, bestArea = width * height;
+        if (width > 0 && height > 0 && width * height > bestArea) {
+            best = i;
+            bestArea = width * height;
+        }
     }
     if (best == monitors.size()) {
         if (flags == MONITOR_DEFAULTTONULL || monitors.empty()) return nullptr;
