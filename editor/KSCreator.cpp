@@ -32,7 +32,7 @@
 #include "ui/FileSelection.h"
 #include "ui/FrameDrawing.h"
 #include "ui/Settings.h"
-#include "ui/WindowSize.h"
+#include "ui/WindowPlacement.h"
 #include "ui/WindowText.h"
 
 using file::NaturalLess;
@@ -137,7 +137,7 @@ void CKSCreator::DoDataExchange(CDataExchange* pDX) {
 BOOL CKSCreator::OnInitDialog() {
     CDialog::OnInitDialog();
     m_Layout.Capture(m_hWnd, GrowthRule());
-    RestoreWindowSize(m_hWnd, "editor");
+    RestoreWindowPlacement(m_hWnd, "editor");
     g_PreviewChoices = PreviewChoicesFrom(ui::ProgramSettings(), g_PreviewChoices);
     if (std::optional<KeptList> kept = ReadKeptList()) {
         m_List.Restore(std::move(kept->entries), kept->selection);
@@ -969,7 +969,7 @@ void CKSCreator::ShowListMenu(POINT at) {
 }
 
 void CKSCreator::OnDestroy() {
-    KeepWindowSize(m_hWnd, "editor");
+    KeepWindowPlacement(m_hWnd, "editor");
     if (g_PreviewRunning) {
         KillTimer(kPreviewTimer);
         g_PreviewRunning = false;

@@ -15,7 +15,7 @@
 #include "ui/BitmapInfoHeader.h"
 #include "ui/FileSelection.h"
 #include "ui/FrameDrawing.h"
-#include "ui/WindowSize.h"
+#include "ui/WindowPlacement.h"
 
 using kinestrip::CFramePlayer;
 using kinestrip::kMaxFrames;
@@ -180,7 +180,7 @@ BOOL CPreview::OnInitDialog() {
         for (const char* name : m_Unchosen) names += (names.empty() ? "" : ", ") + std::string(name);
         AddProblem(m_Problems, "not chosen", names);
     }
-    RestoreWindowSize(m_hWnd, "preview");
+    RestoreWindowPlacement(m_hWnd, "preview");
     LayOutStage();
     SetTimer(kStageTimer, kStageIntervalMs, nullptr);
     return TRUE;
@@ -510,7 +510,7 @@ LRESULT CPreview::OnMciNotify(WPARAM code, LPARAM device) {
 }
 
 void CPreview::OnDestroy() {
-    KeepWindowSize(m_hWnd, "preview");
+    KeepWindowPlacement(m_hWnd, "preview");
     KillTimer(kStageTimer);
     m_MoveLooping = false;
     if (m_FadeTicksLeft > 0) EndFade();

@@ -46,6 +46,7 @@ struct HBITMAP__;
 struct HBRUSH__;
 struct HINSTANCE__;
 struct HDROP__;
+struct HMONITOR__;
 using HWND = HWND__*;
 using HDC = HDC__*;
 using HICON = HICON__*;
@@ -54,6 +55,7 @@ using HMENU = HMENU__*;
 using HBITMAP = HBITMAP__*;
 using HBRUSH = HBRUSH__*;
 using HINSTANCE = HINSTANCE__*;
+using HMONITOR = HMONITOR__*;
 using HDROP = HDROP__*;
 using HGDIOBJ = void*;
 using HANDLE = void*;
@@ -152,6 +154,7 @@ inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_MOVE = 0x0003;
 inline constexpr UINT WM_SIZE = 0x0005;
 inline constexpr WPARAM SIZE_RESTORED = 0;
+inline constexpr WPARAM SIZE_MAXIMIZED = 2;
 inline constexpr UINT WM_SETFOCUS = 0x0007;
 inline constexpr UINT WM_KILLFOCUS = 0x0008;
 inline constexpr UINT WM_ENABLE = 0x000A;
@@ -306,6 +309,9 @@ inline constexpr int SM_CYSMICON = 50;
 
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWMINIMIZED = 2;
+inline constexpr int SW_MAXIMIZE = 3;
+inline constexpr int SW_SHOWMAXIMIZED = 3;
 inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_MINIMIZE = 6;
 inline constexpr int SW_RESTORE = 9;
@@ -370,6 +376,28 @@ BOOL IsWindowEnabled(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL IsIconic(HWND hwnd);
+BOOL IsZoomed(HWND hwnd);
+
+// Where a top-level window is: its show state and the rectangle it has when
+// neither minimised nor maximised (of its client area, on the screen).
+inline constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
+struct WINDOWPLACEMENT {
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+// A hidden window stays hidden: it shows as placed once it is shown.
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
+
+// The screen a rectangle lies on (the one it overlaps most); with
+// MONITOR_DEFAULTTONULL, nullptr for a rectangle on no screen.
+inline constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+inline constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);

@@ -19,10 +19,11 @@ enum class Change {
     Visible,  // shown or hidden
     Geometry,
     Minimized,
-    Focus,    // the window's dialog moved its focus to this control
-    Icon,     // big or small icon of a top-level window
-    Surface,  // GDI drew into the window
-    List,     // list box entries or selection
+    Maximized,  // maximised, or restored from it
+    Focus,      // the window's dialog moved its focus to this control
+    Icon,       // big or small icon of a top-level window
+    Surface,    // GDI drew into the window
+    List,       // list box entries or selection
 };
 
 // A file dialog as the system asks for it; the backend answers with a path
@@ -41,6 +42,9 @@ struct FileRequest {
     std::string initialName;
     std::string initialFolder;
 };
+
+// The screen a backend that shows nothing is taken to have.
+inline constexpr RECT kAssumedScreen{0, 0, 1024, 768};
 
 class Screen {
 public:
@@ -69,6 +73,9 @@ public:
     // A popup menu (platform/win/Window.h's Menu) shown at a point of the
     // screen until the user chooses: the item's id, or 0 when dismissed.
     virtual UINT TrackPopupMenu(HMENU, HWND /*owner*/, POINT /*at*/) { return 0; }
+
+    // The screens' rectangles, the primary one first.
+    virtual std::vector<RECT> Monitors() { return {kAssumedScreen}; }
 
     // A modal file dialog: the path chosen, or nullopt when cancelled.
     virtual std::optional<std::string> ChooseFile(const FileRequest&) { return std::nullopt; }

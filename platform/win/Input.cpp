@@ -217,7 +217,15 @@ void Resize(HWND topLevel, int width, int height) {
     top->rect.bottom = top->rect.top + height;
     if (top->surface) top->surface->Resize(width, height);
     top->needsPaint = true;
-    SendMessage(topLevel, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(width), WORD(height)));
+    SendMessage(topLevel, WM_SIZE, top->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                MAKELPARAM(WORD(width), WORD(height)));
+}
+
+void Move(HWND topLevel, POINT at) {
+    Window* top = FindWindow(topLevel);
+    if (!top || !top->IsTopLevel() || (at.x == top->rect.left && at.y == top->rect.top)) return;
+    top->rect = {at.x, at.y, at.x + top->Width(), at.y + top->Height()};
+    SendMessage(topLevel, WM_MOVE, 0, MAKELPARAM(WORD(at.x), WORD(at.y)));
 }
 
 void SetMinimized(HWND topLevel, bool minimized) {
@@ -225,6 +233,15 @@ void SetMinimized(HWND topLevel, bool minimized) {
     if (!top || top->minimized == minimized) return;
     top->minimized = minimized;
     top->needsPaint = true;
+}
+
+void SetMaximized(HWND topLevel, bool maximized) {
+    Window* top = FindWindow(topLevel);
+    if (!top || !top->IsTopLevel() || top->maximized == maximized) return;
+    // The size it had is the one to go back to: the window manager tells
+    // the state before the size that comes with it.
+    if (maximized) top->normalRect = top->rect;
+    top->maximized = maximized;
 }
 
 }  // namespace platform::win::input

@@ -73,8 +73,14 @@ void ChooseSystemCommand(HWND topLevel, UINT command);
 // The user resized a top-level window of a sizing border to a client area of
 // width × height (no smaller than its minimum size): it hears WM_SIZE.
 void Resize(HWND topLevel, int width, int height);
+// The window manager moved a top-level window: its client area's corner is
+// now at that point of the screen. It hears WM_MOVE.
+void Move(HWND topLevel, POINT at);
 // The window manager minimised or restored the window.
 void SetMinimized(HWND topLevel, bool minimized);
+// The window manager maximised the window, or restored it from maximised;
+// the size that comes with it is told apart (Resize).
+void SetMaximized(HWND topLevel, bool maximized);
 
 // Whether a window takes input now.
 bool AcceptsInput(HWND hwnd);

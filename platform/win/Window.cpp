@@ -18,12 +18,21 @@ HandleTable<HWND, Window>& Windows() {
 }
 
 // The system menu of a window of the dialog kind.
-void AddDefaultSystemMenuItems(Menu& menu) {
-    menu.items = {
-        {MF_STRING, SC_MOVE, "&Move"},
-        {MF_STRING, SC_MINIMIZE, "Mi&nimize"},
-        {MF_STRING, SC_CLOSE, "&Close"},
-    };
+// A window that may be maximised also has the commands to maximise it and
+// restore it: with no window manager, its menu is the only way.
+void AddDefaultSystemMenuItems(Menu& menu, bool maximizes) {
+    if (maximizes)
+        menu.items = {
+            {MF_STRING, SC_RESTORE, "&Restore"},   {MF_STRING, SC_MOVE, "&Move"},
+            {MF_STRING, SC_MINIMIZE, "Mi&nimize"}, {MF_STRING, SC_MAXIMIZE, "Ma&ximize"},
+            {MF_STRING, SC_CLOSE, "&Close"},
+        };
+    else
+        menu.items = {
+            {MF_STRING, SC_MOVE, "&Move"},
+            {MF_STRING, SC_MINIMIZE, "Mi&nimize"},
+            {MF_STRING, SC_CLOSE, "&Close"},
+        };
 }
 
 HandleTable<HMENU, Menu>& Menus() {
@@ -147,7 +156,8 @@ HMENU CreateMenuOf(HWND owner) {
 
 HMENU CreateSystemMenu(HWND owner) {
     const HMENU menu = CreateMenuOf(owner);
-    AddDefaultSystemMenuItems(*FindMenu(menu));
+    const Window* window = FindWindow(owner);
+    AddDefaultSystemMenuItems(*FindMenu(menu), window && (window->style & WS_MAXIMIZEBOX));
     return menu;
 }
 
@@ -208,6 +218,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
                 case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
                 case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+                case SC_MAXIMIZE:
+                    if (window->style & WS_MAXIMIZEBOX) ShowWindow(hwnd, SW_MAXIMIZE);
+                    break;
                 case SC_KEYMENU:
                     if (window->systemMenu && screen::HasScreen()) screen::CurrentScreen().OpenSystemMenu(hwnd);
                     break;
@@ -306,6 +319,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     Window* window = FindWindow(hwnd);
     if (!window) return FALSE;
     const BOOL wasVisible = window->visible;
+    const bool wasMaximized = window->maximized;
     switch (command) {
         case SW_HIDE: window->visible = false; break;
         case SW_MINIMIZE:
@@ -314,18 +328,91 @@ BOOL ShowWindow(HWND hwnd, int command) {
             break;
         case SW_RESTORE:
             window->visible = true;
-            window->minimized = false;
+            // Restored from the taskbar to what it was; else from maximised.
+            if (window->minimized)
+                window->minimized = false;
+            else
+                window->maximized = false;
+            break;
+        case SW_MAXIMIZE:
+            window->visible = true;
+            if (!window->maximized) window->normalRect = window->rect;
+            window->maximized = true;
             break;
         default: window->visible = true; break;
     }
     window->needsPaint = window->visible;
     Notify(hwnd, command == SW_MINIMIZE || command == SW_RESTORE ? Change::Minimized : Change::Visible);
+    if (window->maximized != wasMaximized) Notify(hwnd, Change::Maximized);
+    // Restored, it goes back to where it was before.
+    if (wasMaximized && !window->maximized) {
+        const RECT normal = window->normalRect;
+        MoveWindow(hwnd, normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top, TRUE);
+    }
     return wasVisible;
 }
 
 BOOL IsIconic(HWND hwnd) {
     const Window* window = FindWindow(hwnd);
     return window && window->minimized;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+    const Window* window = FindWindow(hwnd);
+    return window && window->maximized;
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
+    const Window* window = FindWindow(hwnd);
+    if (!window || !window->IsTopLevel() || !placement || placement->length != sizeof(WINDOWPLACEMENT)) return FALSE;
+    placement->flags = window->minimized && window->maximized ? WPF_RESTORETOMAXIMIZED : 0;
+    placement->showCmd = window->minimized ? SW_SHOWMINIMIZED : window->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    placement->ptMinPosition = placement->ptMaxPosition = {-1, -1};
+    placement->rcNormalPosition = window->maximized ? window->normalRect : window->rect;
+    return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
+    Window* window = FindWindow(hwnd);
+    if (!window || !window->IsTopLevel() || !placement || placement->length != sizeof(WINDOWPLACEMENT)) return FALSE;
+    const RECT& normal = placement->rcNormalPosition;
+    if (window->maximized) {
+        window->normalRect = normal;
+    } else {
+        MoveWindow(hwnd, normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top, TRUE);
+    }
+    const bool maximized = placement->showCmd == SW_SHOWMAXIMIZED;
+    if (maximized == window->maximized) return TRUE;
+    if (window->visible) {
+        ShowWindow(hwnd, maximized ? SW_MAXIMIZE : SW_RESTORE);
+    } else {
+        // Shown later, as placed.
+        if (maximized) window->normalRect = window->rect;
+        window->maximized = maximized;
+    }
+    return TRUE;
+}
+
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
+    if (!rect) return nullptr;
+    const std::vector<RECT> monitors =
+        screen::HasScreen() ? screen::CurrentScreen().Monitors() : std::vector<RECT>{screen::kAssumedScreen};
+    std::size_t best = monitors.size();
+    long bestArea = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const long width = std::min(rect->right, monitors[i].right) - std::max(rect->left, monitors[i].left);
+        const long height = std::min(rect->bottom, monitors[i].bottom) - std::max(rect->top, monitors[i].top);
+        if (width > 0 && height > 0 && width * height > bestArea) {
+            best = i;
+            bestArea = width * height;
+        }
+    }
+    if (best == monitors.size()) {
+        if (flags == MONITOR_DEFAULTTONULL || monitors.empty()) return nullptr;
+        best = 0;
+    }
+    // A monitor's handle is its place in the list, from 1.
+    return reinterpret_cast<HMONITOR>(best + 1);
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
@@ -442,8 +529,8 @@ int GetSystemMetrics(int index) {
         case SM_CYICON: return 32;
         case SM_CXSMICON:
         case SM_CYSMICON: return 16;
-        case SM_CXSCREEN: return 1024;
-        case SM_CYSCREEN: return 768;
+        case SM_CXSCREEN: return screen::kAssumedScreen.right;
+        case SM_CYSCREEN: return screen::kAssumedScreen.bottom;
         default: return 0;
     }
 }

@@ -62,6 +62,10 @@ struct Window {
     bool enabled = true;
     bool visible = false;
     bool minimized = false;
+    bool maximized = false;
+    // Top-level windows: the rectangle they had as they were maximised, to
+    // go back to.
+    RECT normalRect{};
     bool needsPaint = false;
     WindowProcedure procedure;  // empty: the class's default behaviour
 

@@ -3,8 +3,9 @@
 # opens in the current folder the first time, and in the folder of the file
 # last chosen after that (a name typed there is taken from that folder); the
 # file chosen lands in the picture field, and Add shows it; a typed name of
-# no file is refused and the chooser comes back. The chooser takes the
-# keyboard as it opens, with no window manager too. Every wait is bounded.
+# no file is refused and the chooser comes back; a folder typed is gone into.
+# The chooser takes the keyboard as it opens, with no window manager too.
+# Where GTK cannot start, FLTK's own chooser opens. Every wait is bounded.
 #   file_chooser_e2e.sh VELMORA ARTIFACT_DIR [none|openbox]
 # Runs on a display: tests/e2e/on_display.sh gives it one.
 set -euo pipefail
@@ -17,10 +18,11 @@ mkdir -p "$artifacts"
 e2e_label="e2e ($wm)"
 
 start_window_manager "$wm" || fail "the window manager did not start"
-mkdir "$work/start" "$work/later"
+mkdir "$work/start" "$work/later" "$work/inner"
 write_solid_bitmaps <<BITMAPS
 $work/start/first.bmp 8 8 200 40 40
 $work/later/second.bmp 8 8 40 40 200
+$work/inner/inner.bmp 8 8 40 200 40
 BITMAPS
 
 # Chooses, with the editor's picture "Select", the file of that name: typed,
@@ -95,5 +97,37 @@ dismiss_message "$artifacts/warning-missing-elsewhere.png" Open || fail "a whole
 type_in_chooser first.bmp chooser-back-elsewhere.png
 add_and_show "srgb(200,40,40)" "the chooser did not come back in the folder of the name refused" elsewhere
 
+# A folder's path typed and entered opens that folder: a name typed next is
+# taken from there, and no warning says the folder is no file.
+click_in "$editor" 246 286  # picture "Select"
+chooser=$(wait_for_chooser) || fail "the chooser did not open for a folder"
+sleep 1
+xdotool key ctrl+l
+sleep 0.3
+xdotool type --delay 20 "$work/inner"
+sleep 0.3
+xdotool key Return
+sleep 1
+xwininfo -id "$chooser" 2>/dev/null | grep -q IsViewable || fail "the chooser closed on a typed folder"
+for id in $(xdotool search --onlyvisible --name '^Open$' 2>/dev/null); do
+  [ "$id" = "$chooser" ] || fail "a typed folder was refused as a file"
+done
+type_in_chooser inner.bmp chooser-in-folder.png
+add_and_show "srgb(40,200,40)" "the name typed after a folder was not taken from that folder" in-folder
+
 close_editor_and_exit || exit 1
-echo "e2e ($wm): the chooser opened in the current folder, then where the last file was chosen; a missing file was refused"
+
+# Where GTK cannot start (told here to use a display server that is not
+# there), FLTK's own chooser opens in its place.
+GDK_BACKEND=wayland start_velmora "$velmora"
+open_editor
+click_in "$editor" 246 286  # picture "Select"
+own=$(wait_for_window Open) || fail "no chooser opened where GTK cannot start"
+class=$(xprop -id "$own" WM_CLASS)
+[ "$class" = 'WM_CLASS(STRING) = "FLTK", "FLTK"' ] || fail "the chooser where GTK cannot start is not FLTK's: $class"
+sleep 0.5
+import -window "$own" "$artifacts/chooser-fltk.png"
+click_client "$own" 443 356  # "Cancel"
+wait_until_gone_id "$own" || fail "FLTK's chooser did not close on Cancel"
+close_editor_and_exit || exit 1
+echo "e2e ($wm): the chooser opened in the current folder, then where the last file was chosen, and in a folder typed; a missing file was refused; FLTK's opened where GTK could not start"

@@ -310,13 +310,14 @@ expect_editor_pixel() {
 
 # Waits for a message box (of caption $2, "Message" when none is given),
 # keeps a screenshot of it in $1 when one is named, and closes it with
-# Return. False when none came or it did not close.
+# Return. False when none came or it did not close. The box itself is
+# waited for to go: a chooser that comes back after it has the same caption.
 dismiss_message() {
   local box caption=${2:-Message}
   box=$(wait_for_window "$caption") || return 1
   [ -z "${1:-}" ] || import -window "$box" "$1"
   xdotool windowfocus --sync "$box" key Return
-  wait_until_gone "$caption"
+  wait_until_gone_id "$box"
 }
 
 # Closes the editor, then ends the program with "&Exit"; says what failed

@@ -198,3 +198,25 @@ TEST(FltkScreen, FilterPatternListsBecomeAlternatives) {
     EXPECT_TRUE(fl_filename_match("walk.png", platform::screen::FltkFilterPattern("*.bmp;*.png").c_str()));
     EXPECT_FALSE(fl_filename_match("walk.ks", platform::screen::FltkFilterPattern("*.bmp;*.png").c_str()));
 }
+
+// What GTK's chooser lists under a filter: the desktop's matching, where
+// case does not count and "*.*" takes names without a dot.
+TEST(FltkScreen, FilterPatternsMatchAsOnTheDesktop) {
+    const struct {
+        const char* name;
+        const char* pattern;
+        bool taken;
+    } cases[] = {
+        {"walk.bmp", "*.bmp;*.png", true},
+        {"WALK.PNG", "*.bmp;*.png", true},
+        {"walk.ks", "*.bmp;*.png", false},
+        {"walk.bmp.ks", "*.bmp;*.png", false},
+        {"strip", "*.*", true},
+        {".hidden", "*.*", true},
+        {"strip", "*.ks", false},
+        {"jump.Ks", "*.ks", true},
+        {"a", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::screen::MatchesPattern(c.name, c.pattern), c.taken) << c.name << " " << c.pattern;
+}

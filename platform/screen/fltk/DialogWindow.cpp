@@ -12,6 +12,7 @@
 #include "platform/screen/fltk/Controls.h"
 #include "platform/screen/fltk/EntryList.h"
 #include "platform/screen/fltk/Widget.h"
+#include "platform/screen/fltk/X11Stacking.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageLoop.h"
 
@@ -49,8 +50,12 @@ FltkScreen::DialogWindow::DialogWindow(FltkScreen& screen, Window& model)
 }
 
 void FltkScreen::DialogWindow::resize(int x, int y, int w, int h) {
+    const bool moved = x != this->x() || y != this->y();
     const bool resized = w != this->w() || h != this->h();
     Fl_Double_Window::resize(x, y, w, h);
+    if (!shown()) return;
+    win::input::SetMaximized(m_hwnd, ShownMaximized(*this));
+    if (moved) win::input::Move(m_hwnd, {x, y});
     if (resized) win::input::Resize(m_hwnd, w, h);
 }
 
@@ -88,7 +93,8 @@ void FltkScreen::DialogWindow::UpdateControl(HWND control, Change change) {
                    model->drawnArea.right - model->drawnArea.left, model->drawnArea.bottom - model->drawnArea.top);
             return;
         case Change::Icon:
-        case Change::Minimized: break;
+        case Change::Minimized:
+        case Change::Maximized: break;
     }
     redraw();
 }

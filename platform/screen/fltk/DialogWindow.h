@@ -32,8 +32,9 @@ public:
 
     int handle(int event) override;
 
-    // A resize by the window manager goes to the model, which lays the
-    // dialog out again; the widgets follow the model's controls.
+    // A move, resize or maximising by the window manager goes to the model,
+    // which lays the dialog out again; the widgets follow the model's
+    // controls.
     void resize(int x, int y, int w, int h) override;
 
     void draw() override;

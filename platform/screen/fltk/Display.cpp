@@ -55,6 +55,26 @@ bool HasWindowManager(Display* display) {
     return found;
 }
 
+// The atoms of a window's state.
+std::vector<Atom> StateOf(Display* display, ::Window xid) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* value = nullptr;
+    std::vector<Atom> atoms;
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    constexpr long kMostAtoms = 64;
+    if (XGetWindowProperty(display, xid, state, 0, kMostAtoms, False, XA_ATOM, &type, &format, &items, &left, &value) ==
+            Success &&
+        type == XA_ATOM && format == 32 && value) {
+        // Xlib hands 32-bit items over as longs.
+        const auto* listed = reinterpret_cast<const long*>(value);
+        atoms.assign(listed, listed + items);
+    }
+    if (value) XFree(value);
+    return atoms;
+}
+
 // A viewable top-level window that is not one of `before`, or 0.
 ::Window NewlyMapped(Display* display, const std::vector<::Window>& before) {
     for (const ::Window xid : TopLevelWindows(display)) {
@@ -143,8 +163,54 @@ void TellWindowKind(Fl_Window& window, const WindowKind& kind) {
                     reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
-void FlushDisplay() {
-    if (fl_display) XFlush(fl_display);
+bool ShownMaximized(Fl_Window& window) {
+    if (!window.shown()) return false;
+    const std::vector<Atom> state = StateOf(fl_display, fl_xid(&window));
+    const auto has = [&](const char* name) {
+        return std::find(state.begin(), state.end(), XInternAtom(fl_display, name, False)) != state.end();
+    };
+    return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+bool AskMaximized(Fl_Window& window, bool maximized) {
+    if (!window.shown()) return false;
+    const ::Window xid = fl_xid(&window);
+    const Atom stateAtom = XInternAtom(fl_display, "_NET_WM_STATE", False);
+    const Atom both[2] = {XInternAtom(fl_display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                          XInternAtom(fl_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+    if (HasWindowManager(fl_display)) {
+        XEvent ask{};
+        ask.xclient.type = ClientMessage;
+        ask.xclient.window = xid;
+        ask.xclient.message_type = stateAtom;
+        ask.xclient.format = 32;
+        constexpr long kRemove = 0, kAdd = 1, kFromAnApplication = 1;
+        ask.xclient.data.l[0] = maximized ? kAdd : kRemove;
+        ask.xclient.data.l[1] = long(both[0]);
+        ask.xclient.data.l[2] = long(both[1]);
+        ask.xclient.data.l[3] = kFromAnApplication;
+        XSendEvent(fl_display, DefaultRootWindow(fl_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &ask);
+        XFlush(fl_display);
+        return true;
+    }
+    std::vector<Atom> state = StateOf(fl_display, xid);
+    std::erase_if(state, [&](Atom atom) { return atom == both[0] || atom == both[1]; });
+    if (maximized) state.insert(state.end(), both, both + 2);
+    std::vector<long> items(state.begin(), state.end());
+    XChangeProperty(fl_display, xid, stateAtom, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(items.data()), int(items.size()));
+    return false;
+}
+
+DisplayHeld::DisplayHeld() {
+    if (fl_display) XGrabServer(fl_display);
+}
+
+DisplayHeld::~DisplayHeld() {
+    if (!fl_display) return;
+    XUngrabServer(fl_display);
+    XFlush(fl_display);
 }
 
 void SyncDisplay() {

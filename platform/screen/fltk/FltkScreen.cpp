@@ -56,13 +56,39 @@ void FltkScreen::Show(HWND hwnd) {
             Fl::first_window(owner->second);
     }
     m_windows.emplace(hwnd, window);
-    window->show();
-    TellWindowKind(*window, {model->owner != nullptr, (model->style & WS_THICKFRAME) != 0,
-                             (model->style & WS_MINIMIZEBOX) != 0, (model->style & WS_MAXIMIZEBOX) != 0});
-    // The map goes to the server now, not with whatever comes next: the
-    // first focus has FLTK read and write back its preference files.
-    FlushDisplay();
+    {
+        // The map goes to the server now, not with whatever comes next: the
+        // first focus has FLTK read and write back its preference files.
+        const DisplayHeld held;
+        window->show();
+        TellWindowKind(*window, {model->owner != nullptr, (model->style & WS_THICKFRAME) != 0,
+                                 (model->style & WS_MINIMIZEBOX) != 0, (model->style & WS_MAXIMIZEBOX) != 0});
+    }
+    if (model->maximized) ShowMaximized(hwnd);
     if (Fl_Widget* focus = window->WidgetOf(model->focus)) focus->take_focus();
+}
+
+void FltkScreen::ShowMaximized(HWND hwnd) {
+    auto it = m_windows.find(hwnd);
+    const Window* model = FindWindow(hwnd);
+    if (it == m_windows.end() || !model || !it->second->shown()) return;
+    DialogWindow& window = *it->second;
+    // The window manager sizes it; with none, a window maximised fills the
+    // work area of its screen itself (restored, the model moves it back).
+    if (AskMaximized(window, model->maximized) || !model->maximized) return;
+    int x = 0, y = 0, width = 0, height = 0;
+    Fl::screen_work_area(x, y, width, height, window.x(), window.y());
+    window.resize(x, y, width, height);
+}
+
+std::vector<RECT> FltkScreen::Monitors() {
+    std::vector<RECT> monitors;
+    for (int screen = 0; screen < Fl::screen_count(); ++screen) {
+        int x = 0, y = 0, width = 0, height = 0;
+        Fl::screen_xywh(x, y, width, height, screen);
+        monitors.push_back({x, y, x + width, y + height});
+    }
+    return monitors;
 }
 
 void FltkScreen::BringForward(HWND hwnd) {
@@ -118,6 +144,7 @@ void FltkScreen::WindowChanged(HWND hwnd, Change change) {
                 window->resize(model->rect.left, model->rect.top, model->Width(), model->Height());
                 break;
             case Change::Minimized: model->minimized ? window->iconize() : window->show(); break;
+            case Change::Maximized: ShowMaximized(hwnd); break;
             case Change::Enabled:
                 // Back from under a modal window: it gets the keyboard again.
                 if (model->enabled) BringForward(hwnd);

@@ -37,6 +37,7 @@ public:
     void OpenSystemMenu(HWND hwnd) override;
     UINT TrackPopupMenu(HMENU menu, HWND owner, POINT at) override;
     void ModalLoopStarted(HWND hwnd) override;
+    std::vector<RECT> Monitors() override;
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
     std::vector<std::string> ChooseFiles(const FileRequest& request) override;
 
@@ -50,15 +51,17 @@ public:
 private:
     void Show(HWND hwnd);
     void Hide(HWND hwnd);
+    // Shows a shown window maximised, or not, as its model is.
+    void ShowMaximized(HWND hwnd);
     // Raises a shown window and gives it the keyboard.
     void BringForward(HWND hwnd);
     // Shows a popup menu of a window at a point of it until the user
     // chooses (the item) or dismisses it (nullptr).
     const Fl_Menu_Item* PopUp(HWND owner, const std::vector<Fl_Menu_Item>& items, int x, int y);
-    // Shows FLTK's chooser of the given type for the request, again in each
-    // folder chosen; every file chosen.
-    std::vector<std::string> ShowChooser(const FileRequest& request, int type);
-    std::vector<std::string> ShowChooserOnce(const FileRequest& request, int type);
+    // Shows a chooser for the request (where several files may be chosen,
+    // or one), again in each folder chosen; every file chosen.
+    std::vector<std::string> ShowChooser(const FileRequest& request, bool several);
+    std::vector<std::string> ShowChooserOnce(const FileRequest& request, bool several);
 
     std::map<HWND, DialogWindow*> m_windows;
     std::string m_lastChosenFolder;  // of the last file a chooser gave, in this run

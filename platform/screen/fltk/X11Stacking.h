@@ -37,8 +37,25 @@ struct WindowKind {
 };
 void TellWindowKind(Fl_Window& window, const WindowKind& kind);
 
-// Sends the requests waiting in the connection's buffer.
-void FlushDisplay();
+// While it lives, the display serves no other client: a window shown and
+// told of meanwhile reaches the window manager with all that was told, as
+// if told before it mapped (FLTK maps a window in the call that creates
+// it), where a window manager reads a window's type once, as it maps it.
+class DisplayHeld {
+public:
+    DisplayHeld();
+    ~DisplayHeld();
+    DisplayHeld(const DisplayHeld&) = delete;
+    DisplayHeld& operator=(const DisplayHeld&) = delete;
+};
+
+// Whether the window is shown maximised, as the window manager says in its
+// state (_NET_WM_STATE): false for a window not shown.
+bool ShownMaximized(Fl_Window& window);
+// Asks the window manager to maximise a shown window or to restore it from
+// maximised, and is true; false where there is none: the window's state
+// then says so, but its size is the caller's to change.
+bool AskMaximized(Fl_Window& window, bool maximized);
 
 // Draws what waits to be drawn and has the server carry out every request
 // sent: a window that another connection maps next (GTK's file chooser)

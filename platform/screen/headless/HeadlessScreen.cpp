@@ -143,6 +143,20 @@ void User::Resize(int width, int height) {
     Perform([&] { win::input::Resize(ActiveDialog().handle, width, height); });
 }
 
+void User::Move(int x, int y) {
+    Perform([&] { win::input::Move(ActiveDialog().handle, {x, y}); });
+}
+
+void User::Maximize() {
+    Perform([&] {
+        const HWND dialog = ActiveDialog().handle;
+        win::input::SetMaximized(dialog, true);
+        win::input::Move(dialog, {kAssumedScreen.left, kAssumedScreen.top});
+        win::input::Resize(dialog, kAssumedScreen.right - kAssumedScreen.left,
+                           kAssumedScreen.bottom - kAssumedScreen.top);
+    });
+}
+
 void User::RightClick() {
     Perform([&] { win::input::ContextClick(ActiveDialog().handle); });
 }

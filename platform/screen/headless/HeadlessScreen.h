@@ -82,6 +82,12 @@ public:
     void DragOn(int id, POINT from, POINT to);
     // The dialog's border dragged until its client area is width × height.
     void Resize(int width, int height);
+    // The dialog dragged by its caption until its client area's corner is
+    // at that point of the screen.
+    void Move(int x, int y);
+    // The maximise button, as a window manager answers it: the dialog fills
+    // the screen (kAssumedScreen).
+    void Maximize();
     void RightClick();  // on the dialog's background
     void Advance(std::uint64_t ms);
 

@@ -1,0 +1,20 @@
+// The file chooser of the desktop's toolkit, GTK 3, with the caller's
+// filters under their own names, run modally in GTK's loop while the
+// screen's waits (as a desktop's file dialog runs a loop of its own). Apart
+// from the FLTK files: GTK's headers and FLTK's must not meet.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/screen/fltk/FileChooser.h"
+
+namespace platform::screen {
+
+// Shows GTK's chooser until the user answers: the paths chosen, none when
+// cancelled. nullopt when GTK cannot start here (no display it can open):
+// another chooser is then to be shown.
+std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& request);
+
+}  // namespace platform::screen
