@@ -104,6 +104,10 @@ struct StripReport {
     std::string outputReason;                         // words for a person, without the output's path
     std::size_t framesWritten = 0;                    // 0 whenever the output was cut back to lengthBefore
     std::uint64_t lengthBefore = 0;                   // of the output, before this call
+    std::uint64_t framesBefore = 0;                   // whole records the output held, when appended to
+
+    // The frames the output holds now, as this call left it.
+    std::uint64_t FramesInOutput() const { return framesBefore + framesWritten; }
 
     bool Succeeded() const { return refused.empty() && outputStatus == FrameStatus::Written; }
 };

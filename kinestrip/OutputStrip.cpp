@@ -149,6 +149,7 @@ OutputStrip::Inspection OutputStrip::InspectOnce(FrameStatus& status, std::strin
     if (m_openError == 0) {
         m_file = std::move(file);
         m_length = index.fileSize;
+        m_frames = index.frames;
     }
     return Inspection::Usable;
 }
@@ -191,6 +192,7 @@ int OutputStrip::Create() {
     m_file = file::PosixFile(fd);
     m_created = true;
     m_length = 0;
+    m_frames = 0;
     if (int locked = Lock(fd)) {
         // Another make opened it first and now owns it.
         m_created = false;
@@ -280,6 +282,7 @@ bool StartMake(OutputStrip& out, StripReport& report, const FrameSize& framesToW
         return false;
     }
     report.lengthBefore = out.Length();
+    report.framesBefore = out.Frames();
     return true;
 }
 

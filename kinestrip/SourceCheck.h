@@ -61,24 +61,4 @@ struct CheckContext {
 // checked source, or nullopt with the reason in refusal.
 std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult& refusal, const CheckContext& context);
 
-// What the check of a plain 24-bit bitmap learned, for its writing, which
-// streams its rows from the file: the file itself, kept open since, or which
-// file it was. Either way its headers are not read again.
-struct StreamedBitmap {
-    file::PosixFile file;           // open since the check, or not open
-    std::uint32_t pixelOffset = 0;  // 0 when nothing was learned
-    file::FileIdentity identity;
-
-    bool Known() const { return pixelOffset != 0; }
-};
-
-// Keeps what a check of a streamed bitmap learned, and its file when keepOpen.
-StreamedBitmap Remember(CheckedBitmap&& bitmap, bool keepOpen);
-
-// A bitmap whose check was remembered, of the size it was found to have:
-// through the file kept open, or the file opened once more while it is still
-// the one checked (same identity); one that changed since is checked again.
-std::optional<CheckedBitmap> Recall(const FrameSource& source, StreamedBitmap known, FrameSize size,
-                                    FrameResult& refusal, const CheckContext& context);
-
 }  // namespace kinestrip

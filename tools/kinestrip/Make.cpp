@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "CommandSupport.h"
 #include "Commands.h"
@@ -20,18 +23,35 @@ namespace {
 // The pictures to make frames of: each file as given, in the order given (a
 // script's order is kept), and for a folder every bitmap and PNG directly
 // in it, in natural order as the editor adds them (walk2 before walk10).
-std::vector<std::string> PicturesGiven(std::span<const std::string> args) {
-    std::vector<std::string> pictures;
-    for (const std::string& arg : args) {
+// Nothing when no folder is among the paths: they are the list as given.
+std::optional<std::vector<std::string>> PicturesInFolders(std::span<const std::string> args) {
+    std::optional<std::vector<std::string>> pictures;
+    for (std::size_t i = 0; i < args.size(); ++i) {
         std::error_code error;
-        if (!std::filesystem::is_directory(arg, error)) {
-            pictures.push_back(arg);
+        if (!std::filesystem::is_directory(args[i], error)) {
+            if (pictures) pictures->push_back(args[i]);
             continue;
         }
-        const std::vector<std::string> inFolder = image::PicturesInFolder(arg);
-        pictures.insert(pictures.end(), inFolder.begin(), inFolder.end());
+        if (!pictures) pictures.emplace(args.begin(), args.begin() + std::ptrdiff_t(i));
+        const std::vector<std::string> inFolder = image::PicturesInFolder(args[i]);
+        pictures->insert(pictures->end(), inFolder.begin(), inFolder.end());
     }
     return pictures;
+}
+
+// Up to this many paths are each asked first whether it names a folder: the
+// lookups cost little beside a make's start. Past it they are taken as files,
+// as most are, and asked only when the make refused one, which it does to a
+// folder before it writes anything: a path's lookup costs about as much as
+// reading a small frame.
+constexpr std::size_t kPathsAskedFirst = 64;
+
+// Says what the make did, and warns of frames past what players load.
+int Made(const CommandOutput& io, const std::string& output, ProgressLine& progress, const StripReport& report) {
+    progress.Clear();
+    const int status = ReportMade(io, output, report);
+    if (status == kDone) WarnOfFramesPastPlayers(io, output, report);
+    return status;
 }
 
 }  // namespace
@@ -57,20 +77,26 @@ int RunMake(std::span<const std::string> args, const CommandOutput& io) {
     if (std::find(args.begin(), args.end(), "--sheet") != args.end()) return RunMakeFromSheet(args, io, kText);
 
     const std::string& output = args[0];
-    const std::vector<std::string> pictures = PicturesGiven(args.subspan(1));
-    if (pictures.empty()) {
+    const std::span<const std::string> given = args.subspan(1);
+    ProgressLine progress(io, "made");
+    const auto make = [&](std::span<const std::string> pictures) {
+        return MakeKinestrip(output, pictures,
+                             [&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t) {
+                                 if (stage == MakeStage::Writing) progress.Update(done, total);
+                                 return true;
+                             });
+    };
+    std::optional<StripReport> asFiles;
+    if (given.size() > kPathsAskedFirst) {
+        asFiles = make(given);
+        if (asFiles->Succeeded()) return Made(io, output, progress, *asFiles);
+    }
+    const std::optional<std::vector<std::string>> inFolders = PicturesInFolders(given);
+    if (!inFolders && asFiles) return Made(io, output, progress, *asFiles);
+    if (inFolders && inFolders->empty()) {
         std::fprintf(io.err, "kinestrip: no bitmap or PNG file in %s; nothing was written to %s\n",
-                     args.size() == 2 ? args[1].c_str() : "the folders given", output.c_str());
+                     given.size() == 1 ? given[0].c_str() : "the folders given", output.c_str());
         return kRefused;
     }
-    ProgressLine progress(io, "made");
-    const StripReport report =
-        MakeKinestrip(output, pictures, [&](MakeStage stage, std::size_t done, std::size_t total, std::uint64_t) {
-            if (stage == MakeStage::Writing) progress.Update(done, total);
-            return true;
-        });
-    progress.Clear();
-    const int status = ReportMade(io, output, report);
-    if (status == kDone) WarnOfFramesPastPlayers(io, output);
-    return status;
+    return Made(io, output, progress, make(inFolders ? *inFolders : given));
 }
