@@ -118,6 +118,10 @@ struct StripReport {
 // back to the length it had before this call.
 StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::string> bitmapPaths,
                           const ConvertProgress& progress = {});
+// The same for paths as a program is given them (its argv): a make of
+// thousands of them keeps no copy of any.
+StripReport MakeKinestripOfArguments(const std::string& outputPath, std::span<char* const> bitmapPaths,
+                                     const ConvertProgress& progress = {});
 
 // A frame to write: a picture file, or one frame of a kinestrip file.
 struct FrameSource {

@@ -36,7 +36,7 @@ std::optional<CheckedBitmap> KeptChecks::Recall(std::size_t index, const SourceL
     if (kept.file.IsOpen()) {
         bitmap.file = std::move(kept.file);
     } else {
-        const std::string& path = sources.Path(index);
+        const std::string path(sources.Path(index));
         int error = 0;
         bitmap.file = file::OpenForReadingWithIdentity(path, error, bitmap.identity);
         if (!bitmap.file.IsOpen()) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "file/PosixFile.h"
 #include "file/StopOnSignal.h"
@@ -25,7 +26,7 @@ struct FrameSize {
 
 // Why a frame of this size, from path, cannot join a strip of frames of
 // stripSize, if it cannot.
-std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize);
+std::optional<FrameResult> SizeRefusal(std::string_view path, FrameSize size, FrameSize stripSize);
 
 // Why the output cannot be written, in words: errno values and the few
 // reasons of our own that no errno value says.

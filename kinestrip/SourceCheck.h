@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "bmp/BitmapFile.h"
@@ -18,8 +19,8 @@
 
 namespace kinestrip {
 
-inline FrameResult Refuse(const std::string& path, FrameStatus status, std::string reason) {
-    return FrameResult{path, status, std::move(reason)};
+inline FrameResult Refuse(std::string_view path, FrameStatus status, std::string reason) {
+    return FrameResult{std::string(path), status, std::move(reason)};
 }
 
 // A picture whose headers were checked against the file, open for reading.

@@ -201,7 +201,7 @@ private:
     // Writes a chunk of the record under way; false, with the failure noted,
     // when it is a refusal, cannot be written or the make was cancelled.
     bool Take(Chunk& chunk) {
-        const std::string& path = m_sources.Path(m_report.framesWritten);
+        const std::string_view path = m_sources.Path(m_report.framesWritten);
         FrameResult why;
         const bool written =
             m_replacement < 0 ? AppendChunk(m_out, chunk, path, why) : WriteChunk(m_replacement, chunk, path, why);
@@ -257,6 +257,11 @@ private:
 
 StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::string> bitmapPaths,
                           const ConvertProgress& progress) {
+    return StripMake(outputPath, SourceList(bitmapPaths), ExistingStrip::Append, progress).Run();
+}
+
+StripReport MakeKinestripOfArguments(const std::string& outputPath, std::span<char* const> bitmapPaths,
+                                     const ConvertProgress& progress) {
     return StripMake(outputPath, SourceList(bitmapPaths), ExistingStrip::Append, progress).Run();
 }
 
