@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <utility>
 
-#include "kinestrip/FrameHeader.h"
-
 namespace kinestrip {
 
 KeptChecks::KeptChecks(std::size_t count, std::size_t keptOpen)
     : m_kept(count), m_keptOpen(std::min(keptOpen, count)), m_identities(count - m_keptOpen) {}
 
 void KeptChecks::Keep(std::size_t index, CheckedBitmap&& checked) {
-    Kept& kept = m_kept[index];
     const FrameSize size = checked.Size();
-    kept.width = size.width;
-    kept.height = size.height;
+    {
+        std::lock_guard lock(m_sizesMutex);
+        if (!m_firstSize) m_firstSize = size;
+        if (size != *m_firstSize) m_others.emplace_back(index, size);
+    }
     if (!checked.streamed) return;
+    Kept& kept = m_kept[index];
     kept.pixelOffset = checked.layout.pixelOffset;
     if (index < m_keptOpen)
         kept.file = std::move(checked.file);
@@ -23,9 +24,14 @@ void KeptChecks::Keep(std::size_t index, CheckedBitmap&& checked) {
         m_identities[index - m_keptOpen] = checked.identity;
 }
 
+void KeptChecks::AllKept() {
+    std::sort(m_others.begin(), m_others.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
 FrameSize KeptChecks::SizeOf(std::size_t index) const {
-    const Kept& kept = m_kept[index];
-    return {kept.width, kept.height, MakeFrameHeader(kept.width, kept.height).imageSize};
+    const auto other = std::lower_bound(m_others.begin(), m_others.end(), index,
+                                        [](const auto& entry, std::size_t wanted) { return entry.first < wanted; });
+    return other != m_others.end() && other->first == index ? other->second : *m_firstSize;
 }
 
 std::optional<CheckedBitmap> KeptChecks::Recall(std::size_t index, const SourceList& sources, FrameSize size,

@@ -1,13 +1,16 @@
 // What a make keeps of each source's check from its check to its writing.
-// A make keeps it for every source at once, so it is packed: the size each
-// source was found to have and, for a plain 24-bit bitmap, where its pixels
-// start and its file, open since the check; which file it was only for the
-// bitmaps past those kept open. Nothing decoded is kept.
+// A make keeps it for every source at once, so it is packed: for a plain
+// 24-bit bitmap where its pixels start and its file, open since the check;
+// which file it was only for the bitmaps past those kept open; the size of
+// each source only where it differs from the first one checked. Nothing
+// decoded is kept.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "file/FileIdentity.h"
@@ -29,7 +32,9 @@ public:
     // index once.
     void Keep(std::size_t index, CheckedBitmap&& checked);
 
-    // The size source `index` was found to have.
+    // Once every check was kept: the sizes are looked up from now on.
+    void AllKept();
+    // The size source `index` was found to have, after AllKept.
     FrameSize SizeOf(std::size_t index) const;
 
     // Whether source `index` is a plain bitmap whose check is kept, not yet recalled.
@@ -44,13 +49,14 @@ public:
 
 private:
     struct Kept {
-        std::int32_t width = 0;
-        std::int32_t height = 0;
         std::uint32_t pixelOffset = 0;  // 0 unless streamed
         file::PosixFile file;           // open since the check, or not open
     };
 
     std::vector<Kept> m_kept;
+    std::mutex m_sizesMutex;
+    std::optional<FrameSize> m_firstSize;                     // of the first source checked
+    std::vector<std::pair<std::size_t, FrameSize>> m_others;  // sources of another size, by index after AllKept
     std::size_t m_keptOpen;
     std::vector<file::FileIdentity> m_identities;  // of the sources from m_keptOpen on
 };

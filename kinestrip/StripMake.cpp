@@ -93,6 +93,7 @@ private:
             std::lock_guard lock(progressMutex);
             if (!cancelled && !m_progress(MakeStage::Checking, ++checked, count, 0)) cancelled = true;
         });
+        m_kept->AllKept();
         if (!cancelled) return true;
         m_report.outputStatus = FrameStatus::Cancelled;
         m_report.outputReason = "cancelled";
