@@ -70,14 +70,15 @@ measure "thumbnail, 3 GiB one-frame strip" $((64 * 1024)) '[ "$(png_size "$work/
 rm -f "$work/huge.ks"
 
 # make --sheet --frame 1x1: the cells walked, not held. The sheet comes from
-# a strip of one 4096 x 4096 frame, so its picture costs 48 MiB.
+# a strip of one 4096 x 4096 frame, so its picture costs 48 MiB; it is wholly
+# black, so the count of cells is given.
 { header 4096 4096 $((4096 * 4096 * 3)); } >"$work/one.ks"
 truncate -s $((24 + 4096 * 4096 * 3)) "$work/one.ks"
 "$kinestrip" sheet "$work/one.ks" "$work/sheet.png" >/dev/null
 rm -f "$work/one.ks"
 measure "make --sheet --frame 1x1, 4096 x 4096 sheet" $((48 * 1024 + 64 * 1024)) \
   '[ "$(stat -c %s "$work/cells.ks")" -eq $((4096 * 4096 * 28)) ]' \
-  "$kinestrip" make "$work/cells.ks" --sheet "$work/sheet.png" --frame 1x1
+  "$kinestrip" make "$work/cells.ks" --sheet "$work/sheet.png" --frame 1x1 --count $((4096 * 4096))
 rm -f "$work/cells.ks" "$work/sheet.png"
 
 # extract: the threads within the memory budget, a frame past it alone.

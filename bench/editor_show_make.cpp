@@ -29,6 +29,7 @@
 #include "BenchFigures.h"
 #include "editor/KSCreator.h"
 #include "editor/KeptList.h"
+#include "editor/PreviewView.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "res/Resources.h"
 #include "ui/Settings.h"
@@ -71,15 +72,20 @@ Bitmap LoadBitmap(const std::string& path) {
     return bitmap;
 }
 
-// The frame shows the bitmap centred: frame (x, y) is bitmap (x - left, y - top).
+// The frame shows a square bitmap larger than its area shrunk to the area's
+// height, centred across and at the area's top, nearest neighbour.
 void CheckShowing(const platform::gdi::Surface& frame, const Bitmap& bitmap) {
-    const int left = frame.Width() / 2 - bitmap.width / 2, top = frame.Height() / 2 - bitmap.height / 2;
+    const RECT area = PictureArea(frame.Width(), frame.Height());
+    const int shown = int(area.bottom - area.top);
+    if (bitmap.width != bitmap.height || bitmap.width <= shown || area.right - area.left < shown)
+        Fail("the bitmap is to be a square larger than the frame's area is high");
+    const int left = frame.Width() / 2 - shown / 2, top = int(area.top);
     for (int y = 0; y < frame.Height(); ++y)
         for (int x = 0; x < frame.Width(); ++x) {
-            const int bx = x - left, by = y - top;
-            if (bx < 0 || by < 0 || bx >= bitmap.width || by >= bitmap.height) continue;
+            const int sx = x - left, sy = y - top;
+            if (sx < 0 || sy < 0 || sx >= shown || sy >= shown) continue;
             if (x >= frame.Width() - 40 && y >= frame.Height() - 20) continue;  // the counter's corner
-            const std::uint8_t* p = bitmap.blueGreenRed(bx, by);
+            const std::uint8_t* p = bitmap.blueGreenRed(sx * bitmap.width / shown, sy * bitmap.height / shown);
             if (frame.PixelAt(x, y) != platform::gdi::MakePixel(p[2], p[1], p[0]))
                 Fail("the frame's pixel " + std::to_string(x) + ", " + std::to_string(y) + " is not the bitmap's");
         }

@@ -78,8 +78,10 @@ if command -v strace >/dev/null; then
     [ "$tool" = cat ] && continue
     strace -f -e trace=pread64,read -o "$work/strace" bash -c "$(declare -p strip kinestrip before_dir); \
       $(declare -f run_tool); run_tool $tool" || true
-    # Only the reads of the strip's descriptor count: not the loader's.
-    awk -F'= ' '/pread64\(|read\(/ && !/ELF/ { if ($NF + 0 > 0) { bytes += $NF; calls++ } }
+    # Only the reads of the strip's descriptor count: not the loader's. A read
+    # on a helper thread may be logged in two lines: its end ("resumed") counts.
+    awk -F'= ' '(/pread64\(|read\(/ || /resumed>/) && !/ELF|unfinished/ && $NF ~ /^[0-9]+$/ {
+        if ($NF + 0 > 0) { bytes += $NF; calls++ } }
       END { printf "'"$tool"': %d reads, %d bytes (%.1f a record)\n", calls, bytes, bytes / 10000 }' "$work/strace"
   done
 fi

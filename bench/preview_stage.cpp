@@ -7,6 +7,8 @@
 //  - one step on a stage of 512 × 512 with footprints and a picture of
 //    256 × 256 drawn at 2× behind it: goal at most 2 ms.
 //   preview_stage DIR [RUNS [STEPS]]    (defaults 15 2000; DIR on a tmpfs)
+//  - the walks over each strip's record headers while the dialog opens,
+//    counted as the reads from its start (FileCalls.h): goal 1.
 // Before anything is timed the stage is checked: the character's colours
 // show, and a step changes what shows.
 #include <algorithm>
@@ -14,12 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "BenchBitmap.h"
 #include "BenchFigures.h"
+#include "FileCalls.h"
 #include "kinestrip/FrameHeader.h"
 #include "model/Preview.h"
 #include "platform/screen/headless/HeadlessScreen.h"
@@ -128,6 +132,7 @@ int main(int argc, char** argv) {
     // Opening: from DoModal to the program's first wait for input, which
     // comes after the first frame was presented.
     std::vector<double> opening;
+    bench::WatchFilesUnder(dir.string());
     for (int run = 0; run < runs; ++run) {
         Clock::time_point shown;
         bool checked = false;
@@ -142,6 +147,10 @@ int main(int argc, char** argv) {
         if (!checked) Fail("the first frame is not on the stage");
         opening.push_back(Milliseconds(shown - start));
     }
+    std::map<std::string, double> walks;
+    for (const auto& [path, reads] : bench::ReadsFromTheStart())
+        if (path.ends_with(".ks")) walks[fs::path(path).filename().string()] += double(reads) / runs;
+    if (walks.size() != 2) Fail("the strips' reading was not counted");
 
     // Steps, walking right and left in turns, and the press-to-move ticks.
     std::vector<double> stepping;
@@ -202,10 +211,13 @@ int main(int argc, char** argv) {
     const Figures open = Summary(opening), step = Summary(stepping), stagedStep = Summary(staged);
     std::printf("opening to the first frame (2 strips of %d frames of %dx%d): %.2f ms [%.2f-%.2f], goal <= 100 ms\n",
                 kFrames, kSide, kSide, open.median, open.fastest, open.slowest);
+    for (const auto& [name, perOpening] : walks)
+        std::printf("walks over the headers of %s while the dialog opens: %.2f, goal 1\n", name.c_str(), perOpening);
     std::printf("one step (tick, clear, draw, present), %d steps: %.3f ms [%.3f-%.3f], goal <= 1 ms\n", steps,
                 step.median, step.fastest, step.slowest);
     std::printf("Right pressed to the first moved frame: %d tick(s), goal <= 1\n", ticksToMove);
     std::printf("one step on 512x512 with footprints and a 256x256 picture at 2x: %.3f ms [%.3f-%.3f], goal <= 2 ms\n",
                 stagedStep.median, stagedStep.fastest, stagedStep.slowest);
-    return open.median <= 100 && step.median <= 1 && ticksToMove == 1 && stagedStep.median <= 2 ? 0 : 1;
+    const bool walkedOnce = std::ranges::all_of(walks, [](const auto& walk) { return walk.second == 1; });
+    return walkedOnce && open.median <= 100 && step.median <= 1 && ticksToMove == 1 && stagedStep.median <= 2 ? 0 : 1;
 }

@@ -106,7 +106,12 @@ StepFigures TimeSteps(const std::vector<std::string>& paths, PreviewZoom zoom, i
         const RECT area = PictureArea(pixels.Width(), pixels.Height());
         if (zoom == PreviewZoom::Fit && bitmap.width != bitmap.height) Fail("the Fit bitmap is to be square");
         const int shown = zoom == PreviewZoom::Eight ? bitmap.width * 8 : int(area.bottom - area.top);
-        const int left = pixels.Width() / 2 - shown / 2, top = pixels.Height() / 2 - shown / 2;
+        // Centred on the frame; one the area holds stays inside it, below the caption.
+        auto placed = [](int centre, int size, LONG low, LONG high) {
+            return size <= high - low ? std::clamp(centre - size / 2, int(low), int(high) - size) : centre - size / 2;
+        };
+        const int left = placed(pixels.Width() / 2, shown, area.left, area.right),
+                  top = placed(pixels.Height() / 2, shown, area.top, area.bottom);
         for (int y = std::max(int(area.top), top); y < std::min(int(area.bottom), top + shown); ++y)
             for (int x = std::max(int(area.left), left); x < std::min(int(area.right), left + shown); ++x) {
                 // The step's counter lies over the bottom right corner.

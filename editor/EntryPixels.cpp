@@ -18,6 +18,14 @@ std::shared_ptr<const bmp::Frame> EntryPixels::PixelsOf(const kinestrip::FrameSo
     return picture;
 }
 
+std::optional<kinestrip::KnownPixels> EntryPixels::KnownPixelsOf(const kinestrip::FrameSource& entry) const {
+    const std::optional<file::FileIdentity> identity = file::IdentityOf(entry.path);
+    if (!identity) return std::nullopt;
+    const auto found = m_kept.find(Key{*identity, entry.stripFrame.value_or(kNoFrame)});
+    if (found == m_kept.end()) return std::nullopt;
+    return kinestrip::KnownPixels{*identity, found->second.picture};
+}
+
 std::shared_ptr<const bmp::Frame> EntryPixels::Read(const kinestrip::FrameSource& entry) {
     ++m_filesRead;
     auto picture = std::make_shared<bmp::Frame>();

@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bmp/BitmapFile.h"
@@ -26,6 +27,10 @@ public:
     // The entry's pixels as its file holds them now; nullptr when they
     // cannot be read (no such file or frame, not a picture).
     std::shared_ptr<const bmp::Frame> PixelsOf(const kinestrip::FrameSource& entry);
+
+    // The entry's pixels if they are kept and its file is as it was when
+    // they were read, for a make to take; nothing is read.
+    std::optional<kinestrip::KnownPixels> KnownPixelsOf(const kinestrip::FrameSource& entry) const;
 
     // How many times a file was read, for the tests of what is kept.
     std::uint64_t FilesRead() const { return m_filesRead; }

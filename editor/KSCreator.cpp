@@ -455,17 +455,11 @@ void CKSCreator::ShowEntry(int index) {
 }
 
 void CKSCreator::ShowSource(const FrameSource& source) {
-    const bool plainView =
-        g_PreviewChoices.zoom == PreviewZoom::One && g_PreviewChoices.background == PreviewBackground::DialogColour;
-    if (!source.IsStripFrame() && !plainView) {
-        // Composed once for each zoom and background, and kept so.
-        DrawPictureFileInFrame(m_PictureFrame.m_hWnd, source.path, g_PreviewChoices);
-        return;
-    }
     const std::shared_ptr<const bmp::Frame> picture = m_EntryPixels.PixelsOf(source);
     if (!picture) return;
     if (!g_PreviewChoices.DrawsAsBefore(picture->width, picture->rows(), FrameArea())) {
-        DrawPictureInFrame(m_PictureFrame.m_hWnd, bmp::ViewOf(*picture), g_PreviewChoices);
+        // Composed once for each zoom and background, and kept so.
+        m_OnionSkin.Draw(m_PictureFrame.m_hWnd, picture, {}, g_PreviewChoices);
         return;
     }
     // Placed and drawn as a bitmap of its size always was.
@@ -526,8 +520,12 @@ void CKSCreator::OnMake() {
         MessageBox("The file list is empty", "Error", MB_OK | MB_ICONERROR);
         return;
     }
+    // What the editor has shown and kept is not read again while its file stays as it was.
     std::vector<FrameSource> entries;
-    for (int i = 0; i < m_List.Count(); ++i) entries.push_back(SourceOf(i));
+    for (int i = 0; i < m_List.Count(); ++i) {
+        entries.push_back(SourceOf(i));
+        entries.back().known = m_EntryPixels.KnownPixelsOf(entries.back());
+    }
     ExistingStrip existing = ExistingStrip::Append;
     const StripFacts facts = StripFactsOf(output);
     if (facts.Usable()) {

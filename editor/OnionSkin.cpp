@@ -100,6 +100,13 @@ void OnionSkinDrawer::Draw(HWND frame, const std::shared_ptr<const bmp::Frame>& 
     const RECT area = PictureArea(frameWidth, frameHeight);
     const int width = int(area.right - area.left), height = int(area.bottom - area.top);
     if (width <= 0 || height <= 0) return;
+    const HDC window = GetDC(frame);
+    if (layers.empty()) {
+        BitBlt(window, int(area.left), int(area.top), width, height,
+               ComposedFor(current, std::nullopt, choices, frameWidth, frameHeight, area), 0, 0, SRCCOPY);
+        ReleaseDC(frame, window);
+        return;
+    }
     // The layers go over a copy of the frame shown, which stays as it was for the next step.
     const HDC drawn = CreateCompatibleDC(nullptr);
     const HBITMAP drawnBitmap = CreateCompatibleBitmap(drawn, width, height);
@@ -110,7 +117,6 @@ void OnionSkinDrawer::Draw(HWND frame, const std::shared_ptr<const bmp::Frame>& 
         AlphaBlend(drawn, 0, 0, width, height,
                    ComposedFor(under.picture, under.layer.tint, choices, frameWidth, frameHeight, area), 0, 0, width,
                    height, BLENDFUNCTION{AC_SRC_OVER, 0, under.layer.opacity, 0});
-    const HDC window = GetDC(frame);
     BitBlt(window, int(area.left), int(area.top), width, height, drawn, 0, 0, SRCCOPY);
     ReleaseDC(frame, window);
     DeleteDC(drawn);

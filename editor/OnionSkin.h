@@ -39,11 +39,12 @@ struct OnionPicture {
     OnionLayer layer;
 };
 
-// Draws a picture with its layers laid over it into the frame window, as
-// DrawPictureInFrame draws one alone. Each picture composed for the frame
-// (zoomed, on its background, tinted) is kept for the next steps while the
-// choices and the frame's size stay, the last kKept of them: a preview
-// stepping through a walk cycle composes each frame once.
+// Draws a picture into the frame window as the choices say (ComposeFrame),
+// with its layers laid over it; with none, the picture alone. Each picture
+// composed for the frame (zoomed, on its background, tinted) is kept for
+// the next steps while the choices and the frame's size stay, the last
+// kKept of them: a preview stepping through a walk cycle composes each
+// frame once.
 class OnionSkinDrawer {
 public:
     static constexpr std::size_t kKept = 16;

@@ -1,21 +1,11 @@
 #include "editor/PreviewView.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
-#include <map>
-#include <memory>
-#include <new>
-#include <optional>
 
 #include "bmp/BitmapFile.h"
-#include "file/FileIdentity.h"
-#include "file/PosixFile.h"
-#include "image/ImageFile.h"
 #include "image/Nearest.h"
 #include "ui/BitmapInfoHeader.h"
-
-using file::PosixFile;
+#include "ui/Canvas.h"
 
 PreviewChoices g_PreviewChoices;
 
@@ -29,6 +19,9 @@ constexpr std::uint32_t kCounterInk = 0x000000, kCounterPaper = 0xFFFFE0;
 constexpr int kFrameLine = 3, kCaptionHeight = 13;
 
 std::uint32_t Checker(int x, int y) { return ((x / kCheckSquare + y / kCheckSquare) % 2) ? kCheckDark : kCheckLight; }
+
+// 0xRRGGBB as 0xBBGGRR, and back.
+std::uint32_t RedBlueExchanged(std::uint32_t p) { return (p & 0x00FF00) | (p >> 16 & 0xFF) | (p & 0xFF) << 16; }
 
 std::uint32_t DialogColour() {
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
@@ -101,55 +94,6 @@ Placement Place(int width, int rows, int frameWidth, int frameHeight, const RECT
     return place;
 }
 
-// A plain 24-bit bitmap file with only the rows a placement shows read in
-// (a picture of 1024 rows at Fit shows 222; one of 256 at 8× shows 28), red
-// and blue in the record's order; the other rows of the block stay unread.
-// nullopt for any other kind of file, and when the file cannot give the rows.
-struct ShownRows {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::unique_ptr<std::uint8_t[]> block;
-    std::size_t size = 0;
-    bmp::FrameView View() const { return {width, height, {block.get(), size}}; }
-};
-
-std::optional<ShownRows> ReadShownRows(const std::string& path, int frameWidth, int frameHeight, const RECT& area,
-                                       PreviewZoom zoom, POINT pan) {
-    int error = 0;
-    std::int64_t size = -1;
-    const PosixFile file = PosixFile::OpenForReading(path, error, size);
-    if (size < 0) return std::nullopt;
-    std::vector<std::uint8_t> start(std::min<std::uint64_t>(std::uint64_t(size), bmp::kHeaderWindow));
-    const std::int64_t got = file.ReadAt(0, start, error);
-    if (got < 0) return std::nullopt;
-    start.resize(std::size_t(got));
-    if (image::KindOf(start) != image::Kind::Bitmap) return std::nullopt;
-    decoding::Problem problem;
-    const std::optional<bmp::Layout> layout = bmp::ParseHeaders(start, std::uint64_t(size), problem);
-    if (!layout || !layout->isPlain24()) return std::nullopt;
-    const std::int64_t rows = layout->rows();
-    const std::uint64_t rowBytes = layout->sourceRowBytes;
-    if (layout->blockSize < rowBytes * std::uint64_t(rows)) return std::nullopt;
-    // Within the file, which ParseHeaders checked, so no larger than it.
-    ShownRows shown{layout->width, layout->height, nullptr, std::size_t(rowBytes * std::uint64_t(rows))};
-    // Not zeroed: only the rows read are ever looked at.
-    shown.block.reset(new (std::nothrow) std::uint8_t[shown.size]);
-    if (!shown.block) return std::nullopt;
-    const Placement place = Place(layout->width, int(rows), frameWidth, frameHeight, area, zoom, pan);
-    std::int64_t lastRead = -1;
-    for (int y = place.firstY; place.Covers() && y < place.lastY; ++y) {
-        const std::int64_t row = place.SourceRow(y, rows);
-        const std::int64_t stored = std::int64_t(bmp::StoredRow(layout->height, std::uint64_t(row)));
-        if (stored == lastRead) continue;
-        lastRead = stored;
-        const std::span<std::uint8_t> line(shown.block.get() + std::uint64_t(stored) * rowBytes, rowBytes);
-        if (file.ReadAt(layout->pixelOffset + std::uint64_t(stored) * rowBytes, line, error) != std::int64_t(rowBytes))
-            return std::nullopt;
-        bmp::SwapRedBlue24(line, layout->width, rowBytes);
-    }
-    return shown;
-}
-
 // Glyphs of 5 × 7 pixels for the counter, a row a string.
 struct Glyph {
     char character;
@@ -187,11 +131,6 @@ void Blit(HWND window, int x, int y, int width, int height, const std::vector<st
     ReleaseDC(window, dc);
 }
 
-// A picture area's pixels (as ComposeFrame lays them) drawn into it.
-void BlitArea(HWND frame, const RECT& area, const std::vector<std::uint32_t>& pixels) {
-    Blit(frame, int(area.left), int(area.top), int(area.right - area.left), int(area.bottom - area.top), pixels);
-}
-
 struct FrameSize {
     int width;
     int height;
@@ -200,26 +139,6 @@ FrameSize SizeOf(HWND frame) {
     RECT rect{};
     GetWindowRect(frame, &rect);
     return {int(rect.right - rect.left), int(rect.bottom - rect.top)};
-}
-
-// Frames composed before, by what was shown and how. The program's thread alone uses them.
-struct ComposedKey {
-    file::FileIdentity file;
-    PreviewZoom zoom;
-    PreviewBackground background;
-    LONG panX, panY;
-    int frameWidth;
-    int frameHeight;
-    auto operator<=>(const ComposedKey&) const = default;
-};
-constexpr std::size_t kComposedBytes = std::size_t{64} << 20;
-struct ComposedFrames {
-    std::map<ComposedKey, std::vector<std::uint32_t>> frames;
-    std::size_t bytes = 0;
-};
-ComposedFrames& Composed() {
-    static ComposedFrames composed;
-    return composed;
 }
 
 }  // namespace
@@ -284,62 +203,39 @@ std::vector<std::uint32_t> ComposeFrame(const bmp::FrameView& picture, int frame
     if (!picture.whole() || areaWidth == 0 || areaHeight == 0) return out;
     const int width = picture.width;
     const int rows = picture.rows();
-
-    const Placement place = Place(width, int(rows), frameWidth, frameHeight, area, zoom, pan);
+    const Placement place = Place(width, rows, frameWidth, frameHeight, area, zoom, pan);
     if (!place.Covers()) return out;
-    // Nearest neighbour: each shown column and row takes the picture's pixel under its start.
-    const std::vector<std::int64_t> sourceColumn =
-        image::NearestSources(place.firstX - place.left, place.lastX - place.left, 0, width, place.shown.width);
-    const bool blackShowsThrough = background == PreviewBackground::BlackAsTransparent;
-    for (int y = place.firstY; y < place.lastY; ++y) {
-        const std::uint8_t* from = picture.rowFromTop(std::uint64_t(place.SourceRow(y, rows)));
-        std::uint32_t* to =
-            out.data() + std::size_t(y - area.top) * std::size_t(areaWidth) + std::size_t(place.firstX - area.left);
-        for (std::size_t i = 0; i < sourceColumn.size(); ++i) {
-            const std::uint8_t* rgb = from + sourceColumn[i] * 3;
-            const std::uint32_t p = std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
-            if (blackShowsThrough && p == 0) continue;
-            to[i] = p;
-        }
+
+    // Scaled by GDI's one scaler, and laid over the background by its
+    // transparent copy, which holds the rule of black as transparent: the
+    // picture is scaled first into a canvas of the area's size, so that the
+    // copy goes over the pixels shown alone, each of them the picture's pixel
+    // under it. The frame's pixels are red first, a device-independent
+    // bitmap's blue first: the picture is laid with the two exchanged, over a
+    // background exchanged the same way, and the area's pixels are exchanged
+    // back once. Black, the key colour, is the same either way.
+    const bool keyed = background == PreviewBackground::BlackAsTransparent;
+    CCanvas composed, scaled;
+    if (!composed.Create(areaWidth, areaHeight) || (keyed && !scaled.Create(areaWidth, areaHeight))) return out;
+    for (std::uint32_t& p : out) p = RedBlueExchanged(p);
+    BITMAPINFO areaInfo{};
+    areaInfo.bmiHeader = BitmapInfoHeader(areaWidth, -areaHeight, 32);
+    StretchDIBits(composed.Dc(), 0, 0, areaWidth, areaHeight, 0, 0, areaWidth, areaHeight, out.data(), &areaInfo,
+                  DIB_RGB_COLORS, SRCCOPY);
+    BITMAPINFO pictureInfo{};
+    pictureInfo.bmiHeader = BitmapInfoHeader(width, picture.height, 24);
+    StretchDIBits((keyed ? scaled : composed).Dc(), place.left - int(area.left), place.top - int(area.top),
+                  place.shown.width, place.shown.height, 0, 0, width, rows, picture.frame.data(), &pictureInfo,
+                  DIB_RGB_COLORS, SRCCOPY);
+    if (keyed) {
+        const int x = place.firstX - int(area.left), y = place.firstY - int(area.top);
+        const int coveredWidth = place.lastX - place.firstX, coveredHeight = place.lastY - place.firstY;
+        TransparentBlt(composed.Dc(), x, y, coveredWidth, coveredHeight, scaled.Dc(), x, y, coveredWidth, coveredHeight,
+                       RGB(0, 0, 0));
     }
+    GetDIBits(composed.Dc(), composed.Bitmap(), 0, UINT(areaHeight), out.data(), &areaInfo, DIB_RGB_COLORS);
+    for (std::uint32_t& p : out) p = RedBlueExchanged(p);
     return out;
-}
-
-void DrawPictureInFrame(HWND frame, const bmp::FrameView& picture, const PreviewChoices& choices) {
-    const FrameSize size = SizeOf(frame);
-    const RECT area = PictureArea(size.width, size.height);
-    const std::vector<std::uint32_t> pixels =
-        ComposeFrame(picture, size.width, size.height, area, choices.zoom, choices.background, choices.pan);
-    BlitArea(frame, area, pixels);
-}
-
-void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewChoices& choices) {
-    const FrameSize size = SizeOf(frame);
-    const RECT area = PictureArea(size.width, size.height);
-    const std::optional<file::FileIdentity> identity = file::IdentityOf(path);
-    if (!identity) return;
-    const ComposedKey key{*identity,     choices.zoom, choices.background, choices.pan.x,
-                          choices.pan.y, size.width,   size.height};
-    ComposedFrames& composed = Composed();
-    auto found = composed.frames.find(key);
-    if (found == composed.frames.end()) {
-        std::vector<std::uint32_t> pixels;
-        if (const auto rows = ReadShownRows(path, size.width, size.height, area, choices.zoom, choices.pan)) {
-            pixels = ComposeFrame(rows->View(), size.width, size.height, area, choices.zoom, choices.background,
-                                  choices.pan);
-        } else {
-            decoding::Problem problem;
-            const std::optional<image::Picture> picture = image::ReadImageFile(path, problem);
-            if (!picture) return;
-            pixels = ComposeFrame(bmp::ViewOf(*picture), size.width, size.height, area, choices.zoom,
-                                  choices.background, choices.pan);
-        }
-        const std::size_t bytes = pixels.size() * sizeof pixels[0];
-        if (composed.bytes + bytes > kComposedBytes) composed = {};
-        composed.bytes += bytes;
-        found = composed.frames.emplace(key, std::move(pixels)).first;
-    }
-    BlitArea(frame, area, found->second);
 }
 
 void DrawFrameCounter(HWND frame, const std::string& text) {

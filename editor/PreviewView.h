@@ -76,21 +76,11 @@ RECT PictureArea(int frameWidth, int frameHeight);
 // Lays the picture over the background into area (frame coordinates) of a
 // frame of frameWidth × frameHeight: centred on the frame (moved by pan
 // where it is larger than the area), nearest neighbour, clipped to the area. Returns the area's pixels (0xRRGGBB), top
-// row first.
+// row first: the background alone when there is no memory to lay the picture.
 // A view shorter than its size needs (bmp::FrameView::whole) counts as no picture.
 std::vector<std::uint32_t> ComposeFrame(const bmp::FrameView& picture, int frameWidth, int frameHeight,
                                         const RECT& area, PreviewZoom zoom, PreviewBackground background,
                                         POINT pan = {});
-
-// Draws the picture into the frame window as the choices say.
-void DrawPictureInFrame(HWND frame, const bmp::FrameView& picture, const PreviewChoices& choices);
-
-// The same for the picture file (bitmap or PNG) at path, drawn again from
-// memory when it was shown so before and has not changed since (same file,
-// size and time), so a looping preview decodes each picture once. A file
-// that cannot be decoded draws nothing. What is kept is bounded (64 MiB),
-// and starts over when full.
-void DrawPictureFileInFrame(HWND frame, const std::string& path, const PreviewChoices& choices);
 
 // Draws text ("3 / 8") in the frame's bottom right corner, dark on a light box.
 void DrawFrameCounter(HWND frame, const std::string& text);

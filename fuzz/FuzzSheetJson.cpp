@@ -30,23 +30,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const image::Picture sheets[] = {SmallSheet(32), SmallSheet(-32)};
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string error;
-    const auto rects = ParseSheetJson(text, error);
-    if (!rects) {
+    const auto cells = ParseSheetJson(text, error);
+    if (!cells) {
         if (error.empty()) __builtin_trap();
         return 0;
     }
     std::vector<std::uint8_t> record;
     for (const image::Picture& sheet : sheets) {
-        for (const SheetRect& rect : *rects) {
-            if (kinestrip::SheetRectProblem(rect, sheet)) continue;
-            kinestrip::MakeSheetRecord(sheet, rect, record);
-            const std::uint64_t pixels = bmp::FrameRowBytes(std::int32_t(rect.width)) * std::uint64_t(rect.height);
+        for (const kinestrip::SheetCell& cell : *cells) {
+            if (kinestrip::SheetCellProblem(cell, sheet)) continue;
+            kinestrip::MakeSheetRecord(sheet, cell, record);
+            const SheetRect frame = kinestrip::FrameOfCell(cell);
+            const std::uint64_t pixels = bmp::FrameRowBytes(std::int32_t(frame.width)) * std::uint64_t(frame.height);
             if (record.size() != kinestrip::kFrameHeaderBytes + pixels) __builtin_trap();
         }
     }
     std::vector<SheetFrame> frames;
-    for (const SheetRect& rect : *rects) frames.push_back({"frame.png", rect});
+    for (const kinestrip::SheetCell& cell : *cells) frames.push_back({"frame.png", cell.rect, cell.trim});
     const auto again = ParseSheetJson(SheetJson(frames, "sheet.png", 1, 1), error);
-    if (!again || *again != *rects) __builtin_trap();
+    if (!again || *again != *cells) __builtin_trap();
     return 0;
 }

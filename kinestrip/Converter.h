@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,9 @@
 #include <tuple>
 #include <type_traits>
 #include <vector>
+
+#include "bmp/BitmapFile.h"
+#include "file/FileIdentity.h"
 
 namespace kinestrip {
 
@@ -123,10 +127,20 @@ StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::st
 StripReport MakeKinestripOfArguments(const std::string& outputPath, std::span<char* const> bitmapPaths,
                                      const ConvertProgress& progress = {});
 
+// A source's pixels read before (the editor's, as it showed them), and the
+// file they came from as it stood then (for a strip frame, the strip).
+struct KnownPixels {
+    file::FileIdentity file;
+    std::shared_ptr<const bmp::Frame> frame;
+};
+
 // A frame to write: a picture file, or one frame of a kinestrip file.
 struct FrameSource {
     std::string path;
     std::optional<std::uint64_t> stripFrame;  // the frame's index in the strip at path
+    // While the file is still the one they came from, a make takes these
+    // pixels and does not open it.
+    std::optional<KnownPixels> known = std::nullopt;
 
     bool IsStripFrame() const { return stripFrame.has_value(); }
 };

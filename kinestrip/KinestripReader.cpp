@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <functional>
+#include <system_error>
 #include <utility>
+
+#include "kinestrip/WorkSharing.h"
 
 namespace kinestrip {
 
 bool KinestripReader::Open(const std::string& path) {
+    StopReadingAhead();
     int error = 0;
     file::PosixFile file = file::PosixFile::OpenForReading(path, error);
     if (!file.IsOpen()) {
@@ -19,6 +25,7 @@ bool KinestripReader::Open(const std::string& path) {
 }
 
 bool KinestripReader::Open(file::PosixFile file) {
+    StopReadingAhead();
     m_ownFile = std::move(file);
     if (!Borrow(m_ownFile)) {
         m_ownFile.Close();
@@ -28,6 +35,7 @@ bool KinestripReader::Open(file::PosixFile file) {
 }
 
 bool KinestripReader::Borrow(const file::PosixFile& file) {
+    StopReadingAhead();
     m_file = &file;
     int error = 0;
     const std::int64_t size = file.Size(error);
@@ -39,16 +47,77 @@ bool KinestripReader::Borrow(const file::PosixFile& file) {
     m_position = 0;
     m_pendingBlock = 0;
     m_lastBlock = 0;
+    m_blockRead = false;
+    m_sameBlocksPassed = 0;
     m_window.clear();
     m_windowStart = 0;
     m_error.clear();
     return true;
 }
 
+bool KinestripReader::HeaderRun::Holds(std::uint64_t offset) const {
+    return headers > 0 && offset >= start && (offset - start) % stride == 0 && (offset - start) / stride < headers;
+}
+
+KinestripReader::HeaderRun KinestripReader::ReadRun(const file::PosixFile& file, std::uint64_t fileSize,
+                                                    std::uint64_t start, std::uint64_t stride) {
+    const std::uint64_t headers = std::min(kHeadersARun, (fileSize - start - kFrameHeaderBytes) / stride + 1);
+    HeaderRun run{.start = start, .stride = stride, .headers = 0, .bytes = {}};
+    run.bytes.resize(std::size_t(headers * kFrameHeaderBytes));
+    std::atomic<std::uint64_t> whole{headers};
+    constexpr std::uint64_t kHeadersAJob = 32;
+    ShareWork(std::size_t((headers + kHeadersAJob - 1) / kHeadersAJob), [&](std::size_t job) {
+        const std::uint64_t end = std::min(headers, (job + 1) * kHeadersAJob);
+        for (std::uint64_t at = job * kHeadersAJob; at < end; ++at) {
+            int error = 0;
+            const std::span<std::uint8_t> header(run.bytes.data() + at * kFrameHeaderBytes, kFrameHeaderBytes);
+            if (file.ReadAt(start + at * stride, header, error) != std::int64_t(kFrameHeaderBytes)) {
+                for (std::uint64_t seen = whole.load(); at < seen && !whole.compare_exchange_weak(seen, at);) {}
+                return;
+            }
+        }
+    });
+    run.headers = whole.load();
+    return run;
+}
+
+bool KinestripReader::BeginRun() {
+    const std::uint64_t stride = std::uint64_t(m_lastBlock) + kFrameHeaderBytes;
+    auto fits = [&](std::uint64_t start) {
+        return start <= m_fileSize - kFrameHeaderBytes &&
+               (m_fileSize - start - kFrameHeaderBytes) / stride + 1 >= kFewestHeadersARun;
+    };
+    if (!fits(m_position)) return false;
+    if (m_nextRun.valid()) m_run = m_nextRun.get();
+    if (!m_run.Holds(m_position) || m_run.stride != stride) m_run = ReadRun(*m_file, m_fileSize, m_position, stride);
+    const std::uint64_t next = m_run.start + m_run.headers * stride;
+    if (m_run.headers == kHeadersARun && fits(next) && UsableProcessors() > 1) {
+        try {
+            m_nextRun = std::async(std::launch::async, &ReadRun, std::cref(*m_file), m_fileSize, next, stride);
+        } catch (const std::system_error&) {
+            // No thread to read it on: it is read when the walk gets there.
+        }
+    }
+    return m_run.Holds(m_position);
+}
+
+void KinestripReader::StopReadingAhead() {
+    if (m_nextRun.valid()) m_nextRun.wait();
+    m_nextRun = {};
+    m_run = {};
+}
+
 bool KinestripReader::ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure) {
     if (m_position < m_windowStart || m_position - m_windowStart + kFrameHeaderBytes > m_window.size()) {
         const bool fewRecordsAWindow =
             (std::uint64_t(m_lastBlock) + kFrameHeaderBytes) * kRecordsAWindow > kWindowBytes;
+        if (m_run.Holds(m_position) ||
+            (fewRecordsAWindow && m_sameBlocksPassed >= kSameBlocksBeforeRun && BeginRun())) {
+            const auto start =
+                m_run.bytes.begin() + std::ptrdiff_t((m_position - m_run.start) / m_run.stride * kFrameHeaderBytes);
+            std::copy(start, start + std::ptrdiff_t(kFrameHeaderBytes), bytes.begin());
+            return true;
+        }
         const std::uint64_t wanted = fewRecordsAWindow ? kFrameHeaderBytes : kWindowBytes;
         m_window.resize(std::size_t(std::min(wanted, m_fileSize - m_position)));
         m_windowStart = m_position;
@@ -80,6 +149,8 @@ KinestripReader::Step KinestripReader::NextHeader(FrameHeader& header) {
     if (Step failure{}; !ReadHeaderBytes(bytes, failure)) return failure;
     header = DecodeFrameHeader(bytes);
     if (m_fileSize - m_position - kFrameHeaderBytes < header.imageSize) return Step::CutShort;
+    m_sameBlocksPassed = !m_blockRead && header.imageSize == m_lastBlock ? m_sameBlocksPassed + 1 : 0;
+    m_blockRead = false;
     m_position += kFrameHeaderBytes;
     m_pendingBlock = header.imageSize;
     m_lastBlock = header.imageSize;
@@ -95,6 +166,7 @@ bool KinestripReader::ReadBlock(std::span<std::uint8_t> block) {
     }
     m_position += block.size();
     m_pendingBlock = 0;
+    m_blockRead = true;
     return true;
 }
 
@@ -106,6 +178,8 @@ void KinestripReader::SkipBlock() {
 void KinestripReader::ResumeAt(std::uint64_t offset) {
     m_position = std::min(offset, m_fileSize);
     m_pendingBlock = 0;
+    m_sameBlocksPassed = 0;
+    StopReadingAhead();
 }
 
 }  // namespace kinestrip

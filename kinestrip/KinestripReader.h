@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,9 +63,38 @@ private:
     // for every 24 bytes wanted.
     static constexpr std::size_t kWindowBytes = std::size_t{16} << 10;
     static constexpr std::size_t kRecordsAWindow = 4;
+    // A walk over large records of one size, their pixels passed over, reads
+    // the headers where the next records of that size would start a run at a
+    // time, spread over a few threads, and the run after it while the walk
+    // goes through the first: one read after another, each waiting for the
+    // last, is most of such a walk. A header is taken from a run only at an
+    // offset the walk reaches, so a record of another size costs the rest of
+    // the run and nothing else. Fewer headers than a run's fewest are read
+    // one by one as fast, with no helper to share them.
+    static constexpr std::uint32_t kSameBlocksBeforeRun = 4;
+    static constexpr std::uint64_t kHeadersARun = 16384;
+    static constexpr std::uint64_t kFewestHeadersARun = 1024;
+    struct HeaderRun {
+        std::uint64_t start = 0;
+        std::uint64_t stride = 0;
+        std::uint64_t headers = 0;  // read whole, from the first on
+        std::vector<std::uint8_t> bytes;
+
+        bool Holds(std::uint64_t offset) const;
+    };
+    // The headers of up to kHeadersARun records of stride bytes from start;
+    // one that cannot be read ends the run before it.
+    static HeaderRun ReadRun(const file::PosixFile& file, std::uint64_t fileSize, std::uint64_t start,
+                             std::uint64_t stride);
     // The header's bytes at m_position; false with the step to report when
     // they cannot be read.
     bool ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure);
+    // Makes m_run the run from m_position on, the one read ahead when it
+    // starts there, and begins reading the next; false when too few records
+    // of the last block's size fit in the rest of the file to be worth it.
+    bool BeginRun();
+    // Waits for a run still being read and drops it.
+    void StopReadingAhead();
 
     file::PosixFile m_ownFile;
     const file::PosixFile* m_file = &m_ownFile;
@@ -72,10 +102,15 @@ private:
     std::uint64_t m_position = 0;
     std::uint64_t m_recordOffset = 0;
     std::uint32_t m_pendingBlock = 0;
-    std::uint32_t m_lastBlock = 0;  // the block of the last record read
+    std::uint32_t m_lastBlock = 0;         // the block of the last record read
+    bool m_blockRead = false;              // ReadBlock read the block of the last record
+    std::uint32_t m_sameBlocksPassed = 0;  // records in a row whose block, the last one's size, was passed over
     std::vector<std::uint8_t> m_window;
     std::uint64_t m_windowStart = 0;
+    HeaderRun m_run;
     std::string m_error;
+    // Last: a run still being read is waited for before the reader's own file closes.
+    std::future<HeaderRun> m_nextRun;
 };
 
 }  // namespace kinestrip

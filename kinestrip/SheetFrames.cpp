@@ -27,36 +27,64 @@ std::string RectText(const SheetRect& rect) {
            std::to_string(rect.y);
 }
 
+bool IsPictureSize(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && width <= bmp::kMaxDimension && height <= bmp::kMaxDimension;
+}
+
 }  // namespace
 
-std::optional<std::string> SheetRectProblem(const SheetRect& rect, const image::Picture& sheet) {
-    if (rect.width <= 0 || rect.height <= 0 || rect.width > bmp::kMaxDimension || rect.height > bmp::kMaxDimension)
-        return "its rectangle " + RectText(rect) + " is not a picture's size";
+SheetRect FrameOfCell(const SheetCell& cell) {
+    if (!cell.trim) return {0, 0, cell.rect.width, cell.rect.height};
+    return {0, 0, cell.trim->sourceWidth, cell.trim->sourceHeight};
+}
+
+std::optional<std::string> SheetCellProblem(const SheetCell& cell, const image::Picture& sheet) {
+    const SheetRect& rect = cell.rect;
+    if (!IsPictureSize(rect.width, rect.height)) return "its rectangle " + RectText(rect) + " is not a picture's size";
     // Width and height are small now: subtracting them cannot overflow, where
     // adding them to any x or y could.
     if (rect.x < 0 || rect.y < 0 || rect.x > sheet.width - rect.width || rect.y > sheet.rows() - rect.height)
         return "its rectangle " + RectText(rect) + " lies outside the sheet of " +
                decoding::SizeText(sheet.width, sheet.rows());
+    if (!cell.trim) return std::nullopt;
+    const SheetTrim& trim = *cell.trim;
+    if (!IsPictureSize(trim.sourceWidth, trim.sourceHeight))
+        return "its full frame of " + decoding::SizeText(trim.sourceWidth, trim.sourceHeight) +
+               " is not a picture's size";
+    const SheetRect& placed = trim.placed;
+    if (placed.width != rect.width || placed.height != rect.height)
+        return "its place in the full frame, " + RectText(placed) + ", is not the size of its rectangle " +
+               RectText(rect);
+    if (placed.x < 0 || placed.y < 0 || placed.x > trim.sourceWidth - placed.width ||
+        placed.y > trim.sourceHeight - placed.height)
+        return "its place " + RectText(placed) + " lies outside its full frame of " +
+               decoding::SizeText(trim.sourceWidth, trim.sourceHeight);
     return std::nullopt;
 }
 
-void MakeSheetRecord(const image::Picture& sheet, const SheetRect& rect, std::vector<std::uint8_t>& record) {
-    const std::int32_t width = std::int32_t(rect.width), rows = std::int32_t(rect.height);
-    const auto header = EncodeFrameHeader(MakeFrameHeader(width, rows));
-    const std::uint64_t stride = bmp::FrameRowBytes(width);
+void MakeSheetRecord(const image::Picture& sheet, const SheetCell& cell, std::vector<std::uint8_t>& record) {
+    const SheetRect frame = FrameOfCell(cell);
+    const SheetRect placed = cell.trim ? cell.trim->placed : frame;
+    const std::int32_t frameWidth = std::int32_t(frame.width), frameRows = std::int32_t(frame.height);
+    const auto header = EncodeFrameHeader(MakeFrameHeader(frameWidth, frameRows));
+    const std::uint64_t stride = bmp::FrameRowBytes(frameWidth);
     const std::uint64_t sheetStride = bmp::FrameRowBytes(sheet.width);
-    record.assign(header.size() + stride * std::uint64_t(rows), 0);
+    // What the trim leaves out of the full frame is black.
+    record.assign(header.size() + stride * std::uint64_t(frameRows), 0);
     std::copy(header.begin(), header.end(), record.begin());
-    for (std::int32_t row = 0; row < rows; ++row) {
+    const SheetRect& rect = cell.rect;
+    for (std::int64_t row = 0; row < rect.height; ++row) {
         const std::uint64_t stored = bmp::StoredRow(sheet.height, std::uint64_t(rect.y + row));
         const std::uint8_t* from = sheet.frame.data() + stored * sheetStride + std::uint64_t(rect.x) * 3;
-        std::copy(from, from + std::size_t(width) * 3,
-                  record.begin() + std::ptrdiff_t(header.size() + std::uint64_t(rows - 1 - row) * stride));
+        const std::uint64_t frameRow = std::uint64_t(placed.y + row);
+        const std::uint64_t to =
+            header.size() + (std::uint64_t(frameRows) - 1 - frameRow) * stride + std::uint64_t(placed.x) * 3;
+        std::copy(from, from + std::size_t(rect.width) * 3, record.begin() + std::ptrdiff_t(to));
     }
 }
 
 StripReport AppendSheetFrames(const std::string& outputPath, const std::string& sheetPath, const image::Picture& sheet,
-                              std::size_t count, const SheetRectAt& rectAt) {
+                              std::size_t count, const SheetCellAt& cellAt) {
     StripReport report;
     if (count == 0) return report;
     OutputStrip out(outputPath);
@@ -71,12 +99,13 @@ StripReport AppendSheetFrames(const std::string& outputPath, const std::string& 
             ++unsaid;
     };
     for (std::size_t i = 0; i < count; ++i) {
-        const SheetRect rect = rectAt(i);
-        if (auto problem = SheetRectProblem(rect, sheet)) {
+        const SheetCell cell = cellAt(i);
+        if (auto problem = SheetCellProblem(cell, sheet)) {
             refuse({FrameName(sheetPath, i), FrameStatus::Damaged, *problem});
             continue;
         }
-        const std::int32_t width = std::int32_t(rect.width), height = std::int32_t(rect.height);
+        const SheetRect frame = FrameOfCell(cell);
+        const std::int32_t width = std::int32_t(frame.width), height = std::int32_t(frame.height);
         const FrameSize size{width, height, MakeFrameHeader(width, height).imageSize};
         if (!stripSize)
             stripSize = size;
@@ -104,7 +133,7 @@ StripReport AppendSheetFrames(const std::string& outputPath, const std::string& 
         gathered.clear();
     };
     for (std::size_t i = 0; i < count && error == 0; ++i) {
-        MakeSheetRecord(sheet, rectAt(i), record);
+        MakeSheetRecord(sheet, cellAt(i), record);
         if (record.size() >= kGatheredBytes) {
             flush();
             if (error == 0 && (error = out.Write(record)) == 0) ++report.framesWritten;

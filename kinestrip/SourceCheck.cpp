@@ -145,17 +145,34 @@ std::optional<CheckedBitmap> CheckStripFrameOrThrow(const std::string& path, std
     return std::nullopt;
 }
 
+// A source whose pixels were read before, from the file as it still is.
+std::optional<CheckedBitmap> CheckKnownPixelsOrThrow(const FrameSource& source, FrameResult& refusal,
+                                                     const CheckContext& context) {
+    const bmp::Frame& frame = *source.known->frame;
+    CheckedBitmap bitmap;
+    bitmap.identity = source.known->file;
+    bitmap.layout.width = frame.width;
+    bitmap.layout.height = frame.height;
+    if (!context.Fits(source.path, bitmap.Size(), refusal)) return std::nullopt;
+    if (context.pngHeaderOnly) return bitmap;
+    bitmap.decoded = TakeFrameMemory(context.memory, frame.frame.size());
+    bitmap.decoded.pixels.assign(frame.frame.begin(), frame.frame.end());
+    return bitmap;
+}
+
 }  // namespace
 
 FrameSize CheckedBitmap::Size() const { return FrameSizeOf(layout.width, layout.height); }
 
 std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult& refusal, const CheckContext& context) {
-    if (!source.IsStripFrame()) return CheckBitmap(source.path, refusal, context);
+    const bool known = source.known && source.known->frame && file::IdentityOf(source.path) == source.known->file;
+    if (!known && !source.IsStripFrame()) return CheckBitmap(source.path, refusal, context);
     try {
+        if (known) return CheckKnownPixelsOrThrow(source, refusal, context);
         return CheckStripFrameOrThrow(source.path, *source.stripFrame, refusal, context);
     } catch (const std::bad_alloc&) {
-        refusal = Refuse(source.path, FrameStatus::OutOfMemory,
-                         FrameWords(*source.stripFrame) + ": cannot convert: not enough memory");
+        const std::string frame = source.IsStripFrame() ? FrameWords(*source.stripFrame) + ": " : "";
+        refusal = Refuse(source.path, FrameStatus::OutOfMemory, frame + "cannot convert: not enough memory");
         return std::nullopt;
     }
 }

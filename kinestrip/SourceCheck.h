@@ -1,6 +1,7 @@
 // The checks a frame's source passes before any record is written: a picture
 // file (BMP or PNG) opened, its headers read and, unless its rows can be
-// streamed, decoded; or a frame read from a kinestrip file.
+// streamed, decoded; or a frame read from a kinestrip file; or pixels known
+// already, taken while their file is as it was.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,7 @@ struct CheckContext {
     FrameMemory* memory = nullptr;
     // A PNG file's header alone is read and checked, its rows left to be
     // decoded when the frame is taken again (a PNG's check then gives its
-    // size and no pixels).
+    // size and no pixels); pixels known already are not copied either.
     bool pngHeaderOnly = false;
 
     // Whether a frame of this size fits the strip; else the refusal says why.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "kinestrip/FramePlayer.h"
-#include "model/Canvas.h"
 #include "model/Footing.h"
 #include "model/Stage.h"
 #include "model/StageChoices.h"
@@ -17,6 +16,7 @@
 #include "model/rules/ModelFolder.h"
 #include "platform/mfc.h"
 #include "sound/SoundPlayer.h"
+#include "ui/Canvas.h"
 #include "ui/GrowingLayout.h"
 
 class CPreview : public CDialog {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "platform/win/MessageLoop.h"
 #include "res/Resources.h"
 #include "support/BitmapBuilder.h"
+#include "support/FileOpens.h"
 #include "support/FileRequestChecks.h"
 #include "support/Limits.h"
 #include "support/PngBuilder.h"
@@ -275,6 +277,41 @@ TEST_F(Editor, EntriesAreWrittenInListOrderAndTheSameFileTwiceTwice) {
                   (std::vector<std::int32_t>{4, 3, 1, 24, 1, 36}));
         EXPECT_EQ(frames[i].pixels, SolidFramePixels(3, ColourOf(i == 1 ? 1 : 0))) << "frame " << i;
     }
+}
+
+// What the editor showed, Make takes as it was shown while its file stays
+// as it was, without opening it; an entry not shown, or whose file changed
+// since, is read from its file.
+TEST_F(Editor, MakeReadsNoEntryItShowedWhileItsFileStaysAsItWas) {
+    const std::vector<std::string> paths = Bitmaps(2);
+    FileOpens shownOpens(paths[0]), otherOpens(paths[1]);
+    Run([&](User& user) {
+        for (const std::string& path : paths) Add(user, path);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        shownOpens.Take();
+        otherOpens.Take();
+        MakeInto(user, out);
+        ExpectCreated(user);
+        EXPECT_EQ(shownOpens.Take(), 0u);
+        EXPECT_GT(otherOpens.Take(), 0u);
+        const std::vector<Frame> made = FramesOf(out);
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ(made[0].pixels, SolidFramePixels(4, ColourOf(0)));
+
+        SolidBitmap("A.bmp", ColourOf(2));
+        std::filesystem::last_write_time(paths[0],
+                                         std::filesystem::last_write_time(paths[0]) + std::chrono::seconds(1));
+        shownOpens.Take();
+        std::filesystem::remove(out);
+        user.Click(IDC_MAKE);
+        ExpectCreated(user);
+        EXPECT_GT(shownOpens.Take(), 0u);
+        user.Click(IDCANCEL);
+    });
+    const std::vector<Frame> frames = FramesOf(out);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].pixels, SolidFramePixels(4, ColourOf(2)));
+    EXPECT_EQ(frames[1].pixels, SolidFramePixels(4, ColourOf(1)));
 }
 
 TEST_F(Editor, MakeTwiceAppendsTheListAgain) {

@@ -16,6 +16,7 @@
 #include "platform/win/Window.h"
 #include "res/Resources.h"
 #include "support/BitmapBuilder.h"
+#include "support/FileOpens.h"
 #include "support/PngBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
@@ -373,22 +374,35 @@ TEST_F(Preview, PlusAndMinusZoomTheEntryInView) {
     });
 }
 
+// Zoomed, as at every zoom: a picture is read once while its file stays as
+// it was, however often and at whatever zoom it is shown, and anew once the
+// file changed.
 TEST_F(Preview, APictureChangedOnDiskIsShownAsItIsNow) {
     std::vector<std::string> paths = Bitmaps(2);
     // B's pixels under A's name, written the way an export tool rewrites a file.
     const std::vector<std::uint8_t> second = ReadFileBytes(paths[1]);
     g_PreviewChoices.zoom = PreviewZoom::Two;
+    FileOpens opens(paths[0]);
     Run([&](User& user) {
         AddAll(user, {paths[0]});
+        opens.Take();  // its headers, read as it is added
         user.SelectEntry(IDC_FILE_LIST, 0);
         EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(0) & 0xFFFFFFu);
+        EXPECT_GT(opens.Take(), 0u);
         user.SelectEntry(IDC_FILE_LIST, 0);
         EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(0) & 0xFFFFFFu);  // again, as it was
+        user.Press(VK_OEM_PLUS);
+        const HWND editor = user.Dialog();
+        user.Run([&] { SendMessage(editor, WM_TIMER, kPreviewTimer, 0); });
+        EXPECT_EQ(At(user, kCentreX - 5, kCentreY), ColourOf(0) & 0xFFFFFFu);  // at 4× now
+        EXPECT_EQ(opens.Take(), 0u) << "shown again, at another zoom and by a step, it was read again";
         WriteFileBytes(paths[0], second);
         std::filesystem::last_write_time(paths[0],
                                          std::filesystem::last_write_time(paths[0]) + std::chrono::seconds(1));
+        opens.Take();
         user.SelectEntry(IDC_FILE_LIST, 0);
         EXPECT_EQ(At(user, kCentreX, kCentreY), ColourOf(1) & 0xFFFFFFu);
+        EXPECT_GT(opens.Take(), 0u);
         std::filesystem::remove(paths[0]);
         user.SelectEntry(IDC_FILE_LIST, 0);
         EXPECT_EQ(At(user, kCentreX, kCentreY), Pixel(0xC0C0C0));  // gone: nothing to show

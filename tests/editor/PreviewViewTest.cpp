@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -132,6 +133,46 @@ TEST(PreviewView, FitShrinksALargerPictureToTheArea) {
         if (px < 0 || py < 0 || px >= 222 || py >= 222) return CheckerAt(x, y);
         return Tell(px * 1024 / 222, py * 1024 / 222);
     });
+}
+
+// Black as transparent where the scaling could drift from the rule: black
+// along every edge of the picture, scaled up, up past the area, down to
+// it, stored bottom row first or top row first. Each shown pixel is the
+// picture's pixel under its start, the checkerboard where that is black.
+struct KeyedCase {
+    const char* name;
+    int width, height;
+    PreviewZoom zoom;
+    int left, top, shownWidth, shownHeight;  // where the picture lands in the frame
+};
+const KeyedCase kKeyedCases[] = {
+    {"twice", 20, 10, PreviewZoom::Two, 146, 109, 40, 20},
+    {"eight times", 30, 20, PreviewZoom::Eight, 46, 39, 240, 160},
+    {"eight times past the area", 64, 64, PreviewZoom::Eight, -90, -137, 512, 512},
+    {"shrunk across", 700, 300, PreviewZoom::Fit, 3, 49, 327, 140},
+    {"shrunk down", 300, 1000, PreviewZoom::Fit, 133, 13, 66, 222},
+};
+
+TEST(PreviewView, BlackAsTransparentHoldsAtTheEdgesScaledUpAndDownInEitherRowOrder) {
+    for (const KeyedCase& c : kKeyedCases)
+        for (const bool topDown : {false, true}) {
+            auto colour = [&](int x, int y) {
+                const bool edge = x == 0 || y == 0 || x == c.width - 1 || y == c.height - 1;
+                return edge ? kBlack : Tell(x, y) | 0x800000;
+            };
+            std::vector<std::uint32_t> colours;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) colours.push_back(colour(x, y));
+            SCOPED_TRACE(std::string(c.name) + (topDown ? ", top row first" : ", bottom row first"));
+            const Drawn drawn =
+                Compose(Stored(c.width, c.height, colours, topDown), c.zoom, PreviewBackground::BlackAsTransparent);
+            ExpectPixels(drawn, [&](int x, int y) {
+                const int px = x - c.left, py = y - c.top;
+                if (px < 0 || py < 0 || px >= c.shownWidth || py >= c.shownHeight) return CheckerAt(x, y);
+                const std::uint32_t p = colour(px * c.width / c.shownWidth, py * c.height / c.shownHeight);
+                return p == kBlack ? CheckerAt(x, y) : p;
+            });
+        }
 }
 
 TEST(PreviewView, APictureWithNoPixelsOrTooFewLeavesTheBackground) {

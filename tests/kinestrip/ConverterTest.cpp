@@ -15,11 +15,13 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
 #include <thread>
 
+#include "file/FileIdentity.h"
 #include "kinestrip/FrameHeader.h"
 #include "support/BitmapBuilder.h"
 #include "support/BitmapRecipe.h"
@@ -948,6 +950,45 @@ TEST_F(Converter, ReplacingAStripFromItsOwnFramesReordersTrimsAndExtendsIt) {
     EXPECT_EQ(report.framesWritten, 3u);
     const Bytes extraRecord = ExpectedRecord(extra);
     EXPECT_EQ(ReadFileBytes(out), Joined({&strip.records[2], &strip.records[0], &extraRecord}));
+}
+
+// Pixels known already (the editor's, as it showed them) go into the strip
+// while their file is the one they came from, and the file is not read: the
+// pixels given here differ from the file's, so the record tells which was
+// taken. Once the file changed on disk, or for a file gone, it is read.
+TEST_F(Converter, KnownPixelsAreTakenWhileTheirFileIsAsItWas) {
+    Bitmap24Fixture picture;
+    const std::string bitmap = Bitmap("picture.bmp", picture), strip = dir / "strip.ks";
+    WriteFileBytes(strip, Join({HandMadeRecord(2, 2, 16, 16, 0x31), HandMadeRecord(2, 2, 16, 16, 0x32)}));
+    auto known = [](const std::string& path, std::uint8_t fill) {
+        auto frame = std::make_shared<bmp::Frame>();
+        frame->width = 2;
+        frame->height = 2;
+        frame->frame.assign(16, fill);
+        return kinestrip::KnownPixels{*file::IdentityOf(path), frame};
+    };
+    auto recordOf = [](std::uint8_t fill) {
+        const auto header = EncodeFrameHeader(MakeFrameHeader(2, 2));
+        Bytes record(header.begin(), header.end());
+        record.insert(record.end(), 16, fill);
+        return record;
+    };
+    const std::vector<FrameSource> sources = {{bitmap, std::nullopt, known(bitmap, 0xA1)},
+                                              {strip, 1, known(strip, 0xA2)}};
+    ASSERT_TRUE(MakeKinestripFrom(out, sources, ExistingStrip::Replace).Succeeded());
+    EXPECT_EQ(ReadFileBytes(out), Join({recordOf(0xA1), recordOf(0xA2)}));
+
+    // Another modification time: the file is read again, also where its bytes stayed.
+    const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, bitmap.c_str(), times, 0), 0);
+    WriteFileBytes(strip, Join({HandMadeRecord(2, 2, 16, 16, 0x31), HandMadeRecord(2, 2, 16, 16, 0x33)}));
+    ASSERT_TRUE(MakeKinestripFrom(out, sources, ExistingStrip::Replace).Succeeded());
+    EXPECT_EQ(ReadFileBytes(out), Join({ExpectedRecord(picture), HandMadeRecord(2, 2, 16, 16, 0x33)}));
+
+    std::filesystem::remove(bitmap);
+    const StripReport gone = MakeKinestripFrom(out, sources, ExistingStrip::Replace);
+    ASSERT_EQ(gone.refused.size(), 1u);
+    EXPECT_EQ(gone.refused[0].status, FrameStatus::CannotOpen);
 }
 
 TEST_F(Converter, ReplaceTakesAnotherSizeAndAppendDoesNot) {

@@ -40,8 +40,8 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes Record(std::int32_t width, std::int32_t height, std::uint8_t fill) {
     const FrameHeader header = MakeFrameHeader(width, height);
     const auto encoded = EncodeFrameHeader(header);
-    Bytes record(encoded.begin(), encoded.end());
-    record.resize(record.size() + header.imageSize, fill);
+    Bytes record(encoded.size() + header.imageSize, fill);
+    std::copy(encoded.begin(), encoded.end(), record.begin());
     return record;
 }
 

@@ -3,9 +3,11 @@
 // frames a player loads and the frames ReadFrame finds.
 #include "kinestrip/StripIndex.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "file/PosixFile.h"
 #include "kinestrip/FrameOfStrip.h"
 #include "kinestrip/FramePlayer.h"
 #include "kinestrip/StripFacts.h"
@@ -34,7 +36,6 @@ const Bytes kFrame = HandMadeRecord(2, 2, 16, 16);
 const Bytes kTopDown = HandMadeRecord(2, -2, 16, 16);
 // A block bigger than the reader's window of headers.
 const Bytes kBig = HandMadeRecord(100, 100, 30000, 30000);
-
 struct StripCase {
     const char* name;
     Bytes content;
@@ -148,6 +149,75 @@ TEST(StripIndex, KeepsOnlyTheStartsAskedFor) {
     EXPECT_EQ(seen, (std::vector<std::uint64_t>{0, 40, 40 + kBig.size()}));
     EXPECT_TRUE(IndexStrip(path).starts.empty());
 }
+
+// Long runs of records of one size, whose headers the reader reads ahead a
+// run at a time: broken by a record of another size or a shorter one, past
+// more records than a run holds, ending in part of a record or in bytes that
+// start none. Every record is found where it starts. Sparse files: only the
+// headers and the tail are written, the blocks are holes.
+struct RunsCase {
+    const char* name;
+    std::uint64_t records;
+    std::uint64_t otherAt;  // the record of another size; records when none
+    kinestrip::FrameHeader other;
+    Bytes tail;
+    Ending ending;
+    friend void PrintTo(const RunsCase& runs, std::ostream* out) { *out << runs.name; }
+};
+
+class Runs : public ::testing::TestWithParam<RunsCase> {};
+
+const kinestrip::FrameHeader kRunFrame = kinestrip::MakeFrameHeader(35, 39);  // a block too big for a window of four
+
+TEST_P(Runs, FindEveryRecordWhereItStarts) {
+    const RunsCase& runs = GetParam();
+    TempDir dir;
+    const std::string path = dir / "strip.ks";
+    std::vector<std::uint64_t> expected;
+    {
+        int error = 0;
+        const int file = file::OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, error, 0644);
+        ASSERT_GE(file, 0) << error;
+        std::uint64_t at = 0;
+        for (std::uint64_t i = 0; i < runs.records; ++i) {
+            const kinestrip::FrameHeader& header = i == runs.otherAt ? runs.other : kRunFrame;
+            ASSERT_EQ(file::WriteAllAt(file, at, kinestrip::EncodeFrameHeader(header)), 0);
+            expected.push_back(at);
+            at += 24 + header.imageSize;
+        }
+        ASSERT_EQ(::ftruncate(file, off_t(at)), 0);
+        ASSERT_EQ(file::WriteAllAt(file, at, runs.tail), 0);
+        ASSERT_EQ(::close(file), 0);
+    }
+    std::vector<std::uint64_t> seen;
+    const StripIndex index =
+        IndexStrip(path, {.startsKept = 0, .each = [&](const kinestrip::FrameHeader& header, std::uint64_t offset) {
+                              const bool other = seen.size() == runs.otherAt;
+                              seen.push_back(offset);
+                              EXPECT_EQ(header.imageSize, (other ? runs.other : kRunFrame).imageSize);
+                          }});
+    ASSERT_TRUE(index.Readable()) << index.error;
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(index.frames, runs.records);
+    EXPECT_EQ(index.ending, runs.ending);
+    EXPECT_EQ(index.otherSize ? index.otherSize->index : runs.records,
+              runs.other.imageSize != kRunFrame.imageSize ? runs.otherAt : runs.records);
+}
+
+const auto kCutHeader = kinestrip::EncodeFrameHeader(kRunFrame);
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Runs,
+    ::testing::Values(RunsCase{"OneSize", 3000, 3000, kRunFrame, {}, Ending::Whole},
+                      RunsCase{"OtherSizeInside", 3001, 1500, kinestrip::MakeFrameHeader(50, 33), {}, Ending::Whole},
+                      RunsCase{"ShorterRecordInside", 3001, 1500, kinestrip::MakeFrameHeader(2, 2), {}, Ending::Whole},
+                      RunsCase{"CutShort", 2000, 2000, kRunFrame, Bytes(kCutHeader.begin(), kCutHeader.begin() + 10),
+                               Ending::PartialRecord},
+                      RunsCase{"ForeignTail", 2000, 2000, kRunFrame, Bytes(100, 'x'), Ending::ForeignBytes},
+                      // More than a run holds, another size in the run read ahead while the first is walked.
+                      RunsCase{"PastManyRuns", 40001, 20000, kinestrip::MakeFrameHeader(50, 33),
+                               Bytes(kCutHeader.begin(), kCutHeader.begin() + 10), Ending::PartialRecord}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(StripIndex, SaysWhyAFileCannotBeRead) {
     TempDir dir;

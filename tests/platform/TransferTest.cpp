@@ -118,6 +118,45 @@ TEST_F(Transfer, TransparentCopyStretchesAndClips) {
     EXPECT_EQ(GetPixel(dc, 0, 4), kGreen);
 }
 
+// The key colour where a scaled copy could drift from it: black along the
+// source's edges, the copy enlarged, shrunk, clipped at the target's edges,
+// and from a source mirrored first (as the Preview's stage mirrors a frame
+// facing left). Each destination pixel is the source pixel under its start,
+// the background where that is black.
+TEST_F(Transfer, TransparentCopyLeavesOutTheKeyAtTheEdgesScaledUpAndDown) {
+    constexpr int kWidth = 8, kHeight = 6;
+    auto edge = [](int x, int y) { return x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1; };
+    const struct Case {
+        const char* name;
+        int x, y, width, height;
+        bool mirrored;
+    } cases[] = {
+        {"the same size", 3, 2, 8, 6, false}, {"enlarged", 1, 0, 19, 10, false},
+        {"shrunk", 5, 3, 5, 4, false},        {"enlarged past the edges", -7, -5, 30, 17, false},
+        {"mirrored", 2, 1, 12, 7, true},
+    };
+    Source plain(kWidth, kHeight, [](int x, int y) { return x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1; });
+    Source mirrored(kWidth, kHeight);
+    ASSERT_TRUE(StretchBlt(mirrored.dc(), kWidth, 0, -kWidth, kHeight, plain.dc(), 0, 0, kWidth, kHeight, SRCCOPY));
+    for (const Case& c : cases) {
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x) SetPixel(dc, x, y, kGreen);
+        ASSERT_TRUE(TransparentBlt(dc, c.x, c.y, c.width, c.height, (c.mirrored ? mirrored : plain).dc(), 0, 0, kWidth,
+                                   kHeight, kBlack));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const int dx = x - c.x, dy = y - c.y;
+                COLORREF expected = kGreen;
+                if (dx >= 0 && dy >= 0 && dx < c.width && dy < c.height) {
+                    const int sx = dx * kWidth / c.width, sy = dy * kHeight / c.height;
+                    const int fromX = c.mirrored ? kWidth - 1 - sx : sx;
+                    if (!edge(fromX, sy)) expected = FromSource(fromX, sy);
+                }
+                ASSERT_EQ(GetPixel(dc, x, y), expected) << c.name << " at " << x << ", " << y;
+            }
+    }
+}
+
 // A constant-opacity blend of the source over the green background:
 // nothing at 0, the source at 255, the rounded mean between; scaled and
 // clipped as every stretched copy is.

@@ -8,8 +8,10 @@
 #include "platform/win/Window.h"
 
 inline std::string DescribeRect(const RECT& r) {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
+    std::string text = "(";
+    text.append(std::to_string(r.left)).append(", ").append(std::to_string(r.top)).append(", ");
+    text.append(std::to_string(r.right)).append(", ").append(std::to_string(r.bottom)).append(")");
+    return text;
 }
 
 // The first fault of the dialog's layout, told in words; empty when there is none.

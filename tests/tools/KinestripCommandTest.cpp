@@ -587,6 +587,46 @@ TEST_F(Command, InfoJsonListsTheFramesAndWhatBreaksPlayers) {
     }
 }
 
+// info and info --json, byte for byte, of a strip of more frames than either
+// lists at a time, of records large enough for its headers to be read alone,
+// ending in part of a record or in bytes that start none.
+TEST_F(Command, InfoListsALongStripByteForByte) {
+    constexpr std::uint64_t kFrames = 300;
+    constexpr std::uint64_t kRecord = 24 + 40 * 40 * 3;
+    const Bytes frames = BuildStrip(40, 40, int(kFrames));
+    const Bytes partial(frames.begin(), frames.begin() + 100);
+    for (const Bytes& tail : {partial, Bytes(40, 'x')}) {
+        WriteFileBytes(strip, Join({frames, tail}));
+        const std::string size = std::to_string(frames.size() + tail.size());
+        const std::string end = std::to_string(kFrames * kRecord);
+        const std::string cut = "cut short: the record at byte " + end + " runs past the end of the file";
+        const std::string many = "more than 256 frames: players load only the first 256";
+        std::string text;
+        std::string json = "{\n\t\"file\": \"" + strip + "\",\n\t\"frames\": [";
+        for (std::uint64_t i = 0; i < kFrames; ++i) {
+            text += "frame " + std::to_string(i) + ": 40 × 40, 24 bits, 4800 bytes\n";
+            json += std::string(i == 0 ? "" : ",") + "\n\t\t{\n\t\t\t\"index\": " + std::to_string(i) +
+                    ",\n\t\t\t\"width\": 40,\n\t\t\t\"height\": 40,\n\t\t\t\"bitsPerPixel\": 24,\n\t\t\t"
+                    "\"blockBytes\": 4800,\n\t\t\t\"offset\": " +
+                    std::to_string(i * kRecord) + "\n\t\t}";
+        }
+        text += "300 frames of 40 × 40, " + size + " bytes\n" + cut + "\n" + many + "\n";
+        json += "\n\t],\n\t\"bytes\": " + size +
+                ",\n\t\"frameSize\": {\n\t\t\"width\": 40,\n\t\t\"height\": 40\n\t},\n\t\"problems\": [\n\t\t{\n\t\t\t"
+                "\"kind\": \"cutShort\",\n\t\t\t\"offset\": " +
+                end + ",\n\t\t\t\"message\": \"" + cut +
+                "\"\n\t\t},\n\t\t{\n\t\t\t\"kind\": \"tooManyFrames\",\n\t\t\t\"limit\": 256,\n\t\t\t\"message\": \"" +
+                many + "\"\n\t\t}\n\t],\n\t\"loadable\": false,\n\t\"sound\": false\n}\n";
+
+        const CommandRun info = Kinestrip(dir, {"info", strip});
+        EXPECT_EQ(info.status, 1);
+        EXPECT_EQ(info.out, text) << tail.size();
+        const CommandRun listed = Kinestrip(dir, {"info", "--json", strip});
+        EXPECT_EQ(listed.status, 1);
+        EXPECT_EQ(listed.out, json) << tail.size();
+    }
+}
+
 TEST_F(Command, InfoOntoAFullDiskSaysSo) {
     WriteFileBytes(strip, BuildStrip(2, 2, 3));
     for (const char* options : {"", "--json "}) {

@@ -64,6 +64,62 @@ TEST_F(MakeSheet, AStripComesBackByteForByte) {
     }
 }
 
+// A packed sheet stores each frame trimmed to what shows, and a repeated frame
+// once: its description puts every frame back whole, black around it.
+TEST_F(MakeSheet, APackedStripComesBackByteForByte) {
+    const StripPixel pixel = [](int frame, int x, int y) -> std::array<std::uint8_t, 3> {
+        if (frame == 3) return {0, 0, 0};
+        if (frame == 2) frame = 0;
+        const bool shows = x >= frame && x < 4 + frame && y >= 1 && y < 3 + frame;
+        return shows ? std::array<std::uint8_t, 3>{std::uint8_t(50 + x), std::uint8_t(frame + 1), std::uint8_t(y)}
+                     : std::array<std::uint8_t, 3>{0, 0, 0};
+    };
+    for (const std::int32_t height : {5, -5}) {
+        const Bytes original = BuildStrip(7, height, 5, pixel);
+        WriteFileBytes(strip, original);
+        ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--pack", "--data", data}).status, 0);
+        std::filesystem::remove(back);
+        const CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--data", data});
+        ASSERT_EQ(run.status, 0) << run.err;
+        // Frames cut from a sheet are written bottom row first, as make writes every frame.
+        EXPECT_EQ(ReadFileBytes(back), BuildStrip(7, 5, 5, pixel)) << "height " << height;
+    }
+}
+
+TEST_F(MakeSheet, ATrimThatDoesNotFitItsFrameWritesNothing) {
+    WriteFileBytes(strip, BuildStrip(4, 3, 2));
+    ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--data", data}).status, 0);  // 8 x 3
+    const struct {
+        const char* name;
+        json placed, source;
+        const char* says;
+    } cases[] = {
+        {"larger.json",
+         {{"x", 0}, {"y", 0}, {"w", 5}, {"h", 3}},
+         {{"w", 6}, {"h", 3}},
+         "frame 0: its place in the full frame, 5 × 3 at 0, 0, is not the size of its rectangle 4 × 3 at 0, 0"},
+        {"past.json",
+         {{"x", 3}, {"y", 0}, {"w", 4}, {"h", 3}},
+         {{"w", 6}, {"h", 3}},
+         "frame 0: its place 4 × 3 at 3, 0 lies outside its full frame of 6 × 3"},
+        {"huge.json",
+         {{"x", 0}, {"y", 0}, {"w", 4}, {"h", 3}},
+         {{"w", 2147483647}, {"h", 3}},
+         "frame 0: its full frame of 2147483647 × 3 is not a picture's size"},
+    };
+    for (const auto& c : cases) {
+        json document = json::parse(Slurp(data));
+        document["frames"][0]["spriteSourceSize"] = c.placed;
+        document["frames"][0]["sourceSize"] = c.source;
+        const std::string text = document.dump();
+        WriteFileBytes(dir / c.name, Bytes(text.begin(), text.end()));
+        const CommandRun run = Kinestrip(dir, {"make", back, "--sheet", png, "--data", dir / c.name});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_TRUE(Contains(run.err, c.says)) << c.says << ": " << run.err;
+        EXPECT_FALSE(FileExists(back)) << c.name;
+    }
+}
+
 TEST_F(MakeSheet, WithoutACountEveryCellIsAFrameAndTheyAppend) {
     WriteFileBytes(strip, BuildStrip(2, 2, 4));
     ASSERT_EQ(Kinestrip(dir, {"sheet", strip, png, "--columns", "2"}).status, 0);  // a full 2 x 2 grid
@@ -145,7 +201,7 @@ TEST_F(MakeSheet, SheetsThatDoNotCutWriteNothing) {
         return Bytes(t.begin(), t.end());
     }());
     json mixed = json::parse(Slurp(data));
-    mixed["frames"][1]["frame"]["w"] = 3;
+    for (const char* rect : {"frame", "spriteSourceSize", "sourceSize"}) mixed["frames"][1][rect]["w"] = 3;
     WriteFileBytes(dir / "mixed.json", [&] {
         const std::string t = mixed.dump();
         return Bytes(t.begin(), t.end());

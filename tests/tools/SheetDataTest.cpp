@@ -12,14 +12,16 @@
 
 namespace {
 
+using kinestrip::SheetCell;
 using kinestrip::SheetRect;
+using kinestrip::SheetTrim;
 
 std::string Frame(const std::string& rect) { return R"({"filename":"f.png","frame":)" + rect + "}"; }
 
 struct Case {
     const char* name;
     std::string text;
-    std::vector<SheetRect> rects;  // what it gives, when error is empty
+    std::vector<SheetCell> cells;  // what it gives, when error is empty
     std::string error;
 };
 
@@ -42,6 +44,30 @@ TEST(SheetData, EachDescriptionGivesItsRectanglesOrItsFault) {
          R"({"frames":[1],"frames":[)" + Frame(kRect) + "]}",
          {{1, 2, 3, 4}},
          ""},
+        {"a trimmed frame",
+         R"({"frames":[{"frame":{"x":1,"y":2,"w":3,"h":4},"rotated":false,"spriteSourceSize":{"x":5,"y":6,"w":3,"h":4},"sourceSize":{"w":10,"h":12}}]})",
+         {{{1, 2, 3, 4}, SheetTrim{{5, 6, 3, 4}, 10, 12}}},
+         ""},
+        {"a trim that is the whole frame is none",
+         R"({"frames":[{"frame":{"x":1,"y":2,"w":3,"h":4},"spriteSourceSize":{"x":0,"y":0,"w":3,"h":4},"sourceSize":{"w":3,"h":4}}]})",
+         {{1, 2, 3, 4}},
+         ""},
+        {"a place without a size says nothing",
+         R"({"frames":[{"frame":{"x":1,"y":2,"w":3,"h":4},"spriteSourceSize":{"x":5,"y":6,"w":3,"h":4}}]})",
+         {{1, 2, 3, 4}},
+         ""},
+        {"a rotated frame",
+         R"({"frames":[{"frame":{"x":1,"y":2,"w":3,"h":4},"rotated":true}]})",
+         {},
+         "frame 0 is rotated in the sheet; rotated frames are not read"},
+        {"a size without its height",
+         R"({"frames":[{"frame":{"x":1,"y":2,"w":3,"h":4},"spriteSourceSize":{"x":0,"y":0,"w":3,"h":4},"sourceSize":{"w":3}}]})",
+         {},
+         "frame 0's \"sourceSize\" has no whole number \"h\""},
+        {"a negative place",
+         R"({"frames":[{"frame":{"x":1,"y":2,"w":3,"h":4},"spriteSourceSize":{"x":-1,"y":0,"w":3,"h":4},"sourceSize":{"w":3,"h":4}}]})",
+         {},
+         "frame 0's \"spriteSourceSize\" \"x\" is -1, not a number from 0 to 2147483647"},
         {"no frames", "{}", {}, "no \"frames\" array"},
         {"frames no array", R"({"frames":{"0":{}}})", {}, "no \"frames\" array"},
         {"root no object", R"([{"frames":[]}])", {}, "no \"frames\" array"},
@@ -90,10 +116,10 @@ TEST(SheetData, EachDescriptionGivesItsRectanglesOrItsFault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        const std::optional<std::vector<SheetRect>> rects = ParseSheetJson(c.text, error);
+        const std::optional<std::vector<SheetCell>> rects = ParseSheetJson(c.text, error);
         if (c.error.empty()) {
             ASSERT_TRUE(rects) << error;
-            EXPECT_EQ(*rects, c.rects);
+            EXPECT_EQ(*rects, c.cells);
         } else {
             EXPECT_FALSE(rects);
             EXPECT_EQ(error, c.error);
@@ -102,11 +128,12 @@ TEST(SheetData, EachDescriptionGivesItsRectanglesOrItsFault) {
 }
 
 TEST(SheetData, WhatSheetWritesReadsBack) {
-    const std::vector<SheetFrame> frames = {{"a.png", {0, 0, 4, 3}}, {"b.png", {4, 0, 4, 3}}};
+    const SheetTrim trim{{2, 1, 4, 3}, 9, 5};
+    const std::vector<SheetFrame> frames = {{"a.png", {0, 0, 4, 3}}, {"b.png", {4, 0, 4, 3}, trim}};
     std::string error;
-    const auto rects = ParseSheetJson(SheetJson(frames, "sheet.png", 8, 3), error);
-    ASSERT_TRUE(rects) << error;
-    EXPECT_EQ(*rects, (std::vector<SheetRect>{{0, 0, 4, 3}, {4, 0, 4, 3}}));
+    const auto cells = ParseSheetJson(SheetJson(frames, "sheet.png", 8, 3), error);
+    ASSERT_TRUE(cells) << error;
+    EXPECT_EQ(*cells, (std::vector<SheetCell>{{{0, 0, 4, 3}}, {{4, 0, 4, 3}, trim}}));
 }
 
 // 60 MB of "[" is refused at the 65th: no more of it is read, nothing grows.

@@ -78,7 +78,8 @@ int RunMake(std::span<char* const> arguments, const CommandOutput& io) {
                                   "is written and each refused file is named with its reason.\n"
                                   "With --sheet, the frames are cut out of one picture (PNG or bitmap): cells of\n"
                                   "W x H pixels row by row from the top left, all of them or the first N, or the\n"
-                                  "rectangles of a JSON description such as kinestrip sheet writes. Without N,\n"
+                                  "rectangles of a JSON description such as kinestrip sheet writes (a frame\n"
+                                  "trimmed in a packed sheet comes back whole, black around it). Without N,\n"
                                   "wholly black cells at the end are refused unless SHEET.json lies beside the\n"
                                   "sheet and lists the grid's first cells: then it counts the frames. The count\n"
                                   "taken is printed.\n";

@@ -50,12 +50,12 @@ bool IsBlackCell(const image::Picture& sheet, const SheetRect& cell) {
 // The description beside the sheet under its name (sheet.png, sheet.json),
 // when it lists the grid's first cells in order: how many frames it lists.
 std::optional<std::size_t> CountBeside(const std::string& sheetPath, std::size_t cells,
-                                       const kinestrip::SheetRectAt& cellAt, std::string& besidePath) {
+                                       const kinestrip::SheetCellAt& cellAt, std::string& besidePath) {
     besidePath = std::filesystem::path(sheetPath).replace_extension(".json").string();
     std::error_code missing;
     if (besidePath == sheetPath || !std::filesystem::is_regular_file(besidePath, missing)) return std::nullopt;
     std::string error;
-    const std::optional<std::vector<SheetRect>> listed = ReadSheetJson(besidePath, error);
+    const std::optional<std::vector<kinestrip::SheetCell>> listed = ReadSheetJson(besidePath, error);
     if (!listed || listed->empty() || listed->size() > cells) return std::nullopt;
     for (std::size_t i = 0; i < listed->size(); ++i)
         if ((*listed)[i] != cellAt(i)) return std::nullopt;
@@ -102,7 +102,7 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
     decoding::Problem problem;
     const std::optional<image::Picture> sheet = image::ReadImageFile(sheetPath, problem);
     if (!sheet) return refuse(sheetPath, problem.reason);
-    std::vector<SheetRect> rects;  // of a description; a grid's cells are walked, not held
+    std::vector<kinestrip::SheetCell> listedCells;  // of a description; a grid's cells are walked, not held
     std::size_t cells = 0;
     std::string refusal;
     const long columns = byGrid ? sheet->width / frameWidth : 0;
@@ -120,25 +120,25 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
         }
     } else {
         std::string error;
-        std::optional<std::vector<SheetRect>> parsed = ReadSheetJson(dataPath, error);
+        std::optional<std::vector<kinestrip::SheetCell>> parsed = ReadSheetJson(dataPath, error);
         if (!parsed) return refuse(dataPath, error);
-        rects = std::move(*parsed);
-        cells = rects.size();
-        if (rects.empty()) refusal = "its description " + dataPath + " lists no frames";
+        listedCells = std::move(*parsed);
+        cells = listedCells.size();
+        if (listedCells.empty()) refusal = "its description " + dataPath + " lists no frames";
     }
-    const kinestrip::SheetRectAt rectAt = [&](std::size_t i) -> SheetRect {
-        if (!byGrid) return rects[i];
+    const kinestrip::SheetCellAt cellAt = [&](std::size_t i) -> kinestrip::SheetCell {
+        if (!byGrid) return listedCells[i];
         const std::int64_t at = std::int64_t(i);
-        return {at % columns * frameWidth, at / columns * frameHeight, frameWidth, frameHeight};
+        return {{at % columns * frameWidth, at / columns * frameHeight, frameWidth, frameHeight}};
     };
     if (byGrid && refusal.empty()) {
         // Black cells at the end are what a sheet of fewer frames than
         // cells leaves: they are frames only when the user says so.
         std::size_t black = 0;
-        while (!countGiven && black < cells && IsBlackCell(*sheet, rectAt(cells - 1 - black))) ++black;
+        while (!countGiven && black < cells && IsBlackCell(*sheet, cellAt(cells - 1 - black).rect)) ++black;
         std::string besidePath, took = countGiven ? "as --count says" : "every cell";
         if (black > 0) {
-            if (const std::optional<std::size_t> listed = CountBeside(sheetPath, cells, rectAt, besidePath)) {
+            if (const std::optional<std::size_t> listed = CountBeside(sheetPath, cells, cellAt, besidePath)) {
                 cells = *listed;
                 took = "as " + besidePath + " lists them";
             } else {
@@ -156,7 +156,7 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
                          frameText.c_str(), took.c_str());
     }
     if (!refusal.empty()) return refuse(sheetPath, refusal);
-    const kinestrip::StripReport report = AppendSheetFrames(output, sheetPath, *sheet, cells, rectAt);
+    const kinestrip::StripReport report = AppendSheetFrames(output, sheetPath, *sheet, cells, cellAt);
     const int status = ReportMade(io, output, report);
     if (status == kDone) WarnOfFramesPastPlayers(io, output, report);
     return status;

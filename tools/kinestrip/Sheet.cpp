@@ -104,9 +104,9 @@ int RunPackedSheet(const CommandOutput& io, const std::string& input, const std:
             const exports::Rect& place = sheet->places[frame.picture];
             SheetFrame described{FrameFileName(i, count, ".png"), {place.x, place.y, place.width, place.height}, {}};
             if (frame.Trimmed())
-                described.trim = SheetTrim{{frame.box.x, frame.box.y, frame.box.width, frame.box.height},
-                                           frame.sourceWidth,
-                                           frame.sourceHeight};
+                described.trim = kinestrip::SheetTrim{{frame.box.x, frame.box.y, frame.box.width, frame.box.height},
+                                                      frame.sourceWidth,
+                                                      frame.sourceHeight};
             frames.push_back(std::move(described));
         }
         json = SheetJson(frames, ImageNameFrom(dataPath, output), sheet->width, sheet->height);

@@ -18,17 +18,10 @@
 #include "kinestrip/SheetFrames.h"
 #include "kinestrip/StripFacts.h"
 
-// A frame trimmed to what shows: where its rectangle's pixels lie in the
-// full frame, and the full frame's size.
-struct SheetTrim {
-    kinestrip::SheetRect placed;
-    std::int64_t sourceWidth = 0, sourceHeight = 0;
-};
-
 struct SheetFrame {
     std::string fileName;
     kinestrip::SheetRect rect;
-    std::optional<SheetTrim> trim = std::nullopt;  // none: the rectangle is the whole frame
+    std::optional<kinestrip::SheetTrim> trim = std::nullopt;  // none: the rectangle is the whole frame
 };
 
 // How long players show each frame.
@@ -46,13 +39,16 @@ inline constexpr std::size_t kMaxSheetJsonDepth = 64;
 // The most frames a description lists: their rectangles take 32 MiB.
 inline constexpr std::size_t kMaxSheetJsonFrames = std::size_t{1} << 20;
 
-// The frames' rectangles of such a description, in its order, read as the
-// parser meets them (nothing else of the text is held). Returns nullopt
-// with the reason in error for text that does not parse, is nested deeper
-// than kMaxSheetJsonDepth or lists more than kMaxSheetJsonFrames frames, or a
-// frame without a whole rectangle of whole numbers from 0 to 2^31 - 1.
-std::optional<std::vector<kinestrip::SheetRect>> ParseSheetJson(const std::string& text, std::string& error);
+// The frames' cells of such a description, in its order, read as the
+// parser meets them (nothing else of the text is held): each frame's
+// rectangle and, where "spriteSourceSize" and "sourceSize" say it was
+// trimmed, its place in the full frame. Returns nullopt with the reason in
+// error for text that does not parse, is nested deeper than
+// kMaxSheetJsonDepth or lists more than kMaxSheetJsonFrames frames, or a
+// frame without a whole rectangle of whole numbers from 0 to 2^31 - 1, with a
+// trim of other numbers, or rotated.
+std::optional<std::vector<kinestrip::SheetCell>> ParseSheetJson(const std::string& text, std::string& error);
 
 // The same, read from a file of at most kMaxSheetJsonBytes, which is never
 // held whole; a file that cannot be opened or read is refused with the reason.
-std::optional<std::vector<kinestrip::SheetRect>> ReadSheetJson(const std::string& path, std::string& error);
+std::optional<std::vector<kinestrip::SheetCell>> ReadSheetJson(const std::string& path, std::string& error);

@@ -1,4 +1,4 @@
-#include "model/Canvas.h"
+#include "ui/Canvas.h"
 
 CCanvas::~CCanvas() { Release(); }
 
