@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,10 +62,11 @@ private:
     // their verdicts are taken in list order. Plain bitmaps stay open for
     // their writing as far as descriptors allow (see PicturesKeptOpen), and
     // past that what their checks learned is kept, so that each is opened
-    // once more and its headers not read again (see KeptChecks). A PNG file is decoded once, as it is written: its
-    // check reads its header, and a file damaged in its rows refuses the
-    // make when the writing reaches it, which then cuts the strip back as for
-    // any refusal. False when the progress callback cancelled the make.
+    // once more and its headers not read again (see KeptChecks). A PNG file
+    // is decoded once, as it is written: its check reads its header, and a
+    // file damaged in its rows refuses the make when the writing reaches it,
+    // which then cuts the strip back as for any refusal. False when the
+    // progress callback cancelled the make.
     bool CheckEverySource() {
         const std::size_t count = m_sources.size();
         const std::optional<FrameSize> unknownSize;
@@ -127,8 +129,7 @@ private:
             // Asked to stop after the last write: the process ends as the signal
             // says, so the strip goes back to what it held, as for any stop.
             // Else the frames are committed: a signal from now on stops nothing.
-            m_failure = Refuse(m_sources.Path(m_sources.size() - 1), FrameStatus::CannotWrite,
-                               OutputErrorText(OutputStrip::kStopped));
+            m_failure = Refuse(LastPath(), FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
         }
         if (m_failure) ReportFailure();
         EndMake(m_out, m_report, m_failure.has_value());
@@ -146,12 +147,10 @@ private:
                 WriteEveryRecord();
                 m_replacement = -1;
                 if (!m_failure && !file::StopOnSignal::Commit())
-                    m_failure = Refuse(m_sources.Path(m_sources.size() - 1), FrameStatus::CannotWrite,
-                                       OutputErrorText(OutputStrip::kStopped));
+                    m_failure = Refuse(LastPath(), FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
                 return m_failure ? ECANCELED : 0;
             });
-        if (error != 0 && !m_failure)
-            m_failure = Refuse(m_sources.Path(m_sources.size() - 1), FrameStatus::CannotWrite, OutputErrorText(error));
+        if (error != 0 && !m_failure) m_failure = Refuse(LastPath(), FrameStatus::CannotWrite, OutputErrorText(error));
         if (m_failure) {
             ReportFailure();
             m_report.framesWritten = 0;
@@ -221,6 +220,9 @@ private:
         }
         return true;
     }
+
+    // The last source's path, which a failure after the last record names.
+    std::string_view LastPath() const { return m_sources.Path(m_sources.size() - 1); }
 
     // A failure of the output is the output's; any other refuses its bitmap.
     void ReportFailure() {
