@@ -24,6 +24,7 @@
 #include "BenchFigures.h"
 #include "editor/KSCreator.h"
 #include "editor/KeptList.h"
+#include "editor/PreviewView.h"
 #include "platform/screen/headless/HeadlessScreen.h"
 #include "platform/win/Window.h"
 #include "res/Resources.h"
@@ -107,14 +108,20 @@ int main(int argc, char** argv) {
         user.Type(IDC_PICTURE_PATH, png);
         user.Click(IDC_ADD);
         user.SelectEntry(IDC_FILE_LIST, 0);
-        // The picture overflows the frame: its middle lies over it.
+        // The picture is larger than the frame: it is shrunk to the area's
+        // height, centred across and at the area's top, nearest neighbour.
         const platform::gdi::Surface frame = user.Pixels(IDC_PICTURE_FRAME);
-        const int left = frame.Width() / 2 - kSide / 2, top = frame.Height() / 2 - kSide / 2;
+        const RECT area = PictureArea(frame.Width(), frame.Height());
+        const int shown = int(area.bottom - area.top);
+        if (kSide <= shown || area.right - area.left < shown) Fail("the PNG is to be larger than the frame's area");
+        const int left = frame.Width() / 2 - shown / 2, top = int(area.top);
         for (int y = 0; y < frame.Height(); ++y)
             for (int x = 0; x < frame.Width(); ++x) {
+                const int sx = x - left, sy = y - top;
+                if (sx < 0 || sy < 0 || sx >= shown || sy >= shown) continue;
                 if (x >= frame.Width() - 40 && y >= frame.Height() - 20) continue;  // the counter's corner
                 unsigned char rgb[3];
-                ColourAt(x - left, y - top, rgb);
+                ColourAt(sx * kSide / shown, sy * kSide / shown, rgb);
                 if (frame.PixelAt(x, y) != platform::gdi::MakePixel(rgb[0], rgb[1], rgb[2]))
                     Fail("the frame does not show the PNG at " + std::to_string(x) + ", " + std::to_string(y));
             }

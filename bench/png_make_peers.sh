@@ -6,10 +6,11 @@
 # (taskset), the tools taking turns in each of RUNS rounds (default 11):
 # median wall time with the fastest and slowest in brackets, and make's
 # ratio to each. With BEFORE_BUILD_DIR an earlier build's make takes its turn
-# too. Then how many times each make calls libspng's spng_decode_image (a
-# counting shim preloaded into it, compiled here with cc). Goals: make at
-# most 0.9 x ffmpeg and Pillow on one processor, 0.6 x ffmpeg on two, 0.3 x
-# on all; one decode per file. The strip is checked against the frames
+# too. Then how many pictures each make decodes: its calls of libspng's
+# spng_decode_image and of libdeflate's libdeflate_deflate_decompress_ex
+# (our own reader's), counted by a shim preloaded into it, compiled here
+# with cc. Goals: make at most 0.9 x ffmpeg and Pillow on one processor,
+# 0.6 x ffmpeg on two, 0.3 x on all; one decode per file. The strip is checked against the frames
 # Pillow composites over black (within one step of 256) before anything is
 # timed.
 #   bench/png_make_peers.sh BUILD_DIR [BEFORE_BUILD_DIR]   (RUNS, BENCH_TMPFS may be set)
@@ -53,20 +54,32 @@ with open(sys.argv[1], "wb") as out:
     for path in sys.argv[2:]:
         out.write(Image.open(path).convert("RGB").tobytes())
 EOF
-# Counts spng_decode_image calls of the process it is preloaded into.
+# Counts the decoding calls of the process it is preloaded into: libspng's,
+# and libdeflate's inflating of a whole picture's image data.
 cat >"$work/count.c" <<'EOF'
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
-static atomic_long calls;
-static void say(void) { fprintf(stderr, "spng_decode_image calls: %ld\n", (long)calls); }
+static atomic_long spng_calls, deflate_calls;
+static void say(void) {
+    fprintf(stderr, "spng_decode_image calls: %ld, libdeflate_deflate_decompress_ex calls: %ld\n", (long)spng_calls,
+            (long)deflate_calls);
+}
+__attribute__((constructor)) static void start(void) { atexit(say); }
 int spng_decode_image(void *ctx, void *out, size_t len, int fmt, int flags) {
-    static int (*real)(void *, void *, size_t, int, int);
-    if (!real) { real = (int (*)(void *, void *, size_t, int, int))dlsym(RTLD_NEXT, "spng_decode_image"); atexit(say); }
-    ++calls;
+    int (*real)(void *, void *, size_t, int, int) = (int (*)(void *, void *, size_t, int, int))dlsym(RTLD_NEXT, "spng_decode_image");
+    ++spng_calls;
     return real(ctx, out, len, fmt, flags);
+}
+int libdeflate_deflate_decompress_ex(void *d, const void *in, size_t in_n, void *out, size_t out_n, size_t *in_used,
+                                     size_t *out_used) {
+    int (*real)(void *, const void *, size_t, void *, size_t, size_t *, size_t *) =
+        (int (*)(void *, const void *, size_t, void *, size_t, size_t *, size_t *))dlsym(RTLD_NEXT,
+                                                                                          "libdeflate_deflate_decompress_ex");
+    ++deflate_calls;
+    return real(d, in, in_n, out, out_n, in_used, out_used);
 }
 EOF
 cc -shared -fPIC -O2 -o "$work/count.so" "$work/count.c" -ldl
@@ -148,5 +161,6 @@ for tool in make before; do
   program=$kinestrip
   [ "$tool" = before ] && program=$before_dir/tools/kinestrip/kinestrip
   rm -f "$work/out"
-  echo "$tool, 300 files: $(LD_PRELOAD="$work/count.so" "$program" make "$work/out" "${pngs[@]}" 2>&1 >/dev/null | tail -1)"
+  echo "$tool, 300 files: $(LD_PRELOAD="$work/count.so" "$program" make "$work/out" "${pngs[@]}" 2>&1 >/dev/null |
+    grep 'calls:')"
 done

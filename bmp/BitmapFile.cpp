@@ -326,8 +326,7 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
     if (info.height == 0) return Refuse(problem, Refusal::Damaged, "damaged: the bitmap is 0 pixels high");
     if (info.width > kMaxDimension || info.height > kMaxDimension || -info.height > kMaxDimension)
         return Refuse(problem, Refusal::Unsupported,
-                      "unsupported kind: " +
-                          decoding::SizeText(info.width, std::int64_t(info.height < 0 ? -info.height : info.height)) +
+                      "unsupported kind: " + decoding::SizeText(info.width, std::int64_t(RowsOf(info.height))) +
                           " pixels, more than " + Number(kMaxDimension) + " in one direction");
     if (info.bitCount == 64) return Refuse(problem, Refusal::Unsupported, "unsupported kind: 64 bits per pixel");
     if (!ValidBitCount(info.bitCount))
@@ -403,8 +402,8 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
             layout.palette.push_back(Rgb{bytes[at + 2], bytes[at + 1], bytes[at]});
     }
 
-    const std::uint64_t rows = std::uint64_t(layout.rows());
-    if (!FrameFits(FrameRowBytes(layout.width) * rows, problem)) return std::nullopt;
+    const std::uint64_t rows = RowsOf(layout.height);
+    if (!FrameFits(FrameBytes(layout.width, layout.height), problem)) return std::nullopt;
 
     const std::uint64_t available = fileSize - layout.pixelOffset;
     if (IsRunLength(layout.compression)) {
@@ -437,16 +436,15 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
     return layout;
 }
 
-std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout, std::span<const std::uint8_t> block,
-                                                     Problem& problem) {
+std::optional<Frame> DecodeFrame(const Layout& layout, std::span<const std::uint8_t> block, Problem& problem) {
     // A layout that did not come from ParseHeaders must still not make us
     // write outside the frame or read outside the block.
     if (layout.width <= 0 || layout.width > kMaxDimension || layout.height == 0 || layout.height > kMaxDimension ||
         layout.height < -kMaxDimension)
         return Refuse(problem, Refusal::Damaged,
-                      "damaged: a picture of " +
-                          decoding::SizeText(layout.width, std::abs(std::int64_t(layout.height))) + " pixels");
-    const std::uint64_t frameBytes = FrameRowBytes(layout.width) * std::uint64_t(layout.rows());
+                      "damaged: a picture of " + decoding::SizeText(layout.width, std::int64_t(RowsOf(layout.height))) +
+                          " pixels");
+    const std::uint64_t frameBytes = FrameBytes(layout.width, layout.height);
     if (!FrameFits(frameBytes, problem)) return std::nullopt;
     if (block.size() < layout.blockSize)
         return Refuse(problem, Refusal::CutShort,
@@ -454,16 +452,16 @@ std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout, std::
                           Number(layout.blockSize) + " are needed");
     block = block.first(std::size_t(layout.blockSize));
 
-    std::vector<std::uint8_t> frame(frameBytes);
+    Frame frame{layout.width, layout.height, std::vector<std::uint8_t>(frameBytes)};
     switch (layout.compression) {
         case kRle8:
         case kRle4:
-            if (!DecodeRunLength(layout, block, frame, problem)) return std::nullopt;
+            if (!DecodeRunLength(layout, block, frame.frame, problem)) return std::nullopt;
             return frame;
         case kRgb:
         case kBitFields:
         case kAlphaBitFields:
-            if (!DecodeUncompressed(layout, block, frame, problem)) return std::nullopt;
+            if (!DecodeUncompressed(layout, block, frame.frame, problem)) return std::nullopt;
             return frame;
         default:
             return Refuse(problem, Refusal::Unsupported, "unsupported kind: compression " + Number(layout.compression));
@@ -504,9 +502,9 @@ std::optional<Bitmap> ReadBitmapFrom(const PosixFile& file, const std::string& p
         return Refuse(problem, Refusal::CutShort,
                       "cut short: the file ended after " + Number(blockRead) + " of the " + Number(layout->blockSize) +
                           " pixel bytes at offset " + Number(layout->pixelOffset));
-    std::optional<std::vector<std::uint8_t>> frame = DecodeFrame(*layout, block, problem);
+    std::optional<Frame> frame = DecodeFrame(*layout, block, problem);
     if (!frame) return std::nullopt;
-    return Bitmap{std::move(*layout), std::move(*frame)};
+    return Bitmap{std::move(*frame), std::move(*layout)};
 }
 
 std::optional<Bitmap> ReadBitmapFile(const std::string& path, Problem& problem) {

@@ -9,7 +9,6 @@
 // before anything is allocated, and nothing is read outside the bytes given.
 #pragma once
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp/Frame.h"
 #include "decoding/Problem.h"
 #include "file/PosixFile.h"
 
@@ -61,52 +61,12 @@ struct Layout {
     std::vector<Rgb> palette;                                // for 1, 2, 4 and 8 bits; at most 2^bitCount entries
     std::uint32_t redMask = 0, greenMask = 0, blueMask = 0;  // for 16 and 32 bits
 
-    std::int32_t rows() const { return height < 0 ? -height : height; }
+    std::int32_t rows() const { return std::int32_t(RowsOf(height)); }
     bool topDown() const { return height < 0; }
     // Uncompressed 24 bits per pixel: its rows are a kinestrip pixel block
     // once the first and third byte of every pixel are exchanged.
     bool isPlain24() const { return bitCount == 24 && compression == kRgb; }
 };
-
-// Row length of a 24-bit frame: 3 × width rounded up to a multiple of 4.
-constexpr std::uint64_t FrameRowBytes(std::int32_t width) {
-    return (std::uint64_t(width > 0 ? width : 0) * 3 + 3) / 4 * 4;
-}
-
-// Where row fromTop (0 is the top row) of a frame of this height is stored:
-// the bottom row comes first unless the height is negative.
-constexpr std::uint64_t StoredRow(std::int32_t height, std::uint64_t fromTop) {
-    return height < 0 ? fromTop : std::uint64_t(height) - 1 - fromTop;
-}
-
-// A 24-bit frame, the one shape of decoded pixels: FrameRowBytes(width)
-// bytes a row, each pixel red, green, blue, fill bytes 0, the bottom row
-// first unless the height is negative, as a kinestrip record holds them.
-// Frame owns its pixels, FrameView looks at someone else's.
-template <typename Pixels>
-struct FrameOf {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    Pixels frame{};
-
-    std::int32_t rows() const { return height < 0 ? -height : height; }
-    bool topDown() const { return height < 0; }
-    std::uint64_t rowBytes() const { return FrameRowBytes(width); }
-    std::uint64_t bytes() const { return rowBytes() * std::uint64_t(rows()); }
-    // Whether the pixels hold every row of a frame of some size (the rows of
-    // the most negative height cannot be counted in an int).
-    bool whole() const { return width > 0 && height != 0 && height != INT32_MIN && frame.size() >= bytes(); }
-    // Row fromTop (0 is the top row): where it is stored, and its bytes.
-    std::uint64_t storedRow(std::uint64_t fromTop) const { return StoredRow(height, fromTop); }
-    const std::uint8_t* rowFromTop(std::uint64_t fromTop) const {
-        return frame.data() + storedRow(fromTop) * rowBytes();
-    }
-};
-using Frame = FrameOf<std::vector<std::uint8_t>>;
-using FrameView = FrameOf<std::span<const std::uint8_t>>;
-
-// What a frame's pixels look like from outside: its view.
-inline FrameView ViewOf(const Frame& frame) { return {frame.width, frame.height, frame.frame}; }
 
 // Reads the headers. fileStart holds the first min(fileSize, kHeaderWindow)
 // bytes of the file (fewer means the file is that short); fileSize is the
@@ -120,21 +80,19 @@ std::optional<Layout> ParseHeaders(std::span<const std::uint8_t> fileStart, std:
                                    decoding::Problem& problem);
 
 // Decodes the pixel block (the layout.blockSize bytes at layout.pixelOffset)
-// of any kind into a 24-bit frame: FrameRowBytes(width) bytes per row, each
-// pixel red, green, blue, fill bytes 0, rows in the file's order (bottom row
-// first unless the layout is top-down). Palette indices beyond the palette
+// of any kind into a 24-bit frame of the layout's width and height, its rows
+// in the file's order (bottom row first unless the layout is top-down). Palette indices beyond the palette
 // and pixels that an RLE stream leaves undefined are black. A bit-field
 // channel of n bits is widened to 8 by repeating its bits (abcde gives
 // abcdeabc), one wider than 8 keeps its top 8. Returns nullopt and fills
 // problem for an RLE stream that breaks off inside a command or paints outside
 // the picture, or for a block shorter than the layout says.
-std::optional<std::vector<std::uint8_t>> DecodeFrame(const Layout& layout, std::span<const std::uint8_t> block,
-                                                     decoding::Problem& problem);
+std::optional<Frame> DecodeFrame(const Layout& layout, std::span<const std::uint8_t> block, decoding::Problem& problem);
 
-// A whole file, decoded.
-struct Bitmap {
+// A whole file, decoded: its frame as DecodeFrame gives it, and the headers
+// it was decoded by.
+struct Bitmap : Frame {
     Layout layout;
-    std::vector<std::uint8_t> frame;  // as DecodeFrame gives it
 };
 
 // Opens, checks and decodes a file; the file is closed on every path. When

@@ -20,8 +20,7 @@ void Put32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t value) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodeBitmap24(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame) {
-    const std::uint64_t rows = height < 0 ? -std::int64_t(height) : height;
-    const std::uint64_t blockSize = FrameRowBytes(width) * rows;
+    const std::uint64_t blockSize = FrameBytes(width, height);
     std::vector<std::uint8_t> file(kBitmap24HeaderBytes + blockSize);
     // A short frame is never read past: its missing rows stay black.
     std::copy_n(frame.begin(), std::min<std::uint64_t>(frame.size(), blockSize), file.begin() + kBitmap24HeaderBytes);

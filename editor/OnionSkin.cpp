@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/BitmapInfoHeader.h"
+
 namespace {
 
 std::uint32_t Tinted(std::uint32_t pixel, std::uint32_t tint) {
@@ -12,12 +14,7 @@ std::uint32_t Tinted(std::uint32_t pixel, std::uint32_t tint) {
 // A top-down 32-bit block the size of the area, for the blends.
 BITMAPINFO AreaInfo(const RECT& area) {
     BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = area.right - area.left;
-    info.bmiHeader.biHeight = -(area.bottom - area.top);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader = BitmapInfoHeader(area.right - area.left, -(area.bottom - area.top), 32);
     return info;
 }
 

@@ -23,13 +23,13 @@ std::optional<Colour> ParseColour(std::string_view text) {
 SpriteFrame FrameFromStrip(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> block) {
     SpriteFrame frame;
     frame.width = std::uint32_t(width);
-    frame.height = height < 0 ? std::uint32_t(-std::int64_t(height)) : std::uint32_t(height);
+    frame.height = std::uint32_t(bmp::RowsOf(height));
     const std::size_t rowBytes = std::size_t(frame.width) * 3;
     frame.pixels.resize(rowBytes * frame.height);
-    const std::uint64_t stride = bmp::FrameRowBytes(width);
+    const bmp::FrameView strip{width, height, block};
     for (std::uint32_t y = 0; y < frame.height; ++y) {
-        const std::uint8_t* from = block.data() + bmp::StoredRow(height, y) * stride;
-        std::copy(from, from + rowBytes, frame.pixels.begin() + std::ptrdiff_t(y * rowBytes));
+        const std::span<const std::uint8_t> from = strip.pixelsFromTop(y);
+        std::copy(from.begin(), from.end(), frame.pixels.begin() + std::ptrdiff_t(y * rowBytes));
     }
     return frame;
 }

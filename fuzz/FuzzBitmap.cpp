@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> file(data, size);
     decoding::Problem problem;
     const auto layout = bmp::ParseHeaders(file.first(std::min(size, bmp::kHeaderWindow)), size, problem);
-    std::optional<std::vector<std::uint8_t>> frame;
+    std::optional<bmp::Frame> frame;
     if (layout) {
         // What the parser promises: the block lies in the file, and a picture
         // whose frame fits a kinestrip record.
@@ -30,13 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (layout->width <= 0 || layout->height == 0 || layout->width > bmp::kMaxDimension ||
             layout->rows() > bmp::kMaxDimension || layout->palette.size() > 256)
             __builtin_trap();
-        const std::uint64_t frameBytes = bmp::FrameRowBytes(layout->width) * std::uint64_t(layout->rows());
+        const std::uint64_t frameBytes = bmp::FrameBytes(layout->width, layout->height);
         if (frameBytes > bmp::kMaxFrameBytes) __builtin_trap();
         if (layout->compression != bmp::kRle8 && layout->compression != bmp::kRle4 &&
             layout->blockSize != layout->sourceRowBytes * std::uint64_t(layout->rows()))
             __builtin_trap();
         frame = bmp::DecodeFrame(*layout, file.subspan(layout->pixelOffset, layout->blockSize), problem);
-        if (frame && frame->size() != frameBytes) __builtin_trap();
+        if (frame &&
+            (frame->width != layout->width || frame->height != layout->height || frame->frame.size() != frameBytes))
+            __builtin_trap();
     }
 
     // The converter on the same bytes: a record exactly when the decoder gives
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (frame || !record.empty() || results[0].reason.empty()) __builtin_trap();
         return 0;
     }
-    if (!frame || record.size() != kFrameHeaderBytes + frame->size()) __builtin_trap();
+    if (!frame || record.size() != kFrameHeaderBytes + frame->frame.size()) __builtin_trap();
     const auto header = EncodeFrameHeader(MakeFrameHeader(layout->width, layout->height));
     if (!std::equal(header.begin(), header.end(), record.begin())) __builtin_trap();
     std::vector<std::uint8_t> pixels(record.begin() + kFrameHeaderBytes, record.end());
@@ -62,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fill(pixels.begin() + std::ptrdiff_t(row * rowBytes + std::uint64_t(layout->width) * 3),
                       pixels.begin() + std::ptrdiff_t((row + 1) * rowBytes), std::uint8_t(0));
     }
-    if (pixels != *frame) __builtin_trap();
+    if (pixels != frame->frame) __builtin_trap();
     return 0;
 }

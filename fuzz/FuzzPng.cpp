@@ -1,6 +1,7 @@
-// Any bytes as a PNG file: decoded from memory and from a file read in
-// pieces, which must agree, and then turned into a record by the converter
-// itself, which must agree with the decoder.
+// Any bytes as a PNG file: decoded from memory (by our reader of the
+// commonest kinds where it takes the file, and by libspng alone) and from a
+// file, which must all agree, and then turned into a record by the
+// converter itself, which must agree with the decoder.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -35,14 +36,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (header.width <= 0 || header.height <= 0 || header.width > bmp::kMaxDimension ||
             header.height > bmp::kMaxDimension)
             __builtin_trap();
-        if (picture->frame.size() != bmp::FrameRowBytes(header.width) * std::uint64_t(header.height)) __builtin_trap();
+        if (picture->frame.size() != bmp::FrameBytes(header.width, header.height)) __builtin_trap();
     } else if (problem.reason.empty()) {
         __builtin_trap();
     }
 
+    // libspng alone: the same picture or the same refusal, word for word.
+    decoding::Problem libspngProblem;
+    std::optional<image::PngPicture> byLibspng;
+    try {
+        byLibspng = image::DecodePng(file, libspngProblem, {}, image::PngRows::Libspng);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (byLibspng.has_value() != picture.has_value()) __builtin_trap();
+    if (byLibspng ? byLibspng->frame != picture->frame
+                  : libspngProblem.kind != problem.kind || libspngProblem.reason != problem.reason)
+        __builtin_trap();
+
     const MemoryFile png("png"), strip("strip");
     png.Write(data, size);
-    // The same bytes read from a file, in pieces: the same picture or the same refusal.
+    // The same bytes read from a file (whole, or in pieces): the same picture or the same refusal.
     int error = 0;
     const file::PosixFile opened = file::PosixFile::OpenForReading(png.Path(), error);
     if (!opened.IsOpen()) __builtin_trap();

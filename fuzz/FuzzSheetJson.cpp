@@ -19,7 +19,7 @@ namespace {
 image::Picture SmallSheet(std::int32_t height) {
     constexpr std::int32_t kWidth = 64;
     image::Picture sheet{kWidth, height, {}};
-    sheet.frame.resize(bmp::FrameRowBytes(kWidth) * std::uint64_t(sheet.rows()));
+    sheet.frame.resize(sheet.bytes());
     for (std::size_t i = 0; i < sheet.frame.size(); ++i) sheet.frame[i] = std::uint8_t(i);
     return sheet;
 }

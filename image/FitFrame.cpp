@@ -17,39 +17,37 @@ void FittedSize(std::uint32_t width, std::uint32_t height, std::uint32_t box, st
     fittedHeight = height >= width ? box : scaled(height);
 }
 
-RgbPicture FitFrame(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame, std::uint32_t box) {
+bmp::Frame FitFrame(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> frame, std::uint32_t box) {
     const bmp::FrameView original{width, height, frame};
-    return *FitRows(width, height, box, [&](std::uint32_t fromTop) {
-        return std::span<const std::uint8_t>(original.rowFromTop(fromTop), std::size_t(width) * 3);
-    });
+    return *FitRows(width, height, box, [&](std::uint32_t fromTop) { return original.pixelsFromTop(fromTop); });
 }
 
-std::optional<RgbPicture> FitRows(std::int32_t width, std::int32_t height, std::uint32_t box,
+std::optional<bmp::Frame> FitRows(std::int32_t width, std::int32_t height, std::uint32_t box,
                                   const RowFromTop& sourceRow) {
     const std::uint32_t sourceWidth = std::uint32_t(width);
-    const std::uint32_t sourceRows = height < 0 ? std::uint32_t(-std::int64_t(height)) : std::uint32_t(height);
+    const std::uint32_t sourceRows = std::uint32_t(bmp::RowsOf(height));
 
-    RgbPicture picture;
-    FittedSize(sourceWidth, sourceRows, box, picture.width, picture.height);
-    picture.pixels.resize(std::size_t(picture.width) * picture.height * 3);
+    std::uint32_t fittedWidth = 0, fittedRows = 0;
+    FittedSize(sourceWidth, sourceRows, box, fittedWidth, fittedRows);
+    bmp::Frame picture{std::int32_t(fittedWidth), -std::int32_t(fittedRows), {}};
+    picture.frame.resize(picture.bytes());
     // The source pixels under output pixel i are [start(i), start(i + 1)).
     auto span = [](std::uint32_t source, std::uint32_t fitted) {
         std::vector<std::uint32_t> start(fitted + 1);
         for (std::uint32_t i = 0; i <= fitted; ++i) start[i] = std::uint32_t(std::uint64_t(i) * source / fitted);
         return start;
     };
-    const std::vector<std::uint32_t> columns = span(sourceWidth, picture.width);
-    const std::vector<std::uint32_t> rows = span(sourceRows, picture.height);
-    std::uint8_t* out = picture.pixels.data();
+    const std::vector<std::uint32_t> columns = span(sourceWidth, fittedWidth);
+    const std::vector<std::uint32_t> rows = span(sourceRows, fittedRows);
 
     if (box >= std::max(sourceWidth, sourceRows)) {
         // Enlarging (or copying): each output pixel repeats the source pixel it falls on.
-        const std::size_t outRowBytes = std::size_t(picture.width) * 3;
-        const std::vector<std::int64_t> sourceColumn = NearestSources(0, picture.width, 0, sourceWidth, picture.width);
-        for (std::uint32_t y = 0; y < picture.height; ++y) {
-            const std::uint32_t row = std::uint32_t(NearestSource(y, 0, sourceRows, picture.height));
-            if (y > 0 && row == std::uint32_t(NearestSource(y - 1, 0, sourceRows, picture.height))) {
-                out = std::copy(out - outRowBytes, out, out);  // the same source row again
+        const std::vector<std::int64_t> sourceColumn = NearestSources(0, fittedWidth, 0, sourceWidth, fittedWidth);
+        for (std::uint32_t y = 0; y < fittedRows; ++y) {
+            std::uint8_t* out = picture.rowFromTop(y);
+            const std::uint32_t row = std::uint32_t(NearestSource(y, 0, sourceRows, fittedRows));
+            if (y > 0 && row == std::uint32_t(NearestSource(y - 1, 0, sourceRows, fittedRows))) {
+                std::copy_n(picture.rowFromTop(y - 1), picture.rowBytes(), out);  // the same source row again
                 continue;
             }
             const std::span<const std::uint8_t> source = sourceRow(row);
@@ -65,15 +63,16 @@ std::optional<RgbPicture> FitRows(std::int32_t width, std::int32_t height, std::
     // Reducing: every output pixel is the mean of the block of source pixels
     // it covers; with fewer output pixels than source pixels each way, every
     // block holds at least one.
-    std::vector<std::uint64_t> sums(std::size_t(picture.width) * 3);
-    for (std::uint32_t y = 0; y < picture.height; ++y) {
+    std::vector<std::uint64_t> sums(std::size_t(fittedWidth) * 3);
+    for (std::uint32_t y = 0; y < fittedRows; ++y) {
+        std::uint8_t* out = picture.rowFromTop(y);
         std::fill(sums.begin(), sums.end(), 0);
         const std::uint32_t top = rows[y], bottom = rows[y + 1];
         for (std::uint32_t row = top; row < bottom; ++row) {
             const std::span<const std::uint8_t> source = sourceRow(row);
             if (source.empty()) return std::nullopt;
             const std::uint8_t* in = source.data();
-            for (std::uint32_t x = 0; x < picture.width; ++x) {
+            for (std::uint32_t x = 0; x < fittedWidth; ++x) {
                 const std::uint32_t left = columns[x], right = columns[x + 1];
                 std::uint64_t* sum = &sums[std::size_t(x) * 3];
                 for (std::uint32_t column = left; column < right; ++column) {
@@ -84,7 +83,7 @@ std::optional<RgbPicture> FitRows(std::int32_t width, std::int32_t height, std::
                 }
             }
         }
-        for (std::uint32_t x = 0; x < picture.width; ++x) {
+        for (std::uint32_t x = 0; x < fittedWidth; ++x) {
             const std::uint64_t count = std::uint64_t(bottom - top) * (columns[x + 1] - columns[x]);
             for (int channel = 0; channel < 3; ++channel)
                 *out++ = std::uint8_t((sums[std::size_t(x) * 3 + channel] + count / 2) / count);

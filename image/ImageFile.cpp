@@ -35,7 +35,7 @@ std::optional<Picture> ReadImageFileOrThrow(const std::string& path, Problem& pr
     if (KindOf(std::span(start, std::size_t(got))) == Kind::Png) return ReadPngFrom(file, std::uint64_t(size), problem);
     std::optional<bmp::Bitmap> bitmap = bmp::ReadBitmapFrom(file, path, problem);
     if (!bitmap) return std::nullopt;
-    return Picture{bitmap->layout.width, bitmap->layout.height, std::move(bitmap->frame)};
+    return Picture(std::move(*bitmap));
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
-#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -13,6 +11,9 @@
 #include "decoding/Problem.h"
 #include "decoding/SizeText.h"
 #include "file/PosixFile.h"
+#include "image/OverBlack.h"
+#include "image/PngImageData.h"
+#include "image/ReusedBuffer.h"
 
 namespace image {
 
@@ -139,15 +140,6 @@ std::nullopt_t RefuseFor(int error, std::span<const std::uint8_t> start, const B
     }
 }
 
-int ChannelsOf(std::uint8_t colourType) {
-    switch (colourType) {
-        case SPNG_COLOR_TYPE_TRUECOLOR: return 3;
-        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
-        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
-        default: return 1;
-    }
-}
-
 // A file being read: its bytes, its first bytes up to the end of its header
 // chunk (for the words of a refusal) and libspng's context over them.
 struct Reading {
@@ -196,7 +188,7 @@ bool OpenContext(Reading& reading, PngHeader& header, Problem& problem) {
     header.bitDepth = ihdr.bit_depth;
     header.colourType = ihdr.color_type;
     header.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
-    const std::uint64_t frameBytes = bmp::FrameRowBytes(header.width) * std::uint64_t(header.height);
+    const std::uint64_t frameBytes = bmp::FrameBytes(header.width, header.height);
     if (frameBytes > bmp::kMaxFrameBytes) {
         Refuse(problem, Refusal::Unsupported,
                "unsupported kind: a frame of " + std::to_string(frameBytes) + " bytes, more than " +
@@ -206,62 +198,58 @@ bool OpenContext(Reading& reading, PngHeader& header, Problem& problem) {
     return true;
 }
 
-// Each row as the stream holds it: a filter byte and the packed samples.
-std::uint64_t StreamRowBytes(const PngHeader& header) {
-    const std::uint64_t sampleBits = std::uint64_t(header.bitDepth) * ChannelsOf(header.colourType);
-    return 1 + (std::uint64_t(header.width) * sampleBits + 7) / 8;
+// Whether a file is read whole: when our reader takes its kind and the file
+// is not much larger than its rows (a file padded far beyond its picture
+// costs no more memory than the picture).
+bool ReadsWhole(const PngHeader& header, std::uint64_t fileSize) {
+    return ReadsImageData(header) && fileSize <= header.InflatedBytes() + kReadPieceBytes;
 }
 
 // Whether the whole file can hold the rows the header asks for (see kMaxDeflateRatio).
 bool CanHoldItsRows(std::uint64_t fileSize, const PngHeader& header, Problem& problem) {
-    if (std::uint64_t(header.height) * StreamRowBytes(header) <= fileSize * kMaxDeflateRatio) return true;
+    if (header.InflatedBytes() <= fileSize * kMaxDeflateRatio) return true;
     Refuse(problem, Refusal::CutShort,
            "cut short: the file holds " + std::to_string(fileSize) + " bytes, too few for " +
                decoding::SizeText(header.width, header.height) + " pixels");
     return false;
 }
 
-// Whether pixels carry an opacity: an alpha channel or a transparency chunk.
+// Whether pixels carry an opacity: an alpha channel or a transparency chunk,
+// and the colour key such a chunk gives an 8-bit grey or RGB picture.
 // Reads the chunks before the pixels; returns 0 or libspng's error.
-int FindAlpha(spng_ctx* context, const PngHeader& header, bool& alpha) {
+int FindAlpha(spng_ctx* context, const PngHeader& header, bool& alpha, std::optional<ColourKey>& key) {
     alpha =
         header.colourType == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA || header.colourType == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     spng_trns transparency{};
     const int error = spng_get_trns(context, &transparency);
-    if (error == 0) alpha = true;
+    if (error == 0) {
+        alpha = true;
+        // libspng keeps the key's samples at the picture's depth: 8 bits here.
+        if (header.bitDepth == 8)
+            key = ColourKey{std::uint8_t(transparency.gray), std::uint8_t(transparency.red),
+                            std::uint8_t(transparency.green), std::uint8_t(transparency.blue)};
+    }
     return error == SPNG_ECHUNKAVAIL ? 0 : error;
 }
 
-// Over black: each colour weighed by its opacity at the samples' own
-// precision (8 or 16 bits) and rounded once to the nearest 8-bit value, so
-// that every pixel lands within half a step of the exact one.
-template <typename Sample>
-void CompositeOverBlack(const Sample* rgba, std::uint8_t* rgb, std::int32_t width) {
-    constexpr std::uint64_t kFull = std::numeric_limits<Sample>::max();
-    constexpr std::uint64_t kFullSquared = kFull * kFull;  // colour × alpha of an opaque white
-    for (std::int32_t x = 0; x < width; ++x, rgba += 4, rgb += 3) {
-        const std::uint64_t alpha = rgba[3];
-        for (int channel = 0; channel < 3; ++channel)
-            rgb[channel] = std::uint8_t((rgba[channel] * alpha * 255 + kFullSquared / 2) / kFullSquared);
-    }
-}
-
 // Decodes every row (every pass of an interlaced file) through libspng's
-// progressive reader: rowTarget(n) is where row n of the picture goes.
-// Returns 0 or libspng's error.
-template <typename RowTarget>
-int DecodeRows(spng_ctx* context, int format, int flags, std::size_t rowLength, RowTarget rowTarget,
-               const std::function<void(std::uint32_t)>& rowDone) {
+// progressive reader: rowTarget(n) is where row n of the picture goes, and
+// rowDone(n) is called once it is there. Returns 0 or libspng's error.
+template <typename RowTarget, typename RowDone>
+int DecodeRows(spng_ctx* context, int format, int flags, std::size_t rowLength, RowTarget rowTarget, RowDone rowDone) {
     int error = spng_decode_image(context, nullptr, 0, format, flags | SPNG_DECODE_PROGRESSIVE);
     while (!error) {
         spng_row_info row{};
         error = spng_get_row_info(context, &row);
         if (error) break;
         error = spng_decode_row(context, rowTarget(row.row_num), rowLength);
-        if (rowDone && (error == 0 || error == SPNG_EOI)) rowDone(row.row_num);
+        if (error == 0 || error == SPNG_EOI) rowDone(row.row_num);
     }
     return error == SPNG_EOI ? 0 : error;
 }
+
+// A row is whole as it comes.
+void NothingMore(std::uint32_t) {}
 
 // Decodes a picture with alpha as RGBA of Sample (SPNG_FMT_RGBA8 or
 // SPNG_FMT_RGBA16, in the machine's byte order) and composites every pixel
@@ -275,35 +263,55 @@ int DecodeOverBlack(spng_ctx* context, int format, const PngHeader& header, Fram
     const bool interlaced = header.interlaced;
     std::vector<Sample> rgba(interlaced ? rgbaRow * rows : rgbaRow);
     auto rgbaAt = [&](std::uint32_t row) { return rgba.data() + (interlaced ? row * rgbaRow : 0); };
-    std::function<void(std::uint32_t)> rowDone;
-    if (!interlaced) rowDone = [&](std::uint32_t row) { CompositeOverBlack(rgba.data(), frameRow(row), width); };
+    auto rowDone = [&](std::uint32_t row) {
+        if (!interlaced) CompositeOverBlack(rgba.data(), frameRow(row), width);
+    };
     int error = DecodeRows(context, format, SPNG_DECODE_TRNS, rgbaRow * sizeof(Sample), rgbaAt, rowDone);
     if (!error && interlaced)
         for (std::uint32_t row = 0; row < rows; ++row) CompositeOverBlack(rgbaAt(row), frameRow(row), width);
     return error;
 }
 
-std::optional<PngPicture> Decode(Reading& reading, Problem& problem, std::vector<std::uint8_t> storage) {
+std::optional<PngPicture> Decode(Reading& reading, Problem& problem, std::vector<std::uint8_t> storage,
+                                 PngRows rowReader) {
     PngPicture picture;
     picture.frame = std::move(storage);
-    picture.frame.clear();
     if (!OpenContext(reading, picture.header, problem) || !CanHoldItsRows(reading.stream.size, picture.header, problem))
         return std::nullopt;
     spng_ctx* context = reading.context.get();
     bool alpha = false;
-    if (const int error = FindAlpha(context, picture.header, alpha)) return reading.Refuse(error, problem);
+    std::optional<ColourKey> key;
+    if (const int error = FindAlpha(context, picture.header, alpha, key)) return reading.Refuse(error, problem);
     const std::int32_t width = picture.header.width;
     const std::uint32_t rows = std::uint32_t(picture.header.height);
     const std::uint64_t rowBytes = bmp::FrameRowBytes(width);
+    // Every pixel is written by the decoding; only the fill bytes after each
+    // row are zeroed, not the whole frame a picture earlier left in storage.
     picture.frame.resize(rowBytes * rows);
+    const std::size_t pixelBytes = std::size_t(width) * 3;
+    if (pixelBytes < rowBytes)
+        for (std::uint32_t row = 0; row < rows; ++row)
+            std::fill_n(picture.frame.begin() + std::ptrdiff_t(row * rowBytes + pixelBytes), rowBytes - pixelBytes, 0);
+    if (rowReader == PngRows::Fastest && !reading.stream.file && ReadsImageData(picture.header)) {
+        // libspng has read up to the first image data chunk's length and type.
+        constexpr std::size_t kChunkStartBytes = 8;
+        if (DecodeImageData(reading.stream.memory, std::size_t(reading.stream.next) - kChunkStartBytes, picture.header,
+                            key, picture.frame))
+            return picture;
+        // Whatever our reader did not take, libspng reads from the start.
+        reading.stream.next = 0;
+        return Decode(reading, problem, std::move(picture.frame), PngRows::Libspng);
+    }
     // The bottom row first, as an upright bitmap stores it.
-    auto frameRow = [&](std::uint32_t row) { return picture.frame.data() + std::uint64_t(rows - 1 - row) * rowBytes; };
+    const bmp::WritableFrameView frame{width, picture.header.height, picture.frame};
+    auto frameRow = [&](std::uint32_t row) { return frame.rowFromTop(row); };
 
     int error = 0;
     if (!alpha) {
         // 8-bit red, green, blue rows are already what a frame holds: no conversion.
         const bool asStored = picture.header.colourType == SPNG_COLOR_TYPE_TRUECOLOR && picture.header.bitDepth == 8;
-        error = DecodeRows(context, asStored ? SPNG_FMT_PNG : SPNG_FMT_RGB8, 0, std::size_t(width) * 3, frameRow, {});
+        error = DecodeRows(context, asStored ? SPNG_FMT_PNG : SPNG_FMT_RGB8, 0, std::size_t(width) * 3, frameRow,
+                           NothingMore);
     } else if (picture.header.bitDepth == 16) {
         error = DecodeOverBlack<std::uint16_t>(context, SPNG_FMT_RGBA16, picture.header, frameRow);
     } else {
@@ -317,6 +325,20 @@ std::optional<PngPicture> Decode(Reading& reading, Problem& problem, std::vector
 }
 
 }  // namespace
+
+int PngHeader::Channels() const {
+    switch (colourType) {
+        case SPNG_COLOR_TYPE_TRUECOLOR: return 3;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
+        default: return 1;
+    }
+}
+
+std::uint64_t PngHeader::StreamRowBytes() const {
+    const std::uint64_t sampleBits = std::uint64_t(bitDepth) * Channels();
+    return 1 + (std::uint64_t(width) * sampleBits + 7) / 8;
+}
 
 bool IsPng(std::span<const std::uint8_t> fileStart) {
     return fileStart.size() >= sizeof kPngSignature &&
@@ -333,19 +355,36 @@ std::optional<PngHeader> ReadPngHeader(std::span<const std::uint8_t> fileStart, 
 }
 
 std::optional<PngPicture> DecodePng(std::span<const std::uint8_t> file, Problem& problem,
-                                    std::vector<std::uint8_t> storage) {
+                                    std::vector<std::uint8_t> storage, PngRows rows) {
     Reading reading;
     reading.stream.memory = file;
     reading.stream.size = file.size();
-    return Decode(reading, problem, std::move(storage));
+    return Decode(reading, problem, std::move(storage), rows);
 }
 
 std::optional<PngPicture> DecodePngFile(const file::PosixFile& file, std::uint64_t size, Problem& problem,
-                                        std::vector<std::uint8_t> storage) {
+                                        std::vector<std::uint8_t> storage, PngRows rows) {
+    // A file our reader takes is read whole, in one call, and decoded from
+    // memory; a file of any other kind, or larger than its picture accounts
+    // for, in pieces.
+    std::uint8_t start[kPngHeaderBytes] = {};
+    int readError = 0;
+    const std::int64_t got = file.ReadAt(0, start, readError);
+    Problem headerProblem;
+    const std::optional<PngHeader> header = got < 0 || rows != PngRows::Fastest
+                                                ? std::nullopt
+                                                : ReadPngHeader(std::span(start, std::size_t(got)), headerProblem);
+    if (header && ReadsWhole(*header, size)) {
+        static thread_local ReusedBuffer wholeFiles;
+        const ReusedBuffer::Lease whole(wholeFiles, size);
+        const std::int64_t wholeGot = file.ReadAt(0, whole.Bytes(), readError);
+        if (wholeGot < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read: " + file::ErrorText(readError));
+        return DecodePng(whole.Bytes().first(std::size_t(wholeGot)), problem, std::move(storage), rows);
+    }
     Reading reading;
     reading.stream.file = &file;
     reading.stream.size = size;
-    return Decode(reading, problem, std::move(storage));
+    return Decode(reading, problem, std::move(storage), rows);
 }
 
 std::uint64_t PngReaderBytes(const PngHeader& header, std::uint64_t fileSize) {
@@ -355,9 +394,12 @@ std::uint64_t PngReaderBytes(const PngHeader& header, std::uint64_t fileSize) {
     const std::uint64_t rgbaRow = std::uint64_t(header.width) * 4 * (header.bitDepth == 16 ? 2 : 1);
     const std::uint64_t rgbaBytes = header.interlaced ? rgbaRow * std::uint64_t(header.height) : rgbaRow;
     // libspng's rows: the scanline being read and the one above, and the row it hands out.
-    const std::uint64_t rowBytes = 2 * StreamRowBytes(header) + rgbaRow;
-    return kDecoderStateBytes + kReadPieceBytes + std::min<std::uint64_t>(fileSize, kChunkCacheBytes) + rowBytes +
-           rgbaBytes;
+    const std::uint64_t rowBytes = 2 * header.StreamRowBytes() + rgbaRow;
+    const std::uint64_t libspngBytes =
+        kDecoderStateBytes + std::min<std::uint64_t>(fileSize, kChunkCacheBytes) + rowBytes + rgbaBytes;
+    if (!ReadsWhole(header, fileSize)) return kReadPieceBytes + libspngBytes;
+    // The file held whole, and our reader's rows or, should it give up, libspng's.
+    return fileSize + std::max(ImageDataReaderBytes(header, fileSize), libspngBytes);
 }
 
 }  // namespace image

@@ -301,18 +301,14 @@ std::optional<std::vector<std::uint8_t>> EncodePngWithAlpha(std::uint32_t width,
 
 std::optional<std::vector<std::uint8_t>> EncodeFramePng(std::int32_t width, std::int32_t height,
                                                         std::span<const std::uint8_t> frame, std::string& error) {
-    const std::uint32_t rows = height < 0 ? std::uint32_t(-std::int64_t(height)) : std::uint32_t(height);
-    const std::uint64_t stride = bmp::FrameRowBytes(width);
-    if (width <= 0 || rows == 0 || frame.size() < stride * rows) {
+    const bmp::FrameView view{width, height, frame};
+    if (!view.whole()) {
         error = "cannot encode PNG: a frame of " + decoding::SizeText(width, height) + " needs " +
-                std::to_string(stride * rows) + " bytes, it holds " + std::to_string(frame.size());
+                std::to_string(view.bytes()) + " bytes, it holds " + std::to_string(frame.size());
         return std::nullopt;
     }
     return EncodePng(
-        std::uint32_t(width), rows,
-        [&](std::uint32_t row) {
-            return frame.subspan(std::size_t(bmp::StoredRow(height, row) * stride), std::size_t(width) * 3);
-        },
+        std::uint32_t(width), std::uint32_t(view.rows()), [&](std::uint32_t row) { return view.pixelsFromTop(row); },
         error, Colour{0, 0, 0});
 }
 

@@ -49,13 +49,11 @@ FrameHeader MakeFrameHeader(std::int32_t width, std::int32_t height) {
     header.reserved1 = 1;
     header.bitCount = 24;
     header.reserved2 = 1;
-    header.imageSize = std::uint32_t(bmp::FrameRowBytes(width) * FrameRows(header));
+    header.imageSize = std::uint32_t(bmp::FrameBytes(width, height));
     return header;
 }
 
-std::uint64_t FrameRows(const FrameHeader& header) {
-    return header.height < 0 ? std::uint64_t(-std::int64_t(header.height)) : std::uint64_t(header.height);
-}
+std::uint64_t FrameRows(const FrameHeader& header) { return bmp::RowsOf(header.height); }
 
 bool SameFrameSize(const FrameHeader& a, const FrameHeader& b) { return a.width == b.width && a.height == b.height; }
 
@@ -66,7 +64,7 @@ bool HasShowableSize(const FrameHeader& header) {
 }
 
 bool IsLoadableFrame(const FrameHeader& header) {
-    return HasShowableSize(header) && header.imageSize == bmp::FrameRowBytes(header.width) * FrameRows(header);
+    return HasShowableSize(header) && header.imageSize == bmp::FrameBytes(header.width, header.height);
 }
 
 }  // namespace kinestrip

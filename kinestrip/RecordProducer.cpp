@@ -21,7 +21,7 @@ bool ProduceRecordOrThrow(CheckedBitmap& bitmap, std::string_view path, ChunkQue
     const auto headerBytes = EncodeFrameHeader(MakeFrameHeader(layout.width, layout.height));
 
     if (!bitmap.streamed) {
-        std::span<const std::uint8_t> rest = bitmap.decoded.pixels;
+        std::span<const std::uint8_t> rest = bitmap.Decoded().frame;
         for (bool first = true; first || !rest.empty(); first = false) {
             Chunk* chunk = chunks.Acquire();
             if (!chunk) return false;

@@ -1,6 +1,7 @@
 #include "kinestrip/SheetFrames.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "bmp/BitmapFile.h"
@@ -67,19 +68,15 @@ void MakeSheetRecord(const image::Picture& sheet, const SheetCell& cell, std::ve
     const SheetRect placed = cell.trim ? cell.trim->placed : frame;
     const std::int32_t frameWidth = std::int32_t(frame.width), frameRows = std::int32_t(frame.height);
     const auto header = EncodeFrameHeader(MakeFrameHeader(frameWidth, frameRows));
-    const std::uint64_t stride = bmp::FrameRowBytes(frameWidth);
-    const std::uint64_t sheetStride = bmp::FrameRowBytes(sheet.width);
     // What the trim leaves out of the full frame is black.
-    record.assign(header.size() + stride * std::uint64_t(frameRows), 0);
+    record.assign(header.size() + bmp::FrameBytes(frameWidth, frameRows), 0);
     std::copy(header.begin(), header.end(), record.begin());
+    const bmp::WritableFrameView out{frameWidth, frameRows, std::span(record).subspan(header.size())};
     const SheetRect& rect = cell.rect;
     for (std::int64_t row = 0; row < rect.height; ++row) {
-        const std::uint64_t stored = bmp::StoredRow(sheet.height, std::uint64_t(rect.y + row));
-        const std::uint8_t* from = sheet.frame.data() + stored * sheetStride + std::uint64_t(rect.x) * 3;
-        const std::uint64_t frameRow = std::uint64_t(placed.y + row);
-        const std::uint64_t to =
-            header.size() + (std::uint64_t(frameRows) - 1 - frameRow) * stride + std::uint64_t(placed.x) * 3;
-        std::copy(from, from + std::size_t(rect.width) * 3, record.begin() + std::ptrdiff_t(to));
+        const std::uint8_t* from = sheet.rowFromTop(std::uint64_t(rect.y + row)) + std::uint64_t(rect.x) * 3;
+        std::copy_n(from, std::size_t(rect.width) * 3,
+                    out.rowFromTop(std::uint64_t(placed.y + row)) + std::uint64_t(placed.x) * 3);
     }
 }
 

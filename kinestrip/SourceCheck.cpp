@@ -57,8 +57,7 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
             bitmap.layout.height = header->height;
             return bitmap;
         }
-        bitmap.decoded = TakeFrameMemory(
-            context.memory, header ? bmp::FrameRowBytes(header->width) * std::uint64_t(header->height) : 0);
+        bitmap.decoded = TakeFrameMemory(context.memory, header ? bmp::FrameBytes(header->width, header->height) : 0);
         const FrameMemory::ReadingLease reading =
             TakeReadingMemory(context.memory, header ? image::PngReaderBytes(*header, std::uint64_t(size)) : 0);
         auto picture = image::ReadPngFrom(bitmap.file, std::uint64_t(size), problem, std::move(bitmap.decoded.pixels));
@@ -80,8 +79,7 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
     if (!context.Fits(path, bitmap.Size(), refusal)) return std::nullopt;
     bitmap.streamed = bitmap.layout.isPlain24();
     if (!bitmap.streamed) {
-        bitmap.decoded = TakeFrameMemory(context.memory,
-                                         bmp::FrameRowBytes(bitmap.layout.width) * std::uint64_t(bitmap.layout.rows()));
+        bitmap.decoded = TakeFrameMemory(context.memory, bmp::FrameBytes(bitmap.layout.width, bitmap.layout.height));
         // Other kinds are small next to what they decode to: read them whole.
         std::vector<std::uint8_t> block(bitmap.layout.blockSize);
         const std::int64_t read = bitmap.file.ReadAt(bitmap.layout.pixelOffset, block, error);
@@ -96,7 +94,7 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
             refusal = Refuse(path, StatusOf(problem.kind), problem.reason);
             return std::nullopt;
         }
-        bitmap.decoded.pixels = std::move(*frame);
+        bitmap.decoded.pixels = std::move(frame->frame);
     }
     return bitmap;
 }

@@ -32,10 +32,13 @@ struct CheckedBitmap {
     bmp::Layout layout;
     // Plain 24-bit bitmap rows are streamed from the file, not decoded.
     bool streamed = false;
-    // Decoded pixels for every kind that is not streamed.
+    // Decoded pixels for every kind that is not streamed, held in memory the
+    // make charges for them.
     FrameMemory::Lease decoded;
 
     FrameSize Size() const;
+    // The decoded pixels as the frame of the layout's size they are.
+    bmp::FrameView Decoded() const { return {layout.width, layout.height, decoded.pixels}; }
 };
 
 // What a check needs beside its source: the size the strip's frames have, if

@@ -29,15 +29,14 @@ const Contact* Continued(const Contact& run, const std::vector<Contact>& runs) {
 
 FrameMask MaskOfFrameBlock(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> block) {
     FrameMask mask;
-    if (width <= 0 || height == 0) return mask;
-    const int rows = height < 0 ? -height : height;
-    const std::uint64_t rowBytes = bmp::FrameRowBytes(width);
-    if (block.size() < rowBytes * std::uint64_t(rows)) return mask;
+    const bmp::FrameView frame{width, height, block};
+    if (!frame.whole()) return mask;
+    const int rows = frame.rows();
     mask.width = width;
     mask.height = rows;
     mask.opaque.resize(std::size_t(width) * std::size_t(rows));
     for (int y = 0; y < rows; ++y) {
-        const std::uint8_t* row = block.data() + bmp::StoredRow(height, std::uint64_t(y)) * rowBytes;
+        const std::uint8_t* row = frame.rowFromTop(std::uint64_t(y));
         std::uint8_t* out = mask.opaque.data() + std::size_t(y) * std::size_t(width);
         for (int x = 0; x < width; ++x, row += 3) out[x] = (row[0] | row[1] | row[2]) != 0;
     }

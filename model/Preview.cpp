@@ -6,6 +6,7 @@
 
 #include "editor/PreviewView.h"
 #include "image/ImageFile.h"
+#include "kinestrip/FrameHeader.h"
 #include "kinestrip/StripFacts.h"
 #include "model/StageFit.h"
 #include "model/WalkGif.h"
@@ -114,7 +115,7 @@ void CPreview::LoadStrip(Strip& strip, const std::string& path, const char* fixe
     strip.player.Load(opened.file, opened.index);
     if (strip.player.FrameCount() == 0) return;
     const int width = strip.player.Header().width;
-    const int height = std::abs(strip.player.Header().height);
+    const int height = int(kinestrip::FrameRows(strip.player.Header()));
     if (!strip.plain.Create(width, height) || !strip.mirrored.Create(width, height)) {
         AddProblem(m_Problems, NameOf(path), "no memory to draw its frames");
         strip.player.FreeFrames();
@@ -136,7 +137,7 @@ void CPreview::FindFooting(Strip& strip) {
         if (const std::optional<int> row = model::GroundRow(std::span(&mask, 1)); row && (!lowest || *row > *lowest))
             lowest = row;
     }
-    strip.feetRow = lowest.value_or(std::abs(header.height) - 1);
+    strip.feetRow = lowest.value_or(int(kinestrip::FrameRows(header)) - 1);
     if (&strip != &m_Move || !lowest) return;
     for (UINT frame = 0; frame < strip.player.FrameCount(); ++frame)
         m_MoveContacts.push_back(model::ContactsOf(maskOf(frame), *lowest));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "bmp/Frame.h"
 #include "platform/win32.h"
 
 // width × height pixels (a negative height: top row first) of bitCount bits
@@ -18,7 +19,6 @@ inline BITMAPINFOHEADER BitmapInfoHeader(LONG width, LONG height, WORD bitCount)
     info.biBitCount = bitCount;
     info.biCompression = BI_RGB;
     const std::uint64_t rowBytes = (std::uint64_t(width > 0 ? width : 0) * bitCount + 31) / 32 * 4;
-    const std::uint64_t rows = height < 0 ? std::uint64_t(-std::int64_t(height)) : std::uint64_t(height);
-    info.biSizeImage = DWORD(rowBytes * rows);
+    info.biSizeImage = DWORD(rowBytes * bmp::RowsOf(height));
     return info;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "bmp/Frame.h"
 #include "image/Nearest.h"
 #include "platform/HandleTable.h"
 
@@ -334,7 +335,7 @@ int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, 
     if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN) return 0;
     if (destWidth <= 0 || destHeight <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return 0;
     const std::int64_t imageWidth = header.biWidth;
-    const std::int64_t imageHeight = header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight;
+    const std::int64_t imageHeight = std::int64_t(bmp::RowsOf(header.biHeight));
     const bool bottomUp = header.biHeight > 0;
     const std::int64_t stride = (imageWidth * header.biBitCount + 31) / 32 * 4;
     // A stated block size shorter than the rows need is a block we must not read.
@@ -352,8 +353,8 @@ int StretchDIBits(HDC hdc, int destX, int destY, int destWidth, int destHeight, 
         const int toY = destY + row;
         const std::int64_t imageY = image::NearestSource(row, sourceTop, sourceHeight, destHeight);
         if (imageY < 0 || imageY >= imageHeight) continue;
-        const std::int64_t storedRow = bottomUp ? imageHeight - 1 - imageY : imageY;
-        const std::uint8_t* line = block + storedRow * stride;
+        const std::uint8_t* line =
+            block + std::int64_t(bmp::StoredRow(header.biHeight, std::uint64_t(imageY))) * stride;
         for (int column = columns.first; column < columns.last; ++column) {
             const int toX = destX + column;
             const std::int64_t imageX = imageColumns[std::size_t(column - columns.first)];
@@ -371,16 +372,15 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
     if (!object || !bits || !info || usage != DIB_RGB_COLORS) return 0;
     const BITMAPINFOHEADER& header = info->bmiHeader;
     const Surface& surface = object->surface;
-    const std::int64_t rows = header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight;
+    const std::int64_t rows = std::int64_t(bmp::RowsOf(header.biHeight));
     if (header.biCompression != BI_RGB || header.biBitCount != 32 || header.biWidth != surface.Width() ||
         rows != surface.Height())
         return 0;
-    const bool bottomUp = header.biHeight > 0;
     const std::int64_t first = start, count = std::min<std::int64_t>(lines, rows - std::min<std::int64_t>(first, rows));
     auto* out = static_cast<std::uint8_t*>(bits);
     for (std::int64_t line = 0; line < count; ++line) {
-        const std::int64_t stored = first + line;
-        const int y = int(bottomUp ? rows - 1 - stored : stored);
+        // Stored lines and rows from the top map onto each other the same way both ways.
+        const int y = int(bmp::StoredRow(header.biHeight, std::uint64_t(first + line)));
         std::uint8_t* to = out + line * std::int64_t(surface.Width()) * 4;
         for (const Pixel p : surface.Row(y)) {
             *to++ = Blue(p), *to++ = Green(p), *to++ = Red(p), *to++ = 0;

@@ -38,10 +38,7 @@ std::optional<image::Picture> DecodeResource(std::span<const std::uint8_t> file)
         bmp::ParseHeaders(file.first(std::min(file.size(), bmp::kHeaderWindow)), file.size(), problem);
     if (!layout) return std::nullopt;
     // ParseHeaders keeps the block inside the file.
-    std::optional<std::vector<std::uint8_t>> frame =
-        bmp::DecodeFrame(*layout, file.subspan(layout->pixelOffset, layout->blockSize), problem);
-    if (!frame) return std::nullopt;
-    return image::Picture{layout->width, layout->height, std::move(*frame)};
+    return bmp::DecodeFrame(*layout, file.subspan(layout->pixelOffset, layout->blockSize), problem);
 }
 
 // The largest stretched image: a scaled load cannot ask for more memory

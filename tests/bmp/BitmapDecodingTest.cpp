@@ -20,9 +20,12 @@ std::vector<std::uint8_t> Decode(const BitmapRecipe& recipe) {
     EXPECT_TRUE(layout) << problem.reason;
     if (!layout) return {};
     const auto block = std::span(file).subspan(layout->pixelOffset, std::size_t(layout->blockSize));
-    std::optional<std::vector<std::uint8_t>> frame = DecodeFrame(*layout, block, problem);
+    std::optional<Frame> frame = DecodeFrame(*layout, block, problem);
     EXPECT_TRUE(frame) << problem.reason;
-    return frame.value_or(std::vector<std::uint8_t>{});
+    if (!frame) return {};
+    EXPECT_EQ(frame->width, layout->width);
+    EXPECT_EQ(frame->height, layout->height);
+    return std::move(frame->frame);
 }
 
 Problem DecodeRefusal(const BitmapRecipe& recipe) {

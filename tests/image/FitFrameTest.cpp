@@ -44,15 +44,22 @@ std::vector<std::uint8_t> Frame(int width, int height, std::uint8_t (*value)(int
 
 std::uint8_t Checker(int x, int y) { return std::uint8_t(10 * x + 100 * y); }
 
+// Whether a fitted picture is whole, of width × rows, the top row first.
+testing::AssertionResult IsFitted(const bmp::Frame& picture, std::int32_t width, std::int32_t rows) {
+    if (picture.width == width && picture.height == -rows && picture.whole()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "a frame of " << picture.width << " × " << picture.height << " in "
+                                       << picture.frame.size() << " bytes, not a whole one of " << width << " × "
+                                       << -rows;
+}
+
 TEST(FitFrame, EnlargingRepeatsEveryPixelWithoutBlending) {
     for (int height : {2, -2}) {
         const auto frame = Frame(3, height, Checker);
-        const image::RgbPicture picture = image::FitFrame(3, height, frame, 9);
-        ASSERT_EQ(picture.width, 9u);
-        ASSERT_EQ(picture.height, 6u);
+        const bmp::Frame picture = image::FitFrame(3, height, frame, 9);
+        ASSERT_TRUE(IsFitted(picture, 9, 6));
         for (std::uint32_t y = 0; y < 6; ++y)
             for (std::uint32_t x = 0; x < 9; ++x)
-                EXPECT_EQ(picture.pixels[(y * 9 + x) * 3], Checker(int(x / 3), int(y / 3)))
+                EXPECT_EQ(picture.pixelsFromTop(y)[x * 3], Checker(int(x / 3), int(y / 3)))
                     << "(" << x << ", " << y << ") of a frame " << height << " high";
     }
 }
@@ -61,23 +68,22 @@ TEST(FitFrame, ReducingAveragesTheBlockUnderEachPixel) {
     for (int height : {4, -4}) {
         // Each 2 x 2 block holds 0, 10, 100, 110 (+ channel): its mean is 55.
         const auto frame = Frame(4, height, [](int x, int y) { return std::uint8_t(10 * (x % 2) + 100 * (y % 2)); });
-        const image::RgbPicture picture = image::FitFrame(4, height, frame, 2);
-        ASSERT_EQ(picture.width, 2u);
-        ASSERT_EQ(picture.height, 2u);
-        for (std::size_t i = 0; i < picture.pixels.size(); ++i)
-            EXPECT_EQ(picture.pixels[i], 55 + i % 3) << "byte " << i;
+        const bmp::Frame picture = image::FitFrame(4, height, frame, 2);
+        ASSERT_TRUE(IsFitted(picture, 2, 2));
+        for (std::uint32_t y = 0; y < 2; ++y)
+            for (std::size_t i = 0; i < 6; ++i)
+                EXPECT_EQ(picture.pixelsFromTop(y)[i], 55 + i % 3) << "row " << y << ", byte " << i;
     }
 }
 
 TEST(FitFrame, AFrameOfTheBoxSizeIsCopiedTopRowFirst) {
     const auto frame = Frame(5, 3, Checker);
-    const image::RgbPicture picture = image::FitFrame(5, 3, frame, 5);
-    ASSERT_EQ(picture.width, 5u);
-    ASSERT_EQ(picture.height, 3u);
+    const bmp::Frame picture = image::FitFrame(5, 3, frame, 5);
+    ASSERT_TRUE(IsFitted(picture, 5, 3));
     for (std::uint32_t y = 0; y < 3; ++y)
         for (std::uint32_t x = 0; x < 5; ++x)
             for (std::uint32_t channel = 0; channel < 3; ++channel)
-                EXPECT_EQ(picture.Row(y)[x * 3 + channel], Checker(int(x), int(y)) + channel);
+                EXPECT_EQ(picture.pixelsFromTop(y)[x * 3 + channel], Checker(int(x), int(y)) + channel);
 }
 
 }  // namespace
@@ -106,8 +112,8 @@ TEST(FitRows, AsksForEachRowItUsesOnceFromTheTopDown) {
             return std::span<const std::uint8_t>(frame).subspan(bmp::StoredRow(c.height, fromTop) * stride, stride);
         });
         ASSERT_TRUE(picture);
-        const image::RgbPicture whole = image::FitFrame(c.width, c.height, frame, c.box);
-        EXPECT_EQ(picture->pixels, whole.pixels) << c.width << " x " << c.height;
+        const bmp::Frame whole = image::FitFrame(c.width, c.height, frame, c.box);
+        EXPECT_EQ(picture->frame, whole.frame) << c.width << " x " << c.height;
         EXPECT_EQ(asked.size(), c.rowsAsked) << c.width << " x " << c.height;
         EXPECT_TRUE(std::is_sorted(asked.begin(), asked.end()) &&
                     std::adjacent_find(asked.begin(), asked.end()) == asked.end())

@@ -55,9 +55,7 @@ public:
                         progress.Update(++m_reads, reads);
                         if (!Load(m_first + frame, error)) return std::span<const std::uint8_t>();
                     }
-                    const std::uint64_t stride = bmp::FrameRowBytes(m_header.width);
-                    return std::span<const std::uint8_t>(m_block).subspan(
-                        std::size_t(bmp::StoredRow(m_header.height, row) * stride), std::size_t(m_header.width) * 3);
+                    return bmp::FrameView{m_header.width, m_header.height, m_block}.pixelsFromTop(row);
                 }};
     }
 

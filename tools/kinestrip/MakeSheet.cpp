@@ -37,10 +37,8 @@ std::optional<std::string> FrameSizeProblem(const std::string& text, long& width
 // Whether the cell shows nothing but black: what an empty cell of a sheet
 // that kinestrip sheet laid out holds.
 bool IsBlackCell(const image::Picture& sheet, const SheetRect& cell) {
-    const std::uint64_t rowBytes = bmp::FrameRowBytes(sheet.width);
     for (std::int64_t y = cell.y; y < cell.y + cell.height; ++y) {
-        const std::int64_t stored = sheet.topDown() ? y : sheet.rows() - 1 - y;
-        const auto row = sheet.frame.begin() + std::ptrdiff_t(std::uint64_t(stored) * rowBytes);
+        const std::uint8_t* row = sheet.rowFromTop(std::uint64_t(y));
         if (std::any_of(row + cell.x * 3, row + (cell.x + cell.width) * 3, [](std::uint8_t b) { return b != 0; }))
             return false;
     }

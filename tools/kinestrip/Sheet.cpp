@@ -173,8 +173,7 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
                                                  : std::size_t(std::ceil(std::sqrt(double(count))));
     const std::size_t gridRows = (count + columns - 1) / columns;
     const std::uint32_t frameWidth = std::uint32_t(frame.width);
-    const std::uint32_t frameRows =
-        frame.height < 0 ? std::uint32_t(-std::int64_t(frame.height)) : std::uint32_t(frame.height);
+    const std::uint32_t frameRows = std::uint32_t(bmp::RowsOf(frame.height));
     const std::uint64_t sheetWidth = columns * std::uint64_t(frameWidth);
     const std::uint64_t sheetHeight = gridRows * std::uint64_t(frameRows);
     // Kept within what the readers take, so that the sheet can be cut back into a strip.
@@ -194,7 +193,6 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
         std::fprintf(io.err, "kinestrip: %s: %s\n", input.c_str(), reader.Error().c_str());
         return kRefused;
     }
-    const std::uint64_t stride = bmp::FrameRowBytes(frame.width);
     std::vector<std::vector<std::uint8_t>> blocks(columns, std::vector<std::uint8_t>(frame.imageSize));
     std::vector<std::uint8_t> sheetRow(std::size_t(sheetWidth) * 3);
     std::size_t framesRead = 0;
@@ -220,13 +218,13 @@ int RunSheet(std::span<const std::string> args, const CommandOutput& io) {
                 }
             }
         }
-        const std::uint64_t stored = bmp::StoredRow(frame.height, inFrame);
         const std::size_t firstFrame = std::size_t(row / frameRows) * columns;
         for (std::size_t column = 0; column < columns; ++column) {
             std::uint8_t* to = sheetRow.data() + column * frameWidth * 3;
             if (firstFrame + column < count) {
-                const std::uint8_t* from = blocks[column].data() + stored * stride;
-                std::copy(from, from + frameWidth * 3, to);
+                const bmp::FrameView block{frame.width, frame.height, blocks[column]};
+                const std::span<const std::uint8_t> from = block.pixelsFromTop(inFrame);
+                std::copy(from.begin(), from.end(), to);
             } else {
                 std::fill(to, to + frameWidth * 3, 0);  // the cells after the last frame
             }

@@ -90,7 +90,8 @@ int RunThumbnail(std::span<const std::string> args, const CommandOutput& io) {
     }
     std::string error;
     const auto png = image::EncodePng(
-        picture->width, picture->height, [&](std::uint32_t fromTop) { return picture->Row(fromTop); }, error);
+        std::uint32_t(picture->width), std::uint32_t(picture->rows()),
+        [&](std::uint32_t fromTop) { return picture->pixelsFromTop(fromTop); }, error);
     if (!png) {
         std::fprintf(io.err, "kinestrip: cannot write %s: %s\n", output.c_str(), error.c_str());
         return kRefused;
