@@ -1,11 +1,10 @@
 // Animated GIF through cgif: one global palette for the whole animation,
 // and each frame stored as the rectangle that changed.
-#include <cgif.h>
-
 #include <algorithm>
 #include <new>
 
 #include "image/AnimationEncoder.h"
+#include "image/EncoderLibraries.h"
 
 namespace image {
 
@@ -43,12 +42,12 @@ private:
 
 class GifEncoder final : public AnimationEncoder {
 public:
-    GifEncoder(const EncoderSetup& setup, Palette palette)
-        : m_setup(setup), m_palette(std::move(palette)), m_exact(m_palette.colours, Keeps()),
+    GifEncoder(const CgifLibrary& cgif, const EncoderSetup& setup, Palette palette)
+        : m_cgif(cgif), m_setup(setup), m_palette(std::move(palette)), m_exact(m_palette.colours, Keeps()),
           m_nearest(m_palette.colours, Keeps()) {}
 
     ~GifEncoder() override {
-        if (m_gif) cgif_close(m_gif);
+        if (m_gif) m_cgif.Close(m_gif);
     }
 
     bool Start(std::string& error) {
@@ -67,7 +66,7 @@ public:
         config.height = std::uint16_t(m_setup.height * m_setup.options.scale);
         config.pWriteFn = &GifEncoder::Write;
         config.pContext = this;
-        m_gif = cgif_newgif(&config);
+        m_gif = m_cgif.NewGif(&config);
         if (!m_gif) return Failed(CGIF_EALLOC, error);
         return true;
     }
@@ -100,13 +99,13 @@ public:
         } else {
             config.pImageData = m_stored.data();
         }
-        const int result = cgif_addframe(m_gif, &config);
+        const int result = m_cgif.AddFrame(m_gif, &config);
         if (result != CGIF_OK) return Failed(result, error);
         return true;
     }
 
     bool Finish(std::string& error) override {
-        const int result = cgif_close(m_gif);
+        const int result = m_cgif.Close(m_gif);
         m_gif = nullptr;
         if (result != CGIF_OK) return Failed(result, error);
         return true;
@@ -193,6 +192,7 @@ private:
         }
     }
 
+    const CgifLibrary& m_cgif;
     EncoderSetup m_setup;
     Palette m_palette;
     ExactIndex m_exact;
@@ -228,7 +228,12 @@ Palette GifPalette(const ColourCensus& census, bool transparent) {
 
 std::unique_ptr<AnimationEncoder> MakeGifEncoder(const EncoderSetup& setup, const ColourCensus& census,
                                                  std::string& error) {
-    auto encoder = std::make_unique<GifEncoder>(setup, GifPalette(census, setup.options.blackTransparent));
+    const CgifLibrary* cgif = Cgif();
+    if (!cgif) {
+        error = std::string("cannot encode GIF: ") + kCgifName + " cannot be loaded";
+        return nullptr;
+    }
+    auto encoder = std::make_unique<GifEncoder>(*cgif, setup, GifPalette(census, setup.options.blackTransparent));
     if (!encoder->Start(error)) return nullptr;
     return encoder;
 }

@@ -3,12 +3,12 @@
 // container around it. Memory holds two frames and one encoded frame,
 // whatever their number; the header's size and alpha flag, known only at
 // the end, are written over then.
-#include <webp/encode.h>
 
 #include <cstring>
 #include <new>
 
 #include "image/AnimationEncoder.h"
+#include "image/EncoderLibraries.h"
 
 namespace image {
 
@@ -46,15 +46,16 @@ struct PendingFrame {
 
 class WebpEncoder final : public AnimationEncoder {
 public:
-    WebpEncoder(const EncoderSetup& setup, const ByteOverwrite& overwrite) : m_setup(setup), m_overwrite(overwrite) {}
+    WebpEncoder(const WebpLibrary& webp, const EncoderSetup& setup, const ByteOverwrite& overwrite)
+        : m_webp(webp), m_setup(setup), m_overwrite(overwrite) {}
 
     bool Start(std::string& error) {
-        if (!WebPConfigInit(&m_config)) return Failed("libwebp's version differs from its header", error);
+        if (!m_webp.ConfigInit(&m_config)) return Failed("libwebp's version differs from its header", error);
         m_config.lossless = m_setup.options.quality ? 0 : 1;
         if (m_setup.options.quality) m_config.quality = float(*m_setup.options.quality);
         // Pixels under full transparency are not kept: their colour is never seen.
         m_config.exact = 0;
-        if (!WebPValidateConfig(&m_config)) return Failed("libwebp refuses the options", error);
+        if (!m_webp.ValidateConfig(&m_config)) return Failed("libwebp refuses the options", error);
 
         std::vector<std::uint8_t> header;
         PutChunkHeader(header, "RIFF", 0);  // the size is written over at the end
@@ -173,20 +174,20 @@ private:
     // still WebP, without its RIFF header and VP8X chunk.
     bool Encode(const Rectangle& area, bool transparent, std::string& error) {
         WebPPicture picture;
-        if (!WebPPictureInit(&picture)) return Failed("libwebp's version differs from its header", error);
+        if (!m_webp.PictureInit(&picture)) return Failed("libwebp's version differs from its header", error);
         picture.use_argb = 1;
         picture.width = int(area.width);
         picture.height = int(area.height);
         WebPMemoryWriter memory;
-        WebPMemoryWriterInit(&memory);
-        picture.writer = WebPMemoryWrite;
+        m_webp.MemoryWriterInit(&memory);
+        picture.writer = m_webp.MemoryWrite;
         picture.custom_ptr = &memory;
         const int rowBytes = picture.width * 4;
-        const bool imported = transparent ? WebPPictureImportRGBA(&picture, m_area.data(), rowBytes)
-                                          : WebPPictureImportRGBX(&picture, m_area.data(), rowBytes);
-        const bool encoded = imported && WebPEncode(&m_config, &picture);
+        const bool imported = transparent ? m_webp.PictureImportRGBA(&picture, m_area.data(), rowBytes)
+                                          : m_webp.PictureImportRGBX(&picture, m_area.data(), rowBytes);
+        const bool encoded = imported && m_webp.Encode(&m_config, &picture);
         const WebPEncodingError why = picture.error_code;
-        WebPPictureFree(&picture);
+        m_webp.PictureFree(&picture);
         bool kept = false;
         if (!imported)
             error = "not enough memory";
@@ -194,7 +195,7 @@ private:
             error = "cannot encode WebP: libwebp's error " + std::to_string(int(why));
         else
             kept = KeepChunks({memory.mem, memory.size}, error);
-        WebPMemoryWriterClear(&memory);
+        m_webp.MemoryWriterClear(&memory);
         return kept;
     }
 
@@ -255,6 +256,7 @@ private:
         return false;
     }
 
+    const WebpLibrary& m_webp;
     EncoderSetup m_setup;
     ByteOverwrite m_overwrite;
     WebPConfig m_config{};
@@ -270,7 +272,12 @@ private:
 
 std::unique_ptr<AnimationEncoder> MakeWebpEncoder(const EncoderSetup& setup, const ByteOverwrite& overwrite,
                                                   std::string& error) {
-    auto encoder = std::make_unique<WebpEncoder>(setup, overwrite);
+    const WebpLibrary* webp = Webp();
+    if (!webp) {
+        error = std::string("cannot encode WebP: ") + kWebpName + " cannot be loaded";
+        return nullptr;
+    }
+    auto encoder = std::make_unique<WebpEncoder>(*webp, setup, overwrite);
     if (!encoder->Start(error)) return nullptr;
     return encoder;
 }

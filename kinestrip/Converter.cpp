@@ -24,7 +24,7 @@ std::string AboutOutput(const std::string& outputPath, const std::string& reason
 
 }  // namespace
 
-std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize) {
+std::optional<FrameResult> SizeRefusal(std::string_view path, FrameSize size, FrameSize stripSize) {
     if (size == stripSize) return std::nullopt;
     if (size.width != stripSize.width || size.height != stripSize.height) {
         return Refuse(path, FrameStatus::SizeMismatch,

@@ -108,6 +108,10 @@ struct StripReport {
     std::string outputReason;                         // words for a person, without the output's path
     std::size_t framesWritten = 0;                    // 0 whenever the output was cut back to lengthBefore
     std::uint64_t lengthBefore = 0;                   // of the output, before this call
+    std::uint64_t framesBefore = 0;                   // whole records the output held, when appended to
+
+    // The frames the output holds now, as this call left it.
+    std::uint64_t FramesInOutput() const { return framesBefore + framesWritten; }
 
     bool Succeeded() const { return refused.empty() && outputStatus == FrameStatus::Written; }
 };
@@ -118,6 +122,10 @@ struct StripReport {
 // back to the length it had before this call.
 StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::string> bitmapPaths,
                           const ConvertProgress& progress = {});
+// The same for paths as a program is given them (its argv): a make of
+// thousands of them keeps no copy of any.
+StripReport MakeKinestripOfArguments(const std::string& outputPath, std::span<char* const> bitmapPaths,
+                                     const ConvertProgress& progress = {});
 
 // A source's pixels read before (the editor's, as it showed them), and the
 // file they came from as it stood then (for a strip frame, the strip).

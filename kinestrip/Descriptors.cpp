@@ -21,6 +21,10 @@ std::size_t PicturesKeptOpen(std::size_t count) {
 }
 
 void MakeRoomForDescriptors(std::size_t more) {
+    // The table holds at least 64 and at least doubles when it grows: room
+    // for 64 more never takes more than the one growth made here.
+    constexpr std::size_t kFewDescriptors = 64;
+    if (more <= kFewDescriptors) return;
     const int probe = ::open("/", O_PATH | O_CLOEXEC);
     if (probe < 0) return;
     const int far = ::fcntl(probe, F_DUPFD_CLOEXEC, probe + int(more));

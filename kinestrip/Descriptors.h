@@ -16,7 +16,8 @@ std::size_t PicturesKeptOpen(std::size_t count);
 // open now. The table grows by doubling, and where the process has threads
 // (the checks run on several) each growth waits for the system to see that
 // no thread still reads the old table, a few milliseconds: one growth now,
-// while there may be no other thread, instead of several later.
+// while there may be no other thread, instead of several later. A few more
+// need no room made: they take at most one growth either way.
 void MakeRoomForDescriptors(std::size_t more);
 
 }  // namespace kinestrip

@@ -13,9 +13,8 @@ std::size_t DecodersAhead() {
     return processors > 1 ? std::min(kMostDecoders, processors) : 0;
 }
 
-FramesAhead::FramesAhead(std::span<const FrameSource> sources, const CheckContext& context, std::size_t helpers,
-                         std::span<StreamedBitmap> streamed)
-    : m_sources(sources), m_context(context), m_slots(SlotsFor(context.stripSize, helpers)), m_streamed(streamed) {
+FramesAhead::FramesAhead(const SourceList& sources, const CheckContext& context, std::size_t helpers, KeptChecks& kept)
+    : m_sources(sources), m_context(context), m_slots(SlotsFor(context.stripSize, helpers)), m_kept(kept) {
     for (std::size_t i = 0; i < m_slots.size(); ++i) m_slots[i].next = i;
     for (std::size_t h = 0; h < helpers; ++h) {
         try {
@@ -59,9 +58,9 @@ std::size_t FramesAhead::SlotsFor(const std::optional<FrameSize>& stripSize, std
 }
 
 std::optional<CheckedBitmap> FramesAhead::Check(std::size_t index, FrameResult& refusal, const CheckContext& context) {
-    if (index < m_streamed.size() && m_streamed[index].Known())
-        return Recall(m_sources[index], std::exchange(m_streamed[index], {}), *context.stripSize, refusal, context);
-    return CheckSource(m_sources[index], refusal, context);
+    if (m_kept.Streamed(index)) return m_kept.Recall(index, m_sources, *context.stripSize, refusal, context);
+    return m_sources.WithSource(index,
+                                [&](const FrameSource& source) { return CheckSource(source, refusal, context); });
 }
 
 void FramesAhead::Decode() {

@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <thread>
 #include <vector>
 
 #include "kinestrip/Converter.h"
+#include "kinestrip/KeptChecks.h"
 #include "kinestrip/SourceCheck.h"
+#include "kinestrip/SourceList.h"
 
 namespace kinestrip {
 
@@ -28,10 +29,9 @@ std::size_t DecodersAhead();
 // is checked when it is taken.
 class FramesAhead {
 public:
-    // streamed holds, by list index, what the first checks of plain bitmaps
-    // learned; those are recalled (see Recall), not checked again.
-    FramesAhead(std::span<const FrameSource> sources, const CheckContext& context, std::size_t helpers,
-                std::span<StreamedBitmap> streamed);
+    // kept holds what the first checks learned; plain bitmaps are recalled
+    // from it (see KeptChecks::Recall), not checked again.
+    FramesAhead(const SourceList& sources, const CheckContext& context, std::size_t helpers, KeptChecks& kept);
 
     ~FramesAhead();
 
@@ -76,10 +76,10 @@ private:
     // free (taken by the thread that claimed the frame before), checks it.
     void Decode();
 
-    std::span<const FrameSource> m_sources;
+    SourceList m_sources;
     CheckContext m_context;
     std::vector<Slot> m_slots;
-    std::span<StreamedBitmap> m_streamed;
+    KeptChecks& m_kept;
     std::mutex m_claimMutex;
     std::size_t m_claimedForRecords = 0;  // under m_claimMutex
     bool m_claimsEnded = false;           // under m_claimMutex

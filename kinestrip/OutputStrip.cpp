@@ -45,11 +45,16 @@ int Lock(int fd, bool wait = false) {
 // Whether path still names the file open on fd. A make that created a strip
 // and failed removes it while holding the lock; one that opened it just
 // before and takes the lock just after must not write into the removed file.
-bool StillNamedBy(int fd, const std::string& path) {
-    struct stat open {
-    }, named{};
+// What fstat said of the open file goes to `open`.
+bool StillNamedBy(int fd, const std::string& path, struct stat& open) {
+    struct stat named {};
     if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool StillNamedBy(int fd, const std::string& path) {
+    struct stat open {};
+    return StillNamedBy(fd, path, open);
 }
 
 // The target of a symbolic link whose target is missing, if path is one.
@@ -149,6 +154,7 @@ OutputStrip::Inspection OutputStrip::InspectOnce(FrameStatus& status, std::strin
     if (m_openError == 0) {
         m_file = std::move(file);
         m_length = index.fileSize;
+        m_frames = index.frames;
     }
     return Inspection::Usable;
 }
@@ -191,20 +197,21 @@ int OutputStrip::Create() {
     m_file = file::PosixFile(fd);
     m_created = true;
     m_length = 0;
+    m_frames = 0;
     if (int locked = Lock(fd)) {
         // Another make opened it first and now owns it.
         m_created = false;
         m_file.Close();
         return locked;
     }
-    if (!StillNamedBy(fd, m_path)) {
+    struct stat created {};
+    if (!StillNamedBy(fd, m_path, created)) {
         // Removed or replaced before the lock was ours: not ours to remove.
         m_created = false;
         m_file.Close();
         return kOutputKeptMoving;
     }
-    struct stat created {};
-    if (::fstat(fd, &created) != 0 || created.st_size != 0) {
+    if (created.st_size != 0) {
         // Another make took the new file between its creation and our lock
         // and appended frames nobody here checked: they are its, not ours to
         // cut back or remove.
@@ -280,6 +287,7 @@ bool StartMake(OutputStrip& out, StripReport& report, const FrameSize& framesToW
         return false;
     }
     report.lengthBefore = out.Length();
+    report.framesBefore = out.Frames();
     return true;
 }
 

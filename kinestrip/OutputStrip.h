@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "file/PosixFile.h"
 #include "file/StopOnSignal.h"
@@ -25,7 +26,7 @@ struct FrameSize {
 
 // Why a frame of this size, from path, cannot join a strip of frames of
 // stripSize, if it cannot.
-std::optional<FrameResult> SizeRefusal(const std::string& path, FrameSize size, FrameSize stripSize);
+std::optional<FrameResult> SizeRefusal(std::string_view path, FrameSize size, FrameSize stripSize);
 
 // Why the output cannot be written, in words: errno values and the few
 // reasons of our own that no errno value says.
@@ -63,6 +64,8 @@ public:
     std::string OpenErrorText(int error) const;
 
     std::uint64_t Length() const { return m_length; }
+    // The whole records it held when checked.
+    std::uint64_t Frames() const { return m_frames; }
     const std::string& Path() const { return m_path; }
 
     // Appends bytes; returns errno, or kStopped when a signal asked every
@@ -95,6 +98,7 @@ private:
     file::PosixFile m_file;
     std::optional<FrameSize> m_frameSize;
     std::uint64_t m_length = 0;
+    std::uint64_t m_frames = 0;
     int m_openError = 0;     // why an existing output cannot be opened for writing
     int m_cutBackError = 0;  // why a failed record could not be cut off again
     bool m_created = false;
@@ -103,7 +107,7 @@ private:
 };
 
 // Opens the checked strip for a make's records of framesToWrite and notes its
-// length in the report; false, with the reason in the report, when it cannot be opened.
+// length and frames in the report; false, with the reason in the report, when it cannot be opened.
 bool StartMake(OutputStrip& out, StripReport& report, const FrameSize& framesToWrite);
 // Ends a make: after a failure the strip is cut back to report.lengthBefore
 // and no frame of it counts; else the strip is closed. Should either fail,

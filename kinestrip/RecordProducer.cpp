@@ -16,7 +16,7 @@ namespace {
 // system calls cost nothing next to the copying, small enough to stay in cache.
 constexpr std::size_t kStreamBytes = std::size_t{512} << 10;
 
-bool ProduceRecordOrThrow(CheckedBitmap& bitmap, const std::string& path, ChunkQueue& chunks) {
+bool ProduceRecordOrThrow(CheckedBitmap& bitmap, std::string_view path, ChunkQueue& chunks) {
     const bmp::Layout& layout = bitmap.layout;
     const auto headerBytes = EncodeFrameHeader(MakeFrameHeader(layout.width, layout.height));
 
@@ -76,7 +76,7 @@ bool ProduceRecordOrThrow(CheckedBitmap& bitmap, const std::string& path, ChunkQ
 // the reason in failure, when the chunk is a refusal or cannot be written:
 // then the record is not whole.
 template <typename Write>
-bool TakeChunkWith(Chunk& chunk, const std::string& path, FrameResult& failure, Write write) {
+bool TakeChunkWith(Chunk& chunk, std::string_view path, FrameResult& failure, Write write) {
     if (chunk.refusal) {
         failure = std::move(*chunk.refusal);
         return false;
@@ -98,7 +98,7 @@ void PublishRefusal(ChunkQueue& chunks, FrameResult refusal) {
     chunks.Publish();
 }
 
-bool ProduceRecord(CheckedBitmap& bitmap, const std::string& path, ChunkQueue& chunks) {
+bool ProduceRecord(CheckedBitmap& bitmap, std::string_view path, ChunkQueue& chunks) {
     try {
         return ProduceRecordOrThrow(bitmap, path, chunks);
     } catch (const std::bad_alloc&) {
@@ -108,11 +108,11 @@ bool ProduceRecord(CheckedBitmap& bitmap, const std::string& path, ChunkQueue& c
     }
 }
 
-bool AppendChunk(OutputStrip& out, Chunk& chunk, const std::string& path, FrameResult& failure) {
+bool AppendChunk(OutputStrip& out, Chunk& chunk, std::string_view path, FrameResult& failure) {
     return TakeChunkWith(chunk, path, failure, [&](std::span<const std::uint8_t> bytes) { return out.Write(bytes); });
 }
 
-bool WriteChunk(int descriptor, Chunk& chunk, const std::string& path, FrameResult& failure) {
+bool WriteChunk(int descriptor, Chunk& chunk, std::string_view path, FrameResult& failure) {
     return TakeChunkWith(chunk, path, failure, [&](std::span<const std::uint8_t> bytes) {
         const int error = file::WriteAll(descriptor, bytes);
         return error == 0 && file::StopOnSignal::Requested() != 0 ? OutputStrip::kStopped : error;

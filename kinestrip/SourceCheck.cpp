@@ -162,40 +162,6 @@ std::optional<CheckedBitmap> CheckKnownPixelsOrThrow(const FrameSource& source, 
 
 FrameSize CheckedBitmap::Size() const { return FrameSizeOf(layout.width, layout.height); }
 
-StreamedBitmap Remember(CheckedBitmap&& bitmap, bool keepOpen) {
-    StreamedBitmap known;
-    if (keepOpen) known.file = std::move(bitmap.file);
-    known.identity = bitmap.identity;
-    known.pixelOffset = bitmap.layout.pixelOffset;
-    return known;
-}
-
-std::optional<CheckedBitmap> Recall(const FrameSource& source, StreamedBitmap known, FrameSize size,
-                                    FrameResult& refusal, const CheckContext& context) {
-    CheckedBitmap bitmap;
-    if (known.file.IsOpen()) {
-        bitmap.file = std::move(known.file);
-    } else {
-        int error = 0;
-        bitmap.file = file::OpenForReadingWithIdentity(source.path, error, bitmap.identity);
-        if (!bitmap.file.IsOpen()) {
-            refusal = Refuse(source.path, FrameStatus::CannotOpen, "cannot open: " + file::ErrorText(error));
-            return std::nullopt;
-        }
-        if (bitmap.identity != known.identity) return CheckSource(source, refusal, context);
-    }
-    bitmap.identity = known.identity;
-    bitmap.layout.width = size.width;
-    bitmap.layout.height = size.height;
-    bitmap.layout.bitCount = 24;
-    bitmap.layout.compression = bmp::kRgb;
-    bitmap.layout.pixelOffset = known.pixelOffset;
-    bitmap.layout.sourceRowBytes = bmp::FrameRowBytes(size.width);
-    bitmap.layout.blockSize = bitmap.layout.sourceRowBytes * std::uint64_t(bitmap.layout.rows());
-    bitmap.streamed = true;
-    return bitmap;
-}
-
 std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult& refusal, const CheckContext& context) {
     const bool known = source.known && source.known->frame && file::IdentityOf(source.path) == source.known->file;
     if (!known && !source.IsStripFrame()) return CheckBitmap(source.path, refusal, context);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "bmp/BitmapFile.h"
@@ -19,8 +20,8 @@
 
 namespace kinestrip {
 
-inline FrameResult Refuse(const std::string& path, FrameStatus status, std::string reason) {
-    return FrameResult{path, status, std::move(reason)};
+inline FrameResult Refuse(std::string_view path, FrameStatus status, std::string reason) {
+    return FrameResult{std::string(path), status, std::move(reason)};
 }
 
 // A picture whose headers were checked against the file, open for reading.
@@ -64,25 +65,5 @@ struct CheckContext {
 // Checks a picture file or a strip's frame, as the source names it: the
 // checked source, or nullopt with the reason in refusal.
 std::optional<CheckedBitmap> CheckSource(const FrameSource& source, FrameResult& refusal, const CheckContext& context);
-
-// What the check of a plain 24-bit bitmap learned, for its writing, which
-// streams its rows from the file: the file itself, kept open since, or which
-// file it was. Either way its headers are not read again.
-struct StreamedBitmap {
-    file::PosixFile file;           // open since the check, or not open
-    std::uint32_t pixelOffset = 0;  // 0 when nothing was learned
-    file::FileIdentity identity;
-
-    bool Known() const { return pixelOffset != 0; }
-};
-
-// Keeps what a check of a streamed bitmap learned, and its file when keepOpen.
-StreamedBitmap Remember(CheckedBitmap&& bitmap, bool keepOpen);
-
-// A bitmap whose check was remembered, of the size it was found to have:
-// through the file kept open, or the file opened once more while it is still
-// the one checked (same identity); one that changed since is checked again.
-std::optional<CheckedBitmap> Recall(const FrameSource& source, StreamedBitmap known, FrameSize size,
-                                    FrameResult& refusal, const CheckContext& context);
 
 }  // namespace kinestrip

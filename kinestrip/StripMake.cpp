@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,9 +18,11 @@
 #include "kinestrip/FrameHeader.h"
 #include "kinestrip/FrameMemory.h"
 #include "kinestrip/FramesAhead.h"
+#include "kinestrip/KeptChecks.h"
 #include "kinestrip/OutputStrip.h"
 #include "kinestrip/RecordProducer.h"
 #include "kinestrip/SourceCheck.h"
+#include "kinestrip/SourceList.h"
 #include "kinestrip/WorkSharing.h"
 
 namespace kinestrip {
@@ -37,7 +40,7 @@ mode_t ModeForReplacement(const std::string& path) {
 // output or into the new strip that replaces it.
 class StripMake {
 public:
-    StripMake(const std::string& outputPath, std::span<const FrameSource> sources, ExistingStrip existing,
+    StripMake(const std::string& outputPath, const SourceList& sources, ExistingStrip existing,
               const ConvertProgress& progress)
         : m_outputPath(outputPath), m_sources(sources), m_replacing(existing == ExistingStrip::Replace),
           m_progress(progress), m_out(outputPath) {}
@@ -59,32 +62,31 @@ private:
     // their verdicts are taken in list order. Plain bitmaps stay open for
     // their writing as far as descriptors allow (see PicturesKeptOpen), and
     // past that what their checks learned is kept, so that each is opened
-    // once more and its headers not read again; nothing decoded is kept
-    // beside the verdicts. A PNG file is decoded once, as it is written: its
-    // check reads its header, and a file damaged in its rows refuses the
-    // make when the writing reaches it, which then cuts the strip back as for
-    // any refusal. False when the progress callback cancelled the make.
+    // once more and its headers not read again (see KeptChecks). A PNG file
+    // is decoded once, as it is written: its check reads its header, and a
+    // file damaged in its rows refuses the make when the writing reaches it,
+    // which then cuts the strip back as for any refusal. False when the
+    // progress callback cancelled the make.
     bool CheckEverySource() {
         const std::size_t count = m_sources.size();
-        m_sizes.resize(count);
         const std::optional<FrameSize> unknownSize;
+        const CheckContext context{unknownSize, &m_memory, true};
         std::mutex progressMutex;
         std::size_t checked = 0;  // under progressMutex
         std::atomic<bool> cancelled{false};
         const std::size_t keptOpen = PicturesKeptOpen(count);
-        m_streamed.resize(count);
+        m_kept.emplace(count, keptOpen);
         if (keptOpen > 0) MakeRoomForDescriptors(keptOpen);
         ShareWork(count, [&](std::size_t i) {
             if (cancelled.load(std::memory_order_relaxed)) return;
             FrameResult refusal;
-            if (auto bitmap = CheckSource(m_sources[i], refusal, CheckContext{unknownSize, &m_memory, true})) {
-                m_sizes[i] = bitmap->Size();
-                if (!bitmap->streamed) {
-                    // A strip's frame is read as it stands, with nothing to decode.
-                    if (!m_sources[i].IsStripFrame()) m_anyDecoded.store(true, std::memory_order_relaxed);
-                } else {
-                    m_streamed[i] = Remember(std::move(*bitmap), i < keptOpen);
-                }
+            std::optional<CheckedBitmap> bitmap = m_sources.WithSource(
+                i, [&](const FrameSource& source) { return CheckSource(source, refusal, context); });
+            if (bitmap) {
+                // A strip's frame is read as it stands, with nothing to decode.
+                if (!bitmap->streamed && !m_sources.IsStripFrame(i))
+                    m_anyDecoded.store(true, std::memory_order_relaxed);
+                m_kept->Keep(i, std::move(*bitmap));
             } else {
                 std::lock_guard lock(m_refusalsMutex);
                 m_refusals.emplace_back(i, std::move(refusal));
@@ -93,6 +95,7 @@ private:
             std::lock_guard lock(progressMutex);
             if (!cancelled && !m_progress(MakeStage::Checking, ++checked, count, 0)) cancelled = true;
         });
+        m_kept->AllKept();
         if (!cancelled) return true;
         m_report.outputStatus = FrameStatus::Cancelled;
         m_report.outputReason = "cancelled";
@@ -110,8 +113,8 @@ private:
             if (refusal != m_refusals.end() && refusal->first == i) {
                 m_report.refused.push_back(std::move(refusal++->second));
             } else if (!m_stripSize) {
-                m_stripSize = m_sizes[i];
-            } else if (auto mismatch = SizeRefusal(m_sources[i].path, m_sizes[i], *m_stripSize)) {
+                m_stripSize = m_kept->SizeOf(i);
+            } else if (auto mismatch = SizeRefusal(m_sources.Path(i), m_kept->SizeOf(i), *m_stripSize)) {
                 m_report.refused.push_back(std::move(*mismatch));
             }
         }
@@ -126,7 +129,7 @@ private:
             // Asked to stop after the last write: the process ends as the signal
             // says, so the strip goes back to what it held, as for any stop.
             // Else the frames are committed: a signal from now on stops nothing.
-            m_failure = Refuse(m_sources.back().path, FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
+            m_failure = Refuse(LastPath(), FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
         }
         if (m_failure) ReportFailure();
         EndMake(m_out, m_report, m_failure.has_value());
@@ -144,12 +147,10 @@ private:
                 WriteEveryRecord();
                 m_replacement = -1;
                 if (!m_failure && !file::StopOnSignal::Commit())
-                    m_failure =
-                        Refuse(m_sources.back().path, FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
+                    m_failure = Refuse(LastPath(), FrameStatus::CannotWrite, OutputErrorText(OutputStrip::kStopped));
                 return m_failure ? ECANCELED : 0;
             });
-        if (error != 0 && !m_failure)
-            m_failure = Refuse(m_sources.back().path, FrameStatus::CannotWrite, OutputErrorText(error));
+        if (error != 0 && !m_failure) m_failure = Refuse(LastPath(), FrameStatus::CannotWrite, OutputErrorText(error));
         if (m_failure) {
             ReportFailure();
             m_report.framesWritten = 0;
@@ -176,8 +177,7 @@ private:
         constexpr std::uint64_t kWorthASecondThread = std::uint64_t{1} << 20;
         const std::uint64_t bytes = m_sources.size() * (kFrameHeaderBytes + std::uint64_t(m_stripSize->imageSize));
         const bool small = !m_anyDecoded && bytes < kWorthASecondThread;
-        m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory}, m_anyDecoded ? DecodersAhead() : 0,
-                         m_streamed);
+        m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory}, m_anyDecoded ? DecodersAhead() : 0, *m_kept);
         const TakeChunk take = [this](Chunk& chunk) { return Take(chunk); };
         if (small)
             ProduceHere(makeNext, take);
@@ -192,7 +192,7 @@ private:
         if (!index) return std::nullopt;
         FrameResult refusal;
         std::optional<CheckedBitmap> bitmap = m_frames->Take(*index, refusal, ownBuffer);
-        const bool whole = bitmap ? ProduceRecord(*bitmap, m_sources[*index].path, chunks)
+        const bool whole = bitmap ? ProduceRecord(*bitmap, m_sources.Path(*index), chunks)
                                   : (PublishRefusal(chunks, std::move(refusal)), false);
         if (!whole) m_frames->EndClaims();
         return index;
@@ -201,7 +201,7 @@ private:
     // Writes a chunk of the record under way; false, with the failure noted,
     // when it is a refusal, cannot be written or the make was cancelled.
     bool Take(Chunk& chunk) {
-        const std::string& path = m_sources[m_report.framesWritten].path;
+        const std::string_view path = m_sources.Path(m_report.framesWritten);
         FrameResult why;
         const bool written =
             m_replacement < 0 ? AppendChunk(m_out, chunk, path, why) : WriteChunk(m_replacement, chunk, path, why);
@@ -221,6 +221,9 @@ private:
         return true;
     }
 
+    // The last source's path, which a failure after the last record names.
+    std::string_view LastPath() const { return m_sources.Path(m_sources.size() - 1); }
+
     // A failure of the output is the output's; any other refuses its bitmap.
     void ReportFailure() {
         if (m_failure->status == FrameStatus::CannotWrite || m_failure->status == FrameStatus::Cancelled) {
@@ -232,7 +235,7 @@ private:
     }
 
     const std::string& m_outputPath;
-    std::span<const FrameSource> m_sources;
+    const SourceList m_sources;
     const bool m_replacing;
     const ConvertProgress& m_progress;
     StripReport m_report;
@@ -241,10 +244,9 @@ private:
     // What the checks found, by list index: the refusals alone, as they came.
     std::mutex m_refusalsMutex;
     std::vector<std::pair<std::size_t, FrameResult>> m_refusals;
-    std::vector<FrameSize> m_sizes;
     std::atomic<bool> m_anyDecoded{false};
     FrameMemory m_memory;
-    std::vector<StreamedBitmap> m_streamed;
+    std::optional<KeptChecks> m_kept;
     std::optional<FrameSize> m_stripSize;
 
     // The writing.
@@ -258,15 +260,17 @@ private:
 
 StripReport MakeKinestrip(const std::string& outputPath, std::span<const std::string> bitmapPaths,
                           const ConvertProgress& progress) {
-    std::vector<FrameSource> sources;
-    sources.reserve(bitmapPaths.size());
-    for (const std::string& path : bitmapPaths) sources.push_back(FrameSource{path, std::nullopt});
-    return MakeKinestripFrom(outputPath, sources, ExistingStrip::Append, progress);
+    return StripMake(outputPath, SourceList(bitmapPaths), ExistingStrip::Append, progress).Run();
+}
+
+StripReport MakeKinestripOfArguments(const std::string& outputPath, std::span<char* const> bitmapPaths,
+                                     const ConvertProgress& progress) {
+    return StripMake(outputPath, SourceList(bitmapPaths), ExistingStrip::Append, progress).Run();
 }
 
 StripReport MakeKinestripFrom(const std::string& outputPath, std::span<const FrameSource> sources,
                               ExistingStrip existing, const ConvertProgress& progress) {
-    return StripMake(outputPath, sources, existing, progress).Run();
+    return StripMake(outputPath, SourceList(sources), existing, progress).Run();
 }
 
 }  // namespace kinestrip

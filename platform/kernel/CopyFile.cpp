@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <new>
 #include <span>
+#include <vector>
 
 #include "file/NewFile.h"
 #include "file/PosixFile.h"
@@ -75,6 +77,9 @@ BOOL Done() {
 int CopyBytes(int source, int target, off_t size) {
     off_t done = 0;
     bool inKernel = true;
+    // Taken only when the kernel cannot copy: a buffer kept per thread would
+    // be zeroed at the start of every thread of every program linked with this.
+    std::vector<std::uint8_t> buffer;
     while (done < size) {
         const std::size_t want = std::size_t(std::min<off_t>(size - done, off_t(1) << 30));
         ssize_t copied;
@@ -92,10 +97,16 @@ int CopyBytes(int source, int target, off_t size) {
                 continue;
             }
         } else {
-            static thread_local std::uint8_t buffer[1 << 17];
-            copied = ::pread(source, buffer, std::min(want, sizeof buffer), done);
+            if (buffer.empty()) {
+                try {
+                    buffer.resize(std::size_t{1} << 17);
+                } catch (const std::bad_alloc&) {
+                    return ENOMEM;
+                }
+            }
+            copied = ::pread(source, buffer.data(), std::min(want, buffer.size()), done);
             if (copied > 0) {
-                if (int error = WriteAll(target, std::span(buffer, std::size_t(copied)))) return error;
+                if (int error = WriteAll(target, std::span(buffer.data(), std::size_t(copied)))) return error;
             }
         }
         if (copied < 0) {

@@ -521,6 +521,31 @@ TEST_F(Converter, MakeChecksSizesAgainstTheFirstBitmapOfANewStrip) {
     EXPECT_FALSE(FileExists(out));
 }
 
+// Checked side by side, the bitmaps finish in any order: the size is still
+// the first one's in the list, and the others are refused in list order.
+TEST_F(Converter, TheFirstBitmapInTheListSetsTheSizeWhicheverIsCheckedFirst) {
+    Bitmap24Fixture other;
+    other.height = 3;
+    const std::string usual = Bitmap("usual.bmp", {}), taller = Bitmap("taller.bmp", other);
+    for (const bool tallerFirst : {false, true}) {
+        std::vector<std::string> list;
+        std::vector<std::size_t> misfits;
+        for (std::size_t i = 0; i < 200; ++i) {
+            const bool odd = i % 7 == 3;  // of the other size than most
+            const bool tall = tallerFirst ? i == 0 || odd : odd;
+            list.push_back(tall ? taller : usual);
+            if (i > 0 && tall != tallerFirst) misfits.push_back(i);
+        }
+        const StripReport report = MakeKinestrip(out, list);
+        ASSERT_EQ(report.refused.size(), misfits.size()) << tallerFirst;
+        for (std::size_t k = 0; k < misfits.size(); ++k) {
+            EXPECT_EQ(report.refused[k].path, list[misfits[k]]) << k;
+            EXPECT_EQ(report.refused[k].status, FrameStatus::SizeMismatch) << k;
+        }
+        EXPECT_FALSE(FileExists(out));
+    }
+}
+
 TEST_F(Converter, MakeAppendsEveryFrameInListOrder) {
     Bitmap24Fixture a, b;
     b.pixel = [](int x, int row) { return std::array<std::uint8_t, 3>{1, std::uint8_t(x), std::uint8_t(row)}; };

@@ -53,6 +53,37 @@ TEST_F(CommandLine, AFolderGivesItsPicturesInNaturalOrder) {
     EXPECT_FALSE(FileExists(dir / "none.ks"));
 }
 
+// Many paths are taken as files until the make refuses one: a folder among
+// them still gives its pictures in its place, and a refusal is said once.
+TEST_F(CommandLine, AFolderAmongManyPathsGivesItsPicturesInItsPlace) {
+    std::filesystem::create_directory(dir / "walk");
+    for (const int n : {2, 1}) Picture(dir / ("walk/walk" + std::to_string(n) + ".bmp"), std::uint8_t(100 + n));
+    std::vector<std::string> withFolder{"make", strip}, oneByOne{"make", dir / "expected.ks"};
+    for (int i = 0; i < 150; ++i) {
+        const std::string picture = dir / ("p" + std::to_string(i) + ".bmp");
+        Picture(picture, std::uint8_t(i));
+        withFolder.push_back(picture);
+        oneByOne.push_back(picture);
+        if (i != 70) continue;
+        withFolder.push_back(dir / "walk");
+        oneByOne.insert(oneByOne.end(), {dir / "walk/walk1.bmp", dir / "walk/walk2.bmp"});
+    }
+    const CommandRun run = Kinestrip(dir, withFolder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, strip + ": 152 frames appended\n");
+    ASSERT_EQ(Kinestrip(dir, oneByOne).status, 0);
+    EXPECT_EQ(ReadFileBytes(strip), ReadFileBytes(dir / "expected.ks"));
+
+    WriteFileBytes(dir / "walk/walk3.bmp", {'B', 'M'});
+    const Bytes before = ReadFileBytes(strip);
+    const CommandRun refused = Kinestrip(dir, withFolder);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.find(dir / "walk/walk3.bmp"), refused.err.rfind(dir / "walk/walk3.bmp")) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, dir / "walk/walk3.bmp: ")) << refused.err;
+    EXPECT_FALSE(Contains(refused.err, "Is a directory")) << refused.err;
+    EXPECT_EQ(ReadFileBytes(strip), before);
+}
+
 TEST_F(CommandLine, ExtractMakesTheFolderAndItsParentsAndRemovesThemOnFailure) {
     WriteFileBytes(strip, BuildStrip(2, 2, 3));
     for (const bool png : {false, true}) {
@@ -117,6 +148,9 @@ TEST_F(CommandLine, AStripPastWhatPlayersLoadIsWarnedOfAndStillMade) {
     EXPECT_EQ(run.err, "kinestrip: warning: " + strip + " now holds 300 frames; players load only the first 256\n");
     const CommandRun few = Kinestrip(dir, {"make", dir / "few.ks", dir / "a.bmp"});
     EXPECT_EQ(few.err, "");
+    // The frames already in the strip count with those appended.
+    const CommandRun more = Kinestrip(dir, {"make", strip, dir / "a.bmp"});
+    EXPECT_EQ(more.err, "kinestrip: warning: " + strip + " now holds 301 frames; players load only the first 256\n");
 }
 
 TEST_F(CommandLine, InfoJsonSaysWhetherPlayersLoadEveryFrame) {

@@ -10,7 +10,6 @@
 #include "file/PosixFile.h"
 #include "file/StopOnSignal.h"
 #include "kinestrip/KinestripReader.h"
-#include "kinestrip/StripIndex.h"
 
 using file::ErrorText;
 using file::WriteAll;
@@ -99,8 +98,8 @@ bool OpenStripTwice(const CommandOutput& io, const std::string& input, file::Pos
     return true;
 }
 
-void WarnOfFramesPastPlayers(const CommandOutput& io, const std::string& output) {
-    const std::uint64_t frames = kinestrip::IndexStrip(output).frames;
+void WarnOfFramesPastPlayers(const CommandOutput& io, const std::string& output, const StripReport& report) {
+    const std::uint64_t frames = report.FramesInOutput();
     if (frames <= kinestrip::kMaxFrames) return;
     std::fprintf(io.err, "kinestrip: warning: %s now holds %ju frames; players load only the first %u\n",
                  output.c_str(), std::uintmax_t(frames), kinestrip::kMaxFrames);

@@ -68,8 +68,9 @@ void NoteLateSignal(const CommandOutput& io, const std::string& output);
 bool OpenStripTwice(const CommandOutput& io, const std::string& input, file::PosixFile& pixels,
                     kinestrip::KinestripReader& reader);
 
-// Warns on err when the strip at output holds more frames than players load.
-void WarnOfFramesPastPlayers(const CommandOutput& io, const std::string& output);
+// Warns on err when the strip a make left at output holds more frames than
+// players load: the make's report counts them, with no second read of the strip.
+void WarnOfFramesPastPlayers(const CommandOutput& io, const std::string& output, const kinestrip::StripReport& report);
 
 // Says what a make did: each refusal, a failed write, or how many frames
 // were appended; returns the exit status.

@@ -30,7 +30,8 @@ inline int Usage(const CommandOutput& io, bool asked, const char* text) {
     return asked ? kDone : kUsage;
 }
 
-int RunMake(std::span<const std::string> args, const CommandOutput& io);
+// The arguments as main is given them: a make may be given thousands.
+int RunMake(std::span<char* const> arguments, const CommandOutput& io);
 int RunInfo(std::span<const std::string> args, const CommandOutput& io);
 int RunExtract(std::span<const std::string> args, const CommandOutput& io);
 int RunRepair(std::span<const std::string> args, const CommandOutput& io);

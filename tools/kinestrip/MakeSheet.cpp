@@ -156,6 +156,6 @@ int RunMakeFromSheet(std::span<const std::string> args, const CommandOutput& io,
     if (!refusal.empty()) return refuse(sheetPath, refusal);
     const kinestrip::StripReport report = AppendSheetFrames(output, sheetPath, *sheet, cells, cellAt);
     const int status = ReportMade(io, output, report);
-    if (status == kDone) WarnOfFramesPastPlayers(io, output);
+    if (status == kDone) WarnOfFramesPastPlayers(io, output, report);
     return status;
 }

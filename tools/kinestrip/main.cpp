@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,13 +45,12 @@ constexpr const char* kUsageText =
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
     const CommandOutput io{stdout, stderr, ::isatty(STDERR_FILENO) == 1};
-    if (args.empty()) {
+    if (argc < 2) {
         std::fputs(kUsageText, stderr);
         return 2;
     }
-    const std::string command = args.front();
+    const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsageText, stdout);
         return 0;
@@ -62,9 +62,11 @@ int main(int argc, char** argv) {
     // A script learns what happened from the exit status: once a command's
     // output is complete, a signal no longer turns its success into a death.
     file::StopOnSignal::FinishCommittedWork();
-    const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
     try {
-        if (command == "make") return RunMake(rest, io);
+        // A make may be given tens of thousands of paths: it reads them where
+        // the system put them. Every other command takes its few as strings.
+        if (command == "make") return RunMake(std::span<char* const>(argv + 2, std::size_t(argc - 2)), io);
+        const std::vector<std::string> rest(argv + 2, argv + argc);
         if (command == "info") return RunInfo(rest, io);
         if (command == "extract") return RunExtract(rest, io);
         if (command == "repair") return RunRepair(rest, io);
