@@ -42,36 +42,26 @@ public:
     static constexpr std::uint64_t kFramesAskedAbout = 10000;
 
 protected:
+    // The dialog (KSCreator.cpp): its controls, keys and buttons, its layout.
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    // The strips to open, read once the editor is on screen.
-    LRESULT OnOpenGivenStrips(WPARAM wParam, LPARAM lParam);
     // Enter in an edit or in the list would end the editor and lose the list.
     BOOL PreTranslateMessage(MSG* pMsg) override;
-
     // Ctrl+Z undoes the last change of the list, Ctrl+Shift+Z and Ctrl+Y
     // redo it, outside the fields; true when the key was one of them.
     bool HistoryKey(UINT key);
-    void UndoOrRedo(bool redo);
-
     void OnSelectOutput();
-    void OnSelectPicture();
-    void OnAdd();
     void OnSelchangeFileList();
-    void OnMake();
     void OnAbout();
-    void OnRemove();
-    void OnPreview();
-    void OnTimer(UINT nIDEvent);
-    // The animation ends with the window, however it closes.
+    // The animation ends with the window, however it closes, and the list is kept.
     void OnDestroy();
-    // The picture frame's menu of the preview's choices (right click, or the
-    // menu key on the list).
-    LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
+    // Resized by the user: the list and the picture frame take the room.
+    void OnSize(UINT type, int cx, int cy);
+    GrowingLayout::Rule GrowthRule();
 
-    // Adds the file or the folder's pictures that the picture field names;
-    // false, with an error box, when there is nothing to add.
-    bool AddFromPictureField();
+    // Opening strips (KSCreatorOpenStrips.cpp).
+    // The strips to open, read once the editor is on screen.
+    LRESULT OnOpenGivenStrips(WPARAM wParam, LPARAM lParam);
     // Adds the frames of the strips, makes into the first usable one, and
     // shows its first frame.
     void OpenStripsAsOutput(const std::vector<std::string>& strips);
@@ -80,15 +70,15 @@ protected:
     // Adds an entry for every frame of a kinestrip file; false, with an
     // error box, for a file that is no usable strip.
     bool AddStripFrames(const std::string& path);
-    // The entries a path adds: every frame of a kinestrip file, every picture
-    // directly in a folder (natural order), or the file itself when it opens.
-    // None, with the reason in problem, when there is nothing to add.
-    std::vector<kinestrip::FrameSource> EntriesFor(const std::string& path, std::string& problem) const;
-    // Every frame of a kinestrip file, whatever its name; none, with the
-    // reason in problem, for a file that is no usable strip.
-    static std::vector<kinestrip::FrameSource> StripFramesOf(const std::string& path, std::string& problem);
-    // The first `frames` frames of a strip.
-    static std::vector<kinestrip::FrameSource> FramesOf(const std::string& path, std::uint64_t frames);
+
+    // Editing the list (KSCreatorListEditing.cpp).
+    void OnSelectPicture();
+    void OnAdd();
+    void OnRemove();
+    void UndoOrRedo(bool redo);
+    // Adds the file or the folder's pictures that the picture field names;
+    // false, with an error box, when there is nothing to add.
+    bool AddFromPictureField();
     // Puts entries at the list's end; none says problem in an error box (false).
     bool AppendEntries(const std::vector<kinestrip::FrameSource>& entries, const std::string& problem,
                        const std::string& action);
@@ -112,29 +102,57 @@ protected:
     // Reverses or sorts by name the selected entries in their places (the
     // whole list when fewer than two are selected), or duplicates them.
     void RearrangeEntries(UINT command);
+    // A right click at a point of the list on an entry that is not selected
+    // selects it alone, so the menu acts on it.
+    void SelectForMenuAt(POINT inList);
+
+    // The commands of the list's menu and the picture frame's; they follow
+    // the preview's blocks.
+    enum MenuCommand : UINT {
+        kUndo = 0x7700,
+        kRedo,
+        kMoveUp,
+        kMoveDown,
+        kRemoveEntries,
+        kReverse,
+        kSortByName,
+        kDuplicate,
+        kOpenStrip,
+        kClearList,
+        kPinFrame,
+        kExportAnimation,
+    };
+
+    // The picture frame (KSCreatorPicture.cpp).
     // Shows entry i, its picture or its strip frame, centred in the picture
     // frame as the preview's choices say (at 1:1 as a bitmap of its size).
     void ShowEntry(int index);
     // Draws what source holds into the picture frame, the frame cleared before.
     void ShowSource(const kinestrip::FrameSource& source);
-    // Shows the entry at index as a preview step does: selected, with the counter.
-    void ShowStep(int index);
     // Shows entry i with the counter ("5 / 12").
     void ShowEntryWithCounter(int index);
-    // A right click at a point of the list on an entry that is not selected
-    // selects it alone, so the menu acts on it.
-    void SelectForMenuAt(POINT inList);
-    // Whether the output's folder is there, or was made with its parents
-    // after the user agreed; a box says why when it cannot be.
-    bool OutputFolderReady(const std::string& output);
-    // After Make refused entries: they are the selection, the first the caret.
-    void SelectRefused(const std::vector<kinestrip::FrameResult>& refused);
-    // Left and Right while stopped: the entry before or after the one shown.
-    void StepBy(int delta);
-    // Keys of the preview on the list; true when the key was one of them.
-    bool PreviewKey(UINT key);
+    // The frame shows nothing until the next picture.
+    void ClearPicture();
+    // Where the frame shows its picture, inside its line and below its caption.
+    RECT FrameArea() const;
+    // The size of entry i's picture; nullopt when it cannot be read.
+    std::optional<SIZE> EntrySize(int index);
     // The choices changed: the timer and the frame follow.
     void ApplyPreviewChoices();
+    // The frame's caption: where the view is over entry i's picture.
+    void ShowViewCorner(int index);
+    // Shift and an arrow while the picture is larger than the frame that
+    // way: the view moves by kPanStep. False for any other key, and where
+    // the picture fits, so that Shift and an arrow reach the list then.
+    bool PanBy(UINT key);
+    static constexpr int kPanStep = 32;  // pixels of the picture as shown
+    // A drag of the picture, where it is larger than the frame, moves it.
+    void OnLButtonDown(UINT flags, POINT point);
+    void OnMouseMove(UINT flags, POINT point);
+    void OnLButtonUp(UINT flags, POINT point);
+    // The picture frame's menu of the preview's choices (right click, or the
+    // menu key on the list).
+    LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
     // "Pin this frame", or "Unpin frame 5" while one is pinned, at a menu's end.
     void AppendPinItem(HMENU menu);
     // A command of the preview's choices or the pin, from either menu.
@@ -145,31 +163,24 @@ protected:
     // and while playing if chosen.
     bool OnionShows() const;
     void ShowWithOnionSkin(int index);
-    // Shift and an arrow while the picture is larger than the frame that
-    // way: the view moves by kPanStep. False for any other key, and where
-    // the picture fits, so that Shift and an arrow reach the list then.
-    bool PanBy(UINT key);
-    static constexpr int kPanStep = 32;  // pixels of the picture as shown
-    // The frame's caption: where the view is over entry i's picture.
-    void ShowViewCorner(int index);
-    // A drag of the picture, where it is larger than the frame, moves it.
-    void OnLButtonDown(UINT flags, POINT point);
-    void OnMouseMove(UINT flags, POINT point);
-    void OnLButtonUp(UINT flags, POINT point);
-    struct Drag {
-        POINT from;     // where the button went down, in the dialog
-        POINT panFrom;  // the pan then
-    };
-    std::optional<Drag> m_Drag;
-    // The size of entry i's picture; nullopt when it cannot be read.
-    std::optional<SIZE> EntrySize(int index);
-    // The frame shows nothing until the next picture.
-    void ClearPicture();
-    // Where the frame shows its picture, inside its line and below its caption.
-    RECT FrameArea() const;
-    // Resized by the user: the list and the picture frame take the room.
-    void OnSize(UINT type, int cx, int cy);
-    GrowingLayout::Rule GrowthRule();
+
+    // The animation (KSCreatorPlayback.cpp).
+    void OnPreview();
+    void OnTimer(UINT nIDEvent);
+    // Shows the entry at index as a preview step does: selected, with the counter.
+    void ShowStep(int index);
+    // Left and Right while stopped: the entry before or after the one shown.
+    void StepBy(int delta);
+    // Keys of the preview on the list; true when the key was one of them.
+    bool PreviewKey(UINT key);
+
+    // Make (KSCreatorMake.cpp).
+    void OnMake();
+    // Whether the output's folder is there, or was made with its parents
+    // after the user agreed; a box says why when it cannot be.
+    bool OutputFolderReady(const std::string& output);
+    // After Make refused entries: they are the selection, the first the caret.
+    void SelectRefused(const std::vector<kinestrip::FrameResult>& refused);
 
     CButton m_PreviewButton;
     CButton m_PictureFrame;
@@ -181,6 +192,11 @@ protected:
     EditorList m_List;
     // The pinned entry, by its id, so that it stays pinned while it moves.
     std::optional<std::uint64_t> m_Pinned;
+    struct Drag {
+        POINT from;     // where the button went down, in the dialog
+        POINT panFrom;  // the pan then
+    };
+    std::optional<Drag> m_Drag;
     EntryPixels m_EntryPixels;
     OnionSkinDrawer m_OnionSkin;
     std::vector<std::string> m_StripsToOpen;

@@ -190,8 +190,7 @@ void Close(HWND topLevel) {
 }
 
 void ContextClick(HWND topLevel) {
-    const Window* top = FindWindow(topLevel);
-    if (top && top->systemMenu && AcceptsInput(topLevel)) screen::CurrentScreen().OpenSystemMenu(topLevel);
+    if (AcceptsInput(topLevel)) OpenSystemMenu(topLevel);
 }
 
 void ContextMenu(HWND control, POINT at) {

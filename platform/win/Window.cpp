@@ -161,6 +161,22 @@ HMENU CreateSystemMenu(HWND owner) {
     return menu;
 }
 
+void OpenSystemMenu(HWND hwnd) {
+    const Window* window = FindWindow(hwnd);
+    Menu* menu = window ? FindMenu(window->systemMenu) : nullptr;
+    if (!menu || !screen::HasScreen()) return;
+    // As the desktop does before its menu shows: Restore brings back a window
+    // that is maximised or minimised, and a maximised one cannot be maximised.
+    const bool restores = window->maximized || window->minimized;
+    const bool maximizes = !window->maximized;
+    for (MenuItem& item : menu->items) {
+        if (item.id != SC_RESTORE && item.id != SC_MAXIMIZE) continue;
+        const bool applies = item.id == SC_RESTORE ? restores : maximizes;
+        item.flags = applies ? item.flags & ~MF_GRAYED : item.flags | MF_GRAYED;
+    }
+    screen::CurrentScreen().OpenSystemMenu(hwnd);
+}
+
 Menu* FindMenu(HMENU menu) { return Menus().Find(menu); }
 void DestroyMenu(HMENU menu) { Menus().Remove(menu); }
 
@@ -221,17 +237,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 case SC_MAXIMIZE:
                     if (window->style & WS_MAXIMIZEBOX) ShowWindow(hwnd, SW_MAXIMIZE);
                     break;
-                case SC_KEYMENU:
-                    if (window->systemMenu && screen::HasScreen()) screen::CurrentScreen().OpenSystemMenu(hwnd);
-                    break;
+                case SC_KEYMENU: win::OpenSystemMenu(hwnd); break;
                 default: break;
             }
             return 0;
         // A right click on a group box is one on its dialog's background.
         case WM_CONTEXTMENU: {
             const Window* clicked = FindWindow(reinterpret_cast<HWND>(wParam));
-            if (window->systemMenu && clicked && clicked->IsGroupBox() && lParam != LPARAM(-1) && screen::HasScreen())
-                screen::CurrentScreen().OpenSystemMenu(hwnd);
+            if (clicked && clicked->IsGroupBox() && lParam != LPARAM(-1)) win::OpenSystemMenu(hwnd);
             return 0;
         }
         case DM_GETDEFID:

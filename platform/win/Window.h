@@ -156,6 +156,9 @@ void Notify(HWND hwnd, screen::Change change);
 
 // The system menu a top-level window starts with, and menu lookup.
 HMENU CreateSystemMenu(HWND owner);
+// Shows the window's system menu, if it has one and there is a screen, with
+// Restore and Maximize greyed where they do not apply to the window as it is.
+void OpenSystemMenu(HWND window);
 HMENU CreateMenuOf(HWND owner);
 Menu* FindMenu(HMENU menu);
 void DestroyMenu(HMENU menu);

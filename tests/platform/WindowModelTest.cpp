@@ -58,11 +58,14 @@ constexpr ControlTemplate kAccessKeyControls[] = {
     {IDCANCEL, ControlKind::PushButton, "&Quit", 70, 50, 50, 14, WS_TABSTOP},
 };
 
+constexpr int kMaximizableDialog = 4;
+
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 constexpr platform::win::DialogTemplate kDialogs[] = {
     {kTestDialog, "Test", 0, 0, 200, 80, kStyle, 0, kControls},
     {kDefaultButtonDialog, "Default", 0, 0, 100, 50, kStyle, 0, kDefaultButtonControls},
     {kAccessKeyDialog, "Keys", 0, 0, 130, 90, kStyle, 0, kAccessKeyControls},
+    {kMaximizableDialog, "Grows", 0, 0, 100, 50, kStyle | WS_THICKFRAME | WS_MAXIMIZEBOX, 0, kDefaultButtonControls},
 };
 constexpr platform::win::ResourceModule kResources{kDialogs, {}, {}};
 
@@ -178,6 +181,66 @@ TEST_F(WindowModel, KeysAndTheCloseBoxEndTheDialog) {
         TestDialog dialog;
         EXPECT_EQ(dialog.DoModal(), c.result) << c.name;
     }
+}
+
+TEST_F(WindowModel, TheSystemMenuGreysRestoreOrMaximizeWhicheverDoesNotApplyAsItOpens) {
+    struct Case {
+        const char* name;
+        std::function<void(User&)> steps;
+        bool maximized;
+    };
+    const Case cases[] = {
+        {"as it opened", [](User&) {}, false},
+        {"maximised by the window manager", [](User& user) { user.Maximize(); }, true},
+        {"maximised from its system menu",
+         [](User& user) {
+             user.RightClick();
+             user.ChooseFromSystemMenu(SC_MAXIMIZE);
+         },
+         true},
+        {"maximised, then restored from its system menu",
+         [](User& user) {
+             user.Maximize();
+             user.RightClick();
+             user.ChooseFromSystemMenu(SC_RESTORE);
+         },
+         false},
+    };
+    const std::function<void(User&)> openings[] = {
+        [](User& user) { user.RightClick(); },
+        [](User& user) { user.Press(VK_SPACE, platform::screen::kAlt); },
+    };
+    auto greyed = [](const std::vector<platform::win::MenuItem>& items, UINT command) {
+        for (const auto& item : items)
+            if (item.id == command) return (item.flags & MF_GRAYED) != 0;
+        ADD_FAILURE() << "the system menu has no command " << command;
+        return false;
+    };
+    for (const Case& c : cases)
+        for (const auto& open : openings) {
+            SCOPED_TRACE(c.name);
+            screen.Script([&](User& user) {
+                c.steps(user);
+                open(user);
+                ASSERT_TRUE(user.SystemMenuOpen());
+                const std::vector<platform::win::MenuItem> items = user.SystemMenu();
+                EXPECT_EQ(greyed(items, SC_RESTORE), !c.maximized);
+                EXPECT_EQ(greyed(items, SC_MAXIMIZE), c.maximized);
+                EXPECT_FALSE(greyed(items, SC_CLOSE));
+                user.ChooseFromSystemMenu(SC_CLOSE);
+            });
+            TestDialog dialog(kMaximizableDialog);
+            EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        }
+}
+
+TEST_F(WindowModel, AGreyedSystemCommandCannotBeChosen) {
+    screen.Script([](User& user) {
+        user.RightClick();
+        user.ChooseFromSystemMenu(SC_RESTORE);
+    });
+    TestDialog dialog(kMaximizableDialog);
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(dialog.DoModal(), "the system menu's command 61728 is greyed");
 }
 
 TEST_F(WindowModel, EnterOnAPushButtonPressesItAndTheDialogStays) {

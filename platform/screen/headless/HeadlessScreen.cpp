@@ -1,5 +1,6 @@
 #include "platform/screen/headless/HeadlessScreen.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/win/MessageLoop.h"
@@ -263,9 +264,14 @@ void User::ChooseFromSystemMenu(UINT command) {
         const HWND hwnd = std::exchange(m_screen.m_openMenu, nullptr);
         if (!hwnd) Fail("the system menu is not open");
         const win::Menu* menu = win::FindMenu(win::FindWindow(hwnd)->systemMenu);
-        bool found = false;
-        for (const auto& item : menu->items) found = found || (item.id == command && !(item.flags & MF_SEPARATOR));
-        if (!found) Fail("the system menu has no command " + std::to_string(command));
+        const auto item =
+            std::find_if(menu->items.begin(), menu->items.end(), [command](const win::MenuItem& candidate) {
+                return candidate.id == command && !(candidate.flags & MF_SEPARATOR);
+            });
+        if (item == menu->items.end()) Fail("the system menu has no command " + std::to_string(command));
+        // The screen's menu offers a greyed command to no one.
+        if (item->flags & (MF_GRAYED | MF_DISABLED))
+            Fail("the system menu's command " + std::to_string(command) + " is greyed");
         win::input::ChooseSystemCommand(hwnd, command);
     });
 }
