@@ -4,9 +4,12 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
+#include "file/FileIdentity.h"
 #include "kinestrip/WorkSharing.h"
 
 namespace kinestrip {
@@ -59,6 +62,32 @@ bool KinestripReader::HeaderRun::Holds(std::uint64_t offset) const {
     return headers > 0 && offset >= start && (offset - start) % stride == 0 && (offset - start) / stride < headers;
 }
 
+namespace {
+
+// The file open again through a descriptor of its own, for a thread that reads
+// it beside others: reads through one descriptor on several processors move
+// its reference count between them at every call. The same file shared when it
+// cannot be opened again as itself.
+struct OwnDescriptor {
+    file::PosixFile own;
+    const file::PosixFile& file;
+
+    OwnDescriptor(const file::PosixFile& shared, const std::optional<file::FileIdentity>& identity)
+        : own(Reopen(shared, identity)), file(own.IsOpen() ? own : shared) {}
+
+    static file::PosixFile Reopen(const file::PosixFile& shared, const std::optional<file::FileIdentity>& identity) {
+        if (!identity) return {};
+        int error = 0;
+        file::FileIdentity reopened;
+        file::PosixFile own =
+            file::OpenForReadingWithIdentity("/proc/self/fd/" + std::to_string(shared.Descriptor()), error, reopened);
+        if (own.IsOpen() && (reopened.device != identity->device || reopened.inode != identity->inode)) own.Close();
+        return own;
+    }
+};
+
+}  // namespace
+
 KinestripReader::HeaderRun KinestripReader::ReadRun(const file::PosixFile& file, std::uint64_t fileSize,
                                                     std::uint64_t start, std::uint64_t stride) {
     const std::uint64_t headers = std::min(kHeadersARun, (fileSize - start - kFrameHeaderBytes) / stride + 1);
@@ -66,17 +95,30 @@ KinestripReader::HeaderRun KinestripReader::ReadRun(const file::PosixFile& file,
     run.bytes.resize(std::size_t(headers * kFrameHeaderBytes));
     std::atomic<std::uint64_t> whole{headers};
     constexpr std::uint64_t kHeadersAJob = 32;
-    ShareWork(std::size_t((headers + kHeadersAJob - 1) / kHeadersAJob), [&](std::size_t job) {
-        const std::uint64_t end = std::min(headers, (job + 1) * kHeadersAJob);
-        for (std::uint64_t at = job * kHeadersAJob; at < end; ++at) {
-            int error = 0;
-            const std::span<std::uint8_t> header(run.bytes.data() + at * kFrameHeaderBytes, kFrameHeaderBytes);
-            if (file.ReadAt(start + at * stride, header, error) != std::int64_t(kFrameHeaderBytes)) {
-                for (std::uint64_t seen = whole.load(); at < seen && !whole.compare_exchange_weak(seen, at);) {}
-                return;
+    const std::uint64_t jobs = (headers + kHeadersAJob - 1) / kHeadersAJob;
+    std::atomic<std::uint64_t> nextJob{0};
+    constexpr std::uint64_t kJobsAReader = 32;  // what a reader's start is worth
+    const std::size_t readers =
+        std::size_t(std::min<std::uint64_t>({kReadersARun, UsableProcessors(), 1 + jobs / kJobsAReader}));
+    const std::optional<file::FileIdentity> identity = readers > 1 ? file::IdentityOf(file) : std::nullopt;
+    ShareWork(
+        readers,
+        [&](std::size_t reader) {
+            const OwnDescriptor descriptor =
+                reader == 0 ? OwnDescriptor(file, std::nullopt) : OwnDescriptor(file, identity);
+            for (std::uint64_t job; (job = nextJob++) < jobs;) {
+                const std::uint64_t end = std::min(headers, (job + 1) * kHeadersAJob);
+                for (std::uint64_t at = job * kHeadersAJob; at < end; ++at) {
+                    int error = 0;
+                    const std::span<std::uint8_t> header(run.bytes.data() + at * kFrameHeaderBytes, kFrameHeaderBytes);
+                    if (descriptor.file.ReadAt(start + at * stride, header, error) != std::int64_t(kFrameHeaderBytes)) {
+                        for (std::uint64_t seen = whole.load(); at < seen && !whole.compare_exchange_weak(seen, at);) {}
+                        break;
+                    }
+                }
             }
-        }
-    });
+        },
+        Jobs::Heavy);
     run.headers = whole.load();
     return run;
 }

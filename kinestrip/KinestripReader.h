@@ -74,6 +74,7 @@ private:
     static constexpr std::uint32_t kSameBlocksBeforeRun = 4;
     static constexpr std::uint64_t kHeadersARun = 16384;
     static constexpr std::uint64_t kFewestHeadersARun = 1024;
+    static constexpr std::size_t kReadersARun = 8;
     struct HeaderRun {
         std::uint64_t start = 0;
         std::uint64_t stride = 0;
