@@ -8,7 +8,7 @@
 namespace kinestrip {
 
 std::size_t DecodersAhead() {
-    constexpr std::size_t kMostDecoders = 4;
+    constexpr std::size_t kMostDecoders = 8;
     const std::size_t processors = UsableProcessors();
     return processors > 1 ? std::min(kMostDecoders, processors) : 0;
 }

@@ -16,10 +16,11 @@
 
 namespace kinestrip {
 
-// How many threads decode ahead of a make's writing: one a processor, a few
+// How many threads decode ahead of a make's writing: one a processor, eight
 // at most. The writer and the thread that hands it records take little time
 // beside them (a frame's copy and its write against its decoding), so on two
-// processors two decoders keep both busy.
+// processors two decoders keep both busy; past eight the one writer is what is
+// left, and more decoders only wait for it.
 std::size_t DecodersAhead();
 
 // Checks and decodes a make's frames again, on helper threads ahead of the
