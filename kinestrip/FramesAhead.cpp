@@ -54,7 +54,7 @@ std::optional<CheckedBitmap> FramesAhead::Take(std::size_t index, FrameResult& r
 
 std::size_t FramesAhead::SlotsFor(const std::optional<FrameSize>& stripSize, std::size_t helpers) {
     const std::uint64_t frameBytes = stripSize ? std::max<std::uint64_t>(stripSize->imageSize, 1) : 1;
-    return std::size_t(std::clamp<std::uint64_t>(FrameMemory::kDecodingBytes / frameBytes, 1, 4 * helpers + 1));
+    return std::size_t(std::clamp<std::uint64_t>(FrameMemory::kDecodingBytes / frameBytes, 1, 2 * helpers + 1));
 }
 
 std::optional<CheckedBitmap> FramesAhead::Check(std::size_t index, FrameResult& refusal, const CheckContext& context) {
