@@ -70,6 +70,9 @@ struct OwnDescriptor {
 
     OwnDescriptor(const file::PosixFile& shared, const std::optional<file::FileIdentity>& identity)
         : own(Reopen(shared, identity)), file(own.IsOpen() ? own : shared) {}
+    // file may be its own member: never copied or moved.
+    OwnDescriptor(const OwnDescriptor&) = delete;
+    OwnDescriptor& operator=(const OwnDescriptor&) = delete;
 
     static file::PosixFile Reopen(const file::PosixFile& shared, const std::optional<file::FileIdentity>& identity) {
         if (!identity) return {};
@@ -138,8 +141,7 @@ void KinestripReader::HeaderRun::Read(const file::PosixFile& file, std::size_t r
         ShareWork(
             readers,
             [&](std::size_t reader) {
-                const OwnDescriptor descriptor =
-                    reader == 0 ? OwnDescriptor(file, std::nullopt) : OwnDescriptor(file, identity);
+                const OwnDescriptor descriptor(file, reader == 0 ? std::nullopt : identity);
                 for (std::uint64_t job; !m_stopping.load(std::memory_order_relaxed) && (job = m_nextJob++) < jobs;) {
                     const std::uint64_t end = std::min(m_headers, (job + 1) * kHeadersAJob);
                     std::uint64_t at = job * kHeadersAJob;
