@@ -30,7 +30,7 @@ FramesAhead::~FramesAhead() {
         std::lock_guard lock(m_mutex);
         m_stopped = true;
     }
-    m_changed.notify_all();
+    for (Slot& slot : m_slots) slot.changed.notify_all();
     for (std::thread& helper : m_helpers) helper.join();
 }
 
@@ -41,14 +41,14 @@ std::optional<CheckedBitmap> FramesAhead::Take(std::size_t index, FrameResult& r
     }
     std::unique_lock lock(m_mutex);
     Slot& slot = m_slots[index % m_slots.size()];
-    m_changed.wait(lock, [&] { return slot.ready && slot.next == index; });
+    slot.changed.wait(lock, [&] { return slot.ready && slot.next == index; });
     std::optional<CheckedBitmap> bitmap = std::move(slot.bitmap);
     refusal = std::move(slot.refusal);
     slot.bitmap.reset();
     slot.ready = false;
     slot.next = index + m_slots.size();
     lock.unlock();
-    m_changed.notify_all();
+    slot.changed.notify_all();
     return bitmap;
 }
 
@@ -68,7 +68,7 @@ void FramesAhead::Decode() {
     while (!m_stopped && m_decodeClaimed < m_sources.size()) {
         const std::size_t index = m_decodeClaimed++;
         Slot& slot = m_slots[index % m_slots.size()];
-        m_changed.wait(lock, [&] { return m_stopped || (!slot.ready && slot.next == index); });
+        slot.changed.wait(lock, [&] { return m_stopped || (!slot.ready && slot.next == index); });
         if (m_stopped) return;
         lock.unlock();
         FrameResult refusal;
@@ -77,7 +77,7 @@ void FramesAhead::Decode() {
         slot.bitmap = std::move(bitmap);
         slot.refusal = std::move(refusal);
         slot.ready = true;
-        m_changed.notify_all();
+        slot.changed.notify_all();
     }
 }
 
