@@ -8,7 +8,7 @@
 namespace kinestrip {
 
 std::size_t DecodersAhead() {
-    constexpr std::size_t kMostDecoders = 4;
+    constexpr std::size_t kMostDecoders = 8;
     const std::size_t processors = UsableProcessors();
     return processors > 1 ? std::min(kMostDecoders, processors) : 0;
 }
@@ -30,7 +30,7 @@ FramesAhead::~FramesAhead() {
         std::lock_guard lock(m_mutex);
         m_stopped = true;
     }
-    m_changed.notify_all();
+    for (Slot& slot : m_slots) slot.changed.notify_all();
     for (std::thread& helper : m_helpers) helper.join();
 }
 
@@ -41,20 +41,20 @@ std::optional<CheckedBitmap> FramesAhead::Take(std::size_t index, FrameResult& r
     }
     std::unique_lock lock(m_mutex);
     Slot& slot = m_slots[index % m_slots.size()];
-    m_changed.wait(lock, [&] { return slot.ready && slot.next == index; });
+    slot.changed.wait(lock, [&] { return slot.ready && slot.next == index; });
     std::optional<CheckedBitmap> bitmap = std::move(slot.bitmap);
     refusal = std::move(slot.refusal);
     slot.bitmap.reset();
     slot.ready = false;
     slot.next = index + m_slots.size();
     lock.unlock();
-    m_changed.notify_all();
+    slot.changed.notify_all();
     return bitmap;
 }
 
 std::size_t FramesAhead::SlotsFor(const std::optional<FrameSize>& stripSize, std::size_t helpers) {
     const std::uint64_t frameBytes = stripSize ? std::max<std::uint64_t>(stripSize->imageSize, 1) : 1;
-    return std::size_t(std::clamp<std::uint64_t>(FrameMemory::kDecodingBytes / frameBytes, 1, 4 * helpers + 1));
+    return std::size_t(std::clamp<std::uint64_t>(FrameMemory::kDecodingBytes / frameBytes, 1, 2 * helpers + 1));
 }
 
 std::optional<CheckedBitmap> FramesAhead::Check(std::size_t index, FrameResult& refusal, const CheckContext& context) {
@@ -68,7 +68,7 @@ void FramesAhead::Decode() {
     while (!m_stopped && m_decodeClaimed < m_sources.size()) {
         const std::size_t index = m_decodeClaimed++;
         Slot& slot = m_slots[index % m_slots.size()];
-        m_changed.wait(lock, [&] { return m_stopped || (!slot.ready && slot.next == index); });
+        slot.changed.wait(lock, [&] { return m_stopped || (!slot.ready && slot.next == index); });
         if (m_stopped) return;
         lock.unlock();
         FrameResult refusal;
@@ -77,7 +77,7 @@ void FramesAhead::Decode() {
         slot.bitmap = std::move(bitmap);
         slot.refusal = std::move(refusal);
         slot.ready = true;
-        m_changed.notify_all();
+        slot.changed.notify_all();
     }
 }
 

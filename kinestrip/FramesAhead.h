@@ -16,10 +16,11 @@
 
 namespace kinestrip {
 
-// How many threads decode ahead of a make's writing: one a processor, a few
+// How many threads decode ahead of a make's writing: one a processor, eight
 // at most. The writer and the thread that hands it records take little time
 // beside them (a frame's copy and its write against its decoding), so on two
-// processors two decoders keep both busy.
+// processors two decoders keep both busy; past eight the one writer is what is
+// left, and more decoders only wait for it.
 std::size_t DecodersAhead();
 
 // Checks and decodes a make's frames again, on helper threads ahead of the
@@ -64,6 +65,9 @@ private:
         FrameResult refusal;
         std::size_t next = 0;  // the frame the slot holds or is free for
         bool ready = false;
+        // The slot's own: a frame taken or decoded wakes only the threads
+        // that wait for this slot, not every decoder.
+        std::condition_variable changed;
     };
 
     static std::size_t SlotsFor(const std::optional<FrameSize>& stripSize, std::size_t helpers);
@@ -84,7 +88,6 @@ private:
     std::size_t m_claimedForRecords = 0;  // under m_claimMutex
     bool m_claimsEnded = false;           // under m_claimMutex
     std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::size_t m_decodeClaimed = 0;  // frames a helper has taken on
     bool m_stopped = false;
     std::vector<std::thread> m_helpers;

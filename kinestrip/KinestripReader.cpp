@@ -4,9 +4,12 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
+#include "file/FileIdentity.h"
 #include "kinestrip/WorkSharing.h"
 
 namespace kinestrip {
@@ -55,30 +58,115 @@ bool KinestripReader::Borrow(const file::PosixFile& file) {
     return true;
 }
 
-bool KinestripReader::HeaderRun::Holds(std::uint64_t offset) const {
-    return headers > 0 && offset >= start && (offset - start) % stride == 0 && (offset - start) / stride < headers;
+namespace {
+
+// The file open again through a descriptor of its own, for a thread that reads
+// it beside others: reads through one descriptor on several processors move
+// its reference count between them at every call. The same file shared when it
+// cannot be opened again as itself.
+struct OwnDescriptor {
+    file::PosixFile own;
+    const file::PosixFile& file;
+
+    OwnDescriptor(const file::PosixFile& shared, const std::optional<file::FileIdentity>& identity)
+        : own(Reopen(shared, identity)), file(own.IsOpen() ? own : shared) {}
+    // file may be its own member: never copied or moved.
+    OwnDescriptor(const OwnDescriptor&) = delete;
+    OwnDescriptor& operator=(const OwnDescriptor&) = delete;
+
+    static file::PosixFile Reopen(const file::PosixFile& shared, const std::optional<file::FileIdentity>& identity) {
+        if (!identity) return {};
+        int error = 0;
+        file::FileIdentity reopened;
+        file::PosixFile own =
+            file::OpenForReadingWithIdentity("/proc/self/fd/" + std::to_string(shared.Descriptor()), error, reopened);
+        if (own.IsOpen() && (reopened.device != identity->device || reopened.inode != identity->inode)) own.Close();
+        return own;
+    }
+};
+
+}  // namespace
+
+KinestripReader::HeaderRun::HeaderRun(const file::PosixFile& file, std::uint64_t fileSize, std::uint64_t start,
+                                      std::uint64_t stride, std::shared_future<void> after)
+    : m_start(start), m_stride(stride),
+      m_headers(std::min(kHeadersARun, (fileSize - start - kFrameHeaderBytes) / stride + 1)),
+      m_bytes(std::size_t(m_headers * kFrameHeaderBytes)),
+      m_jobsRead(std::size_t((m_headers + kHeadersAJob - 1) / kHeadersAJob)) {
+    for (std::atomic<std::uint64_t>& read : m_jobsRead) read.store(kUnread, std::memory_order_relaxed);
+    constexpr std::uint64_t kJobsAReader = 32;  // what a reader's start is worth
+    const std::size_t readers =
+        std::size_t(std::min<std::uint64_t>({kReadersARun, UsableProcessors(), 1 + m_jobsRead.size() / kJobsAReader}));
+    if (readers > 1) {
+        try {
+            m_reading = std::async(std::launch::async, [this, &file, readers, after = std::move(after)] {
+                            if (after.valid()) after.wait();
+                            Read(file, readers);
+                        }).share();
+            return;
+        } catch (const std::system_error&) {
+            // no thread to read on: read here
+        }
+    }
+    Read(file, 1);
 }
 
-KinestripReader::HeaderRun KinestripReader::ReadRun(const file::PosixFile& file, std::uint64_t fileSize,
-                                                    std::uint64_t start, std::uint64_t stride) {
-    const std::uint64_t headers = std::min(kHeadersARun, (fileSize - start - kFrameHeaderBytes) / stride + 1);
-    HeaderRun run{.start = start, .stride = stride, .headers = 0, .bytes = {}};
-    run.bytes.resize(std::size_t(headers * kFrameHeaderBytes));
-    std::atomic<std::uint64_t> whole{headers};
-    constexpr std::uint64_t kHeadersAJob = 32;
-    ShareWork(std::size_t((headers + kHeadersAJob - 1) / kHeadersAJob), [&](std::size_t job) {
-        const std::uint64_t end = std::min(headers, (job + 1) * kHeadersAJob);
-        for (std::uint64_t at = job * kHeadersAJob; at < end; ++at) {
-            int error = 0;
-            const std::span<std::uint8_t> header(run.bytes.data() + at * kFrameHeaderBytes, kFrameHeaderBytes);
-            if (file.ReadAt(start + at * stride, header, error) != std::int64_t(kFrameHeaderBytes)) {
-                for (std::uint64_t seen = whole.load(); at < seen && !whole.compare_exchange_weak(seen, at);) {}
-                return;
-            }
-        }
-    });
-    run.headers = whole.load();
-    return run;
+KinestripReader::HeaderRun::~HeaderRun() {
+    m_stopping = true;
+    if (m_reading.valid()) m_reading.wait();
+}
+
+bool KinestripReader::HeaderRun::Holds(std::uint64_t offset) const {
+    return offset >= m_start && (offset - m_start) % m_stride == 0 && (offset - m_start) / m_stride < m_headers;
+}
+
+bool KinestripReader::HeaderRun::Take(std::uint64_t offset, std::span<std::uint8_t, kFrameHeaderBytes> bytes) const {
+    const std::uint64_t at = (offset - m_start) / m_stride;
+    const std::atomic<std::uint64_t>& jobRead = m_jobsRead[std::size_t(at / kHeadersAJob)];
+    std::uint64_t readTo = jobRead.load(std::memory_order_acquire);
+    while (readTo == kUnread) {
+        jobRead.wait(kUnread, std::memory_order_acquire);
+        readTo = jobRead.load(std::memory_order_acquire);
+    }
+    if (at >= readTo) return false;
+    const auto start = m_bytes.begin() + std::ptrdiff_t(at * kFrameHeaderBytes);
+    std::copy(start, start + std::ptrdiff_t(kFrameHeaderBytes), bytes.begin());
+    return true;
+}
+
+void KinestripReader::HeaderRun::Read(const file::PosixFile& file, std::size_t readers) {
+    const std::optional<file::FileIdentity> identity = readers > 1 ? file::IdentityOf(file) : std::nullopt;
+    const std::uint64_t jobs = m_jobsRead.size();
+    try {
+        ShareWork(
+            readers,
+            [&](std::size_t reader) {
+                const OwnDescriptor descriptor(file, reader == 0 ? std::nullopt : identity);
+                for (std::uint64_t job; !m_stopping.load(std::memory_order_relaxed) && (job = m_nextJob++) < jobs;) {
+                    const std::uint64_t end = std::min(m_headers, (job + 1) * kHeadersAJob);
+                    std::uint64_t at = job * kHeadersAJob;
+                    for (int error = 0; at < end; ++at) {
+                        const std::span<std::uint8_t> header(m_bytes.data() + at * kFrameHeaderBytes,
+                                                             kFrameHeaderBytes);
+                        if (descriptor.file.ReadAt(m_start + at * m_stride, header, error) !=
+                            std::int64_t(kFrameHeaderBytes))
+                            break;
+                    }
+                    m_jobsRead[std::size_t(job)].store(at, std::memory_order_release);
+                    m_jobsRead[std::size_t(job)].notify_all();
+                }
+            },
+            Jobs::Heavy);
+    } catch (...) {
+        // A reader that could not open its path: the jobs left are not read
+        // here, the walk reads those headers itself.
+    }
+    // Jobs stopped or left: taken as holding nothing, so no walk waits for them.
+    for (std::size_t job = 0; job < m_jobsRead.size(); ++job) {
+        std::uint64_t unread = kUnread;
+        if (m_jobsRead[job].compare_exchange_strong(unread, job * kHeadersAJob, std::memory_order_release))
+            m_jobsRead[job].notify_all();
+    }
 }
 
 bool KinestripReader::BeginRun() {
@@ -88,36 +176,28 @@ bool KinestripReader::BeginRun() {
                (m_fileSize - start - kFrameHeaderBytes) / stride + 1 >= kFewestHeadersARun;
     };
     if (!fits(m_position)) return false;
-    if (m_nextRun.valid()) m_run = m_nextRun.get();
-    if (!m_run.Holds(m_position) || m_run.stride != stride) m_run = ReadRun(*m_file, m_fileSize, m_position, stride);
-    const std::uint64_t next = m_run.start + m_run.headers * stride;
-    if (m_run.headers == kHeadersARun && fits(next) && UsableProcessors() > 1) {
-        try {
-            m_nextRun = std::async(std::launch::async, &ReadRun, std::cref(*m_file), m_fileSize, next, stride);
-        } catch (const std::system_error&) {
-            // No thread to read it on: it is read when the walk gets there.
-        }
-    }
-    return m_run.Holds(m_position);
+    if (m_nextRun) m_run = std::move(m_nextRun);
+    if (!m_run || !m_run->Holds(m_position) || m_run->Stride() != stride)
+        m_run = std::make_unique<HeaderRun>(*m_file, m_fileSize, m_position, stride);
+    const std::uint64_t next = m_run->End();
+    if (m_run->Whole() && fits(next) && UsableProcessors() > 1)
+        m_nextRun = std::make_unique<HeaderRun>(*m_file, m_fileSize, next, stride, m_run->Reading());
+    return m_run->Holds(m_position);
 }
 
 void KinestripReader::StopReadingAhead() {
-    if (m_nextRun.valid()) m_nextRun.wait();
-    m_nextRun = {};
-    m_run = {};
+    m_nextRun.reset();
+    m_run.reset();
 }
 
 bool KinestripReader::ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure) {
     if (m_position < m_windowStart || m_position - m_windowStart + kFrameHeaderBytes > m_window.size()) {
         const bool fewRecordsAWindow =
             (std::uint64_t(m_lastBlock) + kFrameHeaderBytes) * kRecordsAWindow > kWindowBytes;
-        if (m_run.Holds(m_position) ||
-            (fewRecordsAWindow && m_sameBlocksPassed >= kSameBlocksBeforeRun && BeginRun())) {
-            const auto start =
-                m_run.bytes.begin() + std::ptrdiff_t((m_position - m_run.start) / m_run.stride * kFrameHeaderBytes);
-            std::copy(start, start + std::ptrdiff_t(kFrameHeaderBytes), bytes.begin());
+        if (((m_run && m_run->Holds(m_position)) ||
+             (fewRecordsAWindow && m_sameBlocksPassed >= kSameBlocksBeforeRun && BeginRun())) &&
+            m_run->Take(m_position, bytes))
             return true;
-        }
         const std::uint64_t wanted = fewRecordsAWindow ? kFrameHeaderBytes : kWindowBytes;
         m_window.resize(std::size_t(std::min(wanted, m_fileSize - m_position)));
         m_windowStart = m_position;

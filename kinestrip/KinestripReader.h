@@ -3,8 +3,10 @@
 // what a file holds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -65,27 +67,56 @@ private:
     static constexpr std::size_t kRecordsAWindow = 4;
     // A walk over large records of one size, their pixels passed over, reads
     // the headers where the next records of that size would start a run at a
-    // time, spread over a few threads, and the run after it while the walk
-    // goes through the first: one read after another, each waiting for the
-    // last, is most of such a walk. A header is taken from a run only at an
-    // offset the walk reaches, so a record of another size costs the rest of
-    // the run and nothing else. Fewer headers than a run's fewest are read
-    // one by one as fast, with no helper to share them.
+    // time, spread over a few threads, and the run after it once the first is
+    // read: one read after another, each waiting for the last, is most of such
+    // a walk. The walk takes the run's headers as they arrive, in jobs of a
+    // few dozen read in order, so it goes on while the rest is read. A header
+    // is taken from a run only at an offset the walk reaches, so a record of
+    // another size costs the rest of the run and nothing else. Fewer headers
+    // than a run's fewest are read one by one as fast, with no helper to share
+    // them.
     static constexpr std::uint32_t kSameBlocksBeforeRun = 4;
     static constexpr std::uint64_t kHeadersARun = 16384;
     static constexpr std::uint64_t kFewestHeadersARun = 1024;
-    struct HeaderRun {
-        std::uint64_t start = 0;
-        std::uint64_t stride = 0;
-        std::uint64_t headers = 0;  // read whole, from the first on
-        std::vector<std::uint8_t> bytes;
+    static constexpr std::uint64_t kHeadersAJob = 32;
+    static constexpr std::size_t kReadersARun = 8;
+    class HeaderRun {
+    public:
+        // Begins reading the headers of up to kHeadersARun records of stride
+        // bytes from start, on helper threads once the reading `after` is
+        // done, or, without helpers, here before it returns.
+        HeaderRun(const file::PosixFile& file, std::uint64_t fileSize, std::uint64_t start, std::uint64_t stride,
+                  std::shared_future<void> after = {});
+        // Stops the reading at the next job and waits for it.
+        ~HeaderRun();
+        HeaderRun(const HeaderRun&) = delete;
+        HeaderRun& operator=(const HeaderRun&) = delete;
 
+        std::uint64_t Stride() const { return m_stride; }
+        // Where the record after the run's last would start.
+        std::uint64_t End() const { return m_start + m_headers * m_stride; }
+        bool Whole() const { return m_headers == kHeadersARun; }
+        const std::shared_future<void>& Reading() const { return m_reading; }
         bool Holds(std::uint64_t offset) const;
+        // The header at offset, which the run holds, once its job is read;
+        // false when it could not be read.
+        bool Take(std::uint64_t offset, std::span<std::uint8_t, kFrameHeaderBytes> bytes) const;
+
+    private:
+        static constexpr std::uint64_t kUnread = ~std::uint64_t{0};
+        void Read(const file::PosixFile& file, std::size_t readers);
+
+        std::uint64_t m_start;
+        std::uint64_t m_stride;
+        std::uint64_t m_headers;
+        std::vector<std::uint8_t> m_bytes;
+        // Per job, once read: the index of the first header it could not read
+        // (its end when it read all); kUnread until then.
+        std::vector<std::atomic<std::uint64_t>> m_jobsRead;
+        std::atomic<std::uint64_t> m_nextJob{0};
+        std::atomic<bool> m_stopping{false};
+        std::shared_future<void> m_reading;  // last: waited for before the rest goes
     };
-    // The headers of up to kHeadersARun records of stride bytes from start;
-    // one that cannot be read ends the run before it.
-    static HeaderRun ReadRun(const file::PosixFile& file, std::uint64_t fileSize, std::uint64_t start,
-                             std::uint64_t stride);
     // The header's bytes at m_position; false with the step to report when
     // they cannot be read.
     bool ReadHeaderBytes(std::span<std::uint8_t, kFrameHeaderBytes> bytes, Step& failure);
@@ -93,7 +124,7 @@ private:
     // starts there, and begins reading the next; false when too few records
     // of the last block's size fit in the rest of the file to be worth it.
     bool BeginRun();
-    // Waits for a run still being read and drops it.
+    // Stops the runs being read and drops them.
     void StopReadingAhead();
 
     file::PosixFile m_ownFile;
@@ -107,10 +138,11 @@ private:
     std::uint32_t m_sameBlocksPassed = 0;  // records in a row whose block, the last one's size, was passed over
     std::vector<std::uint8_t> m_window;
     std::uint64_t m_windowStart = 0;
-    HeaderRun m_run;
     std::string m_error;
-    // Last: a run still being read is waited for before the reader's own file closes.
-    std::future<HeaderRun> m_nextRun;
+    // Last: a run still being read is stopped before the reader's own file
+    // closes; the one read ahead first, as it waits for m_run.
+    std::unique_ptr<HeaderRun> m_run;
+    std::unique_ptr<HeaderRun> m_nextRun;
 };
 
 }  // namespace kinestrip

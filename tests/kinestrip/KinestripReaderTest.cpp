@@ -1,9 +1,12 @@
 #include "kinestrip/KinestripReader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file/PosixFile.h"
+#include "kinestrip/FrameHeader.h"
 #include "kinestrip/Memory.h"
 #include "kinestrip/StripIndex.h"
 #include "support/KinestripRecords.h"
@@ -73,6 +76,39 @@ TEST(KinestripReader, ResumesAtARecordStartFoundBefore) {
     reader.ResumeAt(starts[2]);
     EXPECT_EQ(reader.NextHeader(header), KinestripReader::Step::End);
     EXPECT_EQ(reader.RecordOffset(), kBig.size());
+}
+
+// A walk over many records of one size takes their headers from reads made
+// ahead on other threads at the size the file had when opened; a file cut
+// since ends the walk where it was cut, as a walk read one by one would.
+TEST(KinestripReader, AFileCutAfterItWasOpenedEndsTheWalkAtTheCut) {
+    TempDir dir;
+    const std::string path = dir / "strip.ks";
+    const FrameHeader frame = kinestrip::MakeFrameHeader(35, 39);  // too big for a window of four
+    const auto encoded = kinestrip::EncodeFrameHeader(frame);
+    constexpr std::uint64_t kRecords = 3000, kKept = 1700;
+    const std::uint64_t stride = encoded.size() + frame.imageSize;
+    {
+        int error = 0;
+        const int file = file::OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, error, 0644);
+        ASSERT_GE(file, 0) << error;
+        for (std::uint64_t i = 0; i < kRecords; ++i) ASSERT_EQ(file::WriteAllAt(file, i * stride, encoded), 0);
+        ASSERT_EQ(::ftruncate(file, off_t(kRecords * stride)), 0);
+        ASSERT_EQ(::close(file), 0);
+    }
+    KinestripReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    ASSERT_EQ(::truncate(path.c_str(), off_t(kKept * stride + 10)), 0);
+    FrameHeader header;
+    std::uint64_t records = 0;
+    KinestripReader::Step step;
+    while ((step = reader.NextHeader(header)) == KinestripReader::Step::Record) {
+        EXPECT_EQ(header.imageSize, frame.imageSize);
+        ++records;
+    }
+    EXPECT_EQ(step, KinestripReader::Step::CutShort);
+    EXPECT_EQ(records, kKept);
+    EXPECT_EQ(reader.RecordOffset(), kKept * stride);
 }
 
 TEST(KinestripReader, FifoIsRefusedWithoutWaitingForAWriter) {
