@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bmp/BitmapFile.h"
+#include "file/SharedLibrary.h"
 #include "image/OverBlack.h"
 #include "image/PngUnfilter.h"
 #include "image/ReusedBuffer.h"
@@ -33,6 +34,30 @@ constexpr std::uint32_t kEndChunkCrc = 0xAE426082;
 // What libdeflate holds while it inflates: its tables, well below this.
 constexpr std::uint64_t kInflaterBytes = std::uint64_t{64} << 10;
 
+// libdeflate, opened when the first PNG is read: a make of bitmaps, and
+// every command that reads no PNG, starts without loading and relocating it.
+// Without it libspng reads every file.
+struct DeflateLibrary {
+    decltype(&libdeflate_alloc_decompressor) AllocDecompressor;
+    decltype(&libdeflate_free_decompressor) FreeDecompressor;
+    decltype(&libdeflate_deflate_decompress_ex) DecompressEx;
+    decltype(&libdeflate_crc32) Crc32;
+};
+
+// The soname of the version the header describes.
+constexpr const char* kDeflateName = "libdeflate.so.0";
+
+const DeflateLibrary* Deflate() {
+    static const auto deflate =
+        file::OpenLibrary<DeflateLibrary>(kDeflateName, [](file::SharedLibrary& library, DeflateLibrary& t) {
+            return library.Bind(t.AllocDecompressor, "libdeflate_alloc_decompressor") &&
+                   library.Bind(t.FreeDecompressor, "libdeflate_free_decompressor") &&
+                   library.Bind(t.DecompressEx, "libdeflate_deflate_decompress_ex") &&
+                   library.Bind(t.Crc32, "libdeflate_crc32");
+        });
+    return deflate ? &*deflate : nullptr;
+}
+
 std::uint32_t BigEndian32(const std::uint8_t* at) {
     return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | std::uint32_t{at[3]};
 }
@@ -43,8 +68,8 @@ bool IsType(const std::uint8_t* at, const char (&type)[5]) { return std::memcmp(
 // checksum checked, when the end chunk follows them: the data of a single
 // chunk where it lies, of several copied together into joined (never more
 // than the file). Empty when the chunks are not read here.
-std::span<const std::uint8_t> GatherStream(std::span<const std::uint8_t> file, std::size_t firstChunk,
-                                           std::optional<ReusedBuffer::Lease>& joined) {
+std::span<const std::uint8_t> GatherStream(const DeflateLibrary& deflate, std::span<const std::uint8_t> file,
+                                           std::size_t firstChunk, std::optional<ReusedBuffer::Lease>& joined) {
     static thread_local ReusedBuffer joinedStreams;
     std::span<const std::uint8_t> first;
     std::uint8_t* copied = nullptr;
@@ -59,7 +84,7 @@ std::span<const std::uint8_t> GatherStream(std::span<const std::uint8_t> file, s
             return copied ? std::span<const std::uint8_t>(copied, filled) : first;
         }
         // The checksum covers the type and the data.
-        if (libdeflate_crc32(0, chunk + 4, std::size_t{4} + length) != BigEndian32(chunk + 8 + length)) return {};
+        if (deflate.Crc32(0, chunk + 4, std::size_t{4} + length) != BigEndian32(chunk + 8 + length)) return {};
         const std::span<const std::uint8_t> data(chunk + 8, length);
         if (first.empty()) {
             first = data;
@@ -89,19 +114,21 @@ std::span<const std::uint8_t> DeflateData(std::span<const std::uint8_t> stream) 
 }
 
 struct InflaterFree {
-    void operator()(libdeflate_decompressor* inflater) const { libdeflate_free_decompressor(inflater); }
+    decltype(&libdeflate_free_decompressor) free;
+    void operator()(libdeflate_decompressor* inflater) const { free(inflater); }
 };
 
 // Inflates data into exactly rows.size() bytes: false when it is damaged or
 // holds more or fewer. What follows the deflate data (its Adler-32) is not
 // looked at: every chunk's CRC-32 already guards it, and libspng is told
 // not to check it either.
-bool InflateExactly(std::span<const std::uint8_t> data, std::span<std::uint8_t> rows) {
-    const std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater(libdeflate_alloc_decompressor());
+bool InflateExactly(const DeflateLibrary& deflate, std::span<const std::uint8_t> data, std::span<std::uint8_t> rows) {
+    const std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater(deflate.AllocDecompressor(),
+                                                                          InflaterFree{deflate.FreeDecompressor});
     if (!inflater) throw std::bad_alloc();
     std::size_t used = 0;
-    return libdeflate_deflate_decompress_ex(inflater.get(), data.data(), data.size(), rows.data(), rows.size(), &used,
-                                            nullptr) == LIBDEFLATE_SUCCESS;
+    return deflate.DecompressEx(inflater.get(), data.data(), data.size(), rows.data(), rows.size(), &used, nullptr) ==
+           LIBDEFLATE_SUCCESS;
 }
 
 // One unfiltered row of samples into a frame row of red, green, blue.
@@ -134,7 +161,8 @@ void ToFrameRow(const PngHeader& header, const std::optional<ColourKey>& key, co
 bool ReadsImageData(const PngHeader& header) {
     const bool kind = header.colourType == kGrey || header.colourType == kRgb || header.colourType == kGreyAlpha ||
                       header.colourType == kRgba;
-    return kind && header.bitDepth == 8 && !header.interlaced && header.InflatedBytes() <= kMaxImageDataBytes;
+    return kind && header.bitDepth == 8 && !header.interlaced && header.InflatedBytes() <= kMaxImageDataBytes &&
+           Deflate() != nullptr;
 }
 
 std::uint64_t ImageDataReaderBytes(const PngHeader& header, std::uint64_t fileSize) {
@@ -144,13 +172,15 @@ std::uint64_t ImageDataReaderBytes(const PngHeader& header, std::uint64_t fileSi
 
 bool DecodeImageData(std::span<const std::uint8_t> file, std::size_t firstChunk, const PngHeader& header,
                      const std::optional<ColourKey>& key, std::span<std::uint8_t> frame) {
+    const DeflateLibrary* deflate = Deflate();
+    if (!deflate) return false;
     std::optional<ReusedBuffer::Lease> joined;
-    const std::span<const std::uint8_t> data = DeflateData(GatherStream(file, firstChunk, joined));
+    const std::span<const std::uint8_t> data = DeflateData(GatherStream(*deflate, file, firstChunk, joined));
     if (data.empty()) return false;
     static thread_local ReusedBuffer inflatedRows;
     const ReusedBuffer::Lease rowsLease(inflatedRows, header.InflatedBytes());
     const std::span<std::uint8_t> rows = rowsLease.Bytes();
-    if (!InflateExactly(data, rows)) return false;
+    if (!InflateExactly(*deflate, data, rows)) return false;
 
     const int channels = header.Channels();
     const std::size_t rowLength = std::size_t(header.width) * std::size_t(channels);
