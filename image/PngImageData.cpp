@@ -1,7 +1,5 @@
 #include "image/PngImageData.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -10,8 +8,8 @@
 #include <vector>
 
 #include "bmp/BitmapFile.h"
-#include "file/SharedLibrary.h"
 #include "image/OverBlack.h"
+#include "image/PngLibraries.h"
 #include "image/PngUnfilter.h"
 #include "image/ReusedBuffer.h"
 
@@ -33,30 +31,6 @@ constexpr std::uint32_t kEndChunkCrc = 0xAE426082;
 
 // What libdeflate holds while it inflates: its tables, well below this.
 constexpr std::uint64_t kInflaterBytes = std::uint64_t{64} << 10;
-
-// libdeflate, opened when the first PNG is read: a make of bitmaps, and
-// every command that reads no PNG, starts without loading and relocating it.
-// Without it libspng reads every file.
-struct DeflateLibrary {
-    decltype(&libdeflate_alloc_decompressor) AllocDecompressor;
-    decltype(&libdeflate_free_decompressor) FreeDecompressor;
-    decltype(&libdeflate_deflate_decompress_ex) DecompressEx;
-    decltype(&libdeflate_crc32) Crc32;
-};
-
-// The soname of the version the header describes.
-constexpr const char* kDeflateName = "libdeflate.so.0";
-
-const DeflateLibrary* Deflate() {
-    static const auto deflate =
-        file::OpenLibrary<DeflateLibrary>(kDeflateName, [](file::SharedLibrary& library, DeflateLibrary& t) {
-            return library.Bind(t.AllocDecompressor, "libdeflate_alloc_decompressor") &&
-                   library.Bind(t.FreeDecompressor, "libdeflate_free_decompressor") &&
-                   library.Bind(t.DecompressEx, "libdeflate_deflate_decompress_ex") &&
-                   library.Bind(t.Crc32, "libdeflate_crc32");
-        });
-    return deflate ? &*deflate : nullptr;
-}
 
 std::uint32_t BigEndian32(const std::uint8_t* at) {
     return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | std::uint32_t{at[3]};
@@ -161,6 +135,7 @@ void ToFrameRow(const PngHeader& header, const std::optional<ColourKey>& key, co
 bool ReadsImageData(const PngHeader& header) {
     const bool kind = header.colourType == kGrey || header.colourType == kRgb || header.colourType == kGreyAlpha ||
                       header.colourType == kRgba;
+    // Without libdeflate libspng reads every file.
     return kind && header.bitDepth == 8 && !header.interlaced && header.InflatedBytes() <= kMaxImageDataBytes &&
            Deflate() != nullptr;
 }
