@@ -124,7 +124,11 @@ private:
     // Appends the records to the open output, which goes back to its length
     // before the make if any fails.
     void Append() {
+        m_out.GatherWrites();
         WriteEveryRecord();
+        if (!m_failure)
+            if (int error = m_out.Flush())
+                m_failure = Refuse(LastPath(), FrameStatus::CannotWrite, OutputErrorText(error));
         if (!m_failure && !file::StopOnSignal::Commit()) {
             // Asked to stop after the last write: the process ends as the signal
             // says, so the strip goes back to what it held, as for any stop.
