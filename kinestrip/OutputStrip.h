@@ -79,7 +79,10 @@ public:
     // gathered is written by Flush, which returns as Write does, or by
     // Finish; the length counts it already. Cutting back drops all of it: a
     // make that gathers cuts back only to its start.
-    void GatherWrites() { m_gathering = true; }
+    void GatherWrites() {
+        m_gathered.reserve(kGatheredBytes);
+        m_gathering = true;
+    }
     int Flush();
     static constexpr std::size_t kGatheredBytes = std::size_t{64} << 10;
 
