@@ -124,7 +124,10 @@ private:
     // Appends the records to the open output, which goes back to its length
     // before the make if any fails.
     void Append() {
-        if (!Small()) m_out.GatherWrites();
+        // On one processor each write of a small record costs about as much
+        // as copying it; with a second thread the writes overlap the reading,
+        // and gathering them would only add a copy on the writing thread.
+        if (!Small() && UsableProcessors() < 2) m_out.GatherWrites();
         WriteEveryRecord();
         if (!m_failure)
             if (int error = m_out.Flush())

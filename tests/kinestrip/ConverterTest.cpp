@@ -719,9 +719,10 @@ TEST_F(Converter, FailedWriteCutsTheOutputBackToItsFormerLength) {
     EXPECT_EQ(ReadFileBytes(out), before);
 }
 
-// A make of many small records gathers them into fewer writes: whether a
-// write fails part way or at the end, or a bitmap is refused while records
-// wait to be written, the strip goes back to what it held.
+// A make of many small records on one processor gathers them into fewer
+// writes: whether a write fails part way or at the end, or a bitmap is
+// refused while records wait to be written, the strip goes back to what it
+// held.
 TEST_F(Converter, AMakeOfManySmallRecordsGoesBackWholeWhereverItFails) {
     const std::string bitmap = BigBitmap();
     AppendBitmapFrames(out, bitmap, nullptr);
