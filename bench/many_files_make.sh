@@ -7,7 +7,7 @@
 # brackets, and make/cat. With BEFORE_BUILD_DIR an earlier build's make takes
 # its turn too. Then, for the largest count, the system calls a make makes
 # (`strace -f -c`: opens, fstats, reads) and the peak memory (max RSS, GNU
-# time) of make for each count. Goals: make/cat at most 1.05 at 10000 files
+# time) of make and of cat for each count. Goals: make/cat at most 1.05 at 10000 files
 # on one processor and 1.10 at 10; peak memory growing by at most 0.5 MB from
 # 10 to 10000 files. Every strip is checked against its bitmaps first.
 #   bench/many_files_make.sh BUILD_DIR [BEFORE_BUILD_DIR]   (RUNS, COUNTS, BENCH_TMPFS may be set)
@@ -111,17 +111,20 @@ if command -v strace >/dev/null; then
       printf "%s %s, ", $NF, ($4 ~ /^[0-9]+$/ ? $4 : $3) }' "$work/strace")total $(awk '$NF == "total" { print $4 }' "$work/strace")"
   done
 fi
+# cat's too: the argument list alone grows every program's by about 50 bytes a path.
 if /usr/bin/time -f %M -o /dev/null true 2>/dev/null; then
   for tool in "${tools[@]}"; do
-    [ "$tool" = cat ] && continue
-    program=$kinestrip
-    [ "$tool" = before ] && program=$before_dir/tools/kinestrip/kinestrip
+    case $tool in
+      make) program=("$kinestrip" make "$work/strip") ;;
+      before) program=("$before_dir/tools/kinestrip/kinestrip" make "$work/strip") ;;
+      cat) program=(cat) ;;
+    esac
     line="$tool, peak memory (max RSS, median of 5):"
     for count in "${counts[@]}"; do
       samples=""
       for _ in 1 2 3 4 5; do
-        rm -f "$work/out"
-        /usr/bin/time -f %M -o "$work/rss" "$program" make "$work/out" "${files[@]:0:$count}" >/dev/null
+        rm -f "$work/out" "$work/strip"
+        /usr/bin/time -f %M -o "$work/rss" "${program[@]}" "${files[@]:0:$count}" >"$work/out"
         samples+=" $(cat "$work/rss")"
       done
       line+=" $count files $(tr ' ' '\n' <<<"$samples" | grep . | sort -n | sed -n 3p) KiB,"

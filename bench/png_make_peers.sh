@@ -55,31 +55,49 @@ with open(sys.argv[1], "wb") as out:
         out.write(Image.open(path).convert("RGB").tobytes())
 EOF
 # Counts the decoding calls of the process it is preloaded into: libspng's,
-# and libdeflate's inflating of a whole picture's image data.
+# and libdeflate's inflating of a whole picture's image data; where the
+# program opens the libraries at run time, its dlsym hands it the counters.
 cat >"$work/count.c" <<'EOF'
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+typedef int (*SpngDecode)(void *, void *, size_t, int, int);
+typedef int (*Inflate)(void *, const void *, size_t, void *, size_t, size_t *, size_t *);
 static atomic_long spng_calls, deflate_calls;
+static SpngDecode real_spng;
+static Inflate real_inflate;
 static void say(void) {
     fprintf(stderr, "spng_decode_image calls: %ld, libdeflate_deflate_decompress_ex calls: %ld\n", (long)spng_calls,
             (long)deflate_calls);
 }
 __attribute__((constructor)) static void start(void) { atexit(say); }
+static void *real_dlsym(void *handle, const char *name) {
+    static void *(*real)(void *, const char *);
+    if (!real) real = (void *(*)(void *, const char *))dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.34");
+    if (!real) real = (void *(*)(void *, const char *))dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.2.5");
+    return real(handle, name);
+}
 int spng_decode_image(void *ctx, void *out, size_t len, int fmt, int flags) {
-    int (*real)(void *, void *, size_t, int, int) = (int (*)(void *, void *, size_t, int, int))dlsym(RTLD_NEXT, "spng_decode_image");
+    if (!real_spng) real_spng = (SpngDecode)real_dlsym(RTLD_NEXT, "spng_decode_image");
     ++spng_calls;
-    return real(ctx, out, len, fmt, flags);
+    return real_spng(ctx, out, len, fmt, flags);
 }
 int libdeflate_deflate_decompress_ex(void *d, const void *in, size_t in_n, void *out, size_t out_n, size_t *in_used,
                                      size_t *out_used) {
-    int (*real)(void *, const void *, size_t, void *, size_t, size_t *, size_t *) =
-        (int (*)(void *, const void *, size_t, void *, size_t, size_t *, size_t *))dlsym(RTLD_NEXT,
-                                                                                          "libdeflate_deflate_decompress_ex");
+    if (!real_inflate) real_inflate = (Inflate)real_dlsym(RTLD_NEXT, "libdeflate_deflate_decompress_ex");
     ++deflate_calls;
-    return real(d, in, in_n, out, out_n, in_used, out_used);
+    return real_inflate(d, in, in_n, out, out_n, in_used, out_used);
+}
+void *dlsym(void *handle, const char *name) {
+    void *found = real_dlsym(handle, name);
+    if (!found || handle == RTLD_DEFAULT || handle == RTLD_NEXT) return found;
+    if (strcmp(name, "spng_decode_image") == 0) return real_spng = (SpngDecode)found, (void *)spng_decode_image;
+    if (strcmp(name, "libdeflate_deflate_decompress_ex") == 0)
+        return real_inflate = (Inflate)found, (void *)libdeflate_deflate_decompress_ex;
+    return found;
 }
 EOF
 cc -shared -fPIC -O2 -o "$work/count.so" "$work/count.c" -ldl

@@ -54,9 +54,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELMORA_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The sound libraries and the animation encoders are opened at run time
-# (platform/audio/Libraries.cpp, image/EncoderLibraries.cpp), so no linked
-# library names them for dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libsndfile1, libsoxr0, libcgif0, libwebp7")
+# The sound libraries, the animation encoders and the PNG libraries are
+# opened at run time (platform/audio/Libraries.cpp, image/EncoderLibraries.cpp,
+# image/PngLibraries.cpp), so no linked library names them for dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libsdl2-2.0-0, libsndfile1, libsoxr0, libcgif0, libwebp7, libspng0, zlib1g, libdeflate0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

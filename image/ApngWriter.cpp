@@ -1,14 +1,13 @@
 // Animated PNG, written chunk by chunk over zlib's deflate: the first frame
 // is the file's own image, so a viewer that knows no animation shows it, and
 // each later frame is the rectangle that changed, in fdAT chunks.
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <new>
 
 #include "image/AnimationEncoder.h"
+#include "image/PngLibraries.h"
 
 namespace image {
 
@@ -97,11 +96,15 @@ public:
           m_pixelBytes(setup.options.blackTransparent ? 4 : 3) {}
 
     ~ApngEncoder() override {
-        if (m_deflating) deflateEnd(&m_stream);
+        if (m_deflating) m_zlib->DeflateEnd(&m_stream);
     }
 
     bool Start(std::string& error) {
-        if (deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) != Z_OK) return Failed("not enough memory", error);
+        if (!m_zlib) {
+            error = std::string("cannot encode APNG: ") + kZlibName + " cannot be loaded";
+            return false;
+        }
+        if (m_zlib->DeflateInit(&m_stream, Z_DEFAULT_COMPRESSION) != Z_OK) return Failed("not enough memory", error);
         m_deflating = true;
         std::vector<std::uint8_t> header;
         PutBigEndian(header, m_width);
@@ -150,7 +153,7 @@ private:
         PutBigEndian(m_chunk, std::uint32_t(data.size()));
         m_chunk.insert(m_chunk.end(), type, type + 4);
         m_chunk.insert(m_chunk.end(), data.begin(), data.end());
-        PutBigEndian(m_chunk, std::uint32_t(crc32(0, m_chunk.data() + 4, uInt(m_chunk.size() - 4))));
+        PutBigEndian(m_chunk, std::uint32_t(m_zlib->Crc32(0, m_chunk.data() + 4, uInt(m_chunk.size() - 4))));
         return Send(m_chunk, error);
     }
 
@@ -201,7 +204,8 @@ private:
     bool Compress(const Rectangle& area, bool first, std::string& error) {
         const std::size_t rowBytes = std::size_t(m_width) * m_pixelBytes;
         const bool few = HasFewColours(m_canvas, rowBytes, m_pixelBytes, area);
-        if (deflateReset(&m_stream) != Z_OK || deflateParams(&m_stream, few ? 8 : 3, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (m_zlib->DeflateReset(&m_stream) != Z_OK ||
+            m_zlib->DeflateParams(&m_stream, few ? 8 : 3, Z_DEFAULT_STRATEGY) != Z_OK)
             return Failed("cannot encode APNG: deflate failed", error);
         const std::size_t areaBytes = std::size_t(area.width) * m_pixelBytes;
         const std::size_t start = first ? 0 : 4;  // an fdAT chunk's data begins with its sequence number
@@ -240,7 +244,7 @@ private:
                 m_stream.avail_in = uInt(m_filtered.size());
             }
             for (;;) {
-                const int result = deflate(&m_stream, end ? Z_FINISH : Z_NO_FLUSH);
+                const int result = m_zlib->Deflate(&m_stream, end ? Z_FINISH : Z_NO_FLUSH);
                 if (result == Z_STREAM_ERROR) return Failed("cannot encode APNG: deflate failed", error);
                 if (end && result == Z_STREAM_END) return flush(true);
                 if (m_stream.avail_out == 0) {
@@ -256,6 +260,7 @@ private:
     EncoderSetup m_setup;
     std::uint32_t m_width, m_height;
     std::size_t m_pixelBytes;
+    const ZlibLibrary* m_zlib = Zlib();
     z_stream m_stream{};
     bool m_deflating = false;
     std::uint32_t m_sequence = 0;

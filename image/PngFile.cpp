@@ -1,7 +1,5 @@
 #include "image/PngFile.h"
 
-#include <spng.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "file/PosixFile.h"
 #include "image/OverBlack.h"
 #include "image/PngImageData.h"
+#include "image/PngLibraries.h"
 #include "image/ReusedBuffer.h"
 
 namespace image {
@@ -100,7 +99,7 @@ int ReadForDecoder(spng_ctx*, void* stream, void* to, std::size_t length) {
 }
 
 struct ContextFree {
-    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+    void operator()(spng_ctx* context) const { Spng()->CtxFree(context); }
 };
 using Context = std::unique_ptr<spng_ctx, ContextFree>;
 
@@ -111,9 +110,10 @@ std::uint32_t ReadBigEndian32(std::span<const std::uint8_t> bytes, std::size_t a
 
 // Words for a refusal by libspng; start holds the file's first bytes, up to
 // the end of its header chunk. Running out of memory is not the file's
-// fault: it is thrown, as the rest of the reader does.
+// fault: it is thrown, as the rest of the reader does. The first two
+// errors come before libspng is needed, the others from it.
 std::nullopt_t RefuseFor(int error, std::span<const std::uint8_t> start, const ByteStream& stream, Problem& problem) {
-    const std::string words = spng_strerror(error);
+    const auto words = [error] { return std::string(Spng()->StrError(error)); };
     switch (error) {
         case SPNG_EMEM: throw std::bad_alloc();
         case SPNG_IO_ERROR:
@@ -135,8 +135,8 @@ std::nullopt_t RefuseFor(int error, std::span<const std::uint8_t> start, const B
                               " bytes");
         case SPNG_IO_EOF:
         case SPNG_EOF:
-        case SPNG_EIDAT_TOO_SHORT: return Refuse(problem, Refusal::CutShort, "cut short: " + words);
-        default: return Refuse(problem, Refusal::Damaged, "damaged: " + words);
+        case SPNG_EIDAT_TOO_SHORT: return Refuse(problem, Refusal::CutShort, "cut short: " + words());
+        default: return Refuse(problem, Refusal::Damaged, "damaged: " + words());
     }
 }
 
@@ -172,16 +172,20 @@ bool OpenContext(Reading& reading, PngHeader& header, Problem& problem) {
     // Every chunk's CRC-32 already guards the compressed bytes, so a damaged
     // file is still refused; checking the inflated rows again with Adler-32
     // would cost an eighth of a make of PNG files.
-    reading.context.reset(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+    if (!Spng()) {
+        Refuse(problem, Refusal::CannotOpen, std::string("cannot read: ") + kSpngName + " cannot be loaded");
+        return false;
+    }
+    reading.context.reset(Spng()->CtxNew(SPNG_CTX_IGNORE_ADLER32));
     spng_ctx* context = reading.context.get();
     if (!context) throw std::bad_alloc();
     spng_ihdr ihdr{};
-    int error = spng_set_png_stream(context, ReadForDecoder, &reading.stream);
-    if (!error) error = spng_set_image_limits(context, bmp::kMaxDimension, bmp::kMaxDimension);
+    int error = Spng()->SetPngStream(context, ReadForDecoder, &reading.stream);
+    if (!error) error = Spng()->SetImageLimits(context, bmp::kMaxDimension, bmp::kMaxDimension);
     // libspng takes no chunk limit above its cache limit; the image data is
     // not cached, so its chunks may be of any size the format allows.
-    if (!error) error = spng_set_chunk_limits(context, kChunkCacheBytes, kChunkCacheBytes);
-    if (!error) error = spng_get_ihdr(context, &ihdr);
+    if (!error) error = Spng()->SetChunkLimits(context, kChunkCacheBytes, kChunkCacheBytes);
+    if (!error) error = Spng()->GetIhdr(context, &ihdr);
     if (error) return reading.Refuse(error, problem), false;
     header.width = std::int32_t(ihdr.width);
     header.height = std::int32_t(ihdr.height);
@@ -221,7 +225,7 @@ int FindAlpha(spng_ctx* context, const PngHeader& header, bool& alpha, std::opti
     alpha =
         header.colourType == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA || header.colourType == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     spng_trns transparency{};
-    const int error = spng_get_trns(context, &transparency);
+    const int error = Spng()->GetTrns(context, &transparency);
     if (error == 0) {
         alpha = true;
         // libspng keeps the key's samples at the picture's depth: 8 bits here.
@@ -237,12 +241,12 @@ int FindAlpha(spng_ctx* context, const PngHeader& header, bool& alpha, std::opti
 // rowDone(n) is called once it is there. Returns 0 or libspng's error.
 template <typename RowTarget, typename RowDone>
 int DecodeRows(spng_ctx* context, int format, int flags, std::size_t rowLength, RowTarget rowTarget, RowDone rowDone) {
-    int error = spng_decode_image(context, nullptr, 0, format, flags | SPNG_DECODE_PROGRESSIVE);
+    int error = Spng()->DecodeImage(context, nullptr, 0, format, flags | SPNG_DECODE_PROGRESSIVE);
     while (!error) {
         spng_row_info row{};
-        error = spng_get_row_info(context, &row);
+        error = Spng()->GetRowInfo(context, &row);
         if (error) break;
-        error = spng_decode_row(context, rowTarget(row.row_num), rowLength);
+        error = Spng()->DecodeRow(context, rowTarget(row.row_num), rowLength);
         if (error == 0 || error == SPNG_EOI) rowDone(row.row_num);
     }
     return error == SPNG_EOI ? 0 : error;
@@ -319,7 +323,7 @@ std::optional<PngPicture> Decode(Reading& reading, Problem& problem, std::vector
     }
     // The chunks after the pixels up to the end chunk: a file cut short
     // after its last row, or whose last checksum is wrong, is damaged too.
-    if (!error) error = spng_decode_chunks(context);
+    if (!error) error = Spng()->DecodeChunks(context);
     if (error) return reading.Refuse(error, problem);
     return picture;
 }

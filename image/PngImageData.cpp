@@ -1,7 +1,5 @@
 #include "image/PngImageData.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -11,6 +9,7 @@
 
 #include "bmp/BitmapFile.h"
 #include "image/OverBlack.h"
+#include "image/PngLibraries.h"
 #include "image/PngUnfilter.h"
 #include "image/ReusedBuffer.h"
 
@@ -43,8 +42,8 @@ bool IsType(const std::uint8_t* at, const char (&type)[5]) { return std::memcmp(
 // checksum checked, when the end chunk follows them: the data of a single
 // chunk where it lies, of several copied together into joined (never more
 // than the file). Empty when the chunks are not read here.
-std::span<const std::uint8_t> GatherStream(std::span<const std::uint8_t> file, std::size_t firstChunk,
-                                           std::optional<ReusedBuffer::Lease>& joined) {
+std::span<const std::uint8_t> GatherStream(const DeflateLibrary& deflate, std::span<const std::uint8_t> file,
+                                           std::size_t firstChunk, std::optional<ReusedBuffer::Lease>& joined) {
     static thread_local ReusedBuffer joinedStreams;
     std::span<const std::uint8_t> first;
     std::uint8_t* copied = nullptr;
@@ -59,7 +58,7 @@ std::span<const std::uint8_t> GatherStream(std::span<const std::uint8_t> file, s
             return copied ? std::span<const std::uint8_t>(copied, filled) : first;
         }
         // The checksum covers the type and the data.
-        if (libdeflate_crc32(0, chunk + 4, std::size_t{4} + length) != BigEndian32(chunk + 8 + length)) return {};
+        if (deflate.Crc32(0, chunk + 4, std::size_t{4} + length) != BigEndian32(chunk + 8 + length)) return {};
         const std::span<const std::uint8_t> data(chunk + 8, length);
         if (first.empty()) {
             first = data;
@@ -89,19 +88,21 @@ std::span<const std::uint8_t> DeflateData(std::span<const std::uint8_t> stream) 
 }
 
 struct InflaterFree {
-    void operator()(libdeflate_decompressor* inflater) const { libdeflate_free_decompressor(inflater); }
+    decltype(&libdeflate_free_decompressor) free;
+    void operator()(libdeflate_decompressor* inflater) const { free(inflater); }
 };
 
 // Inflates data into exactly rows.size() bytes: false when it is damaged or
 // holds more or fewer. What follows the deflate data (its Adler-32) is not
 // looked at: every chunk's CRC-32 already guards it, and libspng is told
 // not to check it either.
-bool InflateExactly(std::span<const std::uint8_t> data, std::span<std::uint8_t> rows) {
-    const std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater(libdeflate_alloc_decompressor());
+bool InflateExactly(const DeflateLibrary& deflate, std::span<const std::uint8_t> data, std::span<std::uint8_t> rows) {
+    const std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater(deflate.AllocDecompressor(),
+                                                                          InflaterFree{deflate.FreeDecompressor});
     if (!inflater) throw std::bad_alloc();
     std::size_t used = 0;
-    return libdeflate_deflate_decompress_ex(inflater.get(), data.data(), data.size(), rows.data(), rows.size(), &used,
-                                            nullptr) == LIBDEFLATE_SUCCESS;
+    return deflate.DecompressEx(inflater.get(), data.data(), data.size(), rows.data(), rows.size(), &used, nullptr) ==
+           LIBDEFLATE_SUCCESS;
 }
 
 // One unfiltered row of samples into a frame row of red, green, blue.
@@ -134,7 +135,9 @@ void ToFrameRow(const PngHeader& header, const std::optional<ColourKey>& key, co
 bool ReadsImageData(const PngHeader& header) {
     const bool kind = header.colourType == kGrey || header.colourType == kRgb || header.colourType == kGreyAlpha ||
                       header.colourType == kRgba;
-    return kind && header.bitDepth == 8 && !header.interlaced && header.InflatedBytes() <= kMaxImageDataBytes;
+    // Without libdeflate libspng reads every file.
+    return kind && header.bitDepth == 8 && !header.interlaced && header.InflatedBytes() <= kMaxImageDataBytes &&
+           Deflate() != nullptr;
 }
 
 std::uint64_t ImageDataReaderBytes(const PngHeader& header, std::uint64_t fileSize) {
@@ -144,13 +147,15 @@ std::uint64_t ImageDataReaderBytes(const PngHeader& header, std::uint64_t fileSi
 
 bool DecodeImageData(std::span<const std::uint8_t> file, std::size_t firstChunk, const PngHeader& header,
                      const std::optional<ColourKey>& key, std::span<std::uint8_t> frame) {
+    const DeflateLibrary* deflate = Deflate();
+    if (!deflate) return false;
     std::optional<ReusedBuffer::Lease> joined;
-    const std::span<const std::uint8_t> data = DeflateData(GatherStream(file, firstChunk, joined));
+    const std::span<const std::uint8_t> data = DeflateData(GatherStream(*deflate, file, firstChunk, joined));
     if (data.empty()) return false;
     static thread_local ReusedBuffer inflatedRows;
     const ReusedBuffer::Lease rowsLease(inflatedRows, header.InflatedBytes());
     const std::span<std::uint8_t> rows = rowsLease.Bytes();
-    if (!InflateExactly(data, rows)) return false;
+    if (!InflateExactly(*deflate, data, rows)) return false;
 
     const int channels = header.Channels();
     const std::size_t rowLength = std::size_t(header.width) * std::size_t(channels);

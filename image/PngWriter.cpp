@@ -1,6 +1,5 @@
 #include "image/PngWriter.h"
 
-#include <spng.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,13 +10,14 @@
 
 #include "bmp/BitmapFile.h"
 #include "decoding/SizeText.h"
+#include "image/PngLibraries.h"
 
 namespace image {
 
 namespace {
 
 struct ContextFree {
-    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+    void operator()(spng_ctx* context) const { Spng()->CtxFree(context); }
 };
 
 // Where the encoder's output goes. An exception may not pass through the C
@@ -41,7 +41,7 @@ int AppendToOutput(spng_ctx*, void* user, void* data, std::size_t length) {
 
 std::string Reason(int code, const Output& output) {
     if (output.outOfMemory || code == SPNG_EMEM) return "not enough memory";
-    return std::string("cannot encode PNG: ") + spng_strerror(code);
+    return std::string("cannot encode PNG: ") + Spng()->StrError(code);
 }
 
 std::uint32_t ColourAt(const std::uint8_t* pixel) {
@@ -212,7 +212,11 @@ constexpr Layout kAlphaLayout{
 
 std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32_t height, const Layout& layout,
                                                 const RowFromTop& rowFromTop, std::string& error) {
-    std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!Spng()) {
+        error = std::string("cannot encode PNG: ") + kSpngName + " cannot be loaded";
+        return std::nullopt;
+    }
+    std::unique_ptr<spng_ctx, ContextFree> context(Spng()->CtxNew(SPNG_CTX_ENCODER));
     if (!context) {
         error = "not enough memory";
         return std::nullopt;
@@ -223,8 +227,8 @@ std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32
     header.height = height;
     header.bit_depth = layout.palette ? layout.palette->BitDepth() : 8;
     header.color_type = layout.colourType;
-    int code = spng_set_png_stream(context.get(), AppendToOutput, &output);
-    if (code == 0) code = spng_set_ihdr(context.get(), &header);
+    int code = Spng()->SetPngStream(context.get(), AppendToOutput, &output);
+    if (code == 0) code = Spng()->SetIhdr(context.get(), &header);
     spng_trns transparent{};  // as a colour, or as palette entry 0
     if (layout.transparent) {
         transparent.red = std::uint16_t(*layout.transparent >> 16);
@@ -238,18 +242,18 @@ std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32
             const std::uint32_t colour = layout.palette->Colour(i);
             plte.entries[i] = {std::uint8_t(colour >> 16), std::uint8_t(colour >> 8), std::uint8_t(colour), 0xFF};
         }
-        if (code == 0) code = spng_set_plte(context.get(), &plte);
+        if (code == 0) code = Spng()->SetPlte(context.get(), &plte);
         transparent.n_type3_entries = 1;
         transparent.type3_alpha[0] = 0;
     }
     const bool marked = layout.transparent && (!layout.palette || layout.palette->StartsWith(*layout.transparent));
-    if (code == 0 && marked) code = spng_set_trns(context.get(), &transparent);
-    if (code == 0) code = spng_set_option(context.get(), SPNG_FILTER_CHOICE, layout.filters);
-    if (code == 0) code = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 6);
-    if (code == 0) code = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_STRATEGY, layout.strategy);
+    if (code == 0 && marked) code = Spng()->SetTrns(context.get(), &transparent);
+    if (code == 0) code = Spng()->SetOption(context.get(), SPNG_FILTER_CHOICE, layout.filters);
+    if (code == 0) code = Spng()->SetOption(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 6);
+    if (code == 0) code = Spng()->SetOption(context.get(), SPNG_IMG_COMPRESSION_STRATEGY, layout.strategy);
     if (code == 0)
-        code =
-            spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+        code = Spng()->EncodeImage(context.get(), nullptr, 0, SPNG_FMT_PNG,
+                                   SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     const std::size_t rowBytes = std::size_t(width) * layout.channels;
     std::vector<std::uint8_t> indices(layout.palette ? (std::size_t(width) * header.bit_depth + 7) / 8 : 0);
     for (std::uint32_t row = 0; code == 0 && row < height; ++row) {
@@ -262,7 +266,7 @@ std::optional<std::vector<std::uint8_t>> Encode(std::uint32_t width, std::uint32
             }
             pixels = indices;
         }
-        code = spng_encode_row(context.get(), pixels.data(), pixels.size());
+        code = Spng()->EncodeRow(context.get(), pixels.data(), pixels.size());
         // The last row ends the image, and the file is finalised after it.
         if (code == SPNG_EOI && row + 1 == height) code = 0;
     }

@@ -225,12 +225,28 @@ int OutputStrip::Create() {
 
 int OutputStrip::Write(std::span<const std::uint8_t> bytes) {
     if (file::StopOnSignal::Requested() != 0) return kStoppedBySignal;
+    if (m_gathering && bytes.size() < kGatheredBytes) {
+        if (m_gathered.size() + bytes.size() > kGatheredBytes)
+            if (int error = Flush()) return error;
+        m_gathered.insert(m_gathered.end(), bytes.begin(), bytes.end());
+        m_length += bytes.size();
+        return 0;
+    }
+    if (int error = Flush()) return error;
     const int error = m_file.WriteAll(bytes);
     if (error == 0) m_length += bytes.size();
     return error;
 }
 
+int OutputStrip::Flush() {
+    if (m_gathered.empty()) return 0;
+    const int error = m_file.WriteAll(m_gathered);
+    if (error == 0) m_gathered.clear();
+    return error;
+}
+
 int OutputStrip::CutBack(std::uint64_t length) {
+    m_gathered.clear();
     m_cutBackError = ::ftruncate(m_file.Descriptor(), off_t(length)) == 0 ? 0 : errno;
     m_length = length;  // what of the file is sound, cut back or not
     return m_cutBackError;
@@ -238,6 +254,12 @@ int OutputStrip::CutBack(std::uint64_t length) {
 
 int OutputStrip::Finish() {
     if (!m_file.IsOpen()) return 0;
+    // A make flushes before it commits its frames; whatever is still gathered
+    // here goes where each write would have put it.
+    if (int error = Flush()) {
+        m_file.Close();
+        return error;
+    }
     // A file this make created holds nothing sound unless a record is
     // whole; it goes while still locked, so no other make starts on it.
     if (m_created && m_length == 0) ::unlink(m_path.c_str());

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file/PosixFile.h"
 #include "file/StopOnSignal.h"
@@ -72,6 +73,19 @@ public:
     // writer to stop, or 0.
     int Write(std::span<const std::uint8_t> bytes);
 
+    // From now on pieces smaller than kGatheredBytes are gathered and written
+    // together: a make of many small records makes one write for several,
+    // where each write costs about as much as copying its record. What is
+    // gathered is written by Flush, which returns as Write does, or by
+    // Finish; the length counts it already. Cutting back drops all of it: a
+    // make that gathers cuts back only to its start.
+    void GatherWrites() {
+        m_gathered.reserve(kGatheredBytes);
+        m_gathering = true;
+    }
+    int Flush();
+    static constexpr std::size_t kGatheredBytes = std::size_t{64} << 10;
+
     // Cuts the file back to length; returns errno, or 0. After a failure the
     // file holds the start of a record, so nothing more may be appended.
     int CutBack(std::uint64_t length);
@@ -97,8 +111,10 @@ private:
     std::string m_path;
     file::PosixFile m_file;
     std::optional<FrameSize> m_frameSize;
-    std::uint64_t m_length = 0;
+    std::uint64_t m_length = 0;  // with what is gathered
     std::uint64_t m_frames = 0;
+    std::vector<std::uint8_t> m_gathered;
+    bool m_gathering = false;
     int m_openError = 0;     // why an existing output cannot be opened for writing
     int m_cutBackError = 0;  // why a failed record could not be cut off again
     bool m_created = false;

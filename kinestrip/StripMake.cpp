@@ -124,7 +124,14 @@ private:
     // Appends the records to the open output, which goes back to its length
     // before the make if any fails.
     void Append() {
+        // On one processor each write of a small record costs about as much
+        // as copying it; with a second thread the writes overlap the reading,
+        // and gathering them would only add a copy on the writing thread.
+        if (!Small() && UsableProcessors() < 2) m_out.GatherWrites();
         WriteEveryRecord();
+        if (!m_failure)
+            if (int error = m_out.Flush())
+                m_failure = Refuse(LastPath(), FrameStatus::CannotWrite, OutputErrorText(error));
         if (!m_failure && !file::StopOnSignal::Commit()) {
             // Asked to stop after the last write: the process ends as the signal
             // says, so the strip goes back to what it held, as for any stop.
@@ -174,9 +181,7 @@ private:
         // A make of a few small bitmaps is over before a second thread pays
         // for its start (its stack, its memory arena, the processors it is
         // given): it is made on this one.
-        constexpr std::uint64_t kWorthASecondThread = std::uint64_t{1} << 20;
-        const std::uint64_t bytes = m_sources.size() * (kFrameHeaderBytes + std::uint64_t(m_stripSize->imageSize));
-        const bool small = !m_anyDecoded && bytes < kWorthASecondThread;
+        const bool small = !m_anyDecoded && Small();
         m_frames.emplace(m_sources, CheckContext{m_stripSize, &m_memory}, m_anyDecoded ? DecodersAhead() : 0, *m_kept);
         const TakeChunk take = [this](Chunk& chunk) { return Take(chunk); };
         if (small)
@@ -184,6 +189,13 @@ private:
         else
             ProduceAndTake(makeNext, mayMakeAhead && !m_frames->HasHelpers() ? makeAhead : MakeNextRecord{}, take);
         m_frames.reset();
+    }
+
+    // Whether the records come to less than 1 MiB: too little to pay for a
+    // second thread, or for the pages that gathering the output's writes takes.
+    bool Small() const {
+        constexpr std::uint64_t kWorthTheirCost = std::uint64_t{1} << 20;
+        return m_sources.size() * (kFrameHeaderBytes + std::uint64_t(m_stripSize->imageSize)) < kWorthTheirCost;
     }
 
     // Makes the record of the next frame claimed; nullopt when none is left.

@@ -45,10 +45,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = graphics ] || fail "the section is '$(field Section)'"
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "the maintainer '$(field Maintainer)' is no name and address"
 [ "$(field Description | wc -l)" -gt 2 ] || fail "the description has no long text"
-# The sound libraries and the animation encoders are opened at run time; the
-# rest dpkg-shlibdeps finds.
+# The sound libraries, the animation encoders and the PNG libraries are opened
+# at run time; the rest dpkg-shlibdeps finds.
 depends=$(field Depends)
-for library in libsdl2-2.0-0 libsndfile1 libsoxr0 libcgif0 libwebp7 libc6 libspng0 libdeflate0 libfltk1.3; do
+for library in libsdl2-2.0-0 libsndfile1 libsoxr0 libcgif0 libwebp7 libspng0 zlib1g libdeflate0 libc6 libfltk1.3; do
   [[ ", $depends," == *", $library"[\ ,]* ]] || fail "Depends ($depends) does not name $library"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort >"$work/control"

@@ -78,11 +78,11 @@ protected:
         return path;
     }
     // A 64 x 64 bitmap: a record of 12312 bytes, large enough to fail part way.
-    std::string BigBitmap() {
+    std::string BigBitmap(const std::string& name = "big.bmp") {
         Bitmap24Fixture big;
         big.width = 64;
         big.height = 64;
-        return Bitmap("big.bmp", big);
+        return Bitmap(name, big);
     }
     TempDir dir;
     std::string out = dir / "out.ks";
@@ -717,6 +717,44 @@ TEST_F(Converter, FailedWriteCutsTheOutputBackToItsFormerLength) {
                report.outputReason == "file too large";
     });
     EXPECT_EQ(ReadFileBytes(out), before);
+}
+
+// A make of many small records on one processor gathers them into fewer
+// writes: whether a write fails part way or at the end, or a bitmap is
+// refused while records wait to be written, the strip goes back to what it
+// held.
+TEST_F(Converter, AMakeOfManySmallRecordsGoesBackWholeWhereverItFails) {
+    const std::string bitmap = BigBitmap();
+    AppendBitmapFrames(out, bitmap, nullptr);
+    const Bytes before = ReadFileBytes(out);
+    // 100 records of 12312 bytes, more than a make writes one by one.
+    std::vector<std::string> list(99, bitmap);
+    list.push_back(BigBitmap("last.bmp"));
+    const std::uint64_t adding = 100 * std::uint64_t{12312};
+    const struct {
+        const char* what;
+        std::uint64_t limit;  // past the strip's length before; 0: none
+        bool cutLast;         // the last bitmap loses its pixels once the first record is written
+    } cases[] = {
+        {"the first write fails", 30000, false},
+        {"the last write fails", adding - 100, false},
+        {"the last bitmap is cut short", 0, true},
+    };
+    for (const auto& c : cases) {
+        if (!c.cutLast) WriteFileBytes(list.back(), ReadFileBytes(bitmap));
+        WithFileSizeLimit(c.limit ? before.size() + c.limit : RLIM_INFINITY, [&] {
+            const StripReport report =
+                MakeKinestrip(out, list, [&](MakeStage stage, std::size_t done, std::size_t, std::uint64_t) {
+                    if (c.cutLast && stage == MakeStage::Writing && done == 1)
+                        std::filesystem::resize_file(list.back(), 60);
+                    return true;
+                });
+            if (report.framesWritten != 0) return false;
+            if (c.cutLast) return report.refused.size() == 1 && report.refused[0].status == FrameStatus::CutShort;
+            return report.outputStatus == FrameStatus::CannotWrite && report.outputReason == "file too large";
+        });
+        EXPECT_EQ(ReadFileBytes(out), before) << c.what;
+    }
 }
 
 TEST_F(Converter, FailedFirstWriteLeavesNoNewFileBehind) {
