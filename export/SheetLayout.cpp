@@ -65,13 +65,17 @@ SheetLayout PackedLayout(std::span<const BoxSize> boxes, std::uint32_t padding) 
     });
     // Widths around the square of the boxes' area, from half to twice its
     // side; each bin starts as tall as the area needs and grows until all fit.
+    // The widths grow by the twelfth root of two a step, 25 of them: the
+    // command has no need of the maths library's pow for that (loading it
+    // costs every run of kinestrip).
+    constexpr double kTwelfthRootOfTwo = 1.0594630943592953;
     const double side = std::sqrt(double(area));
     SheetLayout best;
     std::uint64_t bestArea = 0;
-    constexpr int kWidthsTried = 24;
-    for (int step = 0; step <= kWidthsTried; ++step) {
-        const double wanted = side * std::pow(4.0, double(step) / kWidthsTried - 0.5);
-        const std::uint32_t binWidth = std::max(widest, std::uint32_t(std::lround(wanted)));
+    double wanted = side / 2;
+    for (int step = 0; step <= 24; ++step, wanted *= kTwelfthRootOfTwo) {
+        // Rounded to the nearest whole width; wanted is positive and far below 2^52.
+        const std::uint32_t binWidth = std::max(widest, std::uint32_t(wanted + 0.5));
         std::optional<SheetLayout> layout;
         for (std::uint64_t binHeight = std::max<std::uint64_t>(tallest, (area + binWidth - 1) / binWidth);
              !(layout = PackInto(binWidth, std::uint32_t(std::min<std::uint64_t>(binHeight, UINT32_MAX)), boxes, order,
