@@ -133,7 +133,7 @@ void CKSCreator::OnSelchangeFileList() {
     TakeListFromView();
     const int selected = m_FileList.GetCurSel();
     if (selected == LB_ERR) return;
-    ShowEntryWithCounter(selected);
+    ShowEntry(selected);
 }
 
 void CKSCreator::OnAbout() {

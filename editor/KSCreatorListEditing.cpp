@@ -22,7 +22,7 @@ void CKSCreator::UndoOrRedo(bool redo) {
     redo ? history.Redo() : history.Undo();
     ShowList();
     if (m_List.Caret() >= 0)
-        ShowEntryWithCounter(m_List.Caret());
+        ShowEntry(m_List.Caret());
     else
         ClearPicture();
 }
@@ -170,7 +170,7 @@ void CKSCreator::SelectForMenuAt(POINT inList) {
     if (m_List.IsSelected(index)) return;
     m_List.SelectAlone(index);
     ShowList();
-    ShowEntryWithCounter(index);
+    ShowEntry(index);
 }
 
 void CKSCreator::RearrangeEntries(UINT command) {

@@ -35,13 +35,13 @@ POINT CentredOn(const CWnd& frame, LONG width, LONG height) {
 void CKSCreator::ShowEntry(int index) {
     if (OnionShows()) {
         ShowWithOnionSkin(index);
-        return;
+    } else {
+        // A smaller picture must not show in the margins of the one before.
+        ClearPicture();
+        ShowSource(SourceOf(index));
     }
-    // A smaller picture must not show in the margins of the one before.
-    ClearPicture();
-    const FrameSource source = SourceOf(index);
-    ShowSource(source);
     ShowViewCorner(index);
+    DrawFrameCounter(m_PictureFrame.m_hWnd, FrameCounterText(index, m_List.Count()));
 }
 
 void CKSCreator::ShowSource(const FrameSource& source) {
@@ -57,11 +57,6 @@ void CKSCreator::ShowSource(const FrameSource& source) {
     const HDC dc = ::GetDC(m_PictureFrame.m_hWnd);
     DrawFrameBlock(dc, int(at.x), int(at.y), MakeFrameHeader(picture->width, picture->height), picture->frame.data());
     ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
-}
-
-void CKSCreator::ShowEntryWithCounter(int index) {
-    ShowEntry(index);
-    DrawFrameCounter(m_PictureFrame.m_hWnd, FrameCounterText(index, m_List.Count()));
 }
 
 void CKSCreator::ClearPicture() {
@@ -214,7 +209,7 @@ void CKSCreator::TakePreviewCommand(UINT command) {
             m_Pinned.reset();
         else if (shown != LB_ERR)
             m_Pinned = m_List.IdOf(shown);
-        if (shown != LB_ERR) ShowEntryWithCounter(shown);
+        if (shown != LB_ERR) ShowEntry(shown);
         return;
     }
     if (ApplyPreviewCommand(command, g_PreviewChoices)) ApplyPreviewChoices();

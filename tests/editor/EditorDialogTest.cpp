@@ -1498,6 +1498,30 @@ TEST_F(Editor, ShiftAndTheArrowsOrADragPanAPictureLargerThanTheFrame) {
     EXPECT_EQ(captions[4], "Picture : 18, 22") << "40 shown pixels: 5 of the picture back";
 }
 
+// With the onion skin laid over it, the frame's caption still says where
+// the view stands over a picture larger than the frame.
+TEST_F(Editor, TheCaptionSaysTheViewsCornerWithTheOnionSkinOn) {
+    Bitmap24Fixture fixture;
+    fixture.width = fixture.height = 64;
+    const std::string first = dir / "first.bmp", second = dir / "second.bmp";
+    WriteFileBytes(first, BuildBitmap24(fixture));
+    WriteFileBytes(second, BuildBitmap24(fixture));
+    g_PreviewChoices.zoom = PreviewZoom::Eight;
+    g_PreviewChoices.onionFrames = 1;
+    std::vector<std::string> captions;
+    Run([&](User& user) {
+        Add(user, first);
+        Add(user, second);
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Press(VK_RIGHT, platform::screen::kShift);
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Click(IDCANCEL);
+    });
+    g_PreviewChoices = {};
+    EXPECT_EQ(captions, (std::vector<std::string>{"Picture : 11, 18", "Picture : 15, 18"}));
+}
+
 TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
     const std::string notes = SolidBitmap("notes.bmp", ColourOf(0));
     Run([&](User& user) {

@@ -483,4 +483,35 @@ TEST_F(Preview, StepsAndClicksShowTheCounterInTheFramesCorner) {
     });
 }
 
+// A choice from the frame's menu and a zoom key redraw the entry in view,
+// and its counter with it.
+TEST_F(Preview, TheCounterStaysThroughAMenuChoiceAndAZoomKey) {
+    const std::vector<std::string> paths = Bitmaps(2);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        auto counterShows = [&] {
+            const platform::gdi::Surface frame = user.Pixels(IDC_PICTURE_FRAME);
+            bool ink = false, box = false;
+            for (int y = frame.Height() - 20; y < frame.Height(); ++y)
+                for (int x = frame.Width() - 40; x < frame.Width(); ++x) {
+                    const Pixel p = frame.PixelAt(x, y) & 0xFFFFFFu;
+                    ink = ink || p == 0;
+                    box = box || p == 0xFFFFE0u;
+                }
+            return ink && box;
+        };
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        ASSERT_TRUE(counterShows());
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Background", "Checkerboard"));
+        EXPECT_TRUE(counterShows()) << "after a background";
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Onion skin", "1 frame"));
+        EXPECT_TRUE(counterShows()) << "after the onion skin";
+        user.Press(VK_OEM_PLUS);
+        EXPECT_TRUE(counterShows()) << "after a zoom key";
+        user.Click(IDCANCEL);
+    });
+}
+
 }  // namespace
