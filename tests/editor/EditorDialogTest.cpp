@@ -1171,6 +1171,7 @@ TEST_F(Editor, ClosingKeepsTheListOutputAndSelectionAndAGoneFileComesBackMarked)
         EXPECT_EQ(SelectedIndices(user), (std::vector<int>{1, 3}));
         EXPECT_EQ(Selection(user), 3);
         EXPECT_EQ(user.Text(IDC_OUTPUT_PATH), out);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(0))) << "the entry in view as it closed shows as it opens";
         // The frame of the strip is read from the strip, as before.
         user.SelectEntry(IDC_FILE_LIST, 3);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
