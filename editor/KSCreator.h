@@ -132,6 +132,9 @@ protected:
     void ShowSource(const kinestrip::FrameSource& source);
     // The frame shows nothing until the next picture.
     void ClearPicture();
+    // No entry is in view: the frame is cleared, its caption names no corner.
+    void ShowNoEntry();
+    void SetFrameCaption(const std::string& caption);
     // Where the frame shows its picture, inside its line and below its caption.
     RECT FrameArea() const;
     // The size of entry i's picture; nullopt when it cannot be read.

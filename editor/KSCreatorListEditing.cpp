@@ -24,7 +24,7 @@ void CKSCreator::UndoOrRedo(bool redo) {
     if (m_List.Caret() >= 0)
         ShowEntry(m_List.Caret());
     else
-        ClearPicture();
+        ShowNoEntry();
 }
 
 void CKSCreator::OnSelectPicture() {
@@ -128,7 +128,7 @@ void CKSCreator::OnRemove() {
     TakeListFromView();
     if (!m_List.RemoveSelected()) return;
     ShowList();
-    ClearPicture();
+    ShowNoEntry();
 }
 
 void CKSCreator::MoveSelection(int step) {
@@ -185,7 +185,7 @@ void CKSCreator::RearrangeEntries(UINT command) {
     }
     if (!changed) return;
     ShowList();
-    if (m_List.Empty()) ClearPicture();
+    if (m_List.Empty()) ShowNoEntry();
 }
 
 void CKSCreator::ShowListMenu(POINT at) {

@@ -22,6 +22,9 @@ using kinestrip::MakeFrameHeader;
 
 namespace {
 
+// The frame's caption as the template has it.
+constexpr const char* kFrameCaption = "Picture :";
+
 // Where a picture of that size stands, 1:1, centred on the frame: each half
 // on its own, truncated toward zero (332 and 101 give 166 - 50).
 POINT CentredOn(const CWnd& frame, LONG width, LONG height) {
@@ -64,6 +67,17 @@ void CKSCreator::ClearPicture() {
     m_PictureFrame.UpdateWindow();
 }
 
+void CKSCreator::ShowNoEntry() {
+    ClearPicture();
+    SetFrameCaption(kFrameCaption);
+}
+
+void CKSCreator::SetFrameCaption(const std::string& caption) {
+    CString shown;
+    m_PictureFrame.GetWindowText(shown);
+    if (shown.Str() != caption) m_PictureFrame.SetWindowText(caption.c_str());
+}
+
 RECT CKSCreator::FrameArea() const {
     RECT frame{};
     m_PictureFrame.GetClientRect(&frame);
@@ -92,7 +106,7 @@ void CKSCreator::ApplyPreviewChoices() {
 void CKSCreator::ShowViewCorner(int index) {
     // The frame's caption says which pixel of the picture its corner shows
     // while the picture is larger than the frame.
-    std::string caption = "Picture :";
+    std::string caption = kFrameCaption;
     const std::optional<SIZE> size = EntrySize(index);
     const SIZE room = size ? PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom) : SIZE{};
     if (room.cx > 0 || room.cy > 0) {
@@ -102,9 +116,7 @@ void CKSCreator::ShowViewCorner(int index) {
                                           g_PreviewChoices.zoom, g_PreviewChoices.pan);
         caption += " " + std::to_string(corner.x) + ", " + std::to_string(corner.y);
     }
-    CString shown;
-    m_PictureFrame.GetWindowText(shown);
-    if (shown.Str() != caption) m_PictureFrame.SetWindowText(caption.c_str());
+    SetFrameCaption(caption);
 }
 
 void CKSCreator::OnLButtonDown(UINT, POINT point) {

@@ -1523,6 +1523,35 @@ TEST_F(Editor, TheCaptionSaysTheViewsCornerWithTheOnionSkinOn) {
     EXPECT_EQ(captions, (std::vector<std::string>{"Picture : 11, 18", "Picture : 15, 18"}));
 }
 
+// Once no entry is in view, the frame's caption names no corner.
+TEST_F(Editor, TheCaptionNamesNoCornerOnceNoEntryIsInView) {
+    Bitmap24Fixture fixture;
+    fixture.width = fixture.height = 64;
+    const std::string path = dir / "wide.bmp";
+    WriteFileBytes(path, BuildBitmap24(fixture));
+    g_PreviewChoices.zoom = PreviewZoom::Eight;
+    std::vector<std::string> captions;
+    Run([&](User& user) {
+        Add(user, path);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Click(IDC_REMOVE);
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Press('Z', kCtrl);  // the entry back, in view
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Press('Z', kCtrl);  // not added
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Press('Y', kCtrl);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        ChooseFromListMenu(user, "Clear list");
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Click(IDCANCEL);
+    });
+    g_PreviewChoices = {};
+    EXPECT_EQ(captions, (std::vector<std::string>{"Picture : 11, 18", "Picture :", "Picture : 11, 18",
+                                                  "Picture :", "Picture :"}));
+}
+
 TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {
     const std::string notes = SolidBitmap("notes.bmp", ColourOf(0));
     Run([&](User& user) {
