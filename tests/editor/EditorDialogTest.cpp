@@ -551,6 +551,21 @@ TEST_F(Editor, MakeOffersToCreateAMissingFolderWithItsParents) {
     }
 }
 
+TEST_F(Editor, AFolderThatCannotBeCreatedIsSaidInTheWordsOfOtherFileErrors) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    WriteFileBytes(dir / "notes.txt", {'n', 'o'});
+    const std::string folder = dir / "notes.txt/walk";
+    Run([&](User& user) {
+        Add(user, paths[0]);
+        MakeInto(user, folder + "/move.ks");
+        user.AnswerMessageBox(IDYES);
+        const auto box = user.MessageBox();
+        EXPECT_EQ(box.text, "Cannot create the folder " + folder + ": not a directory");
+        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
+        user.Click(IDCANCEL);
+    });
+}
+
 TEST_F(Editor, MakeAsksBeforeAStripOfMoreFramesThanPlayersLoad) {
     const std::vector<std::string> paths = Bitmaps(2);
     const std::string hero = dir / "hero.ks";
