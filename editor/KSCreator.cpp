@@ -49,6 +49,7 @@ BOOL CKSCreator::OnInitDialog() {
         m_List.Restore(std::move(kept->entries), kept->selection);
         m_OutputPath.SetWindowText(kept->output.c_str());
         ShowList();
+        if (const int shown = m_FileList.GetCurSel(); shown != LB_ERR) ShowEntry(shown);
     }
     // Over the editor's window, a long reading's progress box has an owner to stand on.
     if (!m_StripsToOpen.empty()) PostMessage(kOpenGivenStrips);
@@ -133,7 +134,7 @@ void CKSCreator::OnSelchangeFileList() {
     TakeListFromView();
     const int selected = m_FileList.GetCurSel();
     if (selected == LB_ERR) return;
-    ShowEntryWithCounter(selected);
+    ShowEntry(selected);
 }
 
 void CKSCreator::OnAbout() {

@@ -125,14 +125,16 @@ protected:
 
     // The picture frame (KSCreatorPicture.cpp).
     // Shows entry i, its picture or its strip frame, centred in the picture
-    // frame as the preview's choices say (at 1:1 as a bitmap of its size).
+    // frame as the preview's choices say (at 1:1 as a bitmap of its size),
+    // with the view's corner in the caption and the counter ("5 / 12").
     void ShowEntry(int index);
     // Draws what source holds into the picture frame, the frame cleared before.
     void ShowSource(const kinestrip::FrameSource& source);
-    // Shows entry i with the counter ("5 / 12").
-    void ShowEntryWithCounter(int index);
     // The frame shows nothing until the next picture.
     void ClearPicture();
+    // No entry is in view: the frame is cleared, its caption names no corner.
+    void ShowNoEntry();
+    void SetFrameCaption(const std::string& caption);
     // Where the frame shows its picture, inside its line and below its caption.
     RECT FrameArea() const;
     // The size of entry i's picture; nullopt when it cannot be read.

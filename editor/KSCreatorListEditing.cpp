@@ -22,9 +22,9 @@ void CKSCreator::UndoOrRedo(bool redo) {
     redo ? history.Redo() : history.Undo();
     ShowList();
     if (m_List.Caret() >= 0)
-        ShowEntryWithCounter(m_List.Caret());
+        ShowEntry(m_List.Caret());
     else
-        ClearPicture();
+        ShowNoEntry();
 }
 
 void CKSCreator::OnSelectPicture() {
@@ -128,7 +128,7 @@ void CKSCreator::OnRemove() {
     TakeListFromView();
     if (!m_List.RemoveSelected()) return;
     ShowList();
-    ClearPicture();
+    ShowNoEntry();
 }
 
 void CKSCreator::MoveSelection(int step) {
@@ -170,7 +170,7 @@ void CKSCreator::SelectForMenuAt(POINT inList) {
     if (m_List.IsSelected(index)) return;
     m_List.SelectAlone(index);
     ShowList();
-    ShowEntryWithCounter(index);
+    ShowEntry(index);
 }
 
 void CKSCreator::RearrangeEntries(UINT command) {
@@ -185,7 +185,7 @@ void CKSCreator::RearrangeEntries(UINT command) {
     }
     if (!changed) return;
     ShowList();
-    if (m_List.Empty()) ClearPicture();
+    if (m_List.Empty()) ShowNoEntry();
 }
 
 void CKSCreator::ShowListMenu(POINT at) {

@@ -9,6 +9,7 @@
 #include "editor/ExistingStripDlg.h"
 #include "editor/KSCreator.h"
 #include "editor/MakeProgress.h"
+#include "file/PosixFile.h"
 #include "kinestrip/Converter.h"
 #include "kinestrip/StripFacts.h"
 #include "res/Resources.h"
@@ -110,7 +111,7 @@ bool CKSCreator::OutputFolderReady(const std::string& output) {
     const std::string question = "The folder " + folder.string() + " does not exist. Create it?";
     if (MessageBox(question.c_str(), "Message", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
     if (std::filesystem::create_directories(folder, error) || !error) return true;
-    MessageBox(("Cannot create the folder " + folder.string() + ": " + error.message()).c_str(), "Error",
+    MessageBox(("Cannot create the folder " + folder.string() + ": " + file::ErrorText(error.value())).c_str(), "Error",
                MB_OK | MB_ICONERROR);
     return false;
 }

@@ -30,7 +30,7 @@ void CKSCreator::OpenStripsAsOutput(const std::vector<std::string>& strips) {
 void CKSCreator::ShowOpened(int first) {
     m_List.SelectAlone(first);
     ShowList();
-    ShowEntryWithCounter(first);
+    ShowEntry(first);
 }
 
 LRESULT CKSCreator::OnOpenGivenStrips(WPARAM, LPARAM) {

@@ -22,6 +22,9 @@ using kinestrip::MakeFrameHeader;
 
 namespace {
 
+// The frame's caption as the template has it.
+constexpr const char* kFrameCaption = "Picture :";
+
 // Where a picture of that size stands, 1:1, centred on the frame: each half
 // on its own, truncated toward zero (332 and 101 give 166 - 50).
 POINT CentredOn(const CWnd& frame, LONG width, LONG height) {
@@ -35,13 +38,13 @@ POINT CentredOn(const CWnd& frame, LONG width, LONG height) {
 void CKSCreator::ShowEntry(int index) {
     if (OnionShows()) {
         ShowWithOnionSkin(index);
-        return;
+    } else {
+        // A smaller picture must not show in the margins of the one before.
+        ClearPicture();
+        ShowSource(SourceOf(index));
     }
-    // A smaller picture must not show in the margins of the one before.
-    ClearPicture();
-    const FrameSource source = SourceOf(index);
-    ShowSource(source);
     ShowViewCorner(index);
+    DrawFrameCounter(m_PictureFrame.m_hWnd, FrameCounterText(index, m_List.Count()));
 }
 
 void CKSCreator::ShowSource(const FrameSource& source) {
@@ -59,14 +62,20 @@ void CKSCreator::ShowSource(const FrameSource& source) {
     ::ReleaseDC(m_PictureFrame.m_hWnd, dc);
 }
 
-void CKSCreator::ShowEntryWithCounter(int index) {
-    ShowEntry(index);
-    DrawFrameCounter(m_PictureFrame.m_hWnd, FrameCounterText(index, m_List.Count()));
-}
-
 void CKSCreator::ClearPicture() {
     m_PictureFrame.Invalidate();
     m_PictureFrame.UpdateWindow();
+}
+
+void CKSCreator::ShowNoEntry() {
+    ClearPicture();
+    SetFrameCaption(kFrameCaption);
+}
+
+void CKSCreator::SetFrameCaption(const std::string& caption) {
+    CString shown;
+    m_PictureFrame.GetWindowText(shown);
+    if (shown.Str() != caption) m_PictureFrame.SetWindowText(caption.c_str());
 }
 
 RECT CKSCreator::FrameArea() const {
@@ -97,7 +106,7 @@ void CKSCreator::ApplyPreviewChoices() {
 void CKSCreator::ShowViewCorner(int index) {
     // The frame's caption says which pixel of the picture its corner shows
     // while the picture is larger than the frame.
-    std::string caption = "Picture :";
+    std::string caption = kFrameCaption;
     const std::optional<SIZE> size = EntrySize(index);
     const SIZE room = size ? PanRoom(size->cx, size->cy, FrameArea(), g_PreviewChoices.zoom) : SIZE{};
     if (room.cx > 0 || room.cy > 0) {
@@ -107,9 +116,7 @@ void CKSCreator::ShowViewCorner(int index) {
                                           g_PreviewChoices.zoom, g_PreviewChoices.pan);
         caption += " " + std::to_string(corner.x) + ", " + std::to_string(corner.y);
     }
-    CString shown;
-    m_PictureFrame.GetWindowText(shown);
-    if (shown.Str() != caption) m_PictureFrame.SetWindowText(caption.c_str());
+    SetFrameCaption(caption);
 }
 
 void CKSCreator::OnLButtonDown(UINT, POINT point) {
@@ -214,7 +221,7 @@ void CKSCreator::TakePreviewCommand(UINT command) {
             m_Pinned.reset();
         else if (shown != LB_ERR)
             m_Pinned = m_List.IdOf(shown);
-        if (shown != LB_ERR) ShowEntryWithCounter(shown);
+        if (shown != LB_ERR) ShowEntry(shown);
         return;
     }
     if (ApplyPreviewCommand(command, g_PreviewChoices)) ApplyPreviewChoices();

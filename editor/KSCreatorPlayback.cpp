@@ -37,7 +37,7 @@ void CKSCreator::OnTimer(UINT nIDEvent) {
 
 void CKSCreator::ShowStep(int index) {
     m_FileList.SetCurSel(index);
-    ShowEntryWithCounter(index);
+    ShowEntry(index);
 }
 
 void CKSCreator::StepBy(int delta) {

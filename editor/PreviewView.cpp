@@ -180,8 +180,9 @@ SIZE PanRoom(int width, int height, const RECT& area, PreviewZoom zoom) {
 POINT PannedCorner(int width, int height, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom,
                    POINT pan) {
     const Placement place = Place(width, height, frameWidth, frameHeight, area, zoom, pan);
-    return {LONG(std::int64_t(area.left - place.left) * width / place.shown.width),
-            LONG(place.SourceRow(int(area.top), height))};
+    // Where the picture fits one way, the first pixel in view is at its edge.
+    return {LONG(std::int64_t(place.firstX - place.left) * width / place.shown.width),
+            LONG(place.SourceRow(place.firstY, height))};
 }
 
 RECT PictureArea(int frameWidth, int frameHeight) {

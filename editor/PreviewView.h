@@ -62,7 +62,8 @@ PreviewZoom ZoomedOut(PreviewZoom zoom);
 // middle at that zoom so that it still covers the frame's area: 0 across or
 // down where it fits.
 SIZE PanRoom(int width, int height, const RECT& area, PreviewZoom zoom);
-// The picture's pixel that the area's top left corner shows.
+// The picture's pixel that the area's top left corner shows, or where the
+// picture fits the area one way, its first column or row.
 POINT PannedCorner(int width, int height, int frameWidth, int frameHeight, const RECT& area, PreviewZoom zoom,
                    POINT pan);
 

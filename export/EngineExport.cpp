@@ -81,7 +81,7 @@ ExportResult ExportAnimations(const ExportRequest& request) {
     std::error_code made;
     std::filesystem::create_directories(request.folder, made);
     if (made) {
-        result.error = "cannot make the folder " + request.folder + ": " + made.message();
+        result.error = "cannot make the folder " + request.folder + ": " + file::ErrorText(made.value());
         return result;
     }
     const std::filesystem::path folder(request.folder);

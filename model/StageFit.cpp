@@ -21,8 +21,10 @@ int StageFit::Position(int pixels) const { return int(std::int64_t(pixels) * num
 
 std::string StageFit::Text() const {
     if (numerator == 1) {
-        static const char* const kFractions[] = {"1", "½", "⅓", "¼", "⅕", "⅙", "⅐", "⅛", "⅑", "⅒"};
-        if (denominator <= 10) return std::string(kFractions[denominator - 1]) + "×";
+        // The dialog font has the fractions of Latin-1 only: "⅓" would show as nothing.
+        if (denominator == 1) return "1×";
+        if (denominator == 2) return "½×";
+        if (denominator == 4) return "¼×";
         return "1/" + std::to_string(denominator) + "×";
     }
     char text[16];

@@ -1,6 +1,6 @@
 // How big the Preview draws a model on its stage: whole, and with room above
-// it for its jump, scaled down when it is larger. A whole fraction (½, ⅓,
-// ...) keeps every pixel sharp, so it is taken unless it would leave the
+// it for its jump, scaled down when it is larger. A whole fraction (½,
+// 1/3, ...) keeps every pixel sharp, so it is taken unless it would leave the
 // model much smaller than the stage allows.
 #pragma once
 
@@ -14,7 +14,7 @@ struct StageFit {
     // Where a frame's column or row lands, counted from the frame's corner on the stage.
     int Position(int pixels) const;
     bool Whole() const { return numerator == 1 && denominator == 1; }
-    // As the note line says it: "½×", "⅐×", "1/12×", "0.37×".
+    // As the note line says it: "½×", "1/7×", "1/12×", "0.37×".
     std::string Text() const;
 };
 

@@ -188,14 +188,14 @@ void CVelmoraDlg::OnDescription() {
     MessageBox(DescribeModel(Sources(), WholeText(m_ModelFolder)).c_str(), "Description", MB_OK | MB_ICONINFORMATION);
 }
 
-void CVelmoraDlg::OnPlayMoveSound() { PlaySoundOf(m_MoveSound); }
+void CVelmoraDlg::OnPlayMoveSound() { PlaySoundOf(m_MoveSound, kModelFields[2].fixedName); }
 
-void CVelmoraDlg::OnPlayJumpSound() { PlaySoundOf(m_JumpSound); }
+void CVelmoraDlg::OnPlayJumpSound() { PlaySoundOf(m_JumpSound, kModelFields[3].fixedName); }
 
-void CVelmoraDlg::PlaySoundOf(const CEdit& edit) {
+void CVelmoraDlg::PlaySoundOf(const CEdit& edit, const char* fixedName) {
     // The notifications that Open asks for come to this dialog.
     g_SoundPlayer.SetNotifyWindow(m_hWnd);
-    const std::string path = WholeText(edit);
+    const std::string path = ModelFileOf(WholeText(edit), WholeText(m_ModelFolder), fixedName);
     // Without an output device every Play fails: that is the machine, not the sound.
     const bool played =
         g_SoundPlayer.Open(path.c_str(), true) && (g_SoundPlayer.Play(true, false) || waveOutGetNumDevs() == 0);

@@ -43,7 +43,8 @@ protected:
     void OnPlayMoveSound();
     void OnPlayJumpSound();
     void OnStop();
-    void PlaySoundOf(const CEdit& edit);
+    // The edit's sound, or when it is empty the model folder's own of that name.
+    void PlaySoundOf(const CEdit& edit, const char* fixedName);
 
     // Enter in an edit would end the program and lose the five fields.
     BOOL PreTranslateMessage(MSG* pMsg) override;

@@ -551,6 +551,21 @@ TEST_F(Editor, MakeOffersToCreateAMissingFolderWithItsParents) {
     }
 }
 
+TEST_F(Editor, AFolderThatCannotBeCreatedIsSaidInTheWordsOfOtherFileErrors) {
+    const std::vector<std::string> paths = Bitmaps(1);
+    WriteFileBytes(dir / "notes.txt", {'n', 'o'});
+    const std::string folder = dir / "notes.txt/walk";
+    Run([&](User& user) {
+        Add(user, paths[0]);
+        MakeInto(user, folder + "/move.ks");
+        user.AnswerMessageBox(IDYES);
+        const auto box = user.MessageBox();
+        EXPECT_EQ(box.text, "Cannot create the folder " + folder + ": not a directory");
+        EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONERROR));
+        user.Click(IDCANCEL);
+    });
+}
+
 TEST_F(Editor, MakeAsksBeforeAStripOfMoreFramesThanPlayersLoad) {
     const std::vector<std::string> paths = Bitmaps(2);
     const std::string hero = dir / "hero.ks";
@@ -1171,6 +1186,7 @@ TEST_F(Editor, ClosingKeepsTheListOutputAndSelectionAndAGoneFileComesBackMarked)
         EXPECT_EQ(SelectedIndices(user), (std::vector<int>{1, 3}));
         EXPECT_EQ(Selection(user), 3);
         EXPECT_EQ(user.Text(IDC_OUTPUT_PATH), out);
+        EXPECT_EQ(Shown(user), Opaque(ColourOf(0))) << "the entry in view as it closed shows as it opens";
         // The frame of the strip is read from the strip, as before.
         user.SelectEntry(IDC_FILE_LIST, 3);
         EXPECT_EQ(Shown(user), Opaque(ColourOf(0)));
@@ -1496,6 +1512,59 @@ TEST_F(Editor, ShiftAndTheArrowsOrADragPanAPictureLargerThanTheFrame) {
     EXPECT_EQ(corners[1], MakePixel(4 * 15, 4 * 18, 77) & 0xFFFFFFu);
     EXPECT_EQ(corners[3], MakePixel(4 * 23, 4 * 22, 77) & 0xFFFFFFu);
     EXPECT_EQ(captions[4], "Picture : 18, 22") << "40 shown pixels: 5 of the picture back";
+}
+
+// With the onion skin laid over it, the frame's caption still says where
+// the view stands over a picture larger than the frame.
+TEST_F(Editor, TheCaptionSaysTheViewsCornerWithTheOnionSkinOn) {
+    Bitmap24Fixture fixture;
+    fixture.width = fixture.height = 64;
+    const std::string first = dir / "first.bmp", second = dir / "second.bmp";
+    WriteFileBytes(first, BuildBitmap24(fixture));
+    WriteFileBytes(second, BuildBitmap24(fixture));
+    g_PreviewChoices.zoom = PreviewZoom::Eight;
+    g_PreviewChoices.onionFrames = 1;
+    std::vector<std::string> captions;
+    Run([&](User& user) {
+        Add(user, first);
+        Add(user, second);
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Press(VK_RIGHT, platform::screen::kShift);
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Click(IDCANCEL);
+    });
+    g_PreviewChoices = {};
+    EXPECT_EQ(captions, (std::vector<std::string>{"Picture : 11, 18", "Picture : 15, 18"}));
+}
+
+// Once no entry is in view, the frame's caption names no corner.
+TEST_F(Editor, TheCaptionNamesNoCornerOnceNoEntryIsInView) {
+    Bitmap24Fixture fixture;
+    fixture.width = fixture.height = 64;
+    const std::string path = dir / "wide.bmp";
+    WriteFileBytes(path, BuildBitmap24(fixture));
+    g_PreviewChoices.zoom = PreviewZoom::Eight;
+    std::vector<std::string> captions;
+    Run([&](User& user) {
+        Add(user, path);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Click(IDC_REMOVE);
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Press('Z', kCtrl);  // the entry back, in view
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Press('Z', kCtrl);  // not added
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Press('Y', kCtrl);
+        user.SelectEntry(IDC_FILE_LIST, 0);
+        ChooseFromListMenu(user, "Clear list");
+        captions.push_back(user.Text(IDC_PICTURE_FRAME));
+        user.Click(IDCANCEL);
+    });
+    g_PreviewChoices = {};
+    EXPECT_EQ(captions, (std::vector<std::string>{"Picture : 11, 18", "Picture :", "Picture : 11, 18",
+                                                  "Picture :", "Picture :"}));
 }
 
 TEST_F(Editor, NothingIsDrawnForAnUnloadableEntryOrWithoutASelection) {

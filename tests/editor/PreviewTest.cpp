@@ -71,6 +71,18 @@ protected:
         return user.Run([&] { return int(SendMessage(list, LB_GETCURSEL, 0, 0)); });
     }
     static Pixel At(User& user, int x, int y) { return user.Pixels(IDC_PICTURE_FRAME).PixelAt(x, y) & 0xFFFFFFu; }
+    // Dark ink on the counter's light box, near the frame's bottom right corner.
+    static bool CounterShows(User& user) {
+        const platform::gdi::Surface frame = user.Pixels(IDC_PICTURE_FRAME);
+        bool ink = false, box = false;
+        for (int y = frame.Height() - 20; y < frame.Height(); ++y)
+            for (int x = frame.Width() - 40; x < frame.Width(); ++x) {
+                const Pixel p = frame.PixelAt(x, y) & 0xFFFFFFu;
+                ink = ink || p == 0;
+                box = box || p == 0xFFFFE0u;
+            }
+        return ink && box;
+    }
 
     TestScreen screen;
     TempDir dir;
@@ -458,27 +470,35 @@ TEST_F(Preview, StepsAndClicksShowTheCounterInTheFramesCorner) {
     const std::vector<std::string> paths = Bitmaps(3);
     Run([&](User& user) {
         AddAll(user, paths);
-        // Dark ink on the counter's light box, near the bottom right corner.
-        auto counterShows = [&] {
-            const platform::gdi::Surface frame = user.Pixels(IDC_PICTURE_FRAME);
-            bool ink = false, box = false;
-            for (int y = frame.Height() - 20; y < frame.Height(); ++y)
-                for (int x = frame.Width() - 40; x < frame.Width(); ++x) {
-                    const Pixel p = frame.PixelAt(x, y) & 0xFFFFFFu;
-                    ink = ink || p == 0;
-                    box = box || p == 0xFFFFE0u;
-                }
-            return ink && box;
-        };
-        EXPECT_FALSE(counterShows());
+        EXPECT_FALSE(CounterShows(user));
         user.SelectEntry(IDC_FILE_LIST, 1);
-        EXPECT_TRUE(counterShows());
+        EXPECT_TRUE(CounterShows(user));
         const platform::gdi::Surface clicked = user.Pixels(IDC_PICTURE_FRAME);
         user.Press(VK_RIGHT);
-        EXPECT_TRUE(counterShows());
+        EXPECT_TRUE(CounterShows(user));
         // "3 / 3" is not "2 / 3".
         const platform::gdi::Surface stepped = user.Pixels(IDC_PICTURE_FRAME);
         EXPECT_FALSE(std::ranges::equal(clicked.Pixels(), stepped.Pixels()));
+        user.Click(IDCANCEL);
+    });
+}
+
+// A choice from the frame's menu and a zoom key redraw the entry in view,
+// and its counter with it.
+TEST_F(Preview, TheCounterStaysThroughAMenuChoiceAndAZoomKey) {
+    const std::vector<std::string> paths = Bitmaps(2);
+    Run([&](User& user) {
+        AddAll(user, paths);
+        user.SelectEntry(IDC_FILE_LIST, 1);
+        ASSERT_TRUE(CounterShows(user));
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Background", "Checkerboard"));
+        EXPECT_TRUE(CounterShows(user)) << "after a background";
+        user.RightClickOn(IDC_PICTURE_FRAME);
+        user.ChooseFromPopupMenu(ItemOf(user, "Onion skin", "1 frame"));
+        EXPECT_TRUE(CounterShows(user)) << "after the onion skin";
+        user.Press(VK_OEM_PLUS);
+        EXPECT_TRUE(CounterShows(user)) << "after a zoom key";
         user.Click(IDCANCEL);
     });
 }

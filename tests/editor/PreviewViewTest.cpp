@@ -203,6 +203,24 @@ TEST(PreviewView, ZoomStepsStopAtTheEnds) {
     }
 }
 
+// The corner the caption names is a pixel of the picture: where the picture
+// fits the area one way, that way its first column or row.
+TEST(PreviewView, TheViewsCornerIsAPixelOfThePictureEvenWhereItFitsOneWay) {
+    struct Case {
+        int width, height;
+        PreviewZoom zoom;
+        POINT corner;
+    };
+    const RECT area = PictureArea(kFrameWidth, kFrameHeight);
+    // 320 × 384 in an area of 327 × 222: whole across, its rows from (13 + 73) / 2 = 43.
+    const std::vector<Case> cases = {{160, 192, PreviewZoom::Two, {0, 43}}, {4, 4, PreviewZoom::One, {0, 0}}};
+    for (const Case& c : cases) {
+        const POINT corner = PannedCorner(c.width, c.height, kFrameWidth, kFrameHeight, area, c.zoom, {});
+        EXPECT_EQ(corner.x, c.corner.x) << c.width << " x " << c.height;
+        EXPECT_EQ(corner.y, c.corner.y) << c.width << " x " << c.height;
+    }
+}
+
 TEST(PreviewView, TheCounterCountsFromOne) {
     EXPECT_EQ(FrameCounterText(2, 8), "3 / 8");
     EXPECT_EQ(FrameCounterText(0, 1), "1 / 1");

@@ -261,6 +261,17 @@ TEST_F(EngineExport, AFileThatCannotBeWrittenLeavesBothAsTheyWere) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "out"), {}), 2);
 }
 
+// Said in the same words as a file that cannot be written.
+TEST_F(EngineExport, AFolderThatCannotBeMadeIsSaidAndNothingIsWritten) {
+    Write({"good.ks", 4, 4, 2, Figure({0, 0, 0})});
+    WriteFileBytes(dir / "notes.txt", {'n', 'o'});
+    const ExportRequest request{
+        Target::Godot4, {dir / "good.ks"}, dir / "notes.txt/out", "good", 10, SheetKind::Grid, 0, {}, {}, {}, {}};
+    const exports::ExportResult result = exports::ExportAnimations(request);
+    EXPECT_EQ(result.error, "cannot make the folder " + dir / "notes.txt/out" + ": not a directory");
+    EXPECT_TRUE(result.files.empty());
+}
+
 TEST_F(EngineExport, AStripChangedAfterItsCheckIsNotMisread) {
     // A grid reads its frames as it encodes, a packed sheet as it is laid out.
     for (const SheetKind kind : {SheetKind::Grid, SheetKind::Packed}) {

@@ -64,6 +64,21 @@ TEST_F(SoundAudition, EachPlayButtonPlaysItsOwnRowAndStopSilencesIt) {
     });
 }
 
+// As in Description, Preview and Make, an empty row stands for the model
+// folder's own sound of its name.
+TEST_F(SoundAudition, AnEmptyRowPlaysTheModelFoldersOwnSound) {
+    Run([&](User& user) {
+        user.Type(IDC_MODEL_FOLDER, dir.Path().string());
+        const std::int64_t mark = DiskOutput::Get().Mark();
+        user.Click(IDC_PLAY_JUMP_SOUND);
+        EXPECT_FALSE(user.MessageBoxOpen());
+        EXPECT_EQ(DiskOutput::Get().WaitForSound(mark, 2048), Head(jumpSamples, 2048)) << "the folder's jump.wav";
+        user.Click(IDC_STOP);
+        EXPECT_TRUE(WaitUntil([] { return DiskOutput::Get().SilenceFollows(); }));
+        user.Click(IDOK);
+    });
+}
+
 TEST_F(SoundAudition, ASoundThatCannotBeOpenedIsReportedAndNotPlayed) {
     Run([&](User& user) {
         user.Click(IDC_STOP);  // before any Play: nothing happens

@@ -26,11 +26,11 @@ TEST(StageFit, ModelsOf64And256And512PixelsFitWhole) {
     const FitCase cases[] = {
         {64, 64, "", 64},
         {256, 256, "¼×", 64},
-        {512, 512, "⅐×", 73},
+        {512, 512, "1/7×", 73},
         // A whole fraction would halve a frame that nearly fits: the exact fit.
         {64, 100, "0.83×", 83},
         // Wider than the stage: its width decides.
-        {2000, 20, "⅙×", 3},
+        {2000, 20, "1/6×", 3},
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -51,9 +51,13 @@ TEST(StageFit, ASmallModelJumpsHalfTheStage) {
     EXPECT_EQ(JumpHeightOnStage(125, 125), 0);
 }
 
+// In characters the dialog's font has: Latin-1's halves and quarters, the
+// rest with a slash.
 TEST(StageFit, FractionsAreWrittenAsTheyAreSaid) {
     EXPECT_EQ((StageFit{1, 2}).Text(), "½×");
-    EXPECT_EQ((StageFit{1, 10}).Text(), "⅒×");
+    EXPECT_EQ((StageFit{1, 3}).Text(), "1/3×");
+    EXPECT_EQ((StageFit{1, 4}).Text(), "¼×");
+    EXPECT_EQ((StageFit{1, 10}).Text(), "1/10×");
     EXPECT_EQ((StageFit{1, 12}).Text(), "1/12×");
     EXPECT_EQ((StageFit{37, 100}).Text(), "0.37×");
 }

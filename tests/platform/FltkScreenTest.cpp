@@ -17,9 +17,11 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/Fl_Window.H>
 #include <FL/filename.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 namespace {
 
@@ -163,6 +165,46 @@ TEST(FltkScreen, ALongPathShowsItsNameAndStaysWhole) {
     char entry[128] = {};
     ASSERT_EQ(::SendMessage(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(entry)), LRESULT(path.size()));
     EXPECT_EQ(std::string(entry), path);
+    ::DestroyWindow(dialog);
+}
+
+// The mouse moved on to the next entry before the tooltip showed: the
+// tooltip tells the path of the entry under it, from text the list still
+// holds.
+TEST(FltkScreen, TheTooltipFollowsTheMouseFromEntryToEntry) {
+    platform::win::UseResources(kResources);
+    platform::screen::FltkScreen screen;
+    const HWND dialog = platform::win::CreateDialogFromTemplate(kDialogs[0], nullptr, {});
+    const HWND list = ::GetDlgItem(dialog, kList);
+    const std::vector<std::string> paths = {"/pictures/walk/frame01.bmp", "/pictures/walk/frame02.bmp"};
+    for (const std::string& path : paths) ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    ::ShowWindow(dialog, SW_SHOW);
+    Fl_Browser* browser = nullptr;
+    for (Fl_Window* window = Fl::first_window(); window && !browser; window = Fl::next_window(window))
+        for (int i = 0; i < window->children() && !browser; ++i) browser = dynamic_cast<Fl_Browser*>(window->child(i));
+    ASSERT_NE(browser, nullptr);
+    const float delay = Fl_Tooltip::delay();
+    Fl_Tooltip::delay(0.3f);
+    fl_font(browser->textfont(), browser->textsize());
+    const int lineHeight = fl_height();
+    // The pointer itself, halfway down the line.
+    auto moveOnto = [&](int line) {
+        XWarpPointer(fl_display, 0, fl_xid(browser->window()), 0, 0, 0, 0, browser->x() + 10,
+                     browser->y() + Fl::box_dy(browser->box()) + lineHeight * (2 * line - 1) / 2);
+        XFlush(fl_display);
+        for (int i = 0; i < 5; ++i) Fl::wait(0.01);
+    };
+    for (int i = 0; i < 20; ++i) Fl::wait(0.01);  // mapped
+    moveOnto(1);
+    moveOnto(2);
+    std::string tip;
+    for (int i = 0; i < 100 && tip.empty(); ++i) {
+        Fl::wait(0.02);
+        for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
+            if (window != browser->window() && window->shown() && window->label()) tip = window->label();
+    }
+    Fl_Tooltip::delay(delay);
+    EXPECT_EQ(tip, paths[1]);
     ::DestroyWindow(dialog);
 }
 

@@ -53,7 +53,9 @@ TEST_F(Command, UsageErrorsExitWithTwoAndHelpWithZero) {
     }
     const CommandRun list = Kinestrip(dir, {"--help"});
     EXPECT_EQ(list.status, 0);
-    for (const char* listed : {"kinestrip extract [--png]", "kinestrip thumbnail", "kinestrip sheet"})
+    // Pictures and folders, as make's own help says, not bitmaps alone.
+    for (const char* listed : {"kinestrip make OUT.ks PICTURE|FOLDER...", "kinestrip extract [--png]",
+                               "kinestrip thumbnail", "kinestrip sheet"})
         EXPECT_TRUE(Contains(list.out, listed)) << list.out;
 }
 

@@ -15,7 +15,8 @@
 namespace {
 
 constexpr const char* kUsageText =
-    "usage: kinestrip make OUT.ks BITMAP.bmp...   append one frame per bitmap\n"
+    "usage: kinestrip make OUT.ks PICTURE|FOLDER...\n"
+    "                                             append one frame per bitmap or PNG\n"
     "       kinestrip make OUT.ks --sheet SHEET.png (--frame WxH [--count N] | --data SHEET.json)\n"
     "                                             append the frames of a sprite sheet\n"
     "       kinestrip info [--json] FILE.ks       list the frames of a kinestrip file\n"

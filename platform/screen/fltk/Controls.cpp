@@ -2,7 +2,6 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Group.H>
-#include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 
 #include "platform/screen/fltk/Widget.h"
@@ -19,10 +18,7 @@ int PathField::handle(int event) {
     const int used = Fl_Input::handle(event);
     switch (event) {
         case FL_UNFOCUS: ShowEnd(); break;
-        case FL_ENTER:
-            copy_tooltip(Overflows() ? value() : nullptr);
-            Fl_Tooltip::enter(this);
-            return 1;
+        case FL_ENTER: ShowTooltip(*this, Overflows() ? value() : nullptr); return 1;
         default: break;
     }
     return used;

@@ -1,7 +1,6 @@
 #include "platform/screen/fltk/EntryList.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 
 #include <unistd.h>
@@ -315,8 +314,7 @@ void EntryList::TellPathUnderMouse() {
     m_tipLine = line;
     const Window* model = FindWindow(HandleOf(this));
     const bool onEntry = model && line > 0 && line <= int(model->listEntries.size());
-    copy_tooltip(onEntry ? model->listEntries[std::size_t(line - 1)].c_str() : nullptr);
-    Fl_Tooltip::enter(this);
+    ShowTooltip(*this, onEntry ? model->listEntries[std::size_t(line - 1)].c_str() : nullptr);
 }
 
 }  // namespace platform::screen::fltk
