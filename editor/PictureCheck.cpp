@@ -18,8 +18,9 @@ std::string PictureFileProblem(const std::string& path) {
     const std::int64_t got = file.ReadAt(0, start, error);
     if (got < 0) return "cannot be read: " + file::ErrorText(error);
     start.resize(std::size_t(got));
-    if (image::KindOf(start) == image::Kind::Png)
-        return image::ReadPngSize(path) ? "" : "is not a PNG file that can be read";
+    const image::Kind kind = image::KindOf(start);
+    if (kind == image::Kind::Png) return image::ReadPngSize(path) ? "" : "is not a PNG file that can be read";
+    if (kind == image::Kind::Neither && !start.empty()) return image::kNeitherKind;
     decoding::Problem problem;
     if (!bmp::ParseHeaders(start, std::uint64_t(size), problem)) return problem.reason;
     return "";

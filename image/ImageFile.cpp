@@ -32,7 +32,9 @@ std::optional<Picture> ReadImageFileOrThrow(const std::string& path, Problem& pr
     if (got < 0) return Refuse(problem, Refusal::CannotOpen, "cannot read \"" + path + "\": " + ErrorText(error));
     // Said as what it is: no kind of picture can be empty, whatever its name.
     if (got == 0) return Refuse(problem, Refusal::NotABitmap, "an empty file, not a picture");
-    if (KindOf(std::span(start, std::size_t(got))) == Kind::Png) return ReadPngFrom(file, std::uint64_t(size), problem);
+    const Kind kind = KindOf(std::span(start, std::size_t(got)));
+    if (kind == Kind::Png) return ReadPngFrom(file, std::uint64_t(size), problem);
+    if (kind == Kind::Neither) return Refuse(problem, Refusal::NotABitmap, kNeitherKind);
     std::optional<bmp::Bitmap> bitmap = bmp::ReadBitmapFrom(file, path, problem);
     if (!bitmap) return std::nullopt;
     return Picture(std::move(*bitmap));
@@ -40,15 +42,17 @@ std::optional<Picture> ReadImageFileOrThrow(const std::string& path, Problem& pr
 
 }  // namespace
 
-Kind KindOf(std::span<const std::uint8_t> fileStart) { return IsPng(fileStart) ? Kind::Png : Kind::Bitmap; }
+Kind KindOf(std::span<const std::uint8_t> fileStart) {
+    if (IsPng(fileStart)) return Kind::Png;
+    return fileStart.size() >= 2 && fileStart[0] == 'B' && fileStart[1] == 'M' ? Kind::Bitmap : Kind::Neither;
+}
 
 bool IsPictureFile(const std::string& path) {
     int error = 0;
     const PosixFile file = PosixFile::OpenForReading(path, error);
     std::uint8_t start[sizeof kPngSignature] = {};
     const std::int64_t got = file.IsOpen() ? file.ReadAt(0, start, error) : -1;
-    if (got < 2) return false;
-    return (start[0] == 'B' && start[1] == 'M') || IsPng(std::span(start, std::size_t(got)));
+    return got > 0 && KindOf(std::span(start, std::size_t(got))) != Kind::Neither;
 }
 
 std::vector<std::string> PicturesInFolder(const std::string& folder) {

@@ -14,11 +14,13 @@
 
 namespace image {
 
-enum class Kind { Bitmap, Png };
+enum class Kind { Bitmap, Png, Neither };
 
-// The decoder for a file that starts with these bytes: PNG by its signature;
-// every other file goes to the bitmap reader, which says what it is not.
+// The decoder for a file that starts with these bytes: PNG by its signature,
+// the bitmap reader by "BM"; a file with neither (a text named .png, an empty
+// file) is no picture, which kNeitherKind says.
 Kind KindOf(std::span<const std::uint8_t> fileStart);
+inline constexpr const char* kNeitherKind = "not a picture: it starts as neither a bitmap (\"BM\") nor a PNG file";
 
 // A decoded picture as a 24-bit frame (bmp::Frame): rows in the order the
 // height says, as in a kinestrip record: positive is bottom row first.

@@ -47,7 +47,13 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
     }
     start.resize(std::size_t(got));
     decoding::Problem problem;
-    if (image::KindOf(start) == image::Kind::Png) {
+    const image::Kind kind = image::KindOf(start);
+    // An empty file is said to be empty by the bitmap reader, as it always was.
+    if (kind == image::Kind::Neither && !start.empty()) {
+        refusal = Refuse(path, FrameStatus::NotABitmap, image::kNeitherKind);
+        return std::nullopt;
+    }
+    if (kind == image::Kind::Png) {
         // The header tells the frame's size; a damaged one is named by the decoding.
         decoding::Problem headerProblem;
         const auto header = image::ReadPngHeader(start, headerProblem);

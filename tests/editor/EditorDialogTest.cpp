@@ -20,6 +20,7 @@
 #include "editor/KeptList.h"
 #include "editor/MakeProgress.h"
 #include "editor/PreviewView.h"
+#include "image/ImageFile.h"
 #include "kinestrip/Converter.h"
 #include "platform/commdlg/commdlg.h"
 #include "platform/screen/headless/HeadlessScreen.h"
@@ -213,7 +214,7 @@ TEST_F(Editor, AddRefusesAnEmptyOrUnopenableNameOrAnUnreadablePictureAndTakesAPi
         // A folder adds its pictures; this one has none (the FIFO is not waited on).
         {quiet, quiet + " holds no bitmap or PNG file"},
         {fifo, "This is not .bmp file!"},  // opening it would wait for a writer
-        {dir / "notes.txt", dir / "notes.txt" + " cannot be added: "},
+        {dir / "notes.txt", dir / "notes.txt" + " cannot be added: " + image::kNeitherKind},
         {picture, ""},
     };
     ::alarm(20);  // ends the test program should Add wait on the FIFO

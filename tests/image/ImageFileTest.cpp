@@ -57,6 +57,7 @@ TEST(ImageFile, RefusalsNameTheFileAndTheReason) {
     cut.resize(cut.size() - 20);
     WriteFileBytes(dir / "cut.png", cut);
     WriteFileBytes(dir / "notes.txt", {'h', 'i'});
+    WriteFileBytes(dir / "text.png", {'h', 'i'});
     std::filesystem::create_directory(dir / "folder.png");
     const struct {
         std::string name;
@@ -64,7 +65,9 @@ TEST(ImageFile, RefusalsNameTheFileAndTheReason) {
         std::string reasonStart;
     } cases[] = {
         {"cut.png", decoding::Refusal::CutShort, "cut short"},
-        {"notes.txt", decoding::Refusal::NotABitmap, "not a bitmap file"},
+        {"notes.txt", decoding::Refusal::NotABitmap, image::kNeitherKind},
+        // Named as a PNG, but said to be what it is: neither kind of picture.
+        {"text.png", decoding::Refusal::NotABitmap, image::kNeitherKind},
         {"folder.png", decoding::Refusal::CannotOpen, "cannot open \"" + (dir / "folder.png") + "\""},
         {"missing.png", decoding::Refusal::CannotOpen, "cannot open \"" + (dir / "missing.png") + "\""},
     };

@@ -84,10 +84,14 @@ TEST_F(Command, MakeRefusesEverythingWhenOneBitmapIsBad) {
     wide.width = 9;
     const std::string other = Bitmap("wide.bmp", wide);
     WriteFileBytes(dir / "notes.txt", {'h', 'e', 'l', 'l', 'o'});
-    const CommandRun made = Kinestrip(dir, {"make", strip, good, other, dir / "notes.txt"});
+    WriteFileBytes(dir / "text.png", {'h', 'e', 'l', 'l', 'o'});
+    const CommandRun made = Kinestrip(dir, {"make", strip, good, other, dir / "notes.txt", dir / "text.png"});
     EXPECT_EQ(made.status, 1);
     EXPECT_TRUE(Contains(made.err, other + ": size 9 × 2 differs")) << made.err;
-    EXPECT_TRUE(Contains(made.err, dir / "notes.txt") && Contains(made.err, "not a bitmap")) << made.err;
+    for (const std::string& neither : {dir / "notes.txt", dir / "text.png"})
+        EXPECT_TRUE(
+            Contains(made.err, neither + ": not a picture: it starts as neither a bitmap (\"BM\") nor a PNG file"))
+            << made.err;
     EXPECT_FALSE(FileExists(strip));
 }
 
