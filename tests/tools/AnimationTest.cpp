@@ -54,6 +54,12 @@ TEST_F(Animation, TheFramesAskedForPlayInOrder) {
             args.insert(args.end(), c.options.begin(), c.options.end());
             const CommandRun run = Kinestrip(dir, args);
             ASSERT_EQ(run.status, 0) << what << ": " << run.err;
+            const std::size_t frameCount = c.order.size();
+            EXPECT_EQ(run.out, dir / name + ": " + std::to_string(frameCount) +
+                                   (frameCount == 1 ? " frame" : " frames") + " of " +
+                                   std::to_string(kWidth * c.scale) + " × " + std::to_string(kHeight * c.scale) +
+                                   " at " + std::to_string(int(c.fps)) + " a second\n")
+                << what;
             std::string error;
             const auto shown = ReadAnimation(dir / name, error);
             ASSERT_TRUE(shown) << what << ": " << error;

@@ -9,6 +9,7 @@
 #include "CommandSupport.h"
 #include "UsageErrors.h"
 #include "bmp/BitmapFile.h"
+#include "decoding/SizeText.h"
 #include "file/NewOutputs.h"
 #include "file/StopOnSignal.h"
 #include "image/AnimationWriter.h"
@@ -229,6 +230,11 @@ int RunAnimation(std::span<const std::string> args, const CommandOutput& io) {
     const file::OutputFailure failure = newOutputs.Write(std::span(&fill, 1));
     progress.Clear();
     if (!failure) {
+        const std::uint32_t played = image::PlayedFrames(std::uint32_t(count), options.pingPong);
+        const std::string size =
+            decoding::SizeText(std::int64_t(facts.width) * options.scale, std::int64_t(facts.height) * options.scale);
+        std::fprintf(io.out, "%s: %u frame%s of %s at %u a second\n", output.c_str(), played, played == 1 ? "" : "s",
+                     size.c_str(), options.framesPerSecond);
         NoteLateSignal(io, output);
         return kDone;
     }
