@@ -879,5 +879,6 @@ TEST_F(PreviewStage, AGifThatCannotBeWrittenIsSaidAndLeavesNothing) {
         user.Press(VK_ESCAPE);
     });
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "walk.gif"));
+    std::filesystem::remove(dir.Path() / "settings.ini");  // the Preview's choices, saved as it closed
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 5) << "nothing left beside them";
 }
