@@ -34,12 +34,6 @@ void FillChoices(CListBox& list, std::initializer_list<const char*> choices, con
     list.SetCurSel(found == std::end(names) ? 0 : int(found - std::begin(names)));
 }
 
-template <std::size_t N>
-void KeepChoice(const CListBox& list, const char* key, const char* const (&names)[N]) {
-    const int chosen = list.GetCurSel();
-    if (chosen >= 0 && std::size_t(chosen) < N) ui::ProgramSettings().Set(key, names[chosen]);
-}
-
 }  // namespace
 
 std::string ExportProgressText(const std::string& name, ExportStep step, std::size_t total, bool cancelling) {
@@ -81,10 +75,11 @@ BOOL CExportDlg::OnInitDialog() {
 }
 
 void CExportDlg::KeepChoices(const exports::ExportRequest& written) {
-    KeepChoice(m_Target, "export.target", kTargetNames);
-    KeepChoice(m_Sheet, "export.sheet", kSheetNames);
-    KeepChoice(m_Black, "export.black", kBlackNames);
     ui::Settings& settings = ui::ProgramSettings();
+    const auto target = std::find(std::begin(kTargetOf), std::end(kTargetOf), written.target);
+    settings.Set("export.target", kTargetNames[target - std::begin(kTargetOf)]);
+    settings.Set("export.sheet", kSheetNames[written.kind == exports::SheetKind::Packed ? 1 : 0]);
+    settings.Set("export.black", kBlackNames[written.transparency.opaque ? 1 : 0]);
     settings.Set("export.folder", written.folder);
     settings.SetNumber("export.fps", written.fps);
     settings.Save();
