@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <stdexcept>
 
 #include "decoding/SizeText.h"
 #include "editor/MakeProgress.h"
 #include "res/Resources.h"
 #include "res/Version.h"
+#include "ui/Settings.h"
 #include "ui/WindowText.h"
 
 using exports::ExportStep;
@@ -16,10 +18,20 @@ namespace {
 
 constexpr const char* kTargets[] = {"Godot 4", "Godot 3", "Aseprite JSON"};
 constexpr exports::Target kTargetOf[] = {exports::Target::Godot4, exports::Target::Godot3, exports::Target::Aseprite};
+// Each list's entries as the settings name them, in the list's order.
+constexpr const char* kTargetNames[] = {"godot4", "godot3", "aseprite"};
+constexpr const char* kSheetNames[] = {"grid", "packed"};
+constexpr const char* kBlackNames[] = {"transparent", "opaque"};
 
-void FillChoices(CListBox& list, std::initializer_list<const char*> choices) {
+// Fills the list and selects the entry the settings keep under key; the
+// first when they keep none, or a name that is not one of the list's.
+template <std::size_t N>
+void FillChoices(CListBox& list, std::initializer_list<const char*> choices, const char* key,
+                 const char* const (&names)[N]) {
     for (const char* choice : choices) list.AddString(choice);
-    list.SetCurSel(0);
+    const std::string kept = ui::ProgramSettings().Text(key, "");
+    const auto found = std::find(std::begin(names), std::end(names), kept);
+    list.SetCurSel(found == std::end(names) ? 0 : int(found - std::begin(names)));
 }
 
 }  // namespace
@@ -52,11 +64,25 @@ void CExportDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CExportDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    FillChoices(m_Target, {kTargets[0], kTargets[1], kTargets[2]});
-    FillChoices(m_Sheet, {"Grid", "Packed"});
-    FillChoices(m_Black, {"Transparent", "Opaque"});
-    m_Fps.SetWindowText(std::to_string(exports::ExportRequest{}.fps).c_str());
+    FillChoices(m_Target, {kTargets[0], kTargets[1], kTargets[2]}, "export.target", kTargetNames);
+    FillChoices(m_Sheet, {"Grid", "Packed"}, "export.sheet", kSheetNames);
+    FillChoices(m_Black, {"Transparent", "Opaque"}, "export.black", kBlackNames);
+    const ui::Settings& settings = ui::ProgramSettings();
+    m_Folder.SetWindowText(settings.Text("export.folder", "").c_str());
+    const int fps = settings.Number("export.fps", exports::ExportRequest{}.fps, 1, exports::kMaxFps);
+    m_Fps.SetWindowText(std::to_string(fps).c_str());
     return TRUE;
+}
+
+void CExportDlg::KeepChoices(const exports::ExportRequest& written) {
+    ui::Settings& settings = ui::ProgramSettings();
+    const auto target = std::find(std::begin(kTargetOf), std::end(kTargetOf), written.target);
+    settings.Set("export.target", kTargetNames[target - std::begin(kTargetOf)]);
+    settings.Set("export.sheet", kSheetNames[written.kind == exports::SheetKind::Packed ? 1 : 0]);
+    settings.Set("export.black", kBlackNames[written.transparency.opaque ? 1 : 0]);
+    settings.Set("export.folder", written.folder);
+    settings.SetNumber("export.fps", written.fps);
+    settings.Save();
 }
 
 std::string CExportDlg::Request(exports::ExportRequest& request) {
@@ -117,6 +143,7 @@ void CExportDlg::OnOK() {
                          std::to_string(result.frames) + " frames on a sheet of " +
                          decoding::SizeText(result.width, result.height) + ":";
     for (const std::string& file : result.files) report += "\n" + file;
+    KeepChoices(request);
     MessageBox(report.c_str(), "Message.", MB_OK | MB_ICONINFORMATION);
     EndDialog(IDOK);
 }

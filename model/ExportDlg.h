@@ -21,6 +21,9 @@ public:
                ExportCall run = exports::ExportAnimations);
 
     // DoModal gives IDOK once an export was written, IDCANCEL otherwise.
+    // The dialog opens with the choices of the last export written (kept in
+    // the program's settings, and saved then): choices that wrote nothing,
+    // or a Cancel, leave the kept ones as they were.
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -31,6 +34,9 @@ protected:
 
     // The request the choices make, or why they make none.
     std::string Request(exports::ExportRequest& request);
+    // Keeps the choices that wrote the export and saves the settings, so a
+    // later crash loses none of them.
+    void KeepChoices(const exports::ExportRequest& written);
 
     ModelSources m_Files;
     std::string m_Name;

@@ -519,6 +519,9 @@ void CPreview::OnDestroy() {
     if (m_VolumeFaded) RestoreWaveVolume();
     m_MoveSound.Stop(false);
     m_JumpSound.Stop(false);
+    // Written as the Preview closes: a crash later in the run loses none of
+    // its choices.
+    ui::ProgramSettings().Save();
     CDialog::OnDestroy();
 }
 

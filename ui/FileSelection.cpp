@@ -50,8 +50,12 @@ public:
         if (m_key) m_folder = ui::ProgramSettings().Text(m_key, "");
     }
     LPCSTR Initial() const { return m_folder.empty() ? nullptr : m_folder.c_str(); }
+    // Saved as the chooser closes, not only when the program ends.
     void KeepFolderOf(const std::string& chosen) const {
-        if (m_key) ui::ProgramSettings().Set(m_key, std::filesystem::path(chosen).parent_path().string());
+        if (!m_key) return;
+        ui::Settings& settings = ui::ProgramSettings();
+        settings.Set(m_key, std::filesystem::path(chosen).parent_path().string());
+        settings.Save();
     }
 
 private:

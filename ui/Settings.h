@@ -61,8 +61,10 @@ private:
     bool m_changed = false;
 };
 
-// The program's settings, read from ConfigFolder()/settings.ini on first use
-// and saved when the program ends (and whenever Save is called).
+// The program's settings, read from ConfigFolder()/settings.ini on first use.
+// Each dialog that changes them saves them as it closes (a file chooser, the
+// editor, the Preview, the Export), and the program once more as it ends,
+// so a crash loses no closed dialog's choices.
 Settings& ProgramSettings();
 // Reads the program's settings anew from path (empty: keep nothing), for a
 // test that keeps them in a folder of its own.

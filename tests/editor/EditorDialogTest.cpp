@@ -1273,6 +1273,10 @@ TEST_F(Editor, ThePreviewsChoicesAndTheChoosersFoldersAreKeptInTheSettings) {
     const std::string settings = dir / "config/velmora/settings.ini";
     ui::KeepProgramSettingsIn(settings);
     Run([&](User& user) {
+        user.Click(IDC_SELECT_PICTURE);
+        EXPECT_EQ(user.FileDialogChoosing({paths[0]}).initialFolder, "");
+        EXPECT_EQ(ui::Settings(settings).Text("editor.folder.picture", ""), dir.Path().string())
+            << "in the file as the chooser closes";
         user.RightClickOn(IDC_PICTURE_FRAME);
         user.ChooseFromPopupMenu(MenuItemOf(user, "4\u00d7", "Zoom"));
         user.RightClickOn(IDC_PICTURE_FRAME);
@@ -1285,10 +1289,10 @@ TEST_F(Editor, ThePreviewsChoicesAndTheChoosersFoldersAreKeptInTheSettings) {
         user.ChooseFromPopupMenu(MenuItemOf(user, "2 frames", "Onion skin"));
         user.RightClickOn(IDC_PICTURE_FRAME);
         user.ChooseFromPopupMenu(MenuItemOf(user, "Tinted", "Onion skin"));
-        user.Click(IDC_SELECT_PICTURE);
-        EXPECT_EQ(user.FileDialogChoosing({paths[0]}).initialFolder, "");
+        EXPECT_EQ(ui::Settings(settings).Text("preview.zoom", ""), "") << "not yet: the editor is open";
         user.Click(IDCANCEL);
     });
+    EXPECT_EQ(ui::Settings(settings).Text("preview.zoom", ""), "4") << "in the file as the editor closes";
     // A new run: the settings are read from the file again.
     g_PreviewChoices = {};
     ui::KeepProgramSettingsIn(settings);

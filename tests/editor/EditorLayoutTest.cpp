@@ -117,8 +117,7 @@ TEST_F(EditorLayout, ItsSizeIsKeptForTheNextRun) {
         user.Click(IDCANCEL);
     });
     CKSCreator(nullptr).DoModal();
-    ui::ProgramSettings().Save();
-    // A later run reads the file afresh.
+    // A later run reads the file afresh: the editor wrote it as it closed.
     ui::KeepProgramSettingsIn(kept);
     screen.Script([&](User& user) {
         reopened = Measure(user);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <ostream>
 #include <thread>
 
 #include "model/VelmoraDlg.h"
@@ -16,6 +17,7 @@
 #include "support/StripBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestScreen.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -23,14 +25,41 @@ using exports::ExportRequest;
 using exports::ExportStep;
 using platform::screen::User;
 
+// What the dialog shows of its choices: the three lists' entries, the folder
+// and the frames a second.
+struct Shown {
+    int target, sheet, black;
+    std::string folder, fps;
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& shown) {
+    return out << shown.target << "/" << shown.sheet << "/" << shown.black << " " << shown.folder << " at "
+               << shown.fps;
+}
+
+Shown ShownBy(User& user) {
+    const auto entry = [&](int id) {
+        const HWND list = user.Control(id);
+        return user.Run([&] { return int(SendMessage(list, LB_GETCURSEL, 0, 0)); });
+    };
+    return {entry(IDC_EXPORT_TARGET), entry(IDC_EXPORT_SHEET), entry(IDC_EXPORT_BLACK), user.Text(IDC_EXPORT_FOLDER),
+            user.Text(IDC_EXPORT_FPS)};
+}
+
+const Shown kDefaults{0, 0, 0, "", "10"};
+
 class ExportDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::win::UseResources(res::VelmoraResources());
+        // Each test's own settings: what one export keeps, no other test sees.
+        ui::KeepProgramSettingsIn(settings);
         std::filesystem::create_directory(dir.Path() / "hero");
         WriteStrip(dir / "walk.ks", 3, 8, 6, [](int i) { return RGB(BYTE(40 + i), 9, 0); });
         WriteStrip(hero + "jump.ks", 2, 8, 6, [](int i) { return RGB(0, BYTE(60 + i), 9); });
     }
+    void TearDown() override { ui::KeepProgramSettingsIn(""); }
 
     // Runs the Export dialog over the fields; the script must end it.
     INT_PTR Run(const ModelSources& chosen, std::function<void(User&)> steps) {
@@ -44,6 +73,7 @@ protected:
 
     TestScreen screen;
     TempDir dir;
+    std::string settings = dir / "settings.ini";
     std::string hero = dir / "hero/";
     std::string out = dir / "out";
     // The walk chosen; the jump is the folder's own.
@@ -84,6 +114,69 @@ TEST_F(ExportDialog, TheChoicesReachTheExportAndWhatItWroteIsSaid) {
     const std::string resource(bytes.begin(), bytes.end());
     EXPECT_NE(resource.find("format=2"), std::string::npos) << resource;
     EXPECT_NE(resource.find("\"speed\": 12"), std::string::npos) << resource;
+}
+
+TEST_F(ExportDialog, AnExportWrittenKeepsItsChoicesForTheNextOpeningAndRun) {
+    const Shown chosen{2, 1, 1, out, "24"};  // Aseprite JSON, packed, opaque
+    Run(fields, [&](User& user) {
+        EXPECT_EQ(ShownBy(user), kDefaults) << "nothing is kept yet";
+        user.SelectEntry(IDC_EXPORT_TARGET, chosen.target);
+        user.SelectEntry(IDC_EXPORT_SHEET, chosen.sheet);
+        user.SelectEntry(IDC_EXPORT_BLACK, chosen.black);
+        user.Type(IDC_EXPORT_FOLDER, chosen.folder);
+        user.Type(IDC_EXPORT_FPS, chosen.fps);
+        user.Click(IDOK);
+        user.MessageBox();
+    });
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(settings);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("export.fps = 24"), std::string::npos)
+        << "saved as the export is written, not only when the program ends";
+    // Other choices that end in Cancel, or in a refusal, keep nothing.
+    Run(fields, [&](User& user) {
+        EXPECT_EQ(ShownBy(user), chosen);
+        user.SelectEntry(IDC_EXPORT_TARGET, 0);
+        user.Type(IDC_EXPORT_FPS, "5");
+        user.Click(IDCANCEL);
+    });
+    Run(fields, [&](User& user) {
+        user.SelectEntry(IDC_EXPORT_SHEET, 0);
+        user.Type(IDC_EXPORT_FOLDER, "");
+        user.Click(IDOK);
+        user.MessageBox();
+        user.Click(IDCANCEL);
+    });
+    // A later run reads them from the file.
+    ui::KeepProgramSettingsIn(settings);
+    seen.reset();
+    Run(fields, [&](User& user) {
+        EXPECT_EQ(ShownBy(user), chosen);
+        user.Click(IDOK);
+        user.MessageBox();
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->target, exports::Target::Aseprite);
+    EXPECT_EQ(seen->kind, exports::SheetKind::Packed);
+    EXPECT_TRUE(seen->transparency.opaque);
+    EXPECT_EQ(seen->folder, out);
+    EXPECT_EQ(seen->fps, 24);
+}
+
+TEST_F(ExportDialog, KeptValuesItCannotUseGiveTheDefaults) {
+    const std::vector<std::string> files = {
+        "export.target = unity\nexport.sheet = round\nexport.black = grey\nexport.fps = 0\n",
+        "export.target = Godot 3\nexport.sheet = 1\nexport.black = \nexport.fps = 1001\n",
+        "export.target = godot4x\nexport.fps = ten\n",
+        "export.fps = 12.5\n",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        WriteFileBytes(settings, std::vector<std::uint8_t>(file.begin(), file.end()));
+        ui::KeepProgramSettingsIn(settings);
+        Run(fields, [&](User& user) {
+            EXPECT_EQ(ShownBy(user), kDefaults);
+            user.Click(IDCANCEL);
+        });
+    }
 }
 
 TEST_F(ExportDialog, RefusedChoicesSayWhyAndWriteNothing) {

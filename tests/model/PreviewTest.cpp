@@ -696,7 +696,8 @@ TEST_F(PreviewStage, OnContactTheMoveSoundPlaysOnceEachTimeAFootComesDown) {
         EXPECT_EQ(CommandsTo(dir / "move.wav", opened).size(), 4u) << "standing, no step and no fade";
         user.Press(VK_ESCAPE);
     });
-    EXPECT_EQ(ui::ProgramSettings().Text("preview.stepSound", ""), "on-contact");
+    EXPECT_EQ(ui::Settings(dir / "settings.ini").Text("preview.stepSound", ""), "on-contact")
+        << "in the file as the Preview closes";
     // The next Preview steps on contact too, as its menu says.
     Run([&](User& user) {
         user.RightClickOn(IDC_STAGE);
@@ -878,5 +879,6 @@ TEST_F(PreviewStage, AGifThatCannotBeWrittenIsSaidAndLeavesNothing) {
         user.Press(VK_ESCAPE);
     });
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "walk.gif"));
+    std::filesystem::remove(dir.Path() / "settings.ini");  // the Preview's choices, saved as it closed
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 5) << "nothing left beside them";
 }
