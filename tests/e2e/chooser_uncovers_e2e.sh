@@ -39,10 +39,14 @@ sleep 1  # the chooser lists its folder, the window manager places it
 xdotool windowmove "$chooser" 40 40
 sleep 0.5
 xdotool windowmove "$chooser" 600 480
-sleep 1
+# Drawn within about three seconds, on a busy machine too.
+for _ in $(seq 15); do
+  sleep 0.2
+  shown_region uncovered.png
+  differing=$(compare -metric AE "$artifacts/region-before.png" "$artifacts/region-uncovered.png" null: 2>&1 || true)
+  [ "$differing" = 0 ] && break
+done
 import -window root "$artifacts/screen-chooser-moved.png"
-shown_region uncovered.png
-differing=$(compare -metric AE "$artifacts/region-before.png" "$artifacts/region-uncovered.png" null: 2>&1 || true)
 [ "$differing" = 0 ] ||
   fail "the editor was not drawn again where the chooser uncovered it: $differing pixels differ (see uncovered.png)"
 
