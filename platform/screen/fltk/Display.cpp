@@ -87,6 +87,21 @@ std::vector<Atom> StateOf(Display* display, ::Window xid) {
     return 0;
 }
 
+Bool IsExposureOrNewSize(Display*, XEvent* event, XPointer) {
+    return event->type == Expose || event->type == GraphicsExpose || event->type == ConfigureNotify;
+}
+
+Bool IsInput(Display*, XEvent* event, XPointer) {
+    switch (event->type) {
+        case ButtonPress:
+        case ButtonRelease:
+        case KeyPress:
+        case KeyRelease:
+        case MotionNotify: return True;
+        default: return False;
+    }
+}
+
 }  // namespace
 
 KeyboardToNextWindow::KeyboardToNextWindow() {
@@ -216,6 +231,15 @@ DisplayHeld::~DisplayHeld() {
 void SyncDisplay() {
     Fl::flush();
     if (fl_display) XSync(fl_display, False);
+}
+
+void DrawAndRefuseInput() {
+    if (!fl_display) return;
+    XSync(fl_display, False);  // every event the server has made so far is in the queue
+    XEvent event{};
+    while (XCheckIfEvent(fl_display, &event, IsExposureOrNewSize, nullptr)) fl_handle(event);
+    while (XCheckIfEvent(fl_display, &event, IsInput, nullptr)) {}
+    Fl::flush();
 }
 
 }  // namespace platform::screen

@@ -125,7 +125,7 @@ std::vector<std::string> FltkScreen::ShowChooserOnce(const FileRequest& request,
     }
     SyncDisplay();  // a window raised just now (a warning's owner) stays under the chooser
     const KeyboardToNextWindow keyboard;
-    std::optional<std::vector<std::string>> chosen = ChooseWithGtk(shown);
+    std::optional<std::vector<std::string>> chosen = ChooseWithGtk(shown, DrawAndRefuseInput);
     if (!chosen) chosen = ChooseWithFltk(shown);
     // A typed name may lie in no folder at all: such a name is refused, and
     // its folder is no place to open in.

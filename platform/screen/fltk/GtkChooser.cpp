@@ -90,9 +90,14 @@ std::vector<std::string> Chosen(GtkFileChooser* chooser) {
     return chosen;
 }
 
+gboolean DrawCallersWindows(gpointer drawWindows) {
+    (*static_cast<void (**)()>(drawWindows))();
+    return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
-std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& request) {
+std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& request, void (*drawWindows)()) {
     if (!GtkStarted()) return std::nullopt;
     using Kind = ChooserRequest::Kind;
     const bool save = request.kind == Kind::Save;
@@ -116,11 +121,15 @@ std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& requ
     }
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(EnterTypedFolder), nullptr);
     g_signal_connect(dialog, "map", G_CALLBACK(FitOnScreen), nullptr);
+    constexpr guint kDrawEvery = 30;  // milliseconds: a window moved over ours leaves no trail
+    const guint drawing = g_timeout_add(kDrawEvery, DrawCallersWindows, &drawWindows);
     std::vector<std::string> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) chosen = Chosen(chooser);
+    g_source_remove(drawing);
     gtk_widget_destroy(dialog);
     // The chooser leaves the screen now, not at the next one.
     while (gtk_events_pending()) gtk_main_iteration();
+    drawWindows();  // once more, for what reached the caller's windows as it closed
     return chosen;
 }
 

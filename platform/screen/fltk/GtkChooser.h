@@ -14,7 +14,10 @@ namespace platform::screen {
 
 // Shows GTK's chooser until the user answers: the paths chosen, none when
 // cancelled. nullopt when GTK cannot start here (no display it can open):
-// another chooser is then to be shown.
-std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& request);
+// another chooser is then to be shown. While it is open, and once as it
+// closes, drawWindows is called every few hundredths of a second: the
+// caller's windows, whose loop stands still meanwhile, are drawn again where
+// it uncovers them.
+std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& request, void (*drawWindows)());
 
 }  // namespace platform::screen

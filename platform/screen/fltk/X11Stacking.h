@@ -62,4 +62,11 @@ bool AskMaximized(Fl_Window& window, bool maximized);
 // then goes on top of the windows raised here, not under them.
 void SyncDisplay();
 
+// While FLTK's loop stands still under a modal window of another
+// connection's (GTK's file chooser runs its own loop): draws again what of
+// the program's windows that window uncovers, and drops what was pressed or
+// typed on them, which their loop would otherwise act on once the modal
+// window closes. Nothing else is taken off FLTK's connection.
+void DrawAndRefuseInput();
+
 }  // namespace platform::screen
