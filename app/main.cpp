@@ -1,6 +1,7 @@
 // Velmora's entry: read the command line, pick the screen, install the
 // resources, start the application object with the kinestrip files the
 // command line names.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,9 +10,29 @@
 #include "app/Velmora.h"
 #include "platform/mfc.h"
 #include "platform/screen/fltk/FltkScreen.h"
+#include "platform/win/MessageLoop.h"
 #include "platform/win/ResourceModule.h"
 #include "res/Resources.h"
 #include "res/Version.h"
+
+namespace {
+
+// A session that logs out (SIGTERM, SIGHUP) or Ctrl+C in a terminal ends the
+// program as its Exit button would: every dialog closes as if cancelled, so
+// the kept list and the settings are saved. Signals the caller ignores (nohup)
+// stay ignored.
+void EndLikeExitOnSignals() {
+    struct sigaction action = {};
+    action.sa_handler = [](int) { platform::win::PostQuit(); };
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction before = {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            ::sigaction(signal, &action, nullptr);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -31,5 +52,6 @@ int main(int argc, char** argv) {
     theApp.m_StripsToOpen = std::move(command.strips);
     platform::win::UseResources(res::VelmoraResources());
     platform::screen::FltkScreen screen;
+    EndLikeExitOnSignals();
     return platform::mfc::RunApplication();
 }

@@ -33,6 +33,11 @@ void InstallScreen(Screen* screen) {
     installed.store(screen);
 }
 
+void WakeScreenFromSignal() {
+    // No lock here: a handler that took one could wait on the very thread it interrupted.
+    if (Screen* screen = installed.load()) screen->WakeFromSignal();
+}
+
 void WakeScreen() {
     std::lock_guard lock(WakeMutex());
     if (Screen* screen = installed.load()) screen->Wake();

@@ -63,6 +63,10 @@ public:
     virtual void WaitForInput(std::optional<std::uint64_t> deadlineMs) = 0;
     // Makes a WaitForInput return. Safe from any thread.
     virtual void Wake() = 0;
+    // The same, from a signal handler: only what is safe there (a byte
+    // written to a pipe the wait watches). A screen whose waits end with
+    // its clock alone needs none.
+    virtual void WakeFromSignal() {}
     // Milliseconds on the clock timers run by.
     virtual std::uint64_t NowMs() = 0;
 
@@ -92,6 +96,8 @@ public:
 // The backend in use. A backend installs itself while it lives; with none,
 // asking for it aborts with a message (a dialog cannot run on nothing).
 Screen& CurrentScreen();
+// Wakes the installed screen, if any, from a signal handler.
+void WakeScreenFromSignal();
 bool HasScreen();
 void InstallScreen(Screen* screen);
 // Wakes the screen installed now, if any. Safe from any thread, also while

@@ -1,6 +1,7 @@
 #include "platform/win/MessageLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -42,6 +43,10 @@ std::vector<Timer>& Timers() {
     static auto* timers = new std::vector<Timer>();
     return *timers;
 }
+
+// Lock-free, so that a signal handler may set it.
+std::atomic<bool> quitPending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 std::vector<HWND>& ModalStack() {
     static auto* stack = new std::vector<HWND>();
@@ -116,10 +121,15 @@ INT_PTR RunModalLoop(HWND dialog) {
             result = window->modalResult;
             break;
         }
+        if (quitPending.load()) {
+            result = IDCANCEL;
+            break;
+        }
         if (DispatchOnePosted() || PaintOne() || FireOneDueTimer()) continue;
         screen.WaitForInput(NextTimerDue());
     }
     std::erase(ModalStack(), dialog);
+    if (ModalStack().empty()) quitPending.store(false);
     screen.ModalLoopEnded(dialog);
     return result;
 }
@@ -139,6 +149,13 @@ INT_PTR RunModal(HWND window, HWND owner, HWND initialFocus) {
     if (IsWindow(window)) ShowWindow(window, SW_HIDE);
     return result;
 }
+
+void PostQuit() {
+    quitPending.store(true);
+    screen::WakeScreenFromSignal();
+}
+
+bool QuitPending() { return quitPending.load(); }
 
 int ModalDepth() { return int(ModalStack().size()); }
 

@@ -28,6 +28,15 @@ HWND ActiveModalWindow();
 // and hands it what the user aimed at the one under it.
 HWND ModalWindowAbove(HWND topLevel);
 
+// Asks every modal loop to end, innermost first, each as if cancelled
+// (IDCANCEL), as the desktop's loops end on a quit message: a loop that
+// starts while they unwind ends at once, and the outermost one takes the
+// quit as it ends. Safe from a signal handler: it sets a flag and wakes the
+// screen's wait.
+void PostQuit();
+// Whether a quit is asked for and not yet taken.
+bool QuitPending();
+
 // Handles everything pending (posted messages, due timers, paints) without
 // waiting. Returns whether it did anything.
 bool ProcessPending();

@@ -224,7 +224,11 @@ start_window_manager() {
 # The exit trap of every script: ends the program and the window manager it
 # started, if they still run, and removes $work.
 end_of_script() {
-  [ -z "${pid:-}" ] || kill "$pid" 2>/dev/null || true
+  # SIGTERM ends the program as Exit does: it saves what it keeps into $work,
+  # so $work goes only once it has ended.
+  if [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; then
+    wait_for_exit "$pid" || kill -KILL "$pid" 2>/dev/null || true
+  fi
   [ -z "${window_manager:-}" ] || kill "$window_manager" 2>/dev/null || true
   [ -z "${work:-}" ] || rm -rf "$work"
 }

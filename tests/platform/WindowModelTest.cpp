@@ -463,6 +463,41 @@ TEST_F(WindowModel, AWindowUnderModalOnesHandsItsInputToTheInnermost) {
     EXPECT_EQ(seen[4].aboveOuter, nullptr);
 }
 
+// A quit (the program asked to end by a signal) ends every modal loop as if
+// cancelled, innermost first, also one opened while they unwind; the
+// outermost takes it, and a loop after that runs as any other.
+TEST_F(WindowModel, AQuitEndsEveryModalLoopAsIfCancelled) {
+    screen.Script([&](User& user) {
+        user.Click(kButton);  // a second dialog over the first
+        user.Click(kButton);  // a message box over both
+        EXPECT_EQ(user.Caption(), "Message");
+        // Posted from another thread, as a signal handler may run on any.
+        std::thread signal([] { platform::win::PostQuit(); });
+        signal.join();
+        user.Settle();
+    });
+    INT_PTR boxAnswer = 0, secondResult = 0, boxWhileUnwinding = 0;
+    TestDialog dialog;
+    dialog.onButton = [&](TestDialog&) {
+        TestDialog second;
+        second.onButton = [&](TestDialog& d) { boxAnswer = d.MessageBox("Over both", "Message", MB_YESNO); };
+        secondResult = second.DoModal();
+        boxWhileUnwinding = dialog.MessageBox("Saving", "Message", MB_OK);
+    };
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(boxAnswer, IDCANCEL);
+    EXPECT_EQ(secondResult, IDCANCEL);
+    EXPECT_EQ(boxWhileUnwinding, IDCANCEL);
+    EXPECT_FALSE(platform::win::QuitPending());
+
+    screen.Script([&](User& user) {
+        PostMessage(user.Dialog(), WM_APP, 7, 0);
+        user.Settle();
+    });
+    TestDialog after;
+    EXPECT_EQ(after.DoModal(), 7);
+}
+
 TEST_F(WindowModel, PostMessageFromAnotherThreadWakesTheModalLoop) {
     HWND target = nullptr;
     screen.Script([&](User& user) {

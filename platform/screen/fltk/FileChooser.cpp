@@ -14,6 +14,7 @@
 #include "platform/screen/fltk/FltkScreen.h"
 #include "platform/screen/fltk/GtkChooser.h"
 #include "platform/screen/fltk/X11Stacking.h"
+#include "platform/win/MessageLoop.h"
 
 namespace platform::screen {
 
@@ -125,7 +126,10 @@ std::vector<std::string> FltkScreen::ShowChooserOnce(const FileRequest& request,
     }
     SyncDisplay();  // a window raised just now (a warning's owner) stays under the chooser
     const KeyboardToNextWindow keyboard;
-    std::optional<std::vector<std::string>> chosen = ChooseWithGtk(shown, DrawAndRefuseInput);
+    std::optional<std::vector<std::string>> chosen = ChooseWithGtk(shown, [] {
+        DrawAndRefuseInput();
+        return !win::QuitPending();
+    });
     if (!chosen) chosen = ChooseWithFltk(shown);
     // A typed name may lie in no folder at all: such a name is refused, and
     // its folder is no place to open in.

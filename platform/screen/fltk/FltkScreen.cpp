@@ -2,6 +2,10 @@
 
 #include <FL/Fl.H>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
@@ -26,6 +30,14 @@ FltkScreen::FltkScreen() {
     Fl::background(gdi::Red(gdi::kButtonFace), gdi::Green(gdi::kButtonFace), gdi::Blue(gdi::kButtonFace));
     // Lets Fl::awake from other threads end a wait.
     Fl::lock();
+    if (int ends[2]; ::pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+        m_signalRead = ends[0];
+        m_signalWrite.store(ends[1]);
+        Fl::add_fd(m_signalRead, FL_READ, [](int descriptor, void*) {
+            char bytes[64];
+            while (::read(descriptor, bytes, sizeof bytes) > 0) {}
+        });
+    }
     InstallScreen(this);
 }
 
@@ -35,6 +47,11 @@ FltkScreen::~FltkScreen() {
         Fl::delete_widget(window);
     }
     InstallScreen(nullptr);
+    if (m_signalRead >= 0) {
+        Fl::remove_fd(m_signalRead);
+        ::close(m_signalRead);
+        ::close(m_signalWrite.exchange(-1));
+    }
     Fl::unlock();
 }
 
@@ -168,6 +185,16 @@ void FltkScreen::WaitForInput(std::optional<std::uint64_t> deadlineMs) {
 }
 
 void FltkScreen::Wake() { Fl::awake(); }
+
+void FltkScreen::WakeFromSignal() {
+    const int descriptor = m_signalWrite.load();
+    if (descriptor < 0) return;
+    const int saved = errno;  // the interrupted code may be about to read it
+    const char byte = 0;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] const ssize_t written = ::write(descriptor, &byte, 1);
+    errno = saved;
+}
 
 std::uint64_t FltkScreen::NowMs() {
     using namespace std::chrono;

@@ -7,6 +7,7 @@
 // truth: widgets report what the user did, and show what the model holds.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ public:
     void WindowChanged(HWND hwnd, Change change) override;
     void WaitForInput(std::optional<std::uint64_t> deadlineMs) override;
     void Wake() override;
+    void WakeFromSignal() override;
     std::uint64_t NowMs() override;
     void OpenSystemMenu(HWND hwnd) override;
     UINT TrackPopupMenu(HMENU menu, HWND owner, POINT at) override;
@@ -64,6 +66,10 @@ private:
     std::vector<std::string> ShowChooserOnce(const FileRequest& request, bool several);
 
     std::map<HWND, DialogWindow*> m_windows;
+    // A byte written to the second ends the wait FLTK is in: the one wake-up
+    // a signal handler may give (Fl::awake takes a lock).
+    int m_signalRead = -1;
+    std::atomic<int> m_signalWrite{-1};
     std::string m_lastChosenFolder;  // of the last file a chooser gave, in this run
 };
 

@@ -90,14 +90,21 @@ std::vector<std::string> Chosen(GtkFileChooser* chooser) {
     return chosen;
 }
 
-gboolean DrawCallersWindows(gpointer drawWindows) {
-    (*static_cast<void (**)()>(drawWindows))();
-    return G_SOURCE_CONTINUE;
+struct OpenChooser {
+    GtkWidget* dialog;
+    bool (*drawWindows)();
+};
+
+gboolean DrawCallersWindows(gpointer open) {
+    const auto* chooser = static_cast<const OpenChooser*>(open);
+    if (chooser->drawWindows()) return G_SOURCE_CONTINUE;
+    gtk_dialog_response(GTK_DIALOG(chooser->dialog), GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& request, void (*drawWindows)()) {
+std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& request, bool (*drawWindows)()) {
     if (!GtkStarted()) return std::nullopt;
     using Kind = ChooserRequest::Kind;
     const bool save = request.kind == Kind::Save;
@@ -122,10 +129,12 @@ std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& requ
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(EnterTypedFolder), nullptr);
     g_signal_connect(dialog, "map", G_CALLBACK(FitOnScreen), nullptr);
     constexpr guint kDrawEvery = 30;  // milliseconds: a window moved over ours leaves no trail
-    const guint drawing = g_timeout_add(kDrawEvery, DrawCallersWindows, &drawWindows);
+    OpenChooser open{dialog, drawWindows};
+    const guint drawing = g_timeout_add(kDrawEvery, DrawCallersWindows, &open);
     std::vector<std::string> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) chosen = Chosen(chooser);
-    g_source_remove(drawing);
+    // The drawing may have ended itself, closing the chooser.
+    if (GSource* source = g_main_context_find_source_by_id(nullptr, drawing)) g_source_destroy(source);
     gtk_widget_destroy(dialog);
     // The chooser leaves the screen now, not at the next one.
     while (gtk_events_pending()) gtk_main_iteration();

@@ -17,7 +17,8 @@ namespace platform::screen {
 // another chooser is then to be shown. While it is open, and once as it
 // closes, drawWindows is called every few hundredths of a second: the
 // caller's windows, whose loop stands still meanwhile, are drawn again where
-// it uncovers them.
-std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& request, void (*drawWindows)());
+// it uncovers them. When it returns false the chooser closes as cancelled
+// (the program is asked to end).
+std::optional<std::vector<std::string>> ChooseWithGtk(const ChooserRequest& request, bool (*drawWindows)());
 
 }  // namespace platform::screen

@@ -173,6 +173,9 @@ public:
     std::vector<std::string> Problems();
 
     void WaitForInput(std::optional<std::uint64_t> deadlineMs) override;
+    // No signal reaches a headless program but from a test's own thread: the
+    // ordinary wake, which takes a lock, serves.
+    void WakeFromSignal() override { Wake(); }
     void Wake() override;
     std::uint64_t NowMs() override { return m_now; }
     void ModalLoopStarted(HWND window) override;
