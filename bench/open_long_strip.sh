@@ -28,7 +28,8 @@ require_built "$build_dir" "$velmora" "$kinestrip"
 require_tmpfs "$tmpfs"
 work=$(mktemp -d "$tmpfs/velmora-open.XXXXXX")
 pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+# SIGTERM ends the program as Exit does, saving what it keeps: wait for it.
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 
 python3 - "$work/one.bmp" <<'PY'
 import struct, sys
