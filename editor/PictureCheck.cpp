@@ -20,7 +20,7 @@ std::string PictureFileProblem(const std::string& path) {
     start.resize(std::size_t(got));
     const image::Kind kind = image::KindOf(start);
     if (kind == image::Kind::Png) return image::ReadPngSize(path) ? "" : "is not a PNG file that can be read";
-    if (kind == image::Kind::Neither && !start.empty()) return image::kNeitherKind;
+    if (kind == image::Kind::Neither) return image::kNeitherKind;
     decoding::Problem problem;
     if (!bmp::ParseHeaders(start, std::uint64_t(size), problem)) return problem.reason;
     return "";

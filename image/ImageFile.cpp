@@ -44,7 +44,8 @@ std::optional<Picture> ReadImageFileOrThrow(const std::string& path, Problem& pr
 
 Kind KindOf(std::span<const std::uint8_t> fileStart) {
     if (IsPng(fileStart)) return Kind::Png;
-    return fileStart.size() >= 2 && fileStart[0] == 'B' && fileStart[1] == 'M' ? Kind::Bitmap : Kind::Neither;
+    const bool bitmap = fileStart.empty() || (fileStart.size() >= 2 && fileStart[0] == 'B' && fileStart[1] == 'M');
+    return bitmap ? Kind::Bitmap : Kind::Neither;
 }
 
 bool IsPictureFile(const std::string& path) {

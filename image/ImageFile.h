@@ -17,8 +17,9 @@ namespace image {
 enum class Kind { Bitmap, Png, Neither };
 
 // The decoder for a file that starts with these bytes: PNG by its signature,
-// the bitmap reader by "BM"; a file with neither (a text named .png, an empty
-// file) is no picture, which kNeitherKind says.
+// the bitmap reader by "BM" (and for an empty file, which it names as such);
+// a file with neither (a text named .png) is no picture, which kNeitherKind
+// says.
 Kind KindOf(std::span<const std::uint8_t> fileStart);
 inline constexpr const char* kNeitherKind = "not a picture: it starts as neither a bitmap (\"BM\") nor a PNG file";
 

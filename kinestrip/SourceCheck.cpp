@@ -48,8 +48,7 @@ std::optional<CheckedBitmap> CheckBitmapOrThrow(const std::string& path, FrameRe
     start.resize(std::size_t(got));
     decoding::Problem problem;
     const image::Kind kind = image::KindOf(start);
-    // An empty file is said to be empty by the bitmap reader, as it always was.
-    if (kind == image::Kind::Neither && !start.empty()) {
+    if (kind == image::Kind::Neither) {
         refusal = Refuse(path, FrameStatus::NotABitmap, image::kNeitherKind);
         return std::nullopt;
     }
