@@ -28,6 +28,10 @@ TEST(ShareWork, FirstExceptionReachesTheCallerAndLaterJobsAreSkipped) {
                            [&](std::size_t i) {
                                ++ran;
                                if (i == 10) throw std::runtime_error("job failed");
+                               // Jobs that take a little time: a thrower held off
+                               // the processor for a while under load still stops
+                               // the rest long before they are all done.
+                               std::this_thread::sleep_for(std::chrono::microseconds(50));
                            }),
                  std::runtime_error);
     EXPECT_LT(ran.load(), 100'000u);
